@@ -1,0 +1,2 @@
+// Images, drawing, masks, fonts and text.
+#pragma once

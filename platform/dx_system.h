@@ -1,0 +1,2 @@
+// Library life, time, window and screen mode, system services.
+#pragma once
