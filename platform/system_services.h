@@ -1,0 +1,42 @@
+// Operating-system services that the game code reaches through the platform.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// --- Messages -----------------------------------------------------------------------------
+enum class MessageBoxButtons { Ok, OkCancel, YesNo };
+enum class MessageBoxResult { Ok, Cancel, Yes, No };
+// A modal message box (UTF-8). Without a display the text goes to stderr and the default
+// answer (Ok, Ok, Yes) is taken.
+MessageBoxResult ShowMessageBox(const std::string& text, const std::string& caption,
+                                MessageBoxButtons buttons = MessageBoxButtons::Ok);
+void WriteStderr(std::string_view text);
+
+// --- Process ------------------------------------------------------------------------------
+// Ends the process at once with `code`, without the orderly shutdown (a damaged data file).
+[[noreturn]] void ExitProcessNow(int code);
+// Starts the program again with the same arguments and ends this one.
+[[noreturn]] void RestartProgram();
+// The command line as given (argv[1..]); set once by main.
+void SetCommandLine(int argc, char** argv);
+const std::vector<std::string>& CommandLineArguments();
+
+// --- System facts -------------------------------------------------------------------------
+// True when the locale (LC_ALL, LC_MESSAGES, LANG) begins with "ja".
+bool SystemLanguageIsJapanese();
+// Available physical memory in bytes (MemAvailable of /proc/meminfo); -1 when unknown.
+int64_t AvailableMemoryBytes();
+// Free bytes on the file system holding `path`; -1 when unknown.
+int64_t FreeDiskBytes(const std::string& path);
+// Opens a file or an address with the desktop's handler (xdg-open), without waiting.
+bool ShellOpen(const std::string& target);
+
+// --- Clipboard (UTF-8) --------------------------------------------------------------------
+bool SetClipboardText(const std::string& utf8);
+std::string GetClipboardText();
+
+}  // namespace platform
