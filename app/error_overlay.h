@@ -8,3 +8,7 @@ void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::stri
                       const std::string& line3);
 // The running map event or common event, line and call stack, as the overlay's third line.
 std::string DescribeProcessingPoint();
+
+// Appends a line to "Game_ErrorLog.txt" beside the executable; false when it cannot be written
+// (the log is then left alone, never deleted).
+bool AppendErrorLog(const std::string& line);
