@@ -1,18 +1,168 @@
-// Until the overlay is drawn in the frame loop, errors go to stderr.
 #include "app/error_overlay.h"
 
 #include "app/app_globals.h"
-#include "platform/dx_file.h"
-#include "platform/system_services.h"
+#include "app/debug_window.h"
+#include "app/stubs_for_app.h"
+#include "app/text_utils.h"
+#include "data/data_file_cursor.h"
+#include "dict/message_dictionary.h"
+#include "interp/event_interpreter.h"
+#include "platform/platform_stubs_for_app.h"
+#include "present/screen/screen_object.h"
+#include "present/screen/system_state.h"
 
-void ShowErrorOverlay(bool, const std::string& line1, const std::string& line2,
-                      const std::string& line3) {
-  platform::WriteStderr(line1 + "\n" + line2 + "\n" + line3 + "\n");
+namespace {
+
+int gOverlayDebugKeyRequest = 0;
+
+// Byte offset of the middle of `text`, moved back to the start of a UTF-8 character.
+size_t CharacterMidpoint(const std::string& text) {
+  size_t mid = text.size() / 2;
+  while (mid > 0 && (static_cast<unsigned char>(text[mid]) & 0xC0) == 0x80) --mid;
+  return mid;
 }
 
-std::string DescribeProcessingPoint() { return {}; }
+// Draws a line, or its two halves 10 pixels apart when it is as wide as the screen.
+void DrawOverlayLine(const std::string& text, int y, bool mayHalve, unsigned white) {
+  if (mayHalve && DxTextWidthDefault(text.c_str()) >= gScreenWidth) {
+    size_t mid = CharacterMidpoint(text);
+    DxDrawTextDefault(10, y, text.substr(0, mid).c_str(), white);
+    DxDrawTextDefault(10, y + 10, text.substr(mid).c_str(), white);
+  } else {
+    DxDrawTextDefault(10, y, text.c_str(), white);
+  }
+}
 
-bool AppendErrorLog(const std::string& line) {
-  std::string text = line + "\r\n";
-  return platform::AppendToFile(gExeFolder + "Game_ErrorLog.txt", text.data(), text.size());
+std::string ShortenFirst(std::string line) {
+  if (gExeFolder.empty()) return line;
+  size_t at = line.find(gExeFolder);
+  if (at != std::string::npos) line.erase(0, at + gExeFolder.size());
+  return line;
+}
+
+std::string ShortenLeading(std::string line) {
+  if (!gExeFolder.empty() && line.compare(0, gExeFolder.size(), gExeFolder) == 0)
+    line.erase(0, gExeFolder.size());
+  return line;
+}
+
+void AppendDebugLogLines(const std::string& l1, const std::string& l2, const std::string& l3) {
+  const char* locale = gLocaleNames[gLegacyLocaleIndex < 0 || gLegacyLocaleIndex > 9 ? 1 : gLegacyLocaleIndex];
+  std::string text = ConvertUtf8ToLegacy(locale, l1) + "\r\n";
+  text += ConvertUtf8ToLegacy(locale, l2) + "\r\n";
+  text += ConvertUtf8ToLegacy(locale, l3);
+  std::string point = " -->[";
+  if (gRunningMapEventId != -1) point += FormatText("MapEv%d/", {FormatInt(gRunningMapEventId)});
+  if (gRunningCommonEventId != -1)
+    point += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningCommonEventId)});
+  point += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningLine)});
+  text += ConvertUtf8ToLegacy(locale, point) + "\r\n";
+  AppendDebugLog(text);
+}
+
+// The window closed while the overlay waited: every interpreter stops and the game ends.
+void EndGameFromOverlay() {
+  gCommandsThisFrame = 5000000;
+  gScreen.gSceneState = -1;
+}
+
+}  // namespace
+
+void SetDebugFont() {
+  DxSetDefaultFontFace(LookupMessage("Meiryo").c_str());
+  DxSetDefaultFontSize(11);
+  DxSetDefaultFontKind(2);
+  DxSetDefaultFontWeight(5);
+}
+
+int TakeOverlayDebugKeyRequest() {
+  int key = gOverlayDebugKeyRequest;
+  gOverlayDebugKeyRequest = 0;
+  return key;
+}
+
+void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::string& line2,
+                      const std::string& line3) {
+  if (gScreen.gReloadPending || gScreen.gSceneState <= 0) return;
+  if (flushSaves) FlushPendingSaves();
+  std::string l1 = ShortenFirst(line1);
+  std::string l2 = ShortenLeading(line2);
+  std::string l3 = ShortenLeading(line3);
+  AppendErrorLog(l1);
+  AppendErrorLog(l2);
+  AppendErrorLog(l3);
+  AppendErrorLog("--------------------");
+  if (DxIsWindowClosing() || gScreen.gSceneState == -1) {
+    EndGameFromOverlay();
+    return;
+  }
+
+  SetDebugFont();
+  DxSetBlendMode(1, 240);
+  DxDrawRectangle(0, 192, gScreenWidth, 288, DxColorValue(0, 50, 0), 1);
+  DxSetBlendMode(0, 0);
+  DxSetBrightness(255, 255, 255);
+  unsigned white = DxColorValue(255, 255, 255);
+  DrawOverlayLine(l1, 200, true, white);
+  DrawOverlayLine(l2, 234, true, white);
+  DrawOverlayLine(l3, 260, false, white);
+  DxPresentScreen();
+
+  AppendDebugLogLines(l1, l2, l3);
+  gScreen.lastErrorText = l1 + "\n" + l2 + "\n" + l3;
+  RefreshDebugWindow();
+
+  auto finish = [] { DxSetDefaultFontSize(gSystemState.defaultFontSize); };
+  if (DxPumpMessages() != 0 || DxPumpMessages() != 0) {
+    EndGameFromOverlay();
+    return;
+  }
+  int heldFrames = 0;
+  for (;;) {
+    DxSleepPumping(16);
+    if (DxPumpMessages() != 0 || DxPumpMessages() != 0) {
+      EndGameFromOverlay();
+      return;
+    }
+    UpdateInput();
+    // The debug keys would reload data under the command handler that raised this error, so
+    // the request is recorded and carried out by the frame loop after the frame.
+    if (InputFunctionKeyHeld(11) || InputFunctionKeyHeld(12)) {
+      gOverlayDebugKeyRequest = InputFunctionKeyHeld(12) ? 12 : 11;
+      finish();
+      return;
+    }
+    if (InputConfirmPressed() || InputMouseLeftPressed()) {
+      finish();
+      return;
+    }
+    if (InputConfirmHeld() || InputMouseLeftHeld()) {
+      if (++heldFrames > 10) {
+        finish();
+        return;
+      }
+    } else {
+      heldFrames = 0;
+    }
+  }
+}
+
+std::string DescribeProcessingPoint() {
+  std::string text = LookupMessage("処理地点:【");
+  int mapEventId = gRunningMapEventId;
+  int commonEventId = gRunningCommonEventId;
+  int line = gRunningLine;
+  if (gRunningInterpreter) {
+    mapEventId = gRunningInterpreter->mapEventId;
+    commonEventId = gRunningInterpreter->commonEventId;
+    line = gRunningInterpreter->line;
+  }
+  if (mapEventId != -1) text += FormatText(LookupMessage("マップEv %d "), {FormatInt(mapEventId)});
+  if (commonEventId != -1) text += FormatText(LookupMessage("コモンEv %d "), {FormatInt(commonEventId)});
+  text += FormatText(LookupMessage("行 %d 】"), {FormatInt(line)});
+  if (gRunningInterpreter) {
+    std::string chain = ReplaceAll(gRunningInterpreter->DescribeCallers(), "\r\n", "");
+    if (!chain.empty()) text += "       <=[ " + chain + " ]";
+  }
+  return text;
 }

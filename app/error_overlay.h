@@ -12,3 +12,9 @@ std::string DescribeProcessingPoint();
 // Appends a line to "Game_ErrorLog.txt" beside the executable; false when it cannot be written
 // (the log is then left alone, never deleted).
 bool AppendErrorLog(const std::string& line);
+
+// Makes the default font the overlay's font.
+void SetDebugFont();
+// F11 or F12 held while the overlay waited: the key (11 or 12) for the frame loop to handle after
+// the frame, then 0.
+int TakeOverlayDebugKeyRequest();

@@ -1,0 +1,17 @@
+// Test-play tools: the debug keys and the debug window with its log.
+#pragma once
+#include <string>
+
+// The debug window's text (legacy code page) and its refresh request.
+extern std::string gDebugLogText;
+extern bool gDebugWindowDirty;
+void AppendDebugLog(const std::string& legacyText);
+
+// Once per frame after the frame body; `requestedKey` (11 or 12) is a key the error overlay saw.
+void HandleDebugKeys(int requestedKey = 0);
+void CreateDebugWindow();
+void DestroyDebugWindow();
+bool DebugWindowIsOpen();
+void RefreshDebugWindow();
+// The graphics were lost (window-mode change): re-create them.
+void RestoreGraphics();

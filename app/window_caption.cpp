@@ -1,0 +1,236 @@
+#include "app/window_caption.h"
+
+#include <algorithm>
+
+#include "app/app_globals.h"
+#include "app/settings_file.h"
+#include "app/stubs_for_app.h"
+#include "app/text_utils.h"
+#include "dict/message_dictionary.h"
+#include "interp/event_interpreter.h"
+#include "platform/dx_input.h"
+#include "platform/platform_stubs_for_app.h"
+#include "present/screen/screen_object.h"
+#include "present/screen/system_state.h"
+
+int gMeasuredFps = 0;
+int gInnerFps = 0;
+int gFrameSkipMode = 0;
+int gCaptionMode = 0;
+int gLastCaptionMode = 0;
+int gPlayTimeSeconds = 0;
+int gPlayTimeStampMs = 0;
+int gMsSincePlayStamp = 0;
+int gExtraFrameWaitMs = 0;
+int64_t gFrameTimes[5] = {};
+int64_t gLastDrawMicros = 0;
+
+namespace {
+
+struct CounterState {
+  bool started = false;
+  int frames = 0;
+  int windowStampMs = 0;
+  int windowCounts[2] = {0, 0};
+  int ringIndex = 0;
+  int titleCalls = 0;
+  int titleStampMs = 0;
+  bool titleStarted = false;
+  int shownInnerFps = -1, shownMeasuredFps = -1, shownSkipMode = -1;
+  int commandRing[5] = {};
+  int commandIndex = 0;
+  bool gaugeFlag = false;
+};
+CounterState gCounter;
+
+std::string TwoDigits(int v) {
+  std::string s = std::to_string(v);
+  return s.size() < 2 ? "0" + s : s;
+}
+
+std::string SoftText() { return gSoftModeFlag >= 1 ? LookupMessage("【ソフトウェアモード】") : std::string(); }
+
+std::string DefaultTitleTemplate() {
+  return LookupMessage("<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更");
+}
+
+}  // namespace
+
+void ResetFrameCounter() {
+  gCounter = CounterState();
+  gMeasuredFps = 0;
+  gInnerFps = 0;
+  gPlayTimeSeconds = 0;
+}
+
+int CountFrame(bool counted) {
+  if (!gCounter.started) {
+    gCounter.started = true;
+    gCounter.windowStampMs = DxTickCountMs();
+    gPlayTimeStampMs = DxTickCountMs();
+  }
+  if (counted) {
+    ++gCounter.frames;
+    int now = DxTickCountMs();
+    if (now - gCounter.windowStampMs >= 500) {
+      gCounter.windowCounts[gCounter.ringIndex] = gCounter.frames;
+      gCounter.ringIndex = (gCounter.ringIndex + 1) % 2;
+      gCounter.frames = 0;
+      gCounter.windowStampMs = now;
+    }
+  }
+  int now = DxTickCountMs();
+  if (now - gPlayTimeStampMs >= 1000) {
+    int seconds = (now - gPlayTimeStampMs) / 1000;
+    gPlayTimeSeconds += seconds;
+    gPlayTimeStampMs += seconds * 1000;
+  }
+  gMsSincePlayStamp = DxTickCountMs() - gPlayTimeStampMs;
+  gMeasuredFps = gCounter.windowCounts[0] + gCounter.windowCounts[1];
+  return gMeasuredFps;
+}
+
+void SetFrameSkipMode(int mode) {
+  int m = std::clamp(mode, 0, 2);
+  static const float kFactors[3] = {1.0f, 0.5f, 0.25f};
+  gSystemState.SetFrameSkipFactor(kFactors[m]);
+  gFrameSkipMode = m;
+  gFrameSkip = m;
+}
+
+std::string FormatFrameTimeText(int64_t micros) {
+  if (micros < 0) micros = 0;
+  std::string text = std::to_string(micros / 1000) + "." + std::to_string((micros % 1000) / 100) + "ms";
+  int added = 0;
+  for (int64_t i = 0; i < micros / 1000 && added < 21; ++i) {
+    if (i < 10) {
+      text += "|";
+      ++added;
+    } else if (i <= 25) {
+      if (i % 3 == 0) {
+        text += "■";
+        ++added;
+      }
+    } else if (i % 5 == 0) {
+      text += "★";
+      ++added;
+    }
+  }
+  return text;
+}
+
+std::string FormatReplayClock(int frames) {
+  if (frames < 0) frames = 0;
+  return TwoDigits(frames / 216000) + ":" + TwoDigits((frames % 216000) / 3600) + ":" +
+         TwoDigits((frames % 3600) / 60);
+}
+
+std::string BuildTitleCaption(bool forStartUp) {
+  std::string caption = BasicText(12);
+  if (caption.empty()) caption = DefaultTitleTemplate();
+  caption = ReplaceAll(std::move(caption), "<TITLE>", BasicText(0));
+  caption = ReplaceAll(std::move(caption), "<TITLE_PLUS>", BasicText(8));
+  caption = ReplaceAll(std::move(caption), "<SOFT>", forStartUp ? std::string() : SoftText());
+  return caption;
+}
+
+std::string BuildStartupCaption(int stage) {
+  stage = std::clamp(stage, 0, 4);
+  std::string caption = BasicText(11);
+  caption = ReplaceAll(std::move(caption), "<TITLE>", BasicText(0));
+  caption = ReplaceAll(std::move(caption), "<TITLE_PLUS>", BasicText(8));
+  if (caption.find("<GUAGE>") != std::string::npos) gCounter.gaugeFlag = true;
+  caption = ReplaceAll(std::move(caption), "<SOFT>", SoftText());
+  if (caption.empty()) {
+    caption = LookupMessage("起動中です、初期化処理を行っています") + " <GUAGE>" + "  <SOFT>";
+    gCounter.gaugeFlag = true;
+  }
+  if (gCounter.gaugeFlag) {
+    std::string gauge;
+    for (int i = 0; i < stage; ++i) gauge += LookupMessage("■ ");
+    for (int i = stage; i < 4; ++i) gauge += LookupMessage("□ ");
+    caption = ReplaceAll(std::move(caption), "<GUAGE>", gauge);
+    caption = ReplaceAll(std::move(caption), "<SOFT>", SoftText());
+  }
+  return caption;
+}
+
+void UpdateWindowCaption(int stage) {
+  if (stage < 0) {
+    DxSetWindowCaption(BuildTitleCaption(true).c_str());
+    return;
+  }
+  DxSetWindowCaption(BuildStartupCaption(stage).c_str());
+  DxPumpMessages();
+}
+
+void UpdateWindowTitle() {
+  ++gCounter.titleCalls;
+  int now = DxTickCountMs();
+  if (!gCounter.titleStarted) {
+    gCounter.titleStarted = true;
+    gCounter.titleStampMs = now;
+  }
+  if (now - gCounter.titleStampMs >= 1000) {
+    gInnerFps = gCounter.titleCalls;
+    gCounter.titleCalls = 0;
+    gCounter.titleStampMs = now;
+  }
+  if (gReplayPlaying) {
+    DxDrawTextDefault(530, 460, FormatReplayClock(ReplayPlayedFrames()).c_str(), DxColorValue(235, 235, 255));
+  }
+  int mouseX = 0, mouseY = 0;
+  DxMousePosition(&mouseX, &mouseY);
+
+  if ((gCaptionMode == 0 && gLastCaptionMode != 0) || gCaptionMode == -10) {
+    std::string caption = BuildTitleCaption(false);
+    // The window-title system string replaces the whole caption when a script set it.
+    DxSetWindowCaption(caption.c_str());
+    gCaptionMode = 0;
+  } else if (gCaptionMode == 1) {
+    if (gTestPlay) {
+      if (gCounter.titleCalls % 5 == 0) {
+        int64_t slowest = 0;
+        for (int64_t t : gFrameTimes) slowest = std::max(slowest, t);
+        std::string frameText = FormatFrameTimeText(slowest);
+        gCounter.commandRing[gCounter.commandIndex] = gCommandsThisFrame;
+        gCounter.commandIndex = (gCounter.commandIndex + 1) % 5;
+        int most = std::max(0, gCounter.commandRing[0]);
+        for (int c : gCounter.commandRing) most = std::max(most, c);
+        int64_t d = gLastDrawMicros;
+        int s = gDrawScale >= 2 ? gDrawScale : 1;
+        const char* skip = gFrameSkipMode == 0 ? "NoSkip" : gFrameSkipMode == 1 ? "Skipx2" : "Skipx3";
+        std::string caption = FormatText(
+            LookupMessage("FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"),
+            {FormatInt(gInnerFps), std::to_string(d / 1000), std::to_string((d % 1000) / 100), skip,
+             FormatInt(CountFrame(false)), FormatInt(mouseX / s), FormatInt(mouseY / s),
+             FormatInt(DxImageHandleCount()), FormatInt(most / 1000), FormatInt((most % 1000) / 100),
+             frameText});
+        DxSetWindowCaption(caption.c_str());
+      }
+    } else {
+      int measured = CountFrame(false);
+      if (!(gCaptionMode == gLastCaptionMode && gInnerFps == gCounter.shownInnerFps &&
+            measured == gCounter.shownMeasuredFps && gFrameSkipMode == gCounter.shownSkipMode)) {
+        std::string label = LookupMessage(gFrameSkipMode == 0   ? "高スペック用/なめらか"
+                                          : gFrameSkipMode == 1 ? "中スペック用/ノーマル"
+                                                                : "低スペック用/ガクガク");
+        std::string caption;
+        if (gScreen.mouseClipSecond == 1) {
+          caption = FormatText(
+              LookupMessage("[描画FPS%d/内部FPS%d] [%s(F5で変更)]　 F8:情報変更 / F9:カーソルロック[%s]"),
+              {FormatInt(gInnerFps), FormatInt(measured), label,
+               gScreen.mouseClipOption == 1 ? "ON" : "OFF"});
+        } else {
+          caption = FormatText(LookupMessage("[描画FPS%d/内部FPS%d] [%s(F5で変更)]　 F8:情報変更"),
+                               {FormatInt(gInnerFps), FormatInt(measured), label});
+        }
+        DxSetWindowCaption(caption.c_str());
+        gCounter.shownInnerFps = gInnerFps;
+        gCounter.shownMeasuredFps = measured;
+        gCounter.shownSkipMode = gFrameSkipMode;
+      }
+    }
+  }
+  gLastCaptionMode = gCaptionMode;
+}

@@ -1,0 +1,3 @@
+#include "present/screen/screen_mask.h"
+
+void ScreenMask::Clear() {}

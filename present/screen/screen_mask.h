@@ -1,0 +1,6 @@
+// The screen mask.
+#pragma once
+
+struct ScreenMask {
+  static void Clear();
+};

@@ -1,0 +1,34 @@
+// The one screen object: scene state, reload and transfer requests, window waits, captures and
+// the transition. Fields other subsystems read and write are public.
+#pragma once
+#include <string>
+
+struct ScreenObject {
+  int gSceneState = 0;  // 1 running, 0 back to title, -1 quit
+  bool gReloadPending = false;
+  // Transfer request: target map id and position in half tiles.
+  bool transferRequested = false;
+  int transferMapId = 0;
+  int transferX = 0;
+  int transferY = 0;
+  bool windowOpen = false;
+  bool screenFrozen = false;
+  bool transitionOnly = false;
+  bool tileSetReloadRequested = false;
+  bool eventGraphicsReload = false;
+  bool loadMapOnReload = false;
+  bool clearScreenRequested = false;
+  int captionRefreshState = 0;
+  std::string lastErrorText;
+  int mouseClipOption = 0;
+  int mouseClipSecond = 0;
+
+  void CreateCaptureGraphs();
+  void DrawCapturedScreen();
+  void DrawTransition();
+  void ClearTransition();
+  void Tick();
+  void ClipMouseCursor(int mode);
+};
+
+extern ScreenObject gScreen;

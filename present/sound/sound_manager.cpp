@@ -1,0 +1,15 @@
+// Least body until sound lands: silence.
+#include "present/sound/sound_manager.h"
+
+SoundManager gSoundManager;
+
+int SoundManager::Play(int, int, int, int, int) { return 0; }
+void SoundManager::UpdateFades() {}
+void SoundManager::StopSe(int) {}
+void SoundManager::ReleaseSounds(int) {}
+void SoundManager::SizeLoadedTables() {}
+void SoundManager::Reset() {}
+int LoadMidiLibrary() { return 0; }
+void MidiOpenDevice(int) {}
+void MidiClearList() {}
+void MidiStop() {}
