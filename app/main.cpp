@@ -1,2 +1,16 @@
 // Entry point of the runtime.
-int main(int, char**) { return 0; }
+#include <string>
+
+#include "app/application.h"
+#include "platform/system_services.h"
+
+int main(int argc, char** argv) {
+  platform::SetCommandLine(argc, argv);
+  std::string commandLine;
+  for (const std::string& arg : platform::CommandLineArguments()) {
+    if (!commandLine.empty()) commandLine += " ";
+    commandLine += arg;
+  }
+  RunApplication(commandLine);
+  ShutdownApplication();
+}

@@ -6,11 +6,14 @@
 
 namespace {
 // Defaults of the basic data.
-const int kSettings[35] = {32, 8, 8, 1, 60, 1, 0, 3, 0, 0, 0, 6, 6, 0, 0, 4, 4, 1, 0, 1, 0, 0,
+int kSettings[35] = {32, 8, 8, 1, 60, 1, 0, 3, 0, 0, 0, 6, 6, 0, 0, 4, 4, 1, 0, 1, 0, 0,
                            1,  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0};
 const int kValues[22] = {0, 1, 1, 2, 2, 4, 4, 8, 8, 16, 16, 32, 32, 64, 64, 10000, 640, 480, 314, 0, 0, 0};
 }  // namespace
 
+void SetBasicSetting(int k, int value) {
+  if (k >= 0 && k < 35) kSettings[k] = value;
+}
 int BasicSetting(int k) { return k >= 0 && k < 35 ? kSettings[k] : 0; }
 int BasicValue(int k) { return k >= 0 && k < 22 ? kValues[k] : 0; }
 std::string BasicText(int k) { return k == 0 ? "Game" : std::string(); }

@@ -49,3 +49,4 @@ extern bool gReplayStopRequest;
 int ReplayPlayedFrames();
 void ResetReplayRecord();
 void SeedRandomFromReplay();
+void SetBasicSetting(int k, int value);

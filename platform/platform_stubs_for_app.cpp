@@ -371,3 +371,13 @@ std::string Utf8ToLegacy(std::string_view utf8, int codePage) {
 }
 
 }  // namespace platform
+
+int DxAddFontFile(const char*) { return 0; }
+int DxRemoveFontFile(const char*) { return 0; }
+
+#include "platform/dx_input.h"
+int DxMousePosition(int* x, int* y) {
+  if (x) *x = 0;
+  if (y) *y = 0;
+  return 0;
+}

@@ -65,3 +65,7 @@ struct DxClock {
   void (*sleepMs)(int ms) = nullptr;
 };
 void DxSetClock(const DxClock* clock);
+
+// Private fonts of the game (registered for this process only).
+int DxAddFontFile(const char* path);
+int DxRemoveFontFile(const char* path);

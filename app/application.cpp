@@ -1,0 +1,492 @@
+#include "app/application.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "app/app_globals.h"
+#include "app/debug_window.h"
+#include "app/frame_pacing.h"
+#include "app/game_scene.h"
+#include "app/http_download.h"
+#include "app/settings_file.h"
+#include "app/stubs_for_app.h"
+#include "app/text_utils.h"
+#include "app/title_processing.h"
+#include "app/window_caption.h"
+#include "dict/message_dictionary.h"
+#include "platform/dx_file.h"
+#include "platform/platform_stubs_for_app.h"
+#include "platform/system_services.h"
+#include "present/screen/screen_object.h"
+#include "present/screen/system_state.h"
+#include "present/sound/sound_manager.h"
+
+namespace {
+
+constexpr size_t kMaxTokens = 50;
+constexpr size_t kMaxTokenBytes = 255;
+constexpr size_t kExaminedTokens = 40;
+constexpr size_t kMaxKeyText = 63;
+constexpr int64_t kPreloadLimitPerArchive = 134217728;  // 128 MiB
+constexpr int64_t kPreloadBudgetCap = 3145728000LL;     // 3000 MiB
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool EndsWithNoCase(const std::string& name, const std::string& suffix) {
+  return name.size() >= suffix.size() &&
+         LowerAscii(name.substr(name.size() - suffix.size())) == LowerAscii(suffix);
+}
+
+uint32_t ReadLe32(const std::vector<unsigned char>& b, size_t at) {
+  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) |
+         (uint32_t{b[at + 3]} << 24);
+}
+
+void StartupMessage(const std::string& text) { platform::ShowMessageBox(text, "Error!"); }
+
+// --- Loading screen -------------------------------------------------------------------------
+struct LoadingImages {
+  int background = -1;
+  int gauge = -1;
+  int gaugeWidth = 0;
+  int gaugeHeight = 0;
+  bool light = false;
+  int backgroundWidth = 0;
+  int backgroundHeight = 0;
+};
+LoadingImages gLoading;
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < commandLine.size() && tokens.size() < kMaxTokens) {
+    while (i < commandLine.size() && (commandLine[i] == ' ' || commandLine[i] == '\t')) ++i;
+    if (i >= commandLine.size()) break;
+    size_t end = i;
+    while (end < commandLine.size() && commandLine[end] != ' ' && commandLine[end] != '\t') ++end;
+    tokens.push_back(commandLine.substr(i, std::min(end - i, kMaxTokenBytes)));
+    i = end;
+  }
+  return tokens;
+}
+
+void ApplyCommandLineFirstPass(const std::vector<std::string>& tokens) {
+  for (size_t i = 0; i < kExaminedTokens && i < tokens.size(); ++i) {
+    if (tokens[i].empty()) break;
+    if (tokens[i] == "Test_Of_Main") {
+      gTestPlay = true;
+    } else if (tokens[i] == "-f") {
+      std::string folder = i + 1 < tokens.size() ? tokens[i + 1] : std::string();
+      gGameFolder = folder + "/";
+      ++i;
+    }
+  }
+}
+
+bool CommandLineAsksDebugWindow(const std::vector<std::string>& tokens) {
+  for (size_t i = 0; i < kExaminedTokens && i < tokens.size(); ++i) {
+    if (tokens[i].empty()) break;
+    if (tokens[i] == "Use_Debug_Window") return true;
+  }
+  return false;
+}
+
+int ProbeDataArchive(const std::string& path) {
+  // Plain file access: the archive layer is not configured yet.
+  std::vector<unsigned char> bytes;
+  if (!platform::FileExists(path) || !platform::ReadWholeFile(path, &bytes)) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.find_last_of("/\\");
+    std::string stem = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                           ? path
+                           : path.substr(0, dot);
+    return platform::DirectoryExists(stem) || platform::FileExists(stem) ? 0 : -1;
+  }
+  if (bytes.size() < 64 || bytes[0] != 0x44 || bytes[1] != 0x58) return -2;
+  int version = bytes[2] | (bytes[3] << 8);
+  if (version != 8) return 9;
+  uint32_t kind = ReadLe32(bytes, 44) >> 16;
+  if (kind == 0) return 10;
+  if (kind == 300) return 11;
+  if (kind == 314) return 12;
+  return -3;
+}
+
+std::string BuildArchiveKeyText(int kind) {
+  // Built from arithmetic rather than stored as one literal, so the key does not sit in the
+  // executable as plain text.
+  std::string key;
+  unsigned seed = kind == 10 ? 0x2Bu : kind == 11 ? 0x3Du : 0x47u;
+  for (int i = 0; i < 24; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    key.push_back(static_cast<char>('0' + (seed >> 16) % 75));
+  }
+  return key;
+}
+
+DataLocation LocateGameData() {
+  DataLocation result;
+  std::string key = LocateArchiveKeyFile(false);
+  if (key.size() > kMaxKeyText) key.resize(kMaxKeyText);
+  result.keyText = key;
+
+  std::string folder = gGameFolder.empty() ? std::string() : gGameFolder.substr(0, gGameFolder.size() - 1);
+  std::string archivePath = gExeFolder + folder + gArchiveExtension;
+  int probe = ProbeDataArchive(archivePath);
+  std::string shownPath = archivePath;
+  if (probe == -1) {
+    result.message = FormatText(
+        LookupMessage("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+        {gExeFolder + gGameFolder});
+    return result;
+  }
+  if (probe == -3) {
+    result.message = FormatText(
+        LookupMessage("以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"), {archivePath});
+    return result;
+  }
+  int kind = probe;
+  if (probe == 0) {
+    LocateArchiveKeyFile(true);
+    kind = 0;
+    std::string remembered;
+    int rememberedKind = 0;
+    // Folders list in the platform's sorted order, so the outcome does not depend on the disk.
+    for (const DxFindData& entry : platform::ListDirectory(gDataRoot)) {
+      if (entry.isDirectory || !EndsWithNoCase(entry.name, gArchiveExtension)) continue;
+      int r = ProbeDataArchive(gDataRoot + entry.name);
+      if (r >= 10 && r <= 12) {
+        if (rememberedKind != 0 && rememberedKind != r) {
+          result.message = FormatText(
+              LookupMessage("以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s"),
+              {remembered, gGameFolder + entry.name});
+          return result;
+        }
+        remembered = gGameFolder + entry.name;
+        rememberedKind = r;
+      } else if (r == -3) {
+        result.message = FormatText(
+            LookupMessage("以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s"),
+            {gGameFolder + entry.name});
+        return result;
+      } else if (r == 9) {
+        result.message = FormatText(
+            LookupMessage("以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
+            {gGameFolder + entry.name});
+        return result;
+      }
+      kind = r;
+      shownPath = gGameFolder + entry.name;
+    }
+  }
+  result.kind = kind;
+  if (kind >= 10 && kind <= 12) {
+    result.keyText = BuildArchiveKeyText(kind);
+  } else if (kind == -2 || kind == 9) {
+    result.message = FormatText(
+        LookupMessage("以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s"),
+        {shownPath});
+    return result;
+  }
+  if (result.keyText.size() > kMaxKeyText) result.keyText.resize(kMaxKeyText);
+  result.ok = true;
+  return result;
+}
+
+ScreenSetup ComputeScreenSetup(int tileSizeByte, int width, int height, int scaleByte, int byte21,
+                               int frameRateByte, int currentTileSize) {
+  ScreenSetup s;
+  switch (tileSizeByte) {
+    case 0x30: s.tileSize = 48; break;
+    case 0x28: s.tileSize = 40; break;
+    case 0x20: s.tileSize = 32; break;
+    case 0x10: s.tileSize = 16; break;
+    default: s.tileSize = currentTileSize; break;
+  }
+  // A size below 1 would leave no screen; the default size stands in.
+  if (width < 1) width = 640;
+  if (height < 1) height = 480;
+  // A scale below 1 would give no screen either; it counts as 1.
+  s.drawScale = scaleByte < 1 ? 1 : scaleByte;
+  if (byte21 == 1 && width == 320 && height == 240) s.drawScale = 2;
+  s.width = width * s.drawScale;
+  s.height = height * s.drawScale;
+  s.frameDivisor = FrameDivisorFromRate(frameRateByte);
+  return s;
+}
+
+void DrawLoadingScreen(int n) {
+  if (n == -1000) {
+    std::string missing;
+    std::string background = BasicText(9);
+    if (!background.empty()) {
+      gLoading.background = DxLoadImage((gGameFolder + background).c_str());
+      DxGetImageSize(gLoading.background, &gLoading.backgroundWidth, &gLoading.backgroundHeight);
+      if (gLoading.background == -1)
+        missing += FormatText(LookupMessage("%s が見つかりません"), {background}) + "\r\n\r\n";
+    }
+    std::string gauge = BasicText(10);
+    if (!gauge.empty()) {
+      std::string path = gGameFolder + gauge;
+      if (FindInCodedText(path, "<LIGHT>", 0) >= 0) {
+        gLoading.light = true;
+        path = ReplaceAll(path, "<LIGHT>", "");
+      }
+      gLoading.gauge = DxLoadImage(path.c_str());
+      DxGetImageSize(gLoading.gauge, &gLoading.gaugeWidth, &gLoading.gaugeHeight);
+      if (gLoading.gauge == -1)
+        missing += FormatText(LookupMessage("%s が見つかりません"), {gauge}) + "\r\n\r\n";
+    }
+    if (!missing.empty()) {
+      DxSetDefaultFontSize(14);
+      DxDrawTextDefault(10, 120, missing.c_str(), DxColorValue(255, 255, 255));
+      DxPresentScreen();
+      DxSleepPumping(1500);
+    }
+    return;
+  }
+  if (n == -999) {
+    if (gLoading.background != -1) DxDeleteImage(gLoading.background);
+    gLoading.background = -1;
+    if (gLoading.gauge != -1) DxDeleteImage(gLoading.gauge);
+    gLoading.gauge = -1;
+    gLoading.gaugeWidth = gLoading.gaugeHeight = 0;
+    return;
+  }
+  if (n < -100 || n > 199) return;
+  int s = gDrawScale;
+  DxClearDrawTargetRect(0);
+  DxSetBlendMode(1, 255);
+  if (gLoading.background != -1)
+    DxDrawImageStretched(0, 0, gLoading.backgroundWidth * s, gLoading.backgroundHeight * s,
+                         gLoading.background, 1);
+  int fades = BasicSetting(33);
+  if (n < 0) {
+    if (fades & 1) {
+      DxSetBlendMode(1, n * -255 / 100);
+      DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, DxColorValue(0, 0, 0), 1);
+    }
+  } else if (gLoading.gauge != -1) {
+    // Beyond 100 per cent only the part inside the image is drawn.
+    int part = std::min(n, 100) * gLoading.gaugeWidth / 100;
+    int gx = BasicValue(19), gy = BasicValue(20);
+    DxSetBlendMode(gLoading.light ? 2 : 1, 255);
+    DxDrawImagePart(gx * s, gy * s, (gx + part) * s, (gy + gLoading.gaugeHeight) * s, 0, 0, part,
+                    gLoading.gaugeHeight, gLoading.gauge, 1);
+  }
+  if (n > 100 && (fades & 2)) {
+    DxSetBlendMode(1, (n - 100) * 255 / 100);
+    DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, DxColorValue(0, 0, 0), 1);
+  }
+  DxSetBlendMode(0, 0);
+  DxPresentScreen();
+}
+
+namespace {
+
+void RegisterFontsIn(const std::string& folder, const std::string& prefix) {
+  for (const char* ext : {".ttf", ".ttc"}) {
+    for (const DxFindData& entry : platform::ListDirectory(folder)) {
+      if (entry.isDirectory || !EndsWithNoCase(entry.name, ext)) continue;
+      DxAddFontFile((folder + entry.name).c_str());
+      gFontFiles.push_back(prefix + entry.name);
+    }
+  }
+}
+
+void PreloadArchives() {
+  int64_t available = platform::AvailableMemoryBytes();
+  int64_t budget = available > 0 ? std::min(available / 10 * 6, kPreloadBudgetCap) : 0;
+  std::string folder = gGameFolder.empty() ? std::string() : gGameFolder.substr(0, gGameFolder.size() - 1);
+  std::string single = gExeFolder + folder + ".grux";
+  if (platform::FileExists(single)) {
+    int64_t size = DxFileSize(single.c_str());
+    if (size > 0 && size < kPreloadLimitPerArchive && size < budget && PreloadArchive(single, 0) >= 0)
+      gPreloadedArchives.push_back(single);
+    return;
+  }
+  for (const DxFindData& entry : platform::ListDirectory(gDataRoot)) {
+    if (entry.isDirectory || !EndsWithNoCase(entry.name, ".grux")) continue;
+    if (entry.size != 0 && entry.size < kPreloadLimitPerArchive && entry.size < budget) {
+      budget -= entry.size;
+      std::string path = gDataRoot + entry.name;
+      if (PreloadArchive(path, 0) >= 0) gPreloadedArchives.push_back(path);
+    }
+    DxPumpMessages();
+  }
+}
+
+void LogLibrary(const char* key) {
+  if (gTestPlay) DxLogWrite(LookupMessage(key).c_str());
+}
+
+}  // namespace
+
+int RunApplication(const std::string& commandLine) {
+  gCommandLine = commandLine;
+  std::vector<std::string> tokens = SplitCommandLine(commandLine);
+  ApplyCommandLineFirstPass(tokens);
+  DxEnableLogFile(gTestPlay ? 1 : 0);
+  gLanguage = platform::SystemLanguageIsJapanese() ? 0 : 1;
+  int desktopBits = DxDesktopColourBits();
+  LogLibrary("Main 初期化開始\n");
+
+  gExeFolder = GetExeFolder();
+  gDataRoot = gExeFolder + gGameFolder;
+  if (gTestPlay && platform::FileExists(gExeFolder + "Game_PosErrorStop.txt")) gPositionErrorStop = true;
+  SetArchiveUse(1);
+  RemoveDownloadFolder();
+
+  DataLocation location = LocateGameData();
+  if (!location.ok) {
+    StartupMessage(location.message);
+    return -1;
+  }
+  SetArchiveFileExtension(gArchiveExtension.size() > 1 ? gArchiveExtension.substr(1) : gArchiveExtension);
+  SetArchiveKeyText(location.keyText);
+  SetArchiveLookupOrder(0);
+  location.keyText.assign(location.keyText.size(), '\0');
+
+  LoadBasicData(gExeFolder + gGameFolder + "BasicData/" + "Game.dat", true);
+  DxSelectVolumeCurve(DataVersion() <= 210 ? 1 : 0);
+  DxSetRunWhileInactive(1);
+  gMidiEnabled = true;
+  for (int k : {15, 16})
+    if (BasicSetting(k) < 4) SetBasicSetting(k, 4);
+  LogLibrary("ゲーム基本情報ファイル読み込み完了\n");
+
+  ScreenSetup screen = ComputeScreenSetup(BasicSetting(0), BasicValue(16), BasicValue(17), BasicSetting(32),
+                                          BasicSetting(21), BasicSetting(4), gTileSize);
+  gTileSize = screen.tileSize;
+  gDrawScale = screen.drawScale;
+  gScreenWidth = screen.width;
+  gScreenHeight = screen.height;
+  gFrameDivisor = screen.frameDivisor;
+  int colourBits = desktopBits == 16 ? 16 : 32;
+  DxSetScreenMode(gScreenWidth, gScreenHeight, colourBits, 60);
+  DxAllowWindowResize(1, 1);
+  DxSetScreenScaleFilter(BasicSetting(18) == 1 ? 0 : 1, 0);
+
+  gSystemState.Reset();
+  int start = 0;
+  ReadGameIni(&start, &gSoftModeFlag, &gWindowModeFlag, &gSEandBGM, &gFrameSkip);
+
+  if (desktopBits == 24 && gWindowModeFlag == 1) {
+    gWindowModeFlag = 0;
+    platform::ShowMessageBox(
+        LookupMessage("24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。"),
+        LookupMessage("画面モード調整"));
+  }
+  int displays = DxCountDisplays();
+  // A display number the system does not have selects the default display.
+  if (gDisplayNumber >= 1 && gDisplayNumber <= displays) {
+    DxSelectDisplay(gDisplayNumber - 1);
+  } else {
+    DxSelectDisplay(-1);
+  }
+  DxChangeWindowMode(gWindowModeFlag == 1 ? 1 : 0);
+
+  if (start == 1) {
+    gWindowModeFlag = 1;
+    DxChangeWindowMode(1);
+    platform::ShowMessageBox(
+        LookupMessage("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"),
+        LookupMessage("起動中です、初期化処理を行っています"));
+  }
+  if (gSoftModeFlag != 1) WriteGameIni(1, 0);
+
+  gFirstStart = true;
+  UpdateWindowCaption(-1);
+  if (DxStartLibrary() == -1) {
+    platform::ShowMessageBox(
+        LookupMessage("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"),
+        LookupMessage("エラー"));
+    WriteGameIni(0, 0);
+    return -1;
+  }
+  UpdateWindowCaption(0);
+  DrawLoadingScreen(-1000);
+  for (int n = -100; n <= 0; n += 10) {
+    DrawLoadingScreen(n);
+    DxSleepPumping(16);
+  }
+
+  gFontFiles.clear();
+  RegisterFontsIn(gExeFolder, "");
+  RegisterFontsIn(gDataRoot, gGameFolder);
+  PreloadArchives();
+
+  DrawLoadingScreen(7);
+  RemoveErrorLog();
+  UpdateWindowCaption(1);
+  if (CommandLineAsksDebugWindow(tokens) && gWindowModeFlag != 0) CreateDebugWindow();
+
+  if (BasicSetting(3) == 1) {
+    if (LoadMidiLibrary() != 0) {
+      platform::ShowMessageBox(
+          LookupMessage("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+          LookupMessage("初期化失敗"), platform::MessageBoxButtons::OkCancel);
+      gMidiEnabled = false;
+    } else {
+      MidiOpenDevice(BasicSetting(6) == 0 ? -1 : -1100);
+    }
+  }
+  WriteGameIni(0, 0);
+  gStartClipboardText = platform::GetClipboardText();
+
+  DrawLoadingScreen(12);
+  gFirstTitle = true;
+  LoadDatabases(0);
+  BuildDatabaseIndexes();
+  auto scene = std::make_unique<GameScene>();
+  gGameScene = scene.get();
+  DrawLoadingScreen(17);
+  LogLibrary("タイトル処理開始\n");
+
+  gFirstFade = true;
+  RunTitleProcessing();
+  bool closed = false;
+  for (;;) {
+    if (DxPumpMessages() != 0) {
+      closed = true;
+      break;
+    }
+    scene->RunCurrentScene();
+    if (gScreen.gSceneState == 0) {
+      gScreen.gReloadPending = true;
+      RunTitleProcessing();
+      continue;
+    }
+    if (gScreen.gSceneState == -1) break;
+  }
+  scene->Destroy();
+  gGameScene = nullptr;
+  scene.reset();
+  FlushPendingSaves();
+  if (closed) ShutdownApplication();
+  return 0;
+}
+
+void ShutdownApplication() {
+  if (DebugWindowIsOpen()) DestroyDebugWindow();
+  CancelDownload();
+  for (const std::string& path : gPreloadedArchives) ReleasePreloadedArchive(path);
+  DxDeleteMaskLayer();
+  DxDeleteAllImages(0);
+  DxDeleteAllSoftImages();
+  DxDeleteAllFonts();
+  DxDeleteAllSounds(0);
+  if (gMidiEnabled) MidiClearList();
+  WriteGameIni(0, gFrameSkipMode);
+  DxSleepPumping(100);
+  for (const std::string& name : gFontFiles) DxRemoveFontFile((gExeFolder + name).c_str());
+  DxShutdownLibrary();
+  platform::ExitProcessNow(0);
+}

@@ -1,0 +1,60 @@
+// The game scene: the map view, the message and choice windows, frame pacing, and the frame loop
+// that runs the frame body.
+#pragma once
+#include <vector>
+
+#include "app/frame_pacing.h"
+#include "present/text/message_window.h"
+
+// Orders characters and upper tile rows for drawing. Draw codes: an event index (0 and up), -10
+// the player, -11..-15 the followers, -1000 - n the upper layers of tile row n, -1 the end.
+struct DrawOrderList {
+  std::vector<std::vector<int>> buckets[3];
+  int bucket = 0;
+  int subRow = 0;
+  int position = 0;
+  int rowUnit = 4;
+  int rowOffset = 0;
+
+  void Build();
+  int Next(int dy);
+};
+
+struct MapView {
+  int displayX = 0;  // pixels
+  int displayY = 0;
+  DrawOrderList drawOrder;
+
+  void Rebuild();
+  void Draw();
+  void UpdateScroll();
+  void Destroy();
+  // The draw code's target: event index, -10 player, follower 0..4 for -11..-15; false for a code
+  // that names nothing.
+  static bool IsFollowerCode(int code) { return code <= -11 && code >= -15; }
+};
+
+class GameScene {
+ public:
+  GameScene();
+  void Init();
+  void Destroy();
+  void RunCurrentScene();
+  void RunFrameLoop();
+  void UpdateFrame();
+  void TransferMap();
+
+  MapView mapView;
+  MessageWindow messageWindow;
+  ChoiceWindow choiceWindow;
+  FramePacer pacer;
+  bool presentPending = false;
+};
+
+// The scene while it exists (constructed at the end of start-up).
+extern GameScene* gGameScene;
+// The clock of the frame loop; tests replace it.
+extern PacingClock* gPacingClock;
+// Map-view vertical offset for the draw order: display y modulo the map's pixel height, raised
+// to 0 or more; 0 for a map without height.
+int MapViewRowPhase(int displayYPixels, int mapHeightTiles, int tileSize);

@@ -1,0 +1,130 @@
+#include "app/title_processing.h"
+
+#include "app/app_globals.h"
+#include "app/application.h"
+#include "app/game_scene.h"
+#include "app/settings_file.h"
+#include "app/stubs_for_app.h"
+#include "app/window_caption.h"
+#include "interp/common_event_slot.h"
+#include "map/game_map.h"
+#include "platform/platform_stubs_for_app.h"
+#include "present/picture/graphics_cache.h"
+#include "present/picture/picture_list.h"
+#include "present/screen/screen_mask.h"
+#include "present/screen/screen_object.h"
+#include "present/screen/system_state.h"
+#include "present/sound/sound_manager.h"
+#include "present/text/text_resources.h"
+
+bool gFirstStart = true;
+bool gFirstTitle = true;
+bool gFirstFade = true;
+
+void RunTitleProcessing() {
+  DxSelectDrawTarget(-2);
+  DrawLoadingScreen(-999);
+  ReleaseAllGraphics();
+  DxDeleteAllImages(0);
+  DxDeleteAllSoftImages();
+  ScreenMask::Clear();
+  DrawLoadingScreen(-1000);
+  if (!gFirstFade) {
+    for (int n : {-100, -67, -34, -1}) {
+      DrawLoadingScreen(n);
+      DxSleepPumping(16);
+    }
+  }
+  gFirstFade = false;
+  DrawLoadingScreen(20);
+
+  gScreen.CreateCaptureGraphs();
+  gPictureList.Clear(true);
+  if (gGameScene) gGameScene->Init();
+
+  if (!LoadBasicData(gExeFolder + gGameFolder + "BasicData/" + "Game.dat", false))
+    LoadBasicData(gExeFolder + "Game.dat", true);
+  gDrawSampling = BasicSetting(18);
+  DrawLoadingScreen(30);
+  DxSetRunWhileInactive(BasicSetting(19));
+  gRunWhileInactive = BasicSetting(19);
+
+  DrawLoadingScreen(33);
+  if (!LoadCommonEvents("BasicData/CommonEvent.dat")) ShutdownApplication();
+  DrawLoadingScreen(37);
+  RebuildCommonEventNameIndex();
+  DrawLoadingScreen(40);
+  UpdateWindowCaption(2);
+
+  for (int kind = 0; kind < 3; ++kind) gSoundManager.Play(kind, -1, 0, 0, 0);
+  for (int i = 0; i < 3; ++i) gSoundManager.UpdateFades();
+  DrawLoadingScreen(45);
+  DxDeleteAllSounds(0);
+  gSoundManager = SoundManager();
+  gSoundManager.SizeLoadedTables();
+  gSoundManager.UpdateFades();
+  DrawLoadingScreen(50);
+
+  gLoadRequested = false;
+  if (!gReplayPlaying) {
+    ResetReplayRecord();
+  } else {
+    SeedRandomFromReplay();
+  }
+
+  if (!(gFirstTitle && !gTestPlay)) LoadDatabases(0);
+  gFirstTitle = false;
+  DrawLoadingScreen(55);
+  gTextResources.SelectDefaultFont();
+  DrawLoadingScreen(63);
+  gTextResources.LoadMessageIcons();
+  gScreen.CreateCaptureGraphs();
+  DrawLoadingScreen(67);
+
+  gScreen = ScreenObject();
+  StoreSystemListBaseCounts();
+  DrawLoadingScreen(71);
+  LoadChangeableDatabaseFiles();
+  gSystemState = SystemState();
+  gPlayer = Game_Player();
+  gPlayer.SetGraphic(BasicText(7));
+  gGameMap = GameMap();
+  gPictureList = PictureList();
+  gCommonEventSlots.clear();
+  ResetInputGlobals();
+
+  DrawLoadingScreen(77);
+  gPlayer.ApplySystemSettings();
+  SetFrameSkipMode(gFrameSkip);
+  DrawLoadingScreen(80);
+
+  gScreen.gSceneState = 1;
+  gGameMap.mapId = -1;
+  gScreen.transferRequested = false;
+  gScreen.transferMapId = SystemDatabaseInt(7, 0, 0);
+  gScreen.transferX = 2 * SystemDatabaseInt(7, 0, 1);
+  gScreen.transferY = 2 * SystemDatabaseInt(7, 0, 2);
+
+  gScreen.CreateCaptureGraphs();
+  LoadTileSets();
+  DrawLoadingScreen(85);
+  if (gTestPlay) {
+    BuildDatabaseIndexes();
+    gCaptionMode = 1;
+  } else {
+    gCaptionMode = -10;
+  }
+  UpdateWindowCaption(3);
+  DrawLoadingScreen(90);
+  PrecompileCommonEvents();
+  DrawLoadingScreen(100);
+  UpdateWindowCaption(4);
+  gMainInterpreter.SetupMain(1);
+  gFirstStart = false;
+  LinkDatabases();
+  for (int n : {100, 130, 160, 190}) {
+    DrawLoadingScreen(n);
+    DxSleepPumping(16);
+  }
+  DrawLoadingScreen(-999);
+}
