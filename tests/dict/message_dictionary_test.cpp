@@ -200,7 +200,9 @@ TEST_F(MessageDictionaryTest, EnglishTextsCarryTheKeysConversionsInOrder) {
     EXPECT_EQ(Conversions(entry.english), keyConversions) << entry.key << " / " << entry.english;
     // Tokens such as "<TITLE>" are replaced by the caller afterwards, so they stay as they are.
     const std::vector<std::string> keyTokens = AngleTokens(entry.key);
-    if (!keyTokens.empty()) EXPECT_EQ(AngleTokens(entry.english), keyTokens) << entry.key;
+    if (!keyTokens.empty()) {
+      EXPECT_EQ(AngleTokens(entry.english), keyTokens) << entry.key;
+    }
   }
 }
 
