@@ -47,8 +47,9 @@ bool FramePacer::Pace(int measuredFps, int& extraWaitMs, float skipFactor, Pacin
     ShiftDurations(now - lastStampMs);
     if (lateness <= 0) {
       if (drawFlag) {
-        // Waits even out over a window of three periods.
-        int wait = std::max(0, std::min(longPeriodMs, longPeriodMs - SumDurations()));
+        // Waits even out over a window of three periods (of the short period in fast play).
+        int window = framePeriodMs < basePeriodMs ? 3 * framePeriodMs : longPeriodMs;
+        int wait = std::max(0, std::min(window, window - SumDurations()));
         clock.SleepPumping(wait);
         durationsMs[2] += wait;
         extraWaitMs -= wait;

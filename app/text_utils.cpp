@@ -357,6 +357,9 @@ std::string FormatText(std::string_view format, std::initializer_list<std::strin
     } else if (rest.substr(0, 4) == "I64d") {
       take();
       i += 4;
+    } else if (rest.substr(0, 3) == "lld") {
+      take();
+      i += 3;
     } else {
       out.push_back('%');
     }

@@ -35,7 +35,7 @@ std::string StripControlCodes(std::string_view text);
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
 std::u16string ReplaceAllWide(std::u16string text, std::u16string_view from, std::u16string_view to);
 std::string FormatInt(int n);
-// Fills the placeholders %d, %i, %I64d and %s of a (looked-up) message in order with `args`;
+// Fills the placeholders %d, %i, %lld, %I64d and %s of a (looked-up) message in order with `args`;
 // "%%" gives "%". Missing arguments give "", extra ones are ignored.
 std::string FormatText(std::string_view format, std::initializer_list<std::string> args);
 std::string EncodeBase64(const void* bytes, size_t count);

@@ -201,7 +201,7 @@ void UpdateWindowTitle() {
         int s = gDrawScale >= 2 ? gDrawScale : 1;
         const char* skip = gFrameSkipMode == 0 ? "NoSkip" : gFrameSkipMode == 1 ? "Skipx2" : "Skipx3";
         std::string caption = FormatText(
-            LookupMessage("FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"),
+            LookupMessage("FPS[描画%d=%lld.%lldms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"),
             {FormatInt(gInnerFps), std::to_string(d / 1000), std::to_string((d % 1000) / 100), skip,
              FormatInt(CountFrame(false)), FormatInt(mouseX / s), FormatInt(mouseY / s),
              FormatInt(DxImageHandleCount()), FormatInt(most / 1000), FormatInt((most % 1000) / 100),

@@ -209,6 +209,7 @@ std::string ResolvePath(const std::string& path) {
 bool FileExists(const std::string& path) { return fs::is_regular_file(ResolvePath(path)); }
 bool DirectoryExists(const std::string& path) { return fs::is_directory(ResolvePath(path)); }
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* out) {
+  if (!fs::is_regular_file(ResolvePath(path))) return false;
   std::ifstream in(ResolvePath(path), std::ios::binary);
   if (!in) return false;
   out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -216,6 +217,7 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* out) {
 }
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   std::string target = ResolvePath(path);
+  if (fs::is_directory(target)) return false;
   std::string temp = target + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

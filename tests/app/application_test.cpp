@@ -1,0 +1,197 @@
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_globals.h"
+#include "dict/message_dictionary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CommandLine, SplitAndFirstPass) {
+  struct Case {
+    std::string line;
+    bool testPlay;
+    std::string folder;
+  } cases[] = {
+      {"", false, "Data/"},
+      {"Test_Of_Main", true, "Data/"},
+      {"  -f   Game2  Test_Of_Main ", true, "Game2/"},
+      {"test_of_main -F x", false, "Data/"},  // exact, case-sensitive
+      {"Test_Of_Main -f", true, "/"},         // "-f" last: the folder is "/"
+      {"-f Test_Of_Main", false, "Test_Of_Main/"},
+  };
+  for (const Case& c : cases) {
+    gTestPlay = false;
+    gGameFolder = "Data/";
+    ApplyCommandLineFirstPass(SplitCommandLine(c.line));
+    EXPECT_EQ(gTestPlay, c.testPlay) << c.line;
+    EXPECT_EQ(gGameFolder, c.folder) << c.line;
+  }
+  gGameFolder = "Data/";
+  gTestPlay = false;
+}
+
+TEST(CommandLine, LimitsOfTokens) {
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "t" + std::to_string(i) + " ";
+  auto tokens = SplitCommandLine(many);
+  EXPECT_EQ(tokens.size(), 50u);
+  EXPECT_EQ(SplitCommandLine(std::string(400, 'x'))[0].size(), 255u);
+
+  // Only tokens 0..39 are examined.
+  std::string line;
+  for (int i = 0; i < 40; ++i) line += "x ";
+  EXPECT_FALSE(CommandLineAsksDebugWindow(SplitCommandLine(line + "Use_Debug_Window")));
+  EXPECT_TRUE(CommandLineAsksDebugWindow(SplitCommandLine("a Use_Debug_Window")));
+  gTestPlay = false;
+  ApplyCommandLineFirstPass(SplitCommandLine(line + "Test_Of_Main"));
+  EXPECT_FALSE(gTestPlay);
+}
+
+TEST(ScreenSetup, FromBasicDataBytes) {
+  struct Case {
+    int tileByte, width, height, scaleByte, byte21, fps;
+    int tile, scale, outW, outH, divisor;
+  } cases[] = {
+      {0x20, 640, 480, 1, 0, 60, 32, 1, 640, 480, 1},
+      {0x10, 320, 240, 1, 1, 30, 16, 2, 640, 480, 2},   // 320 x 240 with byte 21: scale 2
+      {0x10, 320, 240, 5, 1, 60, 16, 2, 640, 480, 1},   // whatever byte 32 holds
+      {0x30, 320, 480, 1, 1, 60, 48, 1, 320, 480, 1},
+      {0x28, 320, 240, 3, 0, 20, 40, 3, 960, 720, 3},
+      {24, 640, 480, 1, 0, 15, 32, 1, 640, 480, 4},      // unknown tile byte keeps 32
+      {0x20, 640, 480, 0, 0, 0, 32, 1, 640, 480, 60},     // scale below 1 counts as 1
+      {0x20, 640, 480, -3, 0, 120, 32, 1, 640, 480, 1},   // above 60 fps: divisor 1, not 0
+      {0x20, 0, -5, 1, 0, 60, 32, 1, 640, 480, 1},        // no size: the default one
+  };
+  for (const Case& c : cases) {
+    ScreenSetup s = ComputeScreenSetup(c.tileByte, c.width, c.height, c.scaleByte, c.byte21, c.fps, 32);
+    EXPECT_EQ(s.tileSize, c.tile);
+    EXPECT_EQ(s.drawScale, c.scale);
+    EXPECT_EQ(s.width, c.outW);
+    EXPECT_EQ(s.height, c.outH);
+    EXPECT_EQ(s.frameDivisor, c.divisor);
+  }
+}
+
+// An archive header: signature "DX", format version, kind in the high half of offset 44.
+std::string ArchiveHeader(int version, int kind) {
+  std::string h(64, '\0');
+  h[0] = 'D';
+  h[1] = 'X';
+  h[2] = static_cast<char>(version);
+  h[46] = static_cast<char>(kind & 0xFF);
+  h[47] = static_cast<char>((kind >> 8) & 0xFF);
+  return h + "body";
+}
+
+class DataLocationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("grux_loc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    gExeFolder = root.string() + "/";
+    gGameFolder = "Data/";
+    gDataRoot = gExeFolder + gGameFolder;
+    gArchiveExtension = ".grux";
+    gLanguage = 1;
+  }
+  void TearDown() override {
+    fs::remove_all(root);
+    gExeFolder.clear();
+    gDataRoot.clear();
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    fs::create_directories((root / name).parent_path());
+    std::ofstream(root / name, std::ios::binary) << bytes;
+  }
+  fs::path root;
+};
+
+TEST_F(DataLocationTest, ProbeClassifiesPaths) {
+  EXPECT_EQ(ProbeDataArchive((root / "Data.grux").string()), -1);
+  fs::create_directories(root / "Data");
+  EXPECT_EQ(ProbeDataArchive((root / "Data.grux").string()), 0);
+  struct { std::string bytes; int result; } cases[] = {
+      {"", -2}, {"not an archive at all", -2}, {ArchiveHeader(8, 0).substr(0, 40), -2},
+      {ArchiveHeader(6, 0), 9}, {ArchiveHeader(8, 0), 10}, {ArchiveHeader(8, 300), 11},
+      {ArchiveHeader(8, 314), 12}, {ArchiveHeader(8, 7), -3}};
+  for (auto& c : cases) {
+    Write("x.grux", c.bytes);
+    EXPECT_EQ(ProbeDataArchive((root / "x.grux").string()), c.result) << c.bytes.size();
+  }
+}
+
+TEST_F(DataLocationTest, MissingDataFolder) {
+  DataLocation loc = LocateGameData();
+  EXPECT_FALSE(loc.ok);
+  EXPECT_NE(loc.message.find("could not be found"), std::string::npos) << loc.message;
+  EXPECT_NE(loc.message.find(root.string() + "/Data/"), std::string::npos);
+}
+
+TEST_F(DataLocationTest, SingleArchiveBesideTheExecutable) {
+  Write("Data.grux", ArchiveHeader(8, 300));
+  DataLocation loc = LocateGameData();
+  ASSERT_TRUE(loc.ok) << loc.message;
+  EXPECT_EQ(loc.kind, 11);
+  EXPECT_EQ(loc.keyText, BuildArchiveKeyText(11));
+  EXPECT_LE(loc.keyText.size(), 63u);
+
+  Write("Data.grux", ArchiveHeader(8, 999));
+  loc = LocateGameData();
+  EXPECT_FALSE(loc.ok);
+  EXPECT_NE(loc.message.find("Failed to load"), std::string::npos) << loc.message;
+
+  Write("Data.grux", "junk");
+  loc = LocateGameData();
+  EXPECT_FALSE(loc.ok);
+  EXPECT_NE(loc.message.find("too old"), std::string::npos) << loc.message;
+}
+
+TEST_F(DataLocationTest, DataFolderWithArchives) {
+  fs::create_directories(root / "Data/BasicData");
+  DataLocation loc = LocateGameData();
+  ASSERT_TRUE(loc.ok);  // a plain folder
+  EXPECT_EQ(loc.kind, 0);
+
+  // A junk file listed before a real archive is ignored.
+  Write("Data/a_junk.grux", "junk");
+  Write("Data/b_map.grux", ArchiveHeader(8, 314));
+  loc = LocateGameData();
+  ASSERT_TRUE(loc.ok) << loc.message;
+  EXPECT_EQ(loc.kind, 12);
+
+  // Listed last, it stops start-up naming that file.
+  Write("Data/c_junk.GRUX", "junk");
+  loc = LocateGameData();
+  EXPECT_FALSE(loc.ok);
+  EXPECT_NE(loc.message.find("Data/c_junk.GRUX"), std::string::npos) << loc.message;
+  fs::remove(root / "Data/c_junk.GRUX");
+
+  // Two kinds: both are named.
+  Write("Data/c_other.grux", ArchiveHeader(8, 0));
+  loc = LocateGameData();
+  EXPECT_FALSE(loc.ok);
+  EXPECT_NE(loc.message.find("Data/b_map.grux"), std::string::npos) << loc.message;
+  EXPECT_NE(loc.message.find("Data/c_other.grux"), std::string::npos);
+  fs::remove(root / "Data/c_other.grux");
+
+  Write("Data/d_old.grux", ArchiveHeader(5, 0));
+  loc = LocateGameData();
+  EXPECT_FALSE(loc.ok);
+  EXPECT_NE(loc.message.find("too old format"), std::string::npos) << loc.message;
+  fs::remove(root / "Data/d_old.grux");
+
+  Write("Data/d_new.grux", ArchiveHeader(8, 1));
+  loc = LocateGameData();
+  EXPECT_FALSE(loc.ok);
+  EXPECT_NE(loc.message.find("unknown versions"), std::string::npos) << loc.message;
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "app/window_caption.h"
+
+#include <gtest/gtest.h>
+
+#include "app/error_overlay.h"
+#include "app/settings_file.h"
+#include "dict/message_dictionary.h"
+#include "interp/event_interpreter.h"
+#include "present/screen/screen_object.h"
+#include "present/screen/system_state.h"
+
+namespace {
+
+TEST(WindowCaption, FrameSkipModes) {
+  struct { int in, mode; float factor; } cases[] = {{0, 0, 1.0f}, {1, 1, 0.5f}, {2, 2, 0.25f}, {5, 2, 0.25f}, {-3, 0, 1.0f}};
+  for (auto& c : cases) {
+    SetFrameSkipMode(c.in);
+    EXPECT_EQ(gFrameSkipMode, c.mode);
+    EXPECT_EQ(gFrameSkip, c.mode);
+    EXPECT_FLOAT_EQ(gSystemState.GetFrameSkipFactor(), c.factor);
+  }
+}
+
+TEST(WindowCaption, FrameTimeAndReplayClock) {
+  EXPECT_EQ(FormatFrameTimeText(16600), "16.6ms||||||||||■■");
+  EXPECT_EQ(FormatFrameTimeText(-5), "0.0ms");
+  EXPECT_EQ(FormatFrameTimeText(2000), "2.0ms||");
+  // At most 21 symbols, stars beyond 25 ms.
+  std::string slow = FormatFrameTimeText(1000000);
+  EXPECT_NE(slow.find("★"), std::string::npos);
+  EXPECT_EQ(FormatReplayClock(216000 + 3600 * 2 + 60 * 3), "01:02:03");
+  EXPECT_EQ(FormatReplayClock(0), "00:00:00");
+}
+
+TEST(WindowCaption, StartupGauge) {
+  gLanguage = 0;
+  gSoftModeFlag = 0;
+  EXPECT_EQ(BuildStartupCaption(2), "起動中です、初期化処理を行っています ■ ■ □ □   ");
+  gSoftModeFlag = 1;
+  EXPECT_EQ(BuildStartupCaption(4), "起動中です、初期化処理を行っています ■ ■ ■ ■   【ソフトウェアモード】");
+  gSoftModeFlag = 0;
+}
+
+TEST(ErrorOverlay, SilentOutsideTheRunningScene) {
+  gScreen.gSceneState = 0;
+  gScreen.lastErrorText.clear();
+  ShowErrorOverlay(false, "a", "b", "c");
+  EXPECT_EQ(gScreen.lastErrorText, "");
+  gScreen.gSceneState = 1;
+  gScreen.gReloadPending = true;
+  ShowErrorOverlay(false, "a", "b", "c");
+  EXPECT_EQ(gScreen.lastErrorText, "");
+  gScreen = ScreenObject();
+}
+
+TEST(ErrorOverlay, ProcessingPoint) {
+  gLanguage = 0;
+  gRunningInterpreter = nullptr;
+  gRunningMapEventId = 3;
+  gRunningCommonEventId = -1;
+  gRunningLine = 12;
+  EXPECT_EQ(DescribeProcessingPoint(), "処理地点:【マップEv 3 行 12 】");
+  EventInterpreter running;
+  running.mapEventId = -1;
+  running.commonEventId = 7;
+  running.line = 4;
+  gRunningInterpreter = &running;
+  EXPECT_EQ(DescribeProcessingPoint(), "処理地点:【コモンEv 7 行 4 】");
+  gRunningInterpreter = nullptr;
+  gRunningMapEventId = -1;
+  gRunningLine = 0;
+}
+
+}  // namespace
