@@ -116,6 +116,8 @@ std::string TemporaryNameFor(const std::string& target) {
   std::string folder, name;
   platform::SplitFolder(target, &folder, &name);
   std::string prefix = folder == "/" ? folder : folder + "/";
+  // Room for the suffix within the 255-byte limit of a name.
+  if (name.size() > 200) name.resize(200);
   return prefix + "." + name + ".tmp" + std::to_string(getpid()) + "_" +
          std::to_string(counter.fetch_add(1));
 }

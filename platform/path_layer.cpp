@@ -237,21 +237,18 @@ std::string NormalizePath(std::string_view path) {
 }
 
 void SplitFolder(const std::string& path, std::string* folder, std::string* name) {
-  std::string trimmed = path;
-  if (trimmed.size() > 1 && trimmed.back() == '/') {
-    trimmed.pop_back();
-    *folder = trimmed;
+  std::string_view whole(path);
+  if (whole.size() > 1 && whole.back() == '/') {
+    folder->assign(whole.substr(0, whole.size() - 1));
     name->clear();
     return;
   }
-  size_t slash = trimmed.rfind('/');
-  if (slash == std::string::npos) {
-    *folder = "/";
-    *name = trimmed;
-    return;
-  }
-  *folder = slash == 0 ? std::string("/") : trimmed.substr(0, slash);
-  *name = trimmed.substr(slash + 1);
+  size_t slash = whole.rfind('/');
+  std::string_view head = slash == std::string_view::npos || slash == 0 ? std::string_view("/")
+                                                                        : whole.substr(0, slash);
+  std::string_view tail = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
+  folder->assign(head.data(), head.size());
+  name->assign(tail.data(), tail.size());
 }
 
 void InvalidateFolderIndex(const std::string& folder) {

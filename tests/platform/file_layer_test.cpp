@@ -128,7 +128,7 @@ TEST_F(FileLayerTest, HookServesFirstAndThePlainFileWhenItDeclines) {
 
 TEST_F(FileLayerTest, FindMatchesWildcardsAndMergesTheHook) {
   for (const char* name : {"icon001.png", "ICON002.PNG", "icon1000.png", "readme.txt"}) Put(name, "x");
-  fs::create_directories(root_ + "Sub");
+  Put("Sub/Inner.txt", "x");
   struct Case {
     const char* pattern;
     std::vector<std::string> expected;
@@ -147,7 +147,7 @@ TEST_F(FileLayerTest, FindMatchesWildcardsAndMergesTheHook) {
   for (const Case& c : cases) {
     EXPECT_EQ(Find(root_ + c.pattern), c.expected) << c.pattern;
   }
-  EXPECT_EQ(Find(root_ + "SUB\\*"), std::vector<std::string>{});
+  EXPECT_EQ(Find(root_ + "SUB\\*"), std::vector<std::string>{"Inner.txt"});
 
   FileLookupHook hook;
   hook.Find = HookFind;

@@ -89,8 +89,12 @@ TEST_F(PlainFileTest, RenameNeverReplacesAnExistingTarget) {
         EXPECT_EQ(Read("to.txt"), "new");
         EXPECT_FALSE(fs::exists(At("from.txt")));
       } else {
-        if (c.targetExists) EXPECT_EQ(Read("to.txt"), "old");
-        if (c.sourceExists) EXPECT_EQ(Read("from.txt"), "new");
+        if (c.targetExists) {
+          EXPECT_EQ(Read("to.txt"), "old");
+        }
+        if (c.sourceExists) {
+          EXPECT_EQ(Read("from.txt"), "new");
+        }
       }
     }
   }
@@ -108,6 +112,10 @@ TEST_F(PlainFileTest, AtomicWriteReplacesWholeOrLeavesTheOldFile) {
   ASSERT_TRUE(platform::WriteFileAtomic(At("SAVE.SAV"), "second!", 7));  // same file, other case
   EXPECT_EQ(Read("save.sav"), "second!");
   ASSERT_TRUE(platform::WriteFileAtomic(At("empty.txt"), nullptr, 0));
+  const std::string longName(250, 'n');  // no room left in the name for a temporary suffix
+  ASSERT_TRUE(platform::WriteFileAtomic(At(longName), "long", 4));
+  EXPECT_EQ(Read(longName), "long");
+  ASSERT_TRUE(platform::DeleteFile(At(longName)));
   EXPECT_EQ(Read("empty.txt"), "");
 
   // Failures: the target's folder is missing, the target is a folder, the write itself fails.
