@@ -173,8 +173,8 @@ bool OwnerOf777(int handle) {
 }
 
 TEST(FileLayerHandles, OtherKindsGoToTheirOwners) {
-  EXPECT_EQ(DxDeleteHandle(777), -1);
-  DxRegisterHandleDeleter(OwnerOf777);
+  DxRegisterHandleDeleter(OwnerOf777);  // registrations last for the process
+  gForwarded = false;
   EXPECT_EQ(DxDeleteHandle(777), 0);
   EXPECT_TRUE(gForwarded);
   EXPECT_EQ(DxDeleteHandle(778), -1);
