@@ -1,6 +1,7 @@
 // Temporary back buffer until the software renderer provides it (delete this file then).
 #include "platform/back_buffer.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace platform {
@@ -14,7 +15,7 @@ int gWidth = 0, gHeight = 0;
 
 bool GraphicsStart(int width, int height) {
   if (width <= 0 || height <= 0) return false;
-  Pixels().assign((size_t)width * height, 0xFF000000u);
+  Pixels().assign((std::size_t)width * height, 0xFF000000u);
   gWidth = width;
   gHeight = height;
   return true;

@@ -326,6 +326,9 @@ int DxStartLibrary() {
   if (s.started) return 0;
   s.closed = false;
   s.active = true;
+  // Pads keep reporting while another window has the focus: the game itself decides what an
+  // inactive window reads, and a headless window never gets the focus at all.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "The window cannot be opened: %s\n", SDL_GetError());
     if (s.videoProbe) SDL_Quit();
