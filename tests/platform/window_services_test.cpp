@@ -21,7 +21,9 @@ TEST(WindowMessageBox, WithoutADisplayTheTextGoesToStderrAndTheDefaultIsTaken) {
       {platform::MessageBoxButtons::YesNo, platform::MessageBoxResult::Yes},
   };
   for (bool started : {false, true}) {
-    if (started) ASSERT_EQ(DxStartLibrary(), 0);
+    if (started) {
+      ASSERT_EQ(DxStartLibrary(), 0);
+    }
     for (const Case& c : cases) {
       testing::internal::CaptureStderr();
       EXPECT_EQ(platform::ShowMessageBox("起動に失敗しました。\r\n本文", "エラー", c.buttons), c.answer);
