@@ -1,5 +1,6 @@
 // Library life, clocks, message pump, window, screen mode and presentation on SDL2.
 #include "platform/back_buffer.h"
+#include "platform/dx_file.h"
 #include "platform/dx_system.h"
 #include "platform/window_state.h"
 
@@ -742,11 +743,9 @@ int DxEnableLogFile(int on) {
 
 int DxLogText(const char* utf8) {
   if (!State().logOn || !utf8) return 0;
-  FILE* f = std::fopen("Log.txt", "ab");
-  if (!f) return -1;
-  std::fputs(utf8, f);
-  std::fclose(f);
-  return 0;
+  // By absolute path: nothing in the program relies on the current directory.
+  std::string path = platform::ExecutableFolder() + "Log.txt";
+  return platform::AppendToFile(path, utf8, std::strlen(utf8)) ? 0 : -1;
 }
 
 int DxSetNarrowCharset(int) { return 0; }
