@@ -1,0 +1,36 @@
+// The path layer under the file operations: Windows-style paths ("\" separators, any letter
+// case) resolved against the real folders through a cached index of each folder's names.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The name with ASCII and full-width Latin letters folded to upper case (the case Windows
+// compares in); every other byte is kept.
+std::string FoldNameCase(std::string_view name);
+// Listing order: the folded names compared bytewise, ties broken by the plain bytes.
+bool NameLessForListing(std::string_view a, std::string_view b);
+// True when `name` matches `pattern` ("*" any run, "?" one character; case-folded as above).
+// "*.*" matches every name, as on Windows.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// "\" turned into "/", joined to the executable folder when relative, "." and ".." folded
+// lexically; no case resolution. A trailing separator is kept.
+std::string NormalizePath(std::string_view path);
+// Splits a normalized absolute path into its folder (no trailing "/", "/" for the root) and
+// its last component.
+void SplitFolder(const std::string& path, std::string* folder, std::string* name);
+
+// Forgets the cached index of `folder` (an absolute, normalized folder path); the file
+// helpers call it whenever this process creates, renames or deletes an entry there.
+void InvalidateFolderIndex(const std::string& folder);
+// Forgets every cached folder at or below `folder`.
+void InvalidateFolderTree(const std::string& folder);
+
+// The no-replace rename used where the file system refuses RENAME_NOREPLACE: link() and
+// unlink(), which never replace either (paths as on disk; no resolution, no cache update).
+bool RenameNoReplaceByLink(const std::string& from, const std::string& to);
+
+}  // namespace platform

@@ -1,0 +1,250 @@
+// Library life, message pump, clocks and window settings, headless.
+#include "platform/back_buffer.h"
+#include "platform/dx_input.h"
+#include "platform/dx_system.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    DxSetScreenMode(320, 240, 32, 60);
+    DxSetWindowScale(1.0);
+    DxChangeWindowMode(1);
+    ASSERT_EQ(DxStartLibrary(), 0);
+  }
+  void TearDown() override {
+    DxShutdownLibrary();
+    platform::SetTimeSourceForTests(nullptr, nullptr);
+  }
+};
+
+int64_t gFakeNow = 0;
+int gFakeSleeps = 0;
+int64_t FakeNow() { return gFakeNow; }
+void FakeSleep(int64_t micros) {
+  gFakeNow += micros;
+  ++gFakeSleeps;
+}
+
+void PushKey(SDL_Scancode code, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = code;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(WindowTest, StartsPresentsShutsDownAndStartsAgain) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(DxPumpMessages(), 0);
+    EXPECT_EQ(DxPresentScreen(), 0);
+  }
+  EXPECT_NE(DxMainWindowHandle(), nullptr);
+  platform::SurfaceView view = platform::BackBuffer();
+  EXPECT_EQ(view.width, 320);
+  EXPECT_EQ(view.height, 240);
+  EXPECT_EQ(DxShutdownLibrary(), 0);
+  EXPECT_EQ(DxMainWindowHandle(), nullptr);
+  EXPECT_EQ(DxPresentScreen(), -1);
+  EXPECT_EQ(DxShutdownLibrary(), 0);  // twice is harmless
+  ASSERT_EQ(DxStartLibrary(), 0);
+  EXPECT_EQ(DxPumpMessages(), 0);
+  EXPECT_EQ(DxPresentScreen(), 0);
+}
+
+TEST_F(WindowTest, QuitEventAndTerminationSignalCloseTheWindowForGood) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_NE(DxPumpMessages(), 0);
+  EXPECT_NE(DxPumpMessages(), 0);  // stays closed
+  EXPECT_EQ(DxIsWindowClosing(), 1);
+  EXPECT_EQ(DxSleepPumping(50), -1);
+  EXPECT_EQ(DxWaitUntilMicro(DxMicroCount() + 50000), -1);
+  EXPECT_EQ(DxWaitAnyKey(), -1);
+
+  for (int sig : {SIGTERM, SIGINT}) {
+    DxShutdownLibrary();
+    ASSERT_EQ(DxStartLibrary(), 0);
+    EXPECT_EQ(DxPumpMessages(), 0) << "a restart opens the window anew";
+    std::raise(sig);  // turned into a close by the library, not an abrupt end
+    EXPECT_NE(DxPumpMessages(), 0) << sig;
+  }
+}
+
+TEST_F(WindowTest, InjectedClockStepsWaitsAndTheyPump) {
+  gFakeNow = 5'000'000;
+  gFakeSleeps = 0;
+  platform::SetTimeSourceForTests(FakeNow, FakeSleep);
+  EXPECT_EQ(DxMicroCount(), 5'000'000);
+  EXPECT_EQ(DxTickCountMs(), 5000);
+
+  PushKey(SDL_SCANCODE_RETURN, true);
+  EXPECT_EQ(DxSleepPumping(16), 0);
+  EXPECT_EQ(gFakeNow, 5'016'000);
+  EXPECT_GT(gFakeSleeps, 0);
+  unsigned char keys[256];
+  DxGetAllKeys(keys);
+  EXPECT_EQ(keys[0x1C], 1) << "the wait pumped the pushed key";
+
+  EXPECT_EQ(DxWaitUntilMicro(5'032'650), 0);
+  EXPECT_EQ(gFakeNow, 5'032'650);
+  EXPECT_EQ(DxWaitUntilMicro(5'000'000), 0) << "a target in the past returns at once";
+  EXPECT_EQ(gFakeNow, 5'032'650);
+  EXPECT_EQ(DxSleepPumping(0), 0);
+
+  // DxWaitAnyKey returns on the next press seen by the pump.
+  PushKey(SDL_SCANCODE_RETURN, false);
+  PushKey(SDL_SCANCODE_A, true);
+  EXPECT_EQ(DxWaitAnyKey(), 0);
+}
+
+// The frame loop's fast path: close to the target without burning the core.
+TEST_F(WindowTest, WaitUntilMicroIsPunctualAndMostlySleeps) {
+  timespec cpu0{}, cpu1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+  int64_t start = DxMicroCount();
+  int64_t target = start + 60'000;
+  EXPECT_EQ(DxWaitUntilMicro(target), 0);
+  int64_t end = DxMicroCount();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+  EXPECT_GE(end, target);
+  EXPECT_LT(end - target, 20'000);
+  int64_t cpuMicros = (cpu1.tv_sec - cpu0.tv_sec) * 1'000'000LL + (cpu1.tv_nsec - cpu0.tv_nsec) / 1000;
+  EXPECT_LT(cpuMicros, 30'000) << "the wait spun instead of sleeping";
+}
+
+TEST_F(WindowTest, WindowSettingsReachTheWindow) {
+  auto* window = static_cast<SDL_Window*>(DxMainWindowHandle());
+  ASSERT_NE(window, nullptr);
+  DxSetWindowCaption("題名 Title");
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), "題名 Title");
+
+  DxSetWindowScale(2.0, -1.0);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  double sx = 0, sy = 0;
+  DxGetWindowScale(&sx, &sy);
+  EXPECT_DOUBLE_EQ(sx, 2.0);
+  EXPECT_DOUBLE_EQ(sy, 2.0);
+  EXPECT_EQ(DxSetWindowScale(0.0), -1);
+
+  // A new screen mode after start gives a new back buffer and window size.
+  EXPECT_EQ(DxSetScreenMode(400, 300, 32, 60), 0);
+  EXPECT_EQ(platform::BackBuffer().width, 400);
+  EXPECT_EQ(platform::BackBuffer().height, 300);
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  EXPECT_EQ(DxPresentScreen(), 0);
+  int bits = 0;
+  DxGetScreenMode(&w, &h, &bits);
+  EXPECT_EQ(bits, 32);
+
+  // Full screen and back, filters and styles: accepted in any order.
+  EXPECT_EQ(DxChangeWindowMode(0), 0);
+  EXPECT_EQ(DxPresentScreen(), 0);
+  EXPECT_EQ(DxChangeWindowMode(1), 0);
+  EXPECT_EQ(DxSetScreenScaleFilter(0, 0), 0);
+  EXPECT_EQ(DxSetWindowStyle(2), 0);
+  EXPECT_EQ(DxAllowWindowResize(1, 1), 0);
+  EXPECT_EQ(DxPresentScreen(), 0);
+  EXPECT_EQ(DxSetWindowIcon(100), 0);
+  uint32_t icon[4] = {0xFFFF0000u, 0x80800000u, 0, 0xFF00FF00u};
+  EXPECT_EQ(DxSetWindowIconPixels(icon, 2, 2, 2), 0);
+  EXPECT_EQ(DxSetWindowIconFile("/nonexistent/icon.png"), -1);
+  EXPECT_EQ(DxSetCursorVisible(0), 0);
+  EXPECT_EQ(DxConfineMouse(1, 100, 100), 0);
+  EXPECT_EQ(DxConfineMouse(0, 0, 0), 0);
+  DxSetScreenMode(320, 240, 32, 60);
+  DxSetWindowScale(1.0);
+}
+
+TEST_F(WindowTest, DisplaysAndPositions) {
+  int count = DxCountDisplays();
+  EXPECT_GE(count, 1);
+  EXPECT_EQ(DxSelectDisplay(count + 5), 0) << "out of range = the default display";
+  EXPECT_EQ(DxSelectDisplay(-1), 0);
+  int l = 0, t = 0, r = 0, b = 0;
+  EXPECT_EQ(DxGetDisplayRect(0, &l, &t, &r, &b), 0);
+  EXPECT_GT(r, l);
+  EXPECT_EQ(DxGetDisplayRect(count + 5, &l, &t, &r, &b), -1);
+  int dw = 0, dh = 0;
+  EXPECT_EQ(DxGetDesktopSize(&dw, &dh), 0);
+  EXPECT_GT(dw, 0);
+  int bits = DxDesktopColorBits();
+  EXPECT_TRUE(bits == 16 || bits == 32);
+  EXPECT_GE(DxDisplayUnderMouse(), 0);
+  EXPECT_EQ(DxSetWindowPosition(10, 20), 0);
+  int x = -1, y = -1;
+  EXPECT_EQ(DxGetWindowPos(&x, &y), 0);
+}
+
+int gHookMessage = 0;
+uintptr_t gHookCommand = 0;
+int RecordHook(void*, unsigned message, uintptr_t wParam, intptr_t) {
+  gHookMessage = (int)message;
+  gHookCommand = wParam;
+  return 0;
+}
+
+TEST_F(WindowTest, HookHearsMaximiseAndRestoreAndFocusDecidesActivity) {
+  DxSetMessageHook(RecordHook);
+  DxMaximizeWindow();
+  EXPECT_EQ(gHookMessage, 0x112);
+  EXPECT_EQ(gHookCommand, kDxScMaximize);
+  DxRestoreWindow();
+  EXPECT_EQ(gHookCommand, kDxScRestore);
+  DxSetMessageHook(nullptr);
+
+  EXPECT_EQ(DxIsWindowActive(), 1);
+  PushKey(SDL_SCANCODE_SPACE, true);
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  focus.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(DxMainWindowHandle()));
+  SDL_PushEvent(&focus);
+  EXPECT_EQ(DxPumpMessages(), 0);
+  EXPECT_EQ(DxIsWindowActive(), 0);
+  unsigned char keys[256];
+  DxGetAllKeys(keys);
+  EXPECT_EQ(keys[0x39], 0) << "an inactive window reads every key released";
+  EXPECT_EQ(DxAnyInputDown() & 0x1000, 0);
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  SDL_PushEvent(&focus);
+  EXPECT_EQ(DxPumpMessages(), 0);
+  EXPECT_EQ(DxIsWindowActive(), 1);
+  DxGetAllKeys(keys);
+  EXPECT_EQ(keys[0x39], 0) << "a key held across the focus change is not seen as held";
+}
+
+// No display at all: the start fails cleanly and nothing else crashes.
+TEST(WindowNoDisplay, StartFailsAndEverythingStaysHarmless) {
+  const char* old = std::getenv("SDL_VIDEODRIVER");
+  std::string saved = old ? old : "";
+  setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+  EXPECT_EQ(DxStartLibrary(), -1);
+  EXPECT_EQ(DxPumpMessages(), 0);
+  EXPECT_EQ(DxPresentScreen(), -1);
+  EXPECT_EQ(DxIsWindowActive(), 0);
+  EXPECT_EQ(DxMainWindowHandle(), nullptr);
+  EXPECT_EQ(DxSetWindowCaption("x"), 0);
+  EXPECT_EQ(DxShutdownLibrary(), 0);
+  if (old) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  else unsetenv("SDL_VIDEODRIVER");
+  ASSERT_EQ(DxStartLibrary(), 0);
+  EXPECT_EQ(DxShutdownLibrary(), 0);
+}
+
+}  // namespace
