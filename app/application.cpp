@@ -16,6 +16,7 @@
 #include "app/window_caption.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_file.h"
+#include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 #include "platform/system_services.h"
 #include "present/screen/screen_object.h"
@@ -324,7 +325,7 @@ void PreloadArchives() {
 }
 
 void LogLibrary(const char* key) {
-  if (gTestPlay) DxLogWrite(LookupMessage(key).c_str());
+  if (gTestPlay) DxLogText(LookupMessage(key).c_str());
 }
 
 }  // namespace
@@ -334,9 +335,14 @@ int RunApplication(const std::string& commandLine) {
   std::vector<std::string> tokens = SplitCommandLine(commandLine);
   ApplyCommandLineFirstPass(tokens);
   DxEnableLogFile(gTestPlay ? 1 : 0);
+  DxSetNarrowCharset(65001);
+  DxUseXAudio2(1);
   gLanguage = platform::SystemLanguageIsJapanese() ? 0 : 1;
-  int desktopBits = DxDesktopColourBits();
+  int desktopBits = DxDesktopColorBits();
   LogLibrary("Main 初期化開始\n");
+  DxUseDirectInput(1);
+  DxSetWindowIcon(100);
+  DxUseHardwareDrawing(1);
 
   gExeFolder = GetExeFolder();
   gDataRoot = gExeFolder + gGameFolder;
@@ -390,6 +396,9 @@ int RunApplication(const std::string& commandLine) {
     DxSelectDisplay(gDisplayNumber - 1);
   } else {
     DxSelectDisplay(-1);
+    int under = DxDisplayUnderMouse();
+    int* r = gStartMonitorRect;
+    if (DxGetDisplayRect(under, &r[0], &r[1], &r[2], &r[3]) != 0) r[0] = r[1] = r[2] = r[3] = 0;
   }
   DxChangeWindowMode(gWindowModeFlag == 1 ? 1 : 0);
 
@@ -400,10 +409,19 @@ int RunApplication(const std::string& commandLine) {
         LookupMessage("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"),
         LookupMessage("起動中です、初期化処理を行っています"));
   }
+  if (gSoftModeFlag == 1) {
+    DxUseHardwareDrawing(0);
+    DxAllowDirect3D11(0);
+    DxSetImageCreateFlagB(0);
+  } else if (gOldDirectXUse == 1) {
+    DxSelectDirect3D(1);
+  }
   if (gSoftModeFlag != 1) WriteGameIni(1, 0);
 
   gFirstStart = true;
+  DxSetWindowStyle(7);
   UpdateWindowCaption(-1);
+  DxSetWindowScale(1.0, -1.0);
   if (DxStartLibrary() == -1) {
     platform::ShowMessageBox(
         LookupMessage("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"),
@@ -424,7 +442,9 @@ int RunApplication(const std::string& commandLine) {
   PreloadArchives();
 
   DrawLoadingScreen(7);
+  DxSetImageTransferFlag(0);
   RemoveErrorLog();
+  DxSetHookHandled(0);
   UpdateWindowCaption(1);
   if (CommandLineAsksDebugWindow(tokens) && gWindowModeFlag != 0) CreateDebugWindow();
 
@@ -447,6 +467,7 @@ int RunApplication(const std::string& commandLine) {
   BuildDatabaseIndexes();
   auto scene = std::make_unique<GameScene>();
   gGameScene = scene.get();
+  DxSetRestoreHandler(RestoreGraphics);
   DrawLoadingScreen(17);
   LogLibrary("タイトル処理開始\n");
 

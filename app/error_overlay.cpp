@@ -7,6 +7,7 @@
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
+#include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"

@@ -8,6 +8,7 @@
 #include "app/window_caption.h"
 #include "interp/common_event_slot.h"
 #include "map/game_map.h"
+#include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 #include "present/picture/graphics_cache.h"
 #include "present/picture/picture_list.h"

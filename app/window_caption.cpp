@@ -9,6 +9,7 @@
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "platform/dx_input.h"
+#include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
