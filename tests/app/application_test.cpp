@@ -38,7 +38,7 @@ TEST(CommandLine, SplitAndFirstPass) {
 
 TEST(CommandLine, LimitsOfTokens) {
   std::string many;
-  for (int i = 0; i < 60; ++i) many += "t" + std::to_string(i) + " ";
+  for (int i = 0; i < 60; ++i) many.append("t").append(std::to_string(i)).append(" ");
   auto tokens = SplitCommandLine(many);
   EXPECT_EQ(tokens.size(), 50u);
   EXPECT_EQ(SplitCommandLine(std::string(400, 'x'))[0].size(), 255u);

@@ -61,25 +61,25 @@ TEST(TextConversion, CodedTextKeepsControlCodes) {
   // 日, a control code (class 3: four bytes) whose bytes are not valid CP932, then 本.
   std::string code = Bytes({0x01, 0x03, 0x17, 0x82});
   std::string legacy = Bytes({0x93, 0xFA}) + code + Bytes({0x96, 0x7B});
-  EXPECT_EQ(ConvertLegacyCodedToUtf8("jpn_jpn.932", legacy), "日" + code + "本");
+  EXPECT_EQ(ConvertLegacyCodedToUtf8("jpn_jpn.932", legacy), std::string("日") + code + "本");
   // A class byte of 16 or more: the whole text converts as plain text.
   std::string wide = Bytes({'a', 0x01, 0x10, 'b'});
   EXPECT_EQ(ConvertLegacyCodedToUtf8("jpn_jpn.932", wide), wide);
   // A class byte that claims more bytes than are left: the rest is plain text.
   std::string cut = Bytes({0x93, 0xFA, 0x01, 0x0F, 'x'});
-  EXPECT_EQ(ConvertLegacyCodedToUtf8("jpn_jpn.932", cut), "日" + Bytes({0x01, 0x0F, 'x'}));
+  EXPECT_EQ(ConvertLegacyCodedToUtf8("jpn_jpn.932", cut), std::string("日") + Bytes({0x01, 0x0F, 'x'}));
   EXPECT_EQ(ConvertLegacyCodedToUtf8("jpn_jpn.932", Bytes({0x01})), Bytes({0x01}));
 }
 
 TEST(CodedText, FindSkipsControlCodes) {
-  std::string text = "x" + Bytes({0x01, 0x04, 0x05, 'a', 0x01}) + "ya";
+  std::string text = std::string("x") + Bytes({0x01, 0x04, 0x05, 'a', 0x01}) + "ya";
   EXPECT_EQ(FindInCodedText(text, "a", 0), 7);  // not the 'a' inside the code
   EXPECT_EQ(FindInCodedText(text, Bytes({0x01}), 0), 1);
   EXPECT_EQ(FindInCodedText(text, "", 0), -1);
   EXPECT_EQ(FindInCodedText("abcdabcd", "abcd", 1), 4);  // longer patterns: plain search
   EXPECT_EQ(FindInCodedText("<LIGHT>gauge.png", "<LIGHT>", 0), 0);
   // A cut code ends the skipping: the rest is searched as plain text.
-  EXPECT_EQ(FindInCodedText("q" + Bytes({0x01, 0x09, 'a'}), "a", 0), 3);
+  EXPECT_EQ(FindInCodedText(std::string("q") + Bytes({0x01, 0x09, 'a'}), "a", 0), 3);
   EXPECT_EQ(FindInCodedText("abc", "c", 5), -1);
 }
 
@@ -88,12 +88,12 @@ TEST(CodedText, StripControlCodes) {
   std::string ruby = Bytes({0x01, 0x02, 0x09});
   std::string image = Bytes({0x01, 0x02, 0x17});
   std::string colour = Bytes({0x01, 0x04, 0x05, 0x02, 0x01});
-  EXPECT_EQ(StripControlCodes("a" + backslash + "b"), "a\\b");
+  EXPECT_EQ(StripControlCodes(std::string("a") + backslash + "b"), "a\\b");
   EXPECT_EQ(StripControlCodes(ruby + "漢字,かんじ]後"), "漢字後");
   EXPECT_EQ(StripControlCodes(ruby + "no comma"), "no comma");
-  EXPECT_EQ(StripControlCodes("x" + image + "pic.png]y"), "xy");
-  EXPECT_EQ(StripControlCodes("c" + colour + "d"), "cd");
-  EXPECT_EQ(StripControlCodes("e" + Bytes({0x01, 0x30, 'z'})), "e" + Bytes({0x01, 0x30, 'z'}));
+  EXPECT_EQ(StripControlCodes(std::string("x") + image + "pic.png]y"), "xy");
+  EXPECT_EQ(StripControlCodes(std::string("c") + colour + "d"), "cd");
+  EXPECT_EQ(StripControlCodes(std::string("e") + Bytes({0x01, 0x30, 'z'})), std::string("e") + Bytes({0x01, 0x30, 'z'}));
 }
 
 TEST(TextHelpers, ReplaceFormatAndEncodings) {
