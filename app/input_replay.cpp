@@ -146,7 +146,10 @@ void WriteReplayBlock(SaveStream& stream) { stream.WriteByte(0); }
 
 bool ReadReplayBlock(SaveStream& stream, InputReplay& replay) {
   uint8_t marker = 0;
-  if (!stream.ReadByte(marker)) return false;
+  if (!stream.ReadByte(marker)) {
+    replay.Clear();
+    return false;
+  }
   if (marker != 1) return true;
   replay.Clear();
   int32_t count = 0;

@@ -76,6 +76,6 @@ void CheckReplayStopRequest();
 void WriteReplayBlock(SaveStream& stream);
 // Marker byte, then (marker 1) int32 count and count entries of one code byte and a value
 // (1 byte below code 250, else int32). Another marker reads nothing more and succeeds,
-// leaving `replay` as it was. Damaged data sets the stream's overrun flag and fails, with
-// `replay` left empty.
+// leaving `replay` as it was. Damaged data (a count below 0 or beyond what the bytes left can
+// hold, an entry cut short) sets the stream's overrun flag and fails, with `replay` left empty.
 bool ReadReplayBlock(SaveStream& stream, InputReplay& replay);

@@ -2,8 +2,14 @@
 // input tests link on this branch. Delete this file when the platform's input, window and
 // clock operations are merged.
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
+#include "platform/dx_file.h"
 #include "platform/dx_input.h"
+#include "platform/system_services.h"
+#include "platform/text_codec.h"
 
 int DxIsWindowActive();
 int DxSetCursorVisible(int visible);
@@ -39,3 +45,17 @@ int DxGetTouchPoint(int, DxTouchPoint*) { return -1; }
 int DxIsWindowActive() { return 1; }
 int DxSetCursorVisible(int) { return 0; }
 uint32_t DxTickCountMs() { return 123456u; }
+
+// Files, text conversion and messages that the linked game objects reach.
+int DxFileOpen(const char*, int) { return 0; }
+int64_t DxFileHandleSize(int) { return -1; }
+int64_t DxFileRead(void*, int64_t, int) { return 0; }
+int DxDeleteHandle(int) { return 0; }
+namespace platform {
+bool FileExists(const std::string&) { return false; }
+bool RenameNoReplace(const std::string&, const std::string&) { return false; }
+[[noreturn]] void ExitProcessNow(int code) { std::_Exit(code); }
+bool AppendToFile(const std::string&, const void*, size_t) { return false; }
+void WriteStderr(std::string_view) {}
+std::string LegacyToUtf8(std::string_view bytes, int) { return std::string(bytes); }
+}  // namespace platform
