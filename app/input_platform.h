@@ -7,5 +7,5 @@
 int DxIsWindowActive();
 // Shows (1) or hides (0) the mouse cursor over the window.
 int DxSetCursorVisible(int visible);
-// Milliseconds since an arbitrary start, wrapping at 2^32.
-uint32_t DxTickCountMs();
+// Milliseconds since an arbitrary start (wrapping; read as unsigned 32 bits).
+int DxTickCountMs();

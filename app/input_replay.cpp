@@ -34,10 +34,13 @@ std::string FormatNumbers(std::string_view format, int32_t a, int32_t b) {
 
 void ShowReplayOverlay(const std::string& line1) {
   // The overlay's wait updates the input; the guard keeps that from playing frames (or
-  // reaching the end again) while it waits.
+  // reaching the end again) while it waits, and the input state the replay built so far is
+  // put back afterwards so the playback goes on from where it was.
+  const InputState saved = gInput;
   gOverlayOpen = true;
   ShowErrorOverlay(true, line1, "", DescribeProcessingPoint());
   gOverlayOpen = false;
+  gInput = saved;
 }
 
 }  // namespace

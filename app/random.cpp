@@ -4,7 +4,7 @@
 
 namespace {
 
-uint32_t PlatformTicks() { return DxTickCountMs(); }
+uint32_t PlatformTicks() { return static_cast<uint32_t>(DxTickCountMs()); }
 
 RandomTickSource gTickSource = PlatformTicks;
 uint32_t gRandomState = 0;

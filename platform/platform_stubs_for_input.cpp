@@ -13,7 +13,7 @@
 
 int DxIsWindowActive();
 int DxSetCursorVisible(int visible);
-uint32_t DxTickCountMs();
+int DxTickCountMs();
 
 int DxGetAllKeys(unsigned char keys[256]) {
   for (int i = 0; i < 256; ++i) keys[i] = 0;
@@ -44,7 +44,7 @@ int DxGetTouchPoint(int, DxTouchPoint*) { return -1; }
 
 int DxIsWindowActive() { return 1; }
 int DxSetCursorVisible(int) { return 0; }
-uint32_t DxTickCountMs() { return 123456u; }
+int DxTickCountMs() { return 123456; }
 
 // Files, text conversion and messages that the linked game objects reach.
 int DxFileOpen(const char*, int) { return 0; }

@@ -91,7 +91,9 @@ TEST(SaveStreamTest, TextLengthsFromDamagedData) {
     std::string t = "old";
     EXPECT_EQ(r.ReadText(t), c.ok);
     EXPECT_EQ(r.overrun, !c.ok);
-    if (c.ok) EXPECT_EQ(t, c.text);
+    if (c.ok) {
+      EXPECT_EQ(t, c.text);
+    }
   }
 }
 
