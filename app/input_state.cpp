@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/app_globals.h"
-#include "app/input_platform.h"
+#include "platform/dx_system.h"
 #include "app/input_replay.h"
 #include "app/key_config.h"
 

@@ -1,6 +1,6 @@
 #include "app/random.h"
 
-#include "app/input_platform.h"
+#include "platform/dx_system.h"
 
 namespace {
 
