@@ -1,0 +1,70 @@
+// The byte stream a save body is written into and read from. Writing runs twice: a measuring
+// pass that only advances the position (giving the size), then the writing pass into a buffer
+// of that size plus slack. Items are little-endian and packed. Every read checks that the item
+// fits in what is left; a short read sets the overrun flag and returns false.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SaveStream {
+ public:
+  static constexpr int16_t kWriteVersion = 139;
+
+  // Starts the measuring pass at position 0.
+  void BeginMeasure();
+  // Starts the writing pass: a zero-filled buffer of the measured size plus 100 bytes.
+  void BeginWrite();
+  // Starts reading a whole file; the overrun flag is left as it is (the caller clears it).
+  void BeginRead(std::vector<uint8_t> bytes);
+  // Frees the buffer (it lives for one save or load only).
+  void Release();
+
+  void WriteByte(uint8_t v);
+  void WriteInt16(int16_t v);
+  void WriteInt32(int32_t v);
+  void WriteDouble(double v);
+  // Texts: a length (int32 long form, 16-bit short form) counting a terminating 0, the bytes
+  // and the 0. A short-form text is cut to what its length can count.
+  void WriteText(std::string_view text);
+  void WriteShortText(std::string_view text);
+
+  bool ReadByte(uint8_t& out);
+  bool ReadInt16(int16_t& out);
+  bool ReadInt32(int32_t& out);
+  bool ReadDouble(double& out);
+  bool ReadText(std::string& out);
+  bool ReadShortText(std::string& out);
+
+  // True when `count` items of at least `minItemSize` bytes each fit in what is left; otherwise
+  // the overrun flag is set. Readers call it before sizing a list by a count from the file.
+  bool CheckCount(int64_t count, int64_t minItemSize);
+
+  int64_t Position() const { return position_; }
+  int64_t Size() const { return size_; }
+  int64_t Remaining() const { return size_ - position_; }
+  bool Measuring() const { return measuring_; }
+  int32_t LastItemWidth() const { return lastItemWidth_; }
+  // The buffer: while writing, the first Position() bytes are the body written so far.
+  const std::vector<uint8_t>& Buffer() const { return buffer_; }
+
+  bool overrun = false;
+  int16_t version = kWriteVersion;  // the save-format version being written or read
+  bool textIsUtf8 = true;           // while reading: the save's texts are UTF-8
+
+ private:
+  // Room for n more bytes; false (and nothing written) when the buffer would overflow.
+  bool Put(const uint8_t* bytes, int64_t n);
+  bool Take(int64_t n);
+  bool ReadTextBytes(int64_t n, std::string& out);
+
+  std::vector<uint8_t> buffer_;
+  int64_t position_ = 0;
+  int64_t size_ = 0;
+  bool measuring_ = false;
+  int32_t lastItemWidth_ = 0;
+};
+
+// The one stream: only one save is written or read at a time.
+extern SaveStream gSaveStream;

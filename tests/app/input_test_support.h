@@ -1,0 +1,37 @@
+// Shared set-up of the input tests: every input global back to its start and a sample
+// builder.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "app/app_globals.h"
+#include "app/input_replay.h"
+#include "app/input_state.h"
+#include "app/key_config.h"
+
+inline RawInputSample KeysDown(std::initializer_list<int> scanCodes) {
+  RawInputSample s;
+  for (int k : scanCodes) s.keys[k] = 1;
+  return s;
+}
+
+class InputFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gFrameDivisor = 1;
+    gDrawScale = 1;
+    gScreenWidth = 640;
+    gScreenHeight = 480;
+    gTestPlay = false;
+    gKeyConfig = KeyConfig();
+    gReplay.Clear();
+    gReplayPlaying = false;
+    ResetInputGlobals();
+  }
+  void TearDown() override {
+    gReplayPlaying = false;
+    gReplay.Clear();
+    ResetInputGlobals();
+  }
+};
