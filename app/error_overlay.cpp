@@ -2,6 +2,7 @@
 
 #include "app/app_globals.h"
 #include "app/debug_window.h"
+#include "app/input_state.h"
 #include "app/stubs_for_app.h"
 #include "app/text_utils.h"
 #include "data/data_file_cursor.h"
@@ -128,16 +129,16 @@ void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::stri
     UpdateInput();
     // The debug keys would reload data under the command handler that raised this error, so
     // the request is recorded and carried out by the frame loop after the frame.
-    if (InputFunctionKeyHeld(11) || InputFunctionKeyHeld(12)) {
-      gOverlayDebugKeyRequest = InputFunctionKeyHeld(12) ? 12 : 11;
+    if (gInput.functionHeld[11] || gInput.functionHeld[12]) {
+      gOverlayDebugKeyRequest = gInput.functionHeld[12] ? 12 : 11;
       finish();
       return;
     }
-    if (InputConfirmPressed() || InputMouseLeftPressed()) {
+    if (gInput.confirmPressed || gInput.mouseLeftPressed) {
       finish();
       return;
     }
-    if (InputConfirmHeld() || InputMouseLeftHeld()) {
+    if (gInput.confirm || gInput.mouseLeft) {
       if (++heldFrames > 10) {
         finish();
         return;

@@ -4,6 +4,8 @@
 #include "app/debug_window.h"
 #include "app/error_overlay.h"
 #include "app/http_download.h"
+#include "app/input_replay.h"
+#include "app/input_state.h"
 #include "app/stubs_for_app.h"
 #include "app/window_caption.h"
 #include "interp/common_event_slot.h"
@@ -131,12 +133,8 @@ void GameScene::RunFrameLoop() {
     HandleDebugKeys(TakeOverlayDebugKeyRequest());
     CountFrame(true);
     if (gScreen.gSceneState == 1) {
-      int period = pacer.basePeriodMs;
-      if (gReplayPlaying) {
-        if (InputRawConfirmHeld()) period = InputRawSubHeld() ? 1 : 5;
-        if (InputRawCancelHeld()) gReplayStopRequest = true;
-      }
-      pacer.SetFastPlay(period);
+      pacer.SetFastPlay(ReplayFramePeriodMs(pacer.basePeriodMs));
+      CheckReplayStopRequest();
       continue;
     }
     messageWindow.Close();

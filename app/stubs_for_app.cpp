@@ -1,5 +1,5 @@
-// TEMPORARY bodies for app/stubs_for_app.h: the defaults of the basic data, no archives, no
-// databases, and an input that nothing presses. Rewritten onto the real readers as they land.
+// TEMPORARY bodies for app/stubs_for_app.h: the defaults of the basic data, no archives and no
+// databases. Rewritten onto the real readers as they land.
 #include "app/stubs_for_app.h"
 
 #include <vector>
@@ -38,20 +38,3 @@ bool LoadCommonEvents(const std::string&) { return true; }
 void RebuildCommonEventNameIndex() {}
 void LoadTileSets() {}
 void FlushPendingSaves() {}
-
-void UpdateInput() {}
-void ResetInputGlobals() {}
-void CheckPadPresent() {}
-bool InputConfirmPressed() { return false; }
-bool InputConfirmHeld() { return false; }
-bool InputMouseLeftPressed() { return false; }
-bool InputMouseLeftHeld() { return false; }
-bool InputFunctionKeyHeld(int) { return false; }
-bool InputRawConfirmHeld() { return false; }
-bool InputRawSubHeld() { return false; }
-bool InputRawCancelHeld() { return false; }
-bool gReplayPlaying = false;
-bool gReplayStopRequest = false;
-int ReplayPlayedFrames() { return 0; }
-void ResetReplayRecord() {}
-void SeedRandomFromReplay() {}

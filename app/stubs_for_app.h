@@ -31,22 +31,4 @@ bool LoadCommonEvents(const std::string& path);
 void RebuildCommonEventNameIndex();
 void LoadTileSets();
 void FlushPendingSaves();
-
-// Input.
-void UpdateInput();
-void ResetInputGlobals();
-void CheckPadPresent();
-bool InputConfirmPressed();
-bool InputConfirmHeld();
-bool InputMouseLeftPressed();
-bool InputMouseLeftHeld();
-bool InputFunctionKeyHeld(int n);  // n = 2..12
-bool InputRawConfirmHeld();
-bool InputRawSubHeld();
-bool InputRawCancelHeld();
-extern bool gReplayPlaying;
-extern bool gReplayStopRequest;
-int ReplayPlayedFrames();
-void ResetReplayRecord();
-void SeedRandomFromReplay();
 void SetBasicSetting(int k, int value);

@@ -3,6 +3,8 @@
 #include "app/app_globals.h"
 #include "app/application.h"
 #include "app/game_scene.h"
+#include "app/input_replay.h"
+#include "app/input_state.h"
 #include "app/settings_file.h"
 #include "app/stubs_for_app.h"
 #include "app/window_caption.h"
@@ -67,11 +69,7 @@ void RunTitleProcessing() {
   DrawLoadingScreen(50);
 
   gLoadRequested = false;
-  if (!gReplayPlaying) {
-    ResetReplayRecord();
-  } else {
-    SeedRandomFromReplay();
-  }
+  PrepareReplayForTitle();
 
   if (!(gFirstTitle && !gTestPlay)) LoadDatabases(0);
   gFirstTitle = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_globals.h"
+#include "app/input_replay.h"
 #include "app/settings_file.h"
 #include "app/stubs_for_app.h"
 #include "app/text_utils.h"
@@ -178,7 +179,7 @@ void UpdateWindowTitle() {
     gCounter.titleStampMs = now;
   }
   if (gReplayPlaying) {
-    DxDrawTextDefault(530, 460, FormatReplayClock(ReplayPlayedFrames()).c_str(), DxColorValue(235, 235, 255));
+    DxDrawTextDefault(530, 460, FormatReplayClock(gReplay.playedFrames).c_str(), DxColorValue(235, 235, 255));
   }
   int mouseX = 0, mouseY = 0;
   DxMousePosition(&mouseX, &mouseY);
