@@ -1,5 +1,7 @@
 #include "app/game_scene.h"
 
+#include <algorithm>
+
 #include "app/app_globals.h"
 #include "app/debug_window.h"
 #include "app/error_overlay.h"
@@ -34,18 +36,97 @@ int MapViewRowPhase(int displayYPixels, int mapHeightTiles, int tileSize) {
 }
 
 // --- Draw order ---------------------------------------------------------------------------------
-// Until characters and tiles are drawn there is nothing to order: the walk ends at once.
-void DrawOrderList::Build() {
-  for (auto& b : buckets) b.clear();
-  bucket = 0;
-  subRow = 0;
-  position = 0;
-  rowOffset = 0;
+namespace {
+
+// Remainder with the sign of the dividend, 0 for a zero divisor.
+int RemainderOf(int a, int b) { return b == 0 ? 0 : static_cast<int>(static_cast<long long>(a) % b); }
+
+}  // namespace
+
+void DrawOrderList::Build(const DrawOrderInput& input) {
   int code = BasicSetting(0);
+  if (code != 16 && code != 32 && code != 40 && code != 48) code = 32;
+  tileCode = code;
   rowUnit = code == 16 ? 2 : code == 40 ? 5 : 4;
+  subRows = code / (code == 48 ? 12 : rowUnit);
+  int tile = gTileSize > 0 ? gTileSize : 32;
+  int h = gScreenHeight / (gDrawScale > 0 ? gDrawScale : 1);
+  int visible = h / tile + 2;
+  mapHeight = std::max(0, input.mapHeight);
+  loopsVertically = input.loopsVertically;
+  int rows = (mapHeight + 1) * subRows;
+  if (mapHeight <= h / tile) rows += 2 * (tile / rowUnit);
+  bucket = subRow = position = 0;
+  rowOffset = 0;
+  for (auto& b : buckets) {
+    b.assign(static_cast<size_t>(rowOffset + 1 + rows), {});
+  }
+  visibleRows = visible + 1;
+
+  auto place = [&](int target, int drawCode, const DrawOrderCharacter& c, bool clampZero, bool testVisible) {
+    int divided = c.sortY / rowUnit;
+    if (clampZero && divided < 0) divided = 0;
+    int r = rowOffset + RemainderOf(divided, rows);
+    if (r < 0 || r >= static_cast<int>(buckets[target].size())) return;
+    if (testVisible && (r - rowOffset) > (c.chipHeight / tileCode + visible) * subRows) return;
+    buckets[target][static_cast<size_t>(r)].push_back(drawCode);
+  };
+  for (size_t i = 0; i < input.events.size(); ++i) {
+    const auto& e = input.events[i];
+    if (e.passThrough && !e.alwaysOnTop) place(0, static_cast<int>(i), e, false, true);
+  }
+  for (size_t i = 0; i < input.events.size(); ++i) {
+    const auto& e = input.events[i];
+    if (!e.passThrough && !e.alwaysOnTop) place(1, static_cast<int>(i), e, false, true);
+  }
+  int partyBucket = input.player.alwaysOnTop ? 2 : input.player.passThrough ? 0 : 1;
+  for (int k = 4; k >= 0; --k) place(partyBucket, -11 - k, input.followers[k], true, true);
+  place(partyBucket, -10, input.player, true, false);
+  for (size_t i = 0; i < input.events.size(); ++i) {
+    const auto& e = input.events[i];
+    if (e.alwaysOnTop) place(2, static_cast<int>(i), e, false, true);
+  }
 }
 
-int DrawOrderList::Next(int) { return -1; }
+int DrawOrderList::Next(int dy) {
+  int tile = gTileSize > 0 ? gTileSize : 32;
+  int h = gScreenHeight / (gDrawScale > 0 ? gDrawScale : 1);
+  int visible = h / tile + 30;
+  int limit = visible * tile / rowUnit;
+  int phase = RemainderOf(subRows - RemainderOf(dy / rowUnit, subRows), subRows);
+  for (;;) {
+    int n = std::min(static_cast<int>(buckets[bucket].size()), limit);
+    if (subRow >= n) {
+      if (bucket == 2) return -1;
+      ++bucket;
+      subRow = 0;
+      position = 0;
+      continue;
+    }
+    const std::vector<int>& row = buckets[bucket][static_cast<size_t>(subRow)];
+    if (position < static_cast<int>(row.size())) return row[static_cast<size_t>(position++)];
+    int p = subRow;
+    ++subRow;
+    position = 0;
+    if (bucket == 1 && p + 1 <= n && RemainderOf(p, subRows) == phase) {
+      int t = (p - rowOffset) / subRows;
+      int tileRow;
+      if (dy >= 0 && dy < rowUnit) {
+        tileRow = t - 1;
+      } else if (p < rowOffset) {
+        tileRow = t + dy / tile - 1;
+      } else {
+        tileRow = t + (dy - rowUnit) / tile;
+      }
+      if (loopsVertically && mapHeight > 0 && tileRow < 0) {
+        tileRow = RemainderOf(tileRow, mapHeight);
+        if (tileRow < 0) tileRow += mapHeight;
+      }
+      if (tileRow <= -1) tileRow = -2;
+      return -1000 - tileRow;
+    }
+  }
+}
 
 // --- Map view -------------------------------------------------------------------------------
 void MapView::Rebuild() { drawOrder = DrawOrderList(); }
@@ -63,7 +144,16 @@ void MapView::Draw() {
   DxSetSamplingMode(0);
   int rgb[3] = {255, 255, 255};
   gSystemState.ApplyScreenTone(false, false, rgb);
-  drawOrder.Build();
+  DrawOrderInput order;
+  order.mapHeight = gGameMap.height;
+  order.events.resize(gGameMap.events.size());
+  for (size_t i = 0; i < gGameMap.events.size(); ++i) {
+    order.events[i].passThrough = gGameMap.events[i].passThrough;
+    order.events[i].alwaysOnTop = gGameMap.events[i].alwaysOnTop;
+    order.events[i].sortY = gGameMap.events[i].y * gTileSize / 2;
+  }
+  order.player.sortY = gPlayer.y * gTileSize / 2;
+  drawOrder.Build(order);
   int dy = MapViewRowPhase(gGameMap.displayY / 4, gGameMap.height, gTileSize);
   for (;;) {
     DxSetBrightness(rgb[0], rgb[1], rgb[2]);

@@ -6,17 +6,39 @@
 #include "app/frame_pacing.h"
 #include "present/text/message_window.h"
 
+// What the draw order needs to know of one character.
+struct DrawOrderCharacter {
+  int sortY = 0;        // screen sort position in pixels
+  int chipHeight = 0;   // the character sheet cell's height in pixels
+  bool passThrough = false;
+  bool alwaysOnTop = false;
+};
+
+struct DrawOrderInput {
+  std::vector<DrawOrderCharacter> events;  // by event index
+  DrawOrderCharacter player;
+  DrawOrderCharacter followers[5];
+  int mapHeight = 0;  // tiles
+  bool loopsVertically = false;
+};
+
 // Orders characters and upper tile rows for drawing. Draw codes: an event index (0 and up), -10
-// the player, -11..-15 the followers, -1000 - n the upper layers of tile row n, -1 the end.
+// the player, -11..-15 the followers, -1000 - n the upper layers of tile row n (n = -2 above the
+// map), -1 the end.
 struct DrawOrderList {
   std::vector<std::vector<int>> buckets[3];
   int bucket = 0;
   int subRow = 0;
   int position = 0;
-  int rowUnit = 4;
-  int rowOffset = 0;
+  int rowUnit = 4;     // pixels per sub-row
+  int rowOffset = 0;   // sub-rows in front of the rows (map zoom)
+  int subRows = 8;     // sub-rows per tile row
+  int tileCode = 32;   // the basic data's tile-size code
+  int visibleRows = 0;
+  int mapHeight = 0;
+  bool loopsVertically = false;
 
-  void Build();
+  void Build(const DrawOrderInput& input);
   int Next(int dy);
 };
 
