@@ -1,4 +1,4 @@
-// TEMPORARY stand-in for the file layer so the renderer links on its own branch; delete at merge
+// TEMPORARY stand-in for the file layer (and the few system helpers the game library needs to link) so the renderer links on its own branch; delete at merge
 // (the real platform/dx_file.cpp implements these).
 #include <cstdio>
 #include <fstream>
@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/dx_file.h"
+#include "platform/system_services.h"
+#include "platform/text_codec.h"
+#include <cstdlib>
 
 namespace {
 struct OpenFile {
@@ -49,6 +52,19 @@ int64_t DxFileRead(void* buffer, int64_t size, int handle) {
 int DxDeleteHandle(int handle) { return Files().erase(handle) ? 0 : -1; }
 
 namespace platform {
+bool AppendToFile(const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return static_cast<bool>(out);
+}
+bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (FileExists(to)) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+void ExitProcessNow(int code) { std::_Exit(code); }
+std::string LegacyToUtf8(std::string_view text, int) { return std::string(text); }
+void WriteStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   std::string temp = path + ".tmp";
   {
