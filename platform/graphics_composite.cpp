@@ -15,6 +15,7 @@
 //   inverted source (10): S.c := Sa - S.c, then as alpha
 // Brightness b per channel (0..510, 255 neutral) scales the source colour first:
 //   S.c := min(255, S.c x b / 255); for modes 4, 10 and 11 also at most Sa.
+#include <emmintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -96,8 +97,79 @@ void CombineRow(uint32_t* d, const uint32_t* s, int step, int n, const CombinePa
 
 using CombineFn = void (*)(uint32_t*, const uint32_t*, int, int, const CombineParams&, const uint8_t*);
 
+// SSE2 versions of the same formulas for the modes that full-screen passes use (alpha/none,
+// add, subtract, multiply alpha), without coverage. Two pixels per 128-bit register in 16-bit
+// lanes; x / 255 is (x + 128 + ((x + 128) >> 8)) >> 8 as in the scalar code; the brightness
+// multiply is (c << 8) x round(b x 257 / 256) >> 16, within one level of c x b / 255.
+inline __m128i Div255x(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+inline __m128i AlphaLanes(__m128i v) {  // broadcast lane 3 (alpha) of each pixel to its four lanes
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+}
+
+template <int Mode, bool HasMul, bool Opaque>
+inline __m128i CombineHalf(__m128i s, __m128i d, __m128i mul, __m128i k, __m128i alphaOnly) {
+  const __m128i c255 = _mm_set1_epi16(255);
+  if constexpr (HasMul) {
+    s = _mm_min_epi16(_mm_mulhi_epu16(_mm_slli_epi16(s, 8), mul), c255);
+  }
+  if constexpr (Opaque) {  // alpha at full parameter over an opaque source is a copy
+    (void)d;
+    return s;
+  } else if constexpr (Mode == 2) {
+    return _mm_add_epi16(d, Div255x(_mm_mullo_epi16(s, k)));
+  } else if constexpr (Mode == 3) {
+    __m128i c = _mm_andnot_si128(alphaOnly, Div255x(_mm_mullo_epi16(s, k)));
+    return _mm_subs_epu16(d, c);
+  } else if constexpr (Mode == 11) {
+    __m128i sa = AlphaLanes(s);
+    __m128i diff = _mm_sub_epi16(sa, _mm_min_epi16(s, sa));
+    __m128i t = _mm_sub_epi16(c255, Div255x(_mm_mullo_epi16(diff, k)));
+    t = _mm_or_si128(_mm_andnot_si128(alphaOnly, t), _mm_and_si128(alphaOnly, c255));
+    return Div255x(_mm_mullo_epi16(d, t));
+  } else {
+    __m128i c = Div255x(_mm_mullo_epi16(s, k));
+    __m128i inv = _mm_sub_epi16(c255, AlphaLanes(c));
+    return _mm_add_epi16(c, Div255x(_mm_mullo_epi16(d, inv)));
+  }
+}
+
+template <int Mode, bool HasMul, bool Opaque>
+void CombineRowSseBody(uint32_t* d, const uint32_t* s, int step, int n, const CombineParams& p, const uint8_t* cov) {
+  const __m128i zero = _mm_setzero_si128();
+  auto m = [](int v) { return static_cast<short>((v * 257 + 128) / 256); };
+  const __m128i mul = _mm_set_epi16(256, m(p.mr), m(p.mg), m(p.mb), 256, m(p.mr), m(p.mg), m(p.mb));
+  const __m128i k = _mm_set1_epi16(static_cast<short>(p.param));
+  const __m128i alphaOnly = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(p.orAlpha));
+  int i = 0;
+  __m128i solid = _mm_or_si128(_mm_set1_epi32(static_cast<int>(*s)), orAlpha);
+  for (; i + 4 <= n; i += 4) {
+    __m128i sv = step ? _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha) : solid;
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i lo = CombineHalf<Mode, HasMul, Opaque>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), mul, k, alphaOnly);
+    __m128i hi = CombineHalf<Mode, HasMul, Opaque>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), mul, k, alphaOnly);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+  }
+  if (i < n) CombineRow<Mode, HasMul, false>(d + i, s + (step ? i : 0), step, n - i, p, cov);
+}
+
+template <int Mode, bool HasMul>
+void CombineRowSse(uint32_t* d, const uint32_t* s, int step, int n, const CombineParams& p, const uint8_t* cov) {
+  if (Mode == 1 && p.orAlpha != 0 && p.param == 255) {
+    CombineRowSseBody<Mode, HasMul, true>(d, s, step, n, p, cov);
+  } else {
+    CombineRowSseBody<Mode, HasMul, false>(d, s, step, n, p, cov);
+  }
+}
+
 template <int Mode>
 CombineFn PickFor(bool mul, bool cov) {
+  if constexpr (Mode == 1 || Mode == 2 || Mode == 3 || Mode == 11) {
+    if (!cov) return mul ? CombineRowSse<Mode, true> : CombineRowSse<Mode, false>;
+  }
   if (mul) return cov ? CombineRow<Mode, true, true> : CombineRow<Mode, true, false>;
   return cov ? CombineRow<Mode, false, true> : CombineRow<Mode, false, false>;
 }
@@ -155,10 +227,27 @@ void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, i
     for (int i = 0; i < n; ++i, u += stepU, v += stepV) out[i] = pixel(u >> 16, v >> 16);
     return;
   }
+  const int64_t maxX = s.width - 1, maxY = s.height - 1;
+  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(orAlpha));
   for (int i = 0; i < n; ++i, u += stepU, v += stepV) {
     int64_t uu = u - 32768, vv = v - 32768;
     int64_t x = uu >> 16, y = vv >> 16;
     uint32_t fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
+    if (x >= 0 && y >= 0 && x < maxX && y < maxY) {  // all four samples inside: no checks
+      const uint32_t* r0 = s.Row(static_cast<int>(y)) + x;
+      const __m128i zero = _mm_setzero_si128();
+      __m128i top = _mm_unpacklo_epi8(
+          _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), alphaBits), zero);
+      __m128i bottom = _mm_unpacklo_epi8(
+          _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + s.stride)), alphaBits), zero);
+      __m128i wy = _mm_set1_epi16(static_cast<short>(fy)), wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
+      __m128i col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
+      __m128i right = _mm_srli_si128(col, 8);
+      __m128i wx = _mm_set1_epi16(static_cast<short>(fx)), wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
+      __m128i px = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(px, zero)));
+      continue;
+    }
     uint32_t top = Lerp(pixel(x, y), pixel(x + 1, y), fx);
     uint32_t bottom = Lerp(pixel(x, y + 1), pixel(x + 1, y + 1), fx);
     out[i] = Lerp(top, bottom, fy);
@@ -237,7 +326,7 @@ void Draw(const DrawRequest& r) {
   uint32_t orAlpha = (!r.transparent || !r.src.hasAlpha) ? 0xFF000000u : 0;
 
   // pixman's fast paths: copy, alpha and add with nothing else to apply.
-  if (r.srcView != nullptr && mul.Neutral() && !maskActive && r.rule == nullptr && !r.repeat && r.polyCount == 4 &&
+  if (r.srcView != nullptr && (integer || !bilinear) && mul.Neutral() && !maskActive && r.rule == nullptr && !r.repeat && r.polyCount == 4 &&
       (st.mode == kDxBlendNone || st.mode == kDxBlendAlpha || st.mode == kDxBlendAdd)) {
     pixman_op_t op = st.mode == kDxBlendAdd ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
     pixman_image_t* mask = st.param < 255 ? SolidMask(st.param) : nullptr;
