@@ -68,9 +68,13 @@ std::shared_ptr<PixelStore> DecodePng(const uint8_t* data, size_t size, bool* ha
 struct JpegError {
   jpeg_error_mgr mgr;
   jmp_buf jump;
+  bool damaged;
 };
 void JpegErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void JpegSilence(j_common_ptr, int) {}
+// Warnings (level -1) mean corrupt or missing data, which libjpeg would paint grey: refuse.
+void JpegSilence(j_common_ptr info, int level) {
+  if (level < 0) reinterpret_cast<JpegError*>(info->err)->damaged = true;
+}
 void JpegNoOutput(j_common_ptr) {}
 
 // Kept out of the function with setjmp so that no object with a destructor lives across it.
@@ -81,6 +85,7 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, std::shared_ptr<PixelStore
   error.mgr.error_exit = JpegErrorExit;
   error.mgr.emit_message = JpegSilence;
   error.mgr.output_message = JpegNoOutput;
+  error.damaged = false;
   static thread_local std::vector<uint8_t> row;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
@@ -116,7 +121,8 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, std::shared_ptr<PixelStore
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  return true;
+  if (error.damaged) out->reset();
+  return !error.damaged;
 }
 
 // --------------------------------------------------------------------------------------- TIFF

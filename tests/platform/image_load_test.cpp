@@ -66,8 +66,12 @@ TEST_F(ScreenTest, PngAndJpegRoundTripAndDamagedPngFails) {
   std::vector<uint8_t> damaged = bytes;
   for (size_t i = 40; i < damaged.size() - 12; ++i) damaged[i] ^= 0x5A;
   EXPECT_EQ(DxImageFromMemory(damaged.data(), static_cast<int64_t>(damaged.size())), -1);
-  for (size_t cut : {size_t{8}, size_t{20}, size_t{33}, bytes.size() / 2, bytes.size() - 13}) {
+  for (size_t cut = 0; cut + 12 < bytes.size(); ++cut) {  // anything short of the end chunk
     EXPECT_EQ(DxImageFromMemory(bytes.data(), static_cast<int64_t>(cut)), -1) << cut;
+  }
+  std::vector<uint8_t> tga = MakeTga(2, 2, {0xFFFFFFFF, 0xFF000000, 0x80808080, 0});
+  for (size_t cut = 0; cut < tga.size(); ++cut) {
+    EXPECT_EQ(DxImageFromMemory(tga.data(), static_cast<int64_t>(cut)), -1) << cut;
   }
   // JPEG keeps colours approximately.
   int big = SolidImage(16, 16, 0xFF4080C0);
@@ -78,9 +82,8 @@ TEST_F(ScreenTest, PngAndJpegRoundTripAndDamagedPngFails) {
   ASSERT_GT(jback, 0);
   DxDrawImageAt(0, 0, jback, 1);
   EXPECT_RGB_NEAR(Pixel(8, 8), 0x40, 0x80, 0xC0, 4);
-  for (size_t cut : {size_t{2}, size_t{100}, jbytes.size() / 2}) {
-    int h = DxImageFromMemory(jbytes.data(), static_cast<int64_t>(cut));
-    if (cut < 200) EXPECT_EQ(h, -1) << cut;  // a cut inside the headers always fails
+  for (size_t cut = 0; cut + 2 < jbytes.size(); ++cut) {  // short of the end marker
+    EXPECT_EQ(DxImageFromMemory(jbytes.data(), static_cast<int64_t>(cut)), -1) << cut;
   }
   // The screen saves too.
   EXPECT_EQ(DxSaveScreenPng(0, 0, 64, 64, TempPath("screen_test.png").c_str()), 0);
