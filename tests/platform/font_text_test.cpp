@@ -1,0 +1,125 @@
+// Fonts: installed-face checks through the alias table, text drawing with an edge, widths,
+// per-glyph fallback and the UTF-8 character length.
+#include "tests/platform/graphics_test_support.h"
+
+namespace {
+
+TEST(FontFaceTest, WindowsFaceNamesMapToInstalledFamilies) {
+  for (const char* face : {"\xef\xbc\xad\xef\xbc\xb3 \xe3\x82\xb4\xe3\x82\xb7\xe3\x83\x83\xe3\x82\xaf",  // full-width MS Gothic
+                           "MS Gothic", "\xef\xbc\xad\xef\xbc\xb3 \xef\xbc\xb0\xe3\x82\xb4\xe3\x82\xb7\xe3\x83\x83\xe3\x82\xaf",
+                           "MS UI Gothic", "\xef\xbc\xad\xef\xbc\xb3 \xe6\x98\x8e\xe6\x9c\x9d", "Meiryo",
+                           "\xe3\x83\xa1\xe3\x82\xa4\xe3\x83\xaa\xe3\x82\xaa", "Arial", "Times New Roman", "Courier New",
+                           "IPAGothic", "Liberation Sans"}) {
+    EXPECT_EQ(DxCountFontFaces(face, -1), 1) << face;
+  }
+  EXPECT_EQ(DxCountFontFaces("No Such Face Anywhere", -1), 0);
+  EXPECT_EQ(DxCountFontFaces("", -1), 0);
+  EXPECT_EQ(DxCountFontFaces(nullptr, -1), 0);
+}
+
+TEST_F(ScreenTest, EdgedTextHasEdgePixelsOfTheEdgeColour) {
+  int font = DxNewFont("MS Gothic", 24, 6, kDxFontEdge, -1, 2);
+  ASSERT_GT(font, 0);
+  EXPECT_EQ(DxIsFontValid(font), 1);
+  EXPECT_EQ(DxFontUsesTextureCache(font), 1);
+  Background(0, 0, 0);
+  ASSERT_EQ(DxDrawTextWithFont(4, 4, "A", DxColorValue(255, 255, 255), font, DxColorValue(255, 0, 0)), 0);
+  int edge = 0, body = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      Rgba p = Pixel(x, y);
+      if (p.r == 255 && p.g == 0 && p.b == 0) ++edge;
+      if (p.r == 255 && p.g == 255 && p.b == 255) ++body;
+    }
+  }
+  EXPECT_GT(edge, 20);
+  EXPECT_GT(body, 10);
+  DxDeleteFont(font);
+  EXPECT_EQ(DxIsFontValid(font), 0);
+  EXPECT_EQ(DxDrawTextWithFont(4, 4, "A", 0, font, 0), -1);
+}
+
+TEST_F(ScreenTest, WidthIsTheSumOfTheAdvances) {
+  for (int kind : {kDxFontPlain, kDxFontAntialias, kDxFontAntialiasEdge}) {
+    int font = DxNewFont("Arial", 20, -1, kind);
+    ASSERT_GT(font, 0);
+    int a = DxTextWidthWithFont("A", -1, font), b = DxTextWidthWithFont("B", -1, font),
+        c = DxTextWidthWithFont("C", -1, font);
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(DxTextWidthWithFont("ABC", -1, font), a + b + c);
+    EXPECT_EQ(DxTextWidthWithFont("ABC", 2, font), a + b);
+  }
+  DxDeleteAllFonts();
+}
+
+TEST_F(ScreenTest, MissingGlyphsFallBackToAFaceThatHasThem) {
+  // A Western face has no kana; the glyph comes from a Japanese face.
+  int font = DxNewFont("Arial", 20, -1, kDxFontAntialias);
+  ASSERT_GT(font, 0);
+  const char* kana = "\xe3\x81\x82";  // HIRAGANA A
+  EXPECT_GT(DxTextWidthWithFont(kana, -1, font), 10);
+  Background(0, 0, 0);
+  DxDrawTextWithFont(0, 0, kana, DxColorValue(255, 255, 255), font);
+  int lit = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 30; ++x) lit += Pixel(x, y).r > 128;
+  }
+  EXPECT_GT(lit, 10);
+  // Unknown faces fall back to a default face instead of failing.
+  EXPECT_GT(DxNewFont("No Such Face Anywhere", 16, -1), 0);
+}
+
+TEST_F(ScreenTest, ScaledAndRotatedTextDraws) {
+  int font = DxNewFont("MS Gothic", 16, 6, kDxFontAntialias);
+  Background(0, 0, 0);
+  ASSERT_EQ(DxDrawTextScaledF(2, 2, 2.0, 2.0, "I", DxColorValue(0, 255, 0), font), 0);
+  int tallest = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (Pixel(x, y).g > 128) tallest = y;
+    }
+  }
+  EXPECT_GT(tallest, 18);  // twice a 16-pixel glyph reaches beyond row 18
+  Background(0, 0, 0);
+  ASSERT_EQ(DxDrawTextRotated(32, 32, 1.0, 1.0, 0, 0, 3.14159265 / 2, DxColorValue(0, 255, 0), font, 0, 0, "---"), 0);
+  // Turned a quarter clockwise, the dashes run downwards from (32, 32), left of it.
+  int below = 0, right = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (Pixel(x, y).g > 128) {
+        below += y > 36;
+        right += x > 36;
+      }
+    }
+  }
+  EXPECT_GT(below, 5);
+  EXPECT_EQ(right, 0);
+}
+
+TEST_F(ScreenTest, DefaultFontDrawsAndMeasures) {
+  DxSetDefaultFontSize(12);
+  DxSetDefaultFontFace("MS Gothic");
+  DxSetDefaultFontKind(0);
+  EXPECT_GT(DxTextWidthDefault("Hello", -1), 0);
+  Background(0, 0, 0);
+  EXPECT_EQ(DxDrawTextFormatted(0, 0, DxColorValue(255, 255, 255), "%02d:%02d", 1, 2), 0);
+  int lit = 0;
+  for (int x = 0; x < 40; ++x) {
+    for (int y = 0; y < 14; ++y) lit += Pixel(x, y).r == 255;
+  }
+  EXPECT_GT(lit, 10);
+}
+
+TEST(CharByteCountTest, Utf8AndLegacyLeadBytes) {
+  EXPECT_EQ(DxCharByteCount("a", 65001), 1);
+  EXPECT_EQ(DxCharByteCount("\xc3\xa9", 65001), 2);
+  EXPECT_EQ(DxCharByteCount("\xe3\x81\x82", 65001), 3);
+  EXPECT_EQ(DxCharByteCount("\xf0\x9f\x98\x80", 65001), 4);
+  EXPECT_EQ(DxCharByteCount("\xe3\x81", 65001), 2);  // cut short by the terminator
+  EXPECT_EQ(DxCharByteCount("\x80", 65001), 1);
+  EXPECT_EQ(DxCharByteCount("", 65001), 0);
+  EXPECT_EQ(DxCharByteCount("\x82\xa0", 932), 2);
+  EXPECT_EQ(DxCharByteCount("\xb1", 932), 1);
+}
+
+}  // namespace

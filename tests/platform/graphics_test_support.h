@@ -1,0 +1,80 @@
+// Helpers of the renderer's pixel tests: a back buffer per test, images built in memory as TGA
+// files (32-bit, top-down, straight alpha), and pixel reads.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/back_buffer.h"
+#include "platform/dx_graphics.h"
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+// A TGA file of `w` x `h` pixels given row by row as straight 0xAARRGGBB.
+inline std::vector<uint8_t> MakeTga(int w, int h, const std::vector<uint32_t>& argb) {
+  std::vector<uint8_t> out(18, 0);
+  out[2] = 2;
+  out[12] = static_cast<uint8_t>(w);
+  out[13] = static_cast<uint8_t>(w >> 8);
+  out[14] = static_cast<uint8_t>(h);
+  out[15] = static_cast<uint8_t>(h >> 8);
+  out[16] = 32;
+  out[17] = 0x28;  // top-down, 8 alpha bits
+  for (uint32_t c : argb) {
+    out.push_back(static_cast<uint8_t>(c));
+    out.push_back(static_cast<uint8_t>(c >> 8));
+    out.push_back(static_cast<uint8_t>(c >> 16));
+    out.push_back(static_cast<uint8_t>(c >> 24));
+  }
+  return out;
+}
+
+inline int ImageOf(int w, int h, const std::vector<uint32_t>& argb) {
+  std::vector<uint8_t> tga = MakeTga(w, h, argb);
+  return DxImageFromMemory(tga.data(), static_cast<int64_t>(tga.size()));
+}
+
+inline int SolidImage(int w, int h, uint32_t argb) {
+  return ImageOf(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, argb));
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::GraphicsStart(64, 64));
+    DxSetBlendMode(0, 255);
+    DxSetBrightness(255, 255, 255);
+    DxSetSamplingMode(0);
+    DxEnableMaskLayer(0);
+  }
+  void TearDown() override {
+    DxDeleteAllImages();
+    DxDeleteMaskLayer();
+    DxDeleteAllMasks();
+    platform::GraphicsShutdown();
+  }
+  static Rgba Pixel(int x, int y) {
+    platform::SurfaceView s = platform::BackBuffer();
+    uint32_t c = s.pixels[y * s.stride + x];
+    return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF), 255};
+  }
+  static void Background(int r, int g, int b) {
+    int mode, param;
+    DxGetBlendMode(&mode, &param);
+    DxSetBlendMode(0, 255);
+    DxSetBrightness(255, 255, 255);
+    DxDrawRectangle(0, 0, 64, 64, DxColorValue(r, g, b), 1);
+    DxSetBlendMode(mode, param);
+  }
+};
+
+#define EXPECT_RGB_NEAR(px, R, G, B, tol)              \
+  do {                                                 \
+    Rgba p_ = (px);                                    \
+    EXPECT_NEAR(p_.r, (R), (tol)) << "red";            \
+    EXPECT_NEAR(p_.g, (G), (tol)) << "green";          \
+    EXPECT_NEAR(p_.b, (B), (tol)) << "blue";           \
+  } while (0)
