@@ -91,7 +91,11 @@ void AddDatabaseType(Database& database, const std::string& name, const std::vec
   TypeDefinition definition;
   definition.name = name;
   definition.fieldNames.clear();
-  for (size_t i = 0; i < fieldClasses.size(); ++i) definition.fieldNames.push_back("f" + std::to_string(i));
+  for (size_t i = 0; i < fieldClasses.size(); ++i) {
+    std::string fieldName = "f";
+    fieldName += std::to_string(i);
+    definition.fieldNames.push_back(fieldName);
+  }
   definition.dataNames.assign(static_cast<size_t>(entryCount), std::string());
   definition.fieldTexts.assign(fieldClasses.size(), std::string());
   definition.fieldTextLists.assign(fieldClasses.size(), {});
