@@ -675,7 +675,8 @@ bool FindArchiveForPath(const std::string& path, int* slotOut, std::string* inne
     if (absolute[at] != '/') continue;
     std::string prefix = absolute.substr(0, at);
     std::string candidate = prefix + "." + m.extension;
-    if (!platform::FileExists(candidate)) continue;
+    // A preloaded archive serves from memory even when its file is gone.
+    if (FindRegistered(Upper(candidate)) < 0 && !platform::FileExists(candidate)) continue;
     int slot = RegisterArchive(Upper(candidate), nullptr, 0, false, false, candidate);
     if (slot < 0) continue;
     m.cachePrefix = Upper(prefix);
