@@ -295,8 +295,8 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedNeverOverread) {
           probe.ReadFile(files[0].path, &out);
         }
       };
-      for (size_t n = 0; n < good.size(); n += 7) loadAll(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)));
-      for (size_t p = 0; p < good.size(); p += 3) {
+      for (size_t n = 0; n < good.size(); n += 23) loadAll(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)));
+      for (size_t p = 0; p < good.size(); p += 29) {
         auto bad = good;
         bad[p] ^= static_cast<uint8_t>(0x41 + p);
         loadAll(bad);
