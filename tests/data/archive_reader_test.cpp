@@ -151,7 +151,9 @@ TEST_F(ArchiveTest, RoundTripsEveryCodingKeyAndTableForm) {
             o.compressTable = compressTable;
             o.huffmanKb = kb;
             std::string archive = dir.Write("Data.grux", PackArchive(files, o));
-            if (preload) ASSERT_EQ(PreloadArchive(archive, false), 0);
+            if (preload) {
+              ASSERT_EQ(PreloadArchive(archive, false), 0);
+            }
             for (const auto& f : files)
               EXPECT_EQ(Load("Data/" + f.path), f.bytes)
                   << f.path << " coding " << static_cast<int>(coding) << " keyed " << keyed << " table "

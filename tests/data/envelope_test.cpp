@@ -135,7 +135,9 @@ TEST_P(EnvelopeRoundTrip, ReadsBackTheBodyAndItsChecksum) {
   EnvelopeInfo info;
   ASSERT_TRUE(OpenEnvelope(cursor, c.form, c.kindLetter, &info));
   EXPECT_EQ(info.kind, c.kind);
-  if (c.kind == EnvelopeKind::Protected) EXPECT_EQ(info.protectionSeed, 0x5A);
+  if (c.kind == EnvelopeKind::Protected) {
+    EXPECT_EQ(info.protectionSeed, 0x5A);
+  }
   EXPECT_EQ(cursor.textIsUtf8, 1);
   EXPECT_TRUE(ReadSample(cursor));
   EXPECT_TRUE(EnvelopeChecksumMatches(cursor, info));
@@ -158,7 +160,9 @@ TEST_P(EnvelopeRoundTrip, ReadsBackTheBodyAndItsChecksum) {
   for (size_t n = 0; n < file.size(); ++n) {
     DataFileCursor cut(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(n)));
     EnvelopeInfo ci;
-    if (OpenEnvelope(cut, c.form, c.kindLetter, &ci)) EXPECT_FALSE(ReadSample(cut)) << "cut " << n;
+    if (OpenEnvelope(cut, c.form, c.kindLetter, &ci)) {
+      EXPECT_FALSE(ReadSample(cut)) << "cut " << n;
+    }
   }
 }
 

@@ -40,8 +40,9 @@ std::vector<uint8_t> WrapDataFile(const std::vector<uint8_t>& body, HeaderForm f
     }
   }
   if (isProtected && form != HeaderForm::MapFile) {
-    uint8_t block[9] = {o.protectionSeed, 0, 0, 0, 0, 0, 0, 0, 0};
-    file.insert(file.end(), block, block + 9);  // 5 bytes and an empty int32-counted block
+    // 5 bytes (the first is the seed) and an empty int32-counted block.
+    file.push_back(o.protectionSeed);
+    file.resize(file.size() + 8, 0);
   }
   file.insert(file.end(), body.begin(), body.end());
   if (!plain || o.seeds[0] || o.seeds[1] || o.seeds[2]) {
