@@ -59,6 +59,12 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Whole file into `out`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* out);
+// Size of a plain file; -1 when it is missing or not a regular file.
+int64_t FileSize(const std::string& path);
+// Reads `size` bytes at `offset` of a plain file (archives on disk read their entries this way);
+// false when the file cannot be read or ends before offset + size.
+bool ReadFileRange(const std::string& path, uint64_t offset, size_t size,
+                   std::vector<unsigned char>* out);
 // Writes through a temporary file in the same folder and a rename over the old file, so a failed
 // write leaves the old file as it was. Returns false on any failure.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
