@@ -77,6 +77,7 @@ int32_t DataFileCursor::ReadInt32() {
 
 std::string DataFileCursor::ReadRawString() {
   int32_t n = ReadInt32();
+  if (n < 0) failed_ = true;  // no writer stores a negative length: the file is damaged
   if (failed_ || n <= 0) return {};
   if (!Take(static_cast<size_t>(n))) return {};
   const char* start = reinterpret_cast<const char*>(buffer_.data() + position_);

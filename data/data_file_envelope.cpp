@@ -84,10 +84,12 @@ bool OpenEnvelope(DataFileCursor& cursor, HeaderForm form, char kindLetter, Enve
 bool EnvelopeChecksumMatches(const DataFileCursor& cursor, const EnvelopeInfo& info) {
   if (info.form == HeaderForm::GameDat) return true;
   if (info.seeds[0] == 0 && info.seeds[1] == 0 && info.seeds[2] == 0) return true;
-  // The verification pass only sums, so a copy of the bytes is not needed.
-  auto& bytes = const_cast<std::vector<unsigned char>&>(cursor.Buffer());
-  uint8_t checksum = info.checksum;
-  return ScrambleDataFile(bytes, info.headerSize, cursor.Position(), 0, nullptr, 3, &checksum);
+  // The sum covers the body from the header's end up to the last byte the loader read.
+  const auto& bytes = cursor.Buffer();
+  uint8_t sum = 0;
+  for (size_t p = info.headerSize; p < cursor.Position() && p < bytes.size(); ++p)
+    sum = static_cast<uint8_t>(sum + bytes[p]);
+  return sum == info.checksum;
 }
 
 void VerifyEnvelope(const DataFileCursor& cursor, const EnvelopeInfo& info, const std::string& path) {

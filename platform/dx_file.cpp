@@ -1,5 +1,6 @@
 // The file layer: archive-aware reads through the lookup hook, and the plain-file helpers.
 #include "platform/dx_file.h"
+#include "platform/handle_kinds.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,7 +34,7 @@ struct FindState {
   size_t next = 0;
 };
 
-constexpr int kMaxFileSerial = 0x0FFFFFFF;
+constexpr int kMaxFileSerial = platform::kHandleSerialMask;
 
 struct FileLayer {
   std::mutex mutex;
@@ -42,7 +43,6 @@ struct FileLayer {
   int lastFileSerial = 0;
   std::unordered_map<int, FindState> finds;
   int lastFind = -1;
-  std::vector<DxHandleDeleter> deleters;
 };
 
 FileLayer& Layer() {
@@ -61,7 +61,7 @@ FileLookupHook CurrentHook() {
 int NewFileHandle(FileLayer& layer, OpenFile file) {
   for (int tries = 0; tries < kMaxFileSerial; ++tries) {
     layer.lastFileSerial = layer.lastFileSerial >= kMaxFileSerial ? 1 : layer.lastFileSerial + 1;
-    int handle = kDxFileHandleTag | layer.lastFileSerial;
+    int handle = platform::MakeHandle(platform::HandleKind::File, layer.lastFileSerial);
     if (layer.files.count(handle) == 0) {
       layer.files.emplace(handle, std::move(file));
       return handle;
@@ -132,7 +132,7 @@ bool CommitTemporary(const std::string& temp, const std::string& target, bool re
   return ok;
 }
 
-bool IsFileHandle(int handle) { return handle > 0 && (handle & kDxHandleTagMask) == kDxFileHandleTag; }
+bool IsFileHandle(int handle) { return platform::KindOfHandle(handle) == platform::HandleKind::File; }
 
 }  // namespace
 
@@ -142,16 +142,6 @@ void DxSetFileLookupHook(const FileLookupHook* hook) {
   FileLayer& layer = Layer();
   std::lock_guard<std::mutex> lock(layer.mutex);
   layer.hook = hook ? *hook : FileLookupHook{};
-}
-
-void DxRegisterHandleDeleter(DxHandleDeleter deleter) {
-  if (!deleter) return;
-  FileLayer& layer = Layer();
-  std::lock_guard<std::mutex> lock(layer.mutex);
-  for (DxHandleDeleter known : layer.deleters) {
-    if (known == deleter) return;
-  }
-  layer.deleters.push_back(deleter);
 }
 
 int DxFileOpen(const char* path, int /*async*/) {
@@ -228,24 +218,17 @@ int64_t DxFileRead(void* buffer, int64_t size, int handle) {
 }
 
 int DxDeleteHandle(int handle) {
-  FileLayer& layer = Layer();
-  std::vector<DxHandleDeleter> deleters;
-  {
+  if (IsFileHandle(handle)) {
+    FileLayer& layer = Layer();
     std::lock_guard<std::mutex> lock(layer.mutex);
-    if (IsFileHandle(handle)) {
-      auto it = layer.files.find(handle);
-      if (it == layer.files.end()) return -1;
-      if (it->second.fd >= 0) close(it->second.fd);
-      layer.files.erase(it);
-      return 0;
-    }
-    deleters = layer.deleters;
+    auto it = layer.files.find(handle);
+    if (it == layer.files.end()) return -1;
+    if (it->second.fd >= 0) close(it->second.fd);
+    layer.files.erase(it);
+    return 0;
   }
   // Other kinds (images, sounds, masks) belong to their owners; called without the lock.
-  for (DxHandleDeleter deleter : deleters) {
-    if (deleter(handle)) return 0;
-  }
-  return -1;
+  return platform::DeleteHandleByKind(handle);
 }
 
 int DxFindFirst(const char* pattern, DxFindData* out) {

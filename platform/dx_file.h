@@ -21,14 +21,8 @@ int64_t DxFileRead(void* buffer, int64_t size, int handle);
 // 0 when a live handle was deleted, -1 otherwise.
 int DxDeleteHandle(int handle);
 
-// File handles are kDxFileHandleTag | serial (bits 28..30 = 101b, serial 1..0x0FFFFFFF); a
-// serial is handed out again only after all of them were used. Handles of every other kind go
-// to the registered owners in turn: an owner returns true when the handle was its own (and
-// deletes it). Registered once at start-up by each handle-owning part of the platform.
-constexpr int kDxFileHandleTag = 0x50000000;
-constexpr int kDxHandleTagMask = 0x70000000;
-using DxHandleDeleter = bool (*)(int handle);
-void DxRegisterHandleDeleter(DxHandleDeleter deleter);
+// File handles carry HandleKind::File (platform/handle_kinds.h); a serial is handed out again
+// only after all of them were used. Handles of other kinds go to their owner's deleter.
 
 struct DxFindData {
   std::string name;   // the entry's name (no folder)
@@ -65,6 +59,12 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Whole file into `out`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* out);
+// Size of a plain file; -1 when it is missing or not a regular file.
+int64_t FileSize(const std::string& path);
+// Reads `size` bytes at `offset` of a plain file (archives on disk read their entries this way);
+// false when the file cannot be read or ends before offset + size.
+bool ReadFileRange(const std::string& path, uint64_t offset, size_t size,
+                   std::vector<unsigned char>* out);
 // Writes through a temporary file in the same folder and a rename over the old file, so a failed
 // write leaves the old file as it was. Returns false on any failure.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);

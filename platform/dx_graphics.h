@@ -83,9 +83,6 @@ int DxSaveImageJpeg(int image, int x1, int y1, int x2, int y2, const char* path,
 int DxSaveScreenPng(int x1, int y1, int x2, int y2, const char* path, int compression = 6);
 int DxSaveScreenJpeg(int x1, int y1, int x2, int y2, const char* path, int quality = 90,
                      int sample2x1 = 0);
-// Accepted for the callers' sake; images always keep their alpha and live in memory.
-int DxSetImageCreateFlagA(int flag);
-int DxSetImageTransferFlag(int flag);
 
 // Soft images: pixel buffers outside the image table.
 int DxCreateSoftImage(int width, int height);

@@ -443,8 +443,6 @@ int DxCaptureScreenRect(int x1, int y1, int x2, int y2, int image, int) {
 
 int DxLoadRuleImage(const char* path) { return DxLoadImage(path); }
 
-int DxSetImageCreateFlagA(int) { return 0; }
-int DxSetImageTransferFlag(int) { return 0; }
 
 // --- Saving -----------------------------------------------------------------------------------
 

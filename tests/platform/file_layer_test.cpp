@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dx_file.h"
+#include "platform/handle_kinds.h"
 
 namespace fs = std::filesystem;
 
@@ -165,20 +166,21 @@ TEST_F(FileLayerTest, FindMatchesWildcardsAndMergesTheHook) {
   EXPECT_EQ(DxFindNext(123456, &data), -1);
 }
 
-bool gForwarded = false;
-bool OwnerOf777(int handle) {
-  if (handle != 777) return false;
-  gForwarded = true;
-  return true;
+int gForwarded = 0;
+int MovieOwner(int handle) {
+  gForwarded = handle;
+  return 0;
 }
 
 TEST(FileLayerHandles, OtherKindsGoToTheirOwners) {
-  DxRegisterHandleDeleter(OwnerOf777);  // registrations last for the process
-  gForwarded = false;
-  EXPECT_EQ(DxDeleteHandle(777), 0);
-  EXPECT_TRUE(gForwarded);
-  EXPECT_EQ(DxDeleteHandle(778), -1);
-  EXPECT_EQ(DxDeleteHandle(kDxFileHandleTag | 0x0ABCDEF), -1);  // a dead file handle stays with files
+  using namespace platform;
+  RegisterHandleDeleter(HandleKind::Movie, MovieOwner);  // registrations last for the process
+  gForwarded = 0;
+  int movie = MakeHandle(HandleKind::Movie, 777);
+  EXPECT_EQ(DxDeleteHandle(movie), 0);
+  EXPECT_EQ(gForwarded, movie);
+  EXPECT_EQ(DxDeleteHandle(MakeHandle(HandleKind::TextInput, 5)), -1);  // no owner registered
+  EXPECT_EQ(DxDeleteHandle(MakeHandle(HandleKind::File, 0x0ABCDE)), -1);  // a dead file handle
   EXPECT_EQ(DxDeleteHandle(0), -1);
   EXPECT_EQ(DxDeleteHandle(-1), -1);
 }

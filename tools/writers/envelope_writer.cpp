@@ -1,5 +1,10 @@
 #include "tools/writers/envelope_writer.h"
 
+size_t EnvelopeBodyStart(HeaderForm form, const EnvelopeOptions& options) {
+  size_t header = form == HeaderForm::MapFile ? 20 : 10;
+  return header + (options.kind == EnvelopeKind::Protected && form != HeaderForm::MapFile ? 9 : 0);
+}
+
 std::vector<uint8_t> WrapDataFile(const std::vector<uint8_t>& body, HeaderForm form,
                                   const EnvelopeOptions& o) {
   size_t headerSize = form == HeaderForm::MapFile ? 20 : 10;
@@ -34,9 +39,10 @@ std::vector<uint8_t> WrapDataFile(const std::vector<uint8_t>& body, HeaderForm f
       file[8] = static_cast<uint8_t>(o.kindLetter);
     }
   }
-  if (isProtected) {
-    uint8_t block[9] = {o.protectionSeed, 0, 0, 0, 0, 0, 0, 0, 0};
-    file.insert(file.end(), block, block + 9);  // 5 bytes and an empty int32-counted block
+  if (isProtected && form != HeaderForm::MapFile) {
+    // 5 bytes (the first is the seed) and an empty int32-counted block.
+    file.push_back(o.protectionSeed);
+    file.resize(file.size() + 8, 0);
   }
   file.insert(file.end(), body.begin(), body.end());
   if (!plain || o.seeds[0] || o.seeds[1] || o.seeds[2]) {

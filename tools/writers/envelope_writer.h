@@ -13,6 +13,9 @@ struct EnvelopeOptions {
   uint8_t protectionSeed = 0;     // first byte of a protected file's protection block
 };
 
+// Offset of the body in a file that WrapDataFile makes: the header, and a protected file's block.
+size_t EnvelopeBodyStart(HeaderForm form, const EnvelopeOptions& options);
+
 // A 10-byte-header file (databases, common events, tile sets) or, with GameDat, "Game.dat".
 std::vector<uint8_t> WrapDataFile(const std::vector<uint8_t>& body, HeaderForm form,
                                   const EnvelopeOptions& options);

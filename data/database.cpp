@@ -1,0 +1,549 @@
+#include "data/database.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "app/app_globals.h"
+#include "app/error_overlay.h"
+#include "data/crt_random.h"
+#include "data/data_file_cursor.h"
+#include "data/data_file_envelope.h"
+#include "dict/message_dictionary.h"
+#include "platform/system_services.h"
+
+Database gUserDatabase;
+Database gChangeableDatabase;
+Database gSystemDatabase;
+int32_t gDatabaseVersion = 0xC1;
+uint8_t gChangeableProjectSeed = 0;
+uint8_t gChangeableStreaming = 0;
+int32_t gDbReadPastEnd = 0;
+std::map<std::string, int32_t> gTypeNameIndex[3];
+std::vector<std::map<std::string, int32_t>> gDataNameIndex[3];
+std::vector<std::map<std::string, int32_t>> gFieldNameIndex[3];
+std::vector<std::vector<int32_t>> gChangeableFieldClasses;
+std::vector<std::vector<int32_t>> gChangeableFieldDefaults;
+std::vector<int32_t> gChangeableInitialDataCounts;
+
+namespace {
+
+// Replaces "%s" and "%d" in order with the given texts.
+std::string FormatMessage(const std::string& format, std::initializer_list<std::string> values) {
+  std::string out;
+  auto next = values.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd') &&
+        next != values.end()) {
+      out += *next++;
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+bool InRange(int64_t index, size_t size) { return index >= 0 && static_cast<uint64_t>(index) < size; }
+
+void ReportDatabaseDamaged(const std::string& baseName) {
+  platform::ShowMessageBox(
+      FormatMessage(LookupMessage("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), {baseName}),
+      "MsgBox", platform::MessageBoxButtons::Ok);
+}
+
+[[noreturn]] void ReportMissingDatabaseFile(const std::string& path) {
+  platform::ShowMessageBox(
+      FormatMessage(LookupMessage("データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"), {path}),
+      LookupMessage("読み込みエラー"), platform::MessageBoxButtons::Ok);
+  platform::ExitProcessNow(1);
+}
+
+constexpr int64_t kMinTypeBytes = 8;        // field count, entry count
+constexpr int64_t kMinDefinitionBytes = 16;  // name, field-name count, data-name count, memo
+
+bool ReadTexts(std::vector<std::string>& list, int32_t count, DataFileCursor& cursor) {
+  if (cursor.Failed() || !cursor.CheckCount(count, 4)) return false;
+  for (int32_t i = 0; i < count; ++i) list[static_cast<size_t>(i)] = cursor.ReadString();
+  return !cursor.Failed();
+}
+
+}  // namespace
+
+// --- Records ---------------------------------------------------------------------------------
+
+int32_t DatabaseType::IntFieldCount() const {
+  return static_cast<int32_t>(std::count_if(fieldKinds.begin(), fieldKinds.end(),
+                                            [](int32_t k) { return k >= 1000 && k <= 1999; }));
+}
+
+int32_t DatabaseType::TextFieldCount() const {
+  return static_cast<int32_t>(std::count_if(fieldKinds.begin(), fieldKinds.end(),
+                                            [](int32_t k) { return k >= 2000 && k <= 2999; }));
+}
+
+int32_t TypeDefinition::DefaultOf(int32_t field) const {
+  return InRange(field, fieldDefaults.size()) ? fieldDefaults[static_cast<size_t>(field)] : 0;
+}
+
+Database::Database() {
+  gDatabaseVersion = 0xC1;
+  gChangeableStreaming = 0;
+}
+
+std::string Database::DisplayName() const {
+  switch (kind) {
+    case kUserDb: return LookupMessage("ユーザDB");
+    case kChangeableDb: return LookupMessage("可変DB");
+    case kSystemDb: return LookupMessage("システムDB");
+    default: return "Error DB";
+  }
+}
+
+// --- Counts and names ----------------------------------------------------------------------
+
+int32_t Database::GetDataCount(int32_t type) const {
+  if (!InRange(type, types.size())) return -1;
+  size_t n = types[static_cast<size_t>(type)].entries.size();
+  return n == 0 ? -1 : static_cast<int32_t>(n);
+}
+
+int32_t Database::GetFieldCount(int32_t type) const {
+  if (!InRange(type, types.size())) return 0;
+  return static_cast<int32_t>(types[static_cast<size_t>(type)].fieldKinds.size());
+}
+
+int32_t Database::GetFieldKind(int32_t type, int32_t field) const {
+  if (!InRange(type, types.size())) return -1;
+  const auto& kinds = types[static_cast<size_t>(type)].fieldKinds;
+  if (!InRange(field, kinds.size())) return -1;
+  return kinds[static_cast<size_t>(field)] / 1000;
+}
+
+std::string Database::GetTypeName(int32_t type) const {
+  if (!InRange(type, definitions.size())) return LookupMessage("×NoData");
+  return definitions[static_cast<size_t>(type)].name;
+}
+
+std::string Database::GetFieldName(int32_t type, int32_t field) const {
+  if (!InRange(type, definitions.size())) return LookupMessage("×NoData");
+  const auto& names = definitions[static_cast<size_t>(type)].fieldNames;
+  if (!InRange(field, names.size())) return LookupMessage("×NoData");
+  return names[static_cast<size_t>(field)];
+}
+
+std::string Database::GetDataName(int32_t type, int32_t data, int depth) const {
+  if (depth > 50) return LookupMessage("×LoopError");
+  // The ".project" and the ".dat" may disagree: the type must exist in both.
+  if (!InRange(type, definitions.size()) || !InRange(type, types.size()) ||
+      !InRange(data, definitions[static_cast<size_t>(type)].dataNames.size()))
+    return LookupMessage("×NoData");
+  const TypeDefinition& definition = definitions[static_cast<size_t>(type)];
+  const DatabaseType& table = types[static_cast<size_t>(type)];
+  int32_t source = table.nameSource;
+  if (source == 0) return definition.dataNames[static_cast<size_t>(data)];
+  if (source == 1) {
+    if (!InRange(data, table.entries.size())) return LookupMessage("×NoData");
+    const auto& texts = table.entries[static_cast<size_t>(data)].texts;
+    return texts.empty() ? std::string() : texts[0];
+  }
+  if (source == 2) {
+    int32_t p = type - 1;
+    while (p >= 0 && InRange(p, types.size()) && types[static_cast<size_t>(p)].nameSource == 2) --p;
+    if (p >= 0 && InRange(p, definitions.size()) &&
+        InRange(data, definitions[static_cast<size_t>(p)].dataNames.size()))
+      return GetDataName(p, data, depth + 1);
+    return LookupMessage("×NoData");
+  }
+  const Database* linked = nullptr;
+  if (source >= 10000 && source <= 19999) linked = systemDb;
+  else if (source >= 20000 && source <= 29999) linked = userDb;
+  else if (source >= 30000 && source <= 39999) linked = changeableDb;
+  else return std::string();
+  if (!linked) return std::string();
+  int32_t n = source % 10000;
+  if (InRange(n, linked->definitions.size()) && InRange(n, linked->types.size()) &&
+      InRange(data, linked->definitions[static_cast<size_t>(n)].dataNames.size()) &&
+      linked->types[static_cast<size_t>(n)].nameSource != source)
+    return linked->GetDataName(n, data, depth + 1);
+  return LookupMessage("×NoData");
+}
+
+// --- Cells ---------------------------------------------------------------------------------
+
+bool Database::ReportMissingChangeable() const {
+  if (kind != kChangeableDb || !types.empty()) return false;
+  ShowErrorOverlay(true, LookupMessage("【DBアクセスエラー】 対象のセーブデータ内に可変DBが存在しません！"),
+                   LookupMessage("※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"),
+                   DescribeProcessingPoint());
+  gDbReadPastEnd = 1;
+  return true;
+}
+
+int32_t* Database::GetIntFieldAddress(int32_t type, int32_t data, int32_t field) {
+  if (!InRange(type, types.size())) return nullptr;
+  DatabaseType& table = types[static_cast<size_t>(type)];
+  if (!InRange(data, table.entries.size()) || !InRange(field, table.fieldKinds.size())) return nullptr;
+  int32_t k = table.fieldKinds[static_cast<size_t>(field)];
+  if (k < 1000 || k > 1999) return nullptr;
+  auto& ints = table.entries[static_cast<size_t>(data)].ints;
+  return InRange(k - 1000, ints.size()) ? &ints[static_cast<size_t>(k - 1000)] : nullptr;
+}
+
+int32_t Database::GetInt(int32_t type, int32_t data, int32_t field) const {
+  if (ReportMissingChangeable()) return 0;
+  if (!InRange(type, types.size())) {
+    ShowErrorOverlay(true,
+                     FormatMessage(LookupMessage("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
+                                   {DisplayName(), Num(type)}),
+                     DescribeProcessingPoint(), "");
+    gDbReadPastEnd = 1;
+    return 0;
+  }
+  const DatabaseType& table = types[static_cast<size_t>(type)];
+  if (!InRange(data, table.entries.size())) {
+    ShowErrorOverlay(true,
+                     FormatMessage(LookupMessage("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
+                                   {DisplayName(), Num(type), Num(data)}),
+                     DescribeProcessingPoint(), "");
+    gDbReadPastEnd = 1;
+    return InRange(type, definitions.size()) ? definitions[static_cast<size_t>(type)].DefaultOf(field) : 0;
+  }
+  if (InRange(field, table.fieldKinds.size())) {
+    int32_t k = table.fieldKinds[static_cast<size_t>(field)];
+    const auto& ints = table.entries[static_cast<size_t>(data)].ints;
+    if (k >= 1000 && k <= 1999 && InRange(k - 1000, ints.size())) return ints[static_cast<size_t>(k - 1000)];
+    return 0;
+  }
+  ShowErrorOverlay(true, LookupMessage("エラー：存在しない内容番号を読みに行っています"),
+                   FormatMessage(LookupMessage("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"),
+                                 {DisplayName(), Num(type), Num(data), Num(field), Num(table.fieldKinds.size())}),
+                   DescribeProcessingPoint());
+  gDbReadPastEnd = 1;
+  return 0;
+}
+
+std::string Database::GetString(int32_t type, int32_t data, int32_t field, std::string* extra) const {
+  static const char* const kError = "<<ERROR>>";
+  auto result = [&](std::string text) {
+    if (extra) *extra = text;
+    return text;
+  };
+  if (ReportMissingChangeable()) return result(kError);
+  if (!InRange(type, types.size())) {
+    ShowErrorOverlay(true,
+                     FormatMessage(LookupMessage("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
+                                   {DisplayName(), Num(type)}),
+                     DescribeProcessingPoint(), "");
+    gDbReadPastEnd = 1;
+    return result(kError);
+  }
+  const DatabaseType& table = types[static_cast<size_t>(type)];
+  if (!InRange(data, table.entries.size())) {
+    ShowErrorOverlay(true,
+                     FormatMessage(LookupMessage("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
+                                   {DisplayName(), Num(type), Num(data)}),
+                     DescribeProcessingPoint(), "");
+    gDbReadPastEnd = 1;
+    return result(kError);
+  }
+  if (InRange(field, table.fieldKinds.size())) {
+    int32_t k = table.fieldKinds[static_cast<size_t>(field)];
+    const auto& texts = table.entries[static_cast<size_t>(data)].texts;
+    if (k >= 2000 && k <= 2999 && InRange(k - 2000, texts.size()))
+      return result(texts[static_cast<size_t>(k - 2000)]);
+    return result(kError);
+  }
+  ShowErrorOverlay(true, LookupMessage("エラー：存在しない内容番号を読みに行っています"),
+                   FormatMessage(LookupMessage("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"),
+                                 {DisplayName(), Num(type), Num(data), Num(field), Num(table.fieldKinds.size())}),
+                   DescribeProcessingPoint());
+  gDbReadPastEnd = 1;
+  return result(kError);
+}
+
+bool Database::SetInt(int32_t type, int32_t data, int32_t field, int32_t value) {
+  if (ReportMissingChangeable()) return true;
+  int32_t* cell = GetIntFieldAddress(type, data, field);
+  if (!cell) return false;
+  *cell = value;
+  return true;
+}
+
+bool Database::SetString(int32_t type, int32_t data, int32_t field, const std::string& value) {
+  if (ReportMissingChangeable()) return true;
+  if (!InRange(type, types.size())) return false;
+  DatabaseType& table = types[static_cast<size_t>(type)];
+  if (!InRange(data, table.entries.size()) || !InRange(field, table.fieldKinds.size())) return false;
+  int32_t k = table.fieldKinds[static_cast<size_t>(field)];
+  auto& texts = table.entries[static_cast<size_t>(data)].texts;
+  if (k < 2000 || k > 2999 || !InRange(k - 2000, texts.size())) return false;
+  texts[static_cast<size_t>(k - 2000)] = value;
+  return true;
+}
+
+void Database::ResizeType(int32_t type, int32_t count) {
+  if (!InRange(type, types.size())) {
+    ShowErrorOverlay(true,
+                     FormatMessage(LookupMessage("このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"),
+                                   {Num(type)}),
+                     DescribeProcessingPoint(), "");
+    return;
+  }
+  count = std::clamp(count, 0, kMaxDataEntries);
+  DatabaseType& table = types[static_cast<size_t>(type)];
+  TypeDefinition* definition = InRange(type, definitions.size()) ? &definitions[static_cast<size_t>(type)] : nullptr;
+  size_t old = table.entries.size();
+  size_t target = static_cast<size_t>(count);
+  if (old < target) {
+    table.entries.resize(target);
+    if (namesKept && definition) definition->dataNames.resize(definition->dataNames.size() + (target - old));
+  } else {
+    table.entries.resize(target);
+    if (namesKept && definition && definition->dataNames.size() > target) definition->dataNames.resize(target);
+  }
+  size_t intCount = static_cast<size_t>(table.IntFieldCount());
+  size_t textCount = static_cast<size_t>(table.TextFieldCount());
+  for (DataEntry& entry : table.entries) {
+    entry.ints.resize(intCount, 0);
+    entry.texts.resize(textCount);
+  }
+  for (size_t d = old; d < target; ++d)
+    for (size_t j = 0; j < table.fieldKinds.size(); ++j)
+      SetInt(type, static_cast<int32_t>(d), static_cast<int32_t>(j),
+             definition ? definition->DefaultOf(static_cast<int32_t>(j)) : 0);
+}
+
+// --- Readers -------------------------------------------------------------------------------
+
+bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, DataFileCursor& cursor) {
+  entry.ints.assign(static_cast<size_t>(std::max(intCount, 0)), 0);
+  entry.texts.assign(static_cast<size_t>(std::max(textCount, 0)), std::string());
+  for (int32_t& v : entry.ints) v = cursor.ReadInt32();
+  for (std::string& text : entry.texts) text = cursor.ReadString();
+  return !cursor.Failed();
+}
+
+bool ReadDatabaseType(DatabaseType& type, DataFileCursor& cursor) {
+  int32_t d = cursor.ReadInt32();
+  int32_t fieldCount = d;
+  if (d < 0) {
+    type.layoutTag = d;
+    if (d <= -2) type.nameSource = cursor.ReadInt32();
+    fieldCount = cursor.ReadInt32();
+  }
+  if (cursor.Failed() || fieldCount < 0 || fieldCount > kMaxFieldsPerType ||
+      !cursor.CheckCount(fieldCount, 4))
+    return false;
+  type.fieldKinds.assign(static_cast<size_t>(fieldCount), 0);
+  // Slots are numbered in field order: every later cell access relies on kind 1000 + i being
+  // the i-th integer and 2000 + j the j-th text, so any other kind refuses the file.
+  int32_t intCount = 0, textCount = 0;
+  for (int32_t& k : type.fieldKinds) {
+    k = cursor.ReadInt32();
+    if (k == 1000 + intCount) ++intCount;
+    else if (k == 2000 + textCount) ++textCount;
+    else return false;
+  }
+  int32_t entryCount = cursor.ReadInt32();
+  int64_t entryBytes = 4 * int64_t{intCount} + 4 * int64_t{textCount};
+  if (cursor.Failed() || !cursor.CheckCount(entryCount, entryBytes) ||
+      (entryBytes == 0 && entryCount > kMaxEntriesWithoutFields))
+    return false;
+  type.entries.assign(static_cast<size_t>(entryCount), DataEntry());
+  for (DataEntry& entry : type.entries)
+    if (!ReadDataEntry(entry, intCount, textCount, cursor)) return false;
+  return true;
+}
+
+bool ReadTypeDefinition(TypeDefinition& definition, DataFileCursor& cursor) {
+  definition.name = cursor.ReadString();
+  int32_t n = cursor.ReadInt32();
+  if (cursor.Failed() || !cursor.CheckCount(n, 4)) return false;
+  definition.fieldNames.assign(static_cast<size_t>(n), std::string());
+  if (!ReadTexts(definition.fieldNames, n, cursor)) return false;
+  size_t fields = static_cast<size_t>(n);
+  definition.fieldTexts.resize(fields);
+  definition.fieldTextLists.resize(fields);
+  definition.fieldNumberLists.resize(fields);
+  definition.fieldDefaults.resize(fields, 0);
+  int32_t m = cursor.ReadInt32();
+  if (cursor.Failed() || !cursor.CheckCount(m, 4)) return false;
+  definition.dataNames.assign(static_cast<size_t>(m), std::string());
+  if (!ReadTexts(definition.dataNames, m, cursor)) return false;
+  definition.memo = cursor.ReadString();
+  if (cursor.Failed()) return false;
+  if (gDatabaseVersion == 0xC0) return true;
+
+  int32_t a = cursor.ReadInt32();
+  if (cursor.Failed() || a < 0 || a > 100 || !cursor.CheckCount(a, 1)) return false;
+  if (definition.fieldAttributes.size() < 100) definition.fieldAttributes.resize(100, 0);
+  for (int32_t i = 0; i < a; ++i) definition.fieldAttributes[static_cast<size_t>(i)] = cursor.ReadByte();
+  // The per-field lists below hold n entries: a longer list refuses the file.
+  int32_t b = cursor.ReadInt32();
+  if (cursor.Failed() || b > n || !ReadTexts(definition.fieldTexts, b, cursor)) return false;
+  int32_t c = cursor.ReadInt32();
+  if (cursor.Failed() || c > n || !cursor.CheckCount(c, 4)) return false;
+  for (int32_t i = 0; i < c; ++i) {
+    auto& list = definition.fieldTextLists[static_cast<size_t>(i)];
+    int32_t k = cursor.ReadInt32();
+    if (cursor.Failed() || !cursor.CheckCount(k, 4)) return false;
+    list.assign(static_cast<size_t>(k), std::string());
+    if (!ReadTexts(list, k, cursor)) return false;
+  }
+  int32_t e = cursor.ReadInt32();
+  if (cursor.Failed() || e > n || !cursor.CheckCount(e, 4)) return false;
+  for (int32_t i = 0; i < e; ++i) {
+    auto& list = definition.fieldNumberLists[static_cast<size_t>(i)];
+    int32_t k = cursor.ReadInt32();
+    if (cursor.Failed() || !cursor.CheckCount(k, 4)) return false;
+    list.assign(static_cast<size_t>(k), 0);
+    for (int32_t& v : list) v = cursor.ReadInt32();
+  }
+  int32_t f = cursor.ReadInt32();
+  if (cursor.Failed() || f > n || !cursor.CheckCount(f, 4)) return false;
+  for (int32_t i = 0; i < f; ++i) definition.fieldDefaults[static_cast<size_t>(i)] = cursor.ReadInt32();
+  return !cursor.Failed();
+}
+
+bool LoadDatabaseFiles(Database& database, const std::string& baseName) {
+  std::string datPath = gDataRoot + baseName + ".dat";
+  DataFileCursor cursor;
+  if (!cursor.Open(datPath)) ReportMissingDatabaseFile(datPath);
+  gDatabaseVersion = 0xC0;
+  const auto& head = cursor.Buffer();
+  bool isProtected = head.size() >= 10 && head[1] == 'P' && head[5] == 'T' && head[7] == 'K';
+  EnvelopeInfo info;
+  bool opened = OpenEnvelope(cursor, HeaderForm::DataFile, 'M', &info);
+  // A protected file must carry its protection block: the ".project" seed is in it.
+  if (isProtected && (!opened || info.protectionSeed < 0)) ReportDamagedDataFile(datPath);
+  uint8_t version = opened ? cursor.ReadByte() : 0;
+  if (!opened || cursor.Failed() || version < 0xC0 || version > 0xC2) {
+    // The database stays empty; say so rather than let every later access fail unexplained.
+    std::string line = FormatMessage(
+        LookupMessage("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), {datPath});
+    platform::WriteStderr(line + "\n");
+    if (gTestPlay) AppendErrorLog(line);
+    return false;
+  }
+  gDatabaseVersion = version;
+  int32_t typeCount = cursor.ReadInt32();
+  if (cursor.Failed() || !cursor.CheckCount(typeCount, kMinTypeBytes)) {
+    ReportDatabaseDamaged(baseName);
+    return false;
+  }
+  database.types.assign(static_cast<size_t>(typeCount), DatabaseType());
+  for (int32_t t = 0; t < typeCount; ++t) {
+    if (!ReadDatabaseType(database.types[static_cast<size_t>(t)], cursor)) {
+      // Only whole types stay: the damaged one and the unread ones go.
+      database.types.resize(static_cast<size_t>(t));
+      ReportDatabaseDamaged(baseName);
+      return false;
+    }
+  }
+  uint8_t trailing = cursor.ReadByte();
+  if (cursor.Failed() || trailing < 0xC0 || trailing > 0xC2) {
+    ReportDatabaseDamaged(baseName);
+    return false;
+  }
+  VerifyEnvelope(cursor, info, datPath);
+  cursor.Release();
+
+  std::string projectPath = gDataRoot + baseName + ".project";
+  if (!cursor.Open(projectPath)) ReportMissingDatabaseFile(projectPath);
+  int8_t seed = static_cast<int8_t>(info.protectionSeed < 0 ? 0 : info.protectionSeed);
+  if (info.kind == EnvelopeKind::Protected) {
+    CrtRandom random(static_cast<uint32_t>(int32_t{seed}));
+    for (auto& byte : cursor.Buffer()) byte = static_cast<unsigned char>(byte ^ (random.Next() & 0xFF));
+  }
+  int32_t definitionCount = cursor.ReadInt32();
+  if (cursor.Failed() || !cursor.CheckCount(definitionCount, kMinDefinitionBytes)) {
+    database.definitions.clear();
+    ReportDatabaseDamaged(baseName + ".project");
+    return false;
+  }
+  database.definitions.assign(static_cast<size_t>(definitionCount), TypeDefinition());
+  for (int32_t t = 0; t < definitionCount; ++t) {
+    if (!ReadTypeDefinition(database.definitions[static_cast<size_t>(t)], cursor)) {
+      database.definitions.resize(static_cast<size_t>(t));
+      ReportDatabaseDamaged(baseName + ".project");
+      return false;
+    }
+  }
+  if (info.kind == EnvelopeKind::Protected) database.projectSeed = static_cast<uint8_t>(seed);
+  return true;
+}
+
+void LoadDatabases(bool skipChangeable) {
+  gSystemDatabase = Database();
+  gUserDatabase = Database();
+  gUserDatabase.kind = kUserDb;
+  gSystemDatabase.kind = kSystemDb;
+  LoadDatabaseFiles(gSystemDatabase, "BasicData/SysDataBase");
+  LoadDatabaseFiles(gUserDatabase, "BasicData/DataBase");
+  gChangeableProjectSeed = gUserDatabase.projectSeed;
+  for (int32_t t = 1; t <= 3; ++t)
+    if (t < gSystemDatabase.GetTypeCount()) gSystemDatabase.ResizeType(t, gSystemDatabase.GetDataCount(t) + 10);
+  if (skipChangeable) return;
+  gChangeableDatabase = Database();
+  gChangeableDatabase.kind = kChangeableDb;
+  LoadDatabaseFiles(gChangeableDatabase, "BasicData/CDataBase");
+  size_t typeCount = gChangeableDatabase.types.size();
+  gChangeableFieldClasses.assign(typeCount, {});
+  gChangeableFieldDefaults.assign(typeCount, {});
+  gChangeableInitialDataCounts.clear();
+  for (size_t t = 0; t < typeCount; ++t) {
+    int32_t type = static_cast<int32_t>(t);
+    gChangeableInitialDataCounts.push_back(gChangeableDatabase.GetDataCount(type));
+    const TypeDefinition* definition =
+        t < gChangeableDatabase.definitions.size() ? &gChangeableDatabase.definitions[t] : nullptr;
+    const auto& kinds = gChangeableDatabase.types[t].fieldKinds;
+    for (size_t j = 0; j < kinds.size(); ++j) {
+      gChangeableFieldClasses[t].push_back(kinds[j] / 1000);
+      gChangeableFieldDefaults[t].push_back(definition ? definition->DefaultOf(static_cast<int32_t>(j)) : 0);
+    }
+  }
+}
+
+void BuildDatabaseIndexes() {
+  Database* all[3] = {&gChangeableDatabase, &gSystemDatabase, &gUserDatabase};
+  for (Database* db : all) {
+    db->systemDb = &gSystemDatabase;
+    db->userDb = &gUserDatabase;
+    db->changeableDb = &gChangeableDatabase;
+  }
+  for (int index = 0; index < 3; ++index) {
+    const Database& db = *all[index];
+    int32_t typeCount = db.GetTypeCount();
+    gTypeNameIndex[index].clear();
+    gDataNameIndex[index].assign(static_cast<size_t>(typeCount), {});
+    gFieldNameIndex[index].assign(static_cast<size_t>(typeCount), {});
+    // From the last number to the first, so that of equal names the lowest number wins.
+    for (int32_t t = typeCount - 1; t >= 0; --t) {
+      gTypeNameIndex[index][db.GetTypeName(t)] = t;
+      auto& dataMap = gDataNameIndex[index][static_cast<size_t>(t)];
+      for (int32_t d = db.GetDataCount(t) - 1; d >= 0; --d) dataMap[db.GetDataName(t, d, 0)] = d;
+      auto& fieldMap = gFieldNameIndex[index][static_cast<size_t>(t)];
+      for (int32_t f = db.GetFieldCount(t) - 1; f >= 0; --f) fieldMap[db.GetFieldName(t, f)] = f;
+    }
+  }
+}
+
+void ShiftDataNumberIndex(int index, int32_t type, int32_t from, int32_t delta) {
+  if (index < 0 || index > 2 || !InRange(type, gDataNameIndex[index].size()) || delta == 0) return;
+  int64_t removedEnd = int64_t{from} - delta;
+  for (auto& [name, v] : gDataNameIndex[index][static_cast<size_t>(type)]) {
+    if (delta > 0) {
+      if (v >= from) v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(delta));
+    } else if (v >= from && v < removedEnd) {
+      v = -1;
+    } else if (v >= removedEnd) {
+      v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(delta));
+    }
+  }
+}
+
+int32_t SystemSoundListBaseCount(int which) {
+  return gSystemDatabase.GetDataCount(which + 1) - 10;
+}

@@ -1,0 +1,134 @@
+// The three databases of one shape (user, system, changeable): types (tables) of data entries
+// (rows) with integer and text fields, read from a ".dat" with the type definitions of the
+// ".project" beside it; the guarded cell access that scripts go through; the name indexes.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+class DataFileCursor;
+
+// One row. ints[kind - 1000] and texts[kind - 2000] are the slots named by the field kinds.
+struct DataEntry {
+  std::vector<int32_t> ints;
+  std::vector<std::string> texts = std::vector<std::string>(1);
+  std::vector<std::u16string> textsWide;
+};
+
+// One table. Entries live in a deque: growing or cutting a type never moves the other entries,
+// so a cell address taken earlier stays valid while its entry exists.
+struct DatabaseType {
+  std::vector<int32_t> fieldKinds = std::vector<int32_t>(1, 2000);
+  std::deque<DataEntry> entries = std::deque<DataEntry>(1);
+  int32_t layoutTag = -2;
+  int32_t nameSource = 0;
+
+  // Kinds 1000..1999 and 2000..2999; after a load they are exactly 1000 + i and 2000 + j.
+  int32_t IntFieldCount() const;
+  int32_t TextFieldCount() const;
+};
+
+struct TypeDefinition {
+  std::string name;
+  std::string memo;
+  std::u16string nameWide, memoWide;
+  std::vector<std::string> dataNames = std::vector<std::string>(1);
+  std::vector<std::u16string> dataNamesWide;
+  std::vector<std::string> fieldNames = std::vector<std::string>(1);
+  std::vector<std::u16string> fieldNamesWide;
+  std::vector<uint8_t> fieldAttributes = std::vector<uint8_t>(100, 0);
+  std::vector<std::string> fieldTexts = std::vector<std::string>(1);
+  std::vector<std::u16string> fieldTextsWide;
+  std::vector<std::vector<std::string>> fieldTextLists = std::vector<std::vector<std::string>>(1);
+  std::vector<std::vector<std::u16string>> fieldTextListsWide;
+  std::vector<std::vector<int32_t>> fieldNumberLists = std::vector<std::vector<int32_t>>(1);
+  std::vector<int32_t> fieldDefaults = std::vector<int32_t>(1, 0);
+
+  // The default of a field, 0 when the definition has none for it.
+  int32_t DefaultOf(int32_t field) const;
+};
+
+enum DatabaseKind : int32_t { kUserDb = 0, kChangeableDb = 1, kSystemDb = 2 };
+
+class Database {
+ public:
+  Database();
+
+  uint8_t namesKept = 1;
+  int32_t kind = kChangeableDb;
+  Database* systemDb = nullptr;
+  Database* userDb = nullptr;
+  Database* changeableDb = nullptr;
+  // Deques: a type added later (or entries added to one) never moves the cells of the others.
+  std::deque<DatabaseType> types;
+  std::deque<TypeDefinition> definitions;
+  uint8_t projectSeed = 0;
+
+  void CopyAssign(const Database& other) { *this = other; }
+
+  int32_t GetTypeCount() const { return static_cast<int32_t>(types.size()); }
+  // -1 when the type does not exist or has no entry.
+  int32_t GetDataCount(int32_t type) const;
+  // 0 for a type that does not exist.
+  int32_t GetFieldCount(int32_t type) const;
+  // The class of the field (1 integer, 2 text), -1 when type or field does not exist.
+  int32_t GetFieldKind(int32_t type, int32_t field) const;
+  std::string GetTypeName(int32_t type) const;
+  std::string GetFieldName(int32_t type, int32_t field) const;
+  std::string GetDataName(int32_t type, int32_t data, int depth = 0) const;
+
+  // Address of an integer cell; null when a number is out of range or the field holds text.
+  int32_t* GetIntFieldAddress(int32_t type, int32_t data, int32_t field);
+  // Guarded reads: errors go to the error overlay and set gDbReadPastEnd.
+  int32_t GetInt(int32_t type, int32_t data, int32_t field) const;
+  std::string GetString(int32_t type, int32_t data, int32_t field, std::string* extra = nullptr) const;
+  // Store when the field is of the matching class; false otherwise and for cells that do not
+  // exist (callers check first; nothing is written out of bounds).
+  bool SetInt(int32_t type, int32_t data, int32_t field, int32_t value);
+  bool SetString(int32_t type, int32_t data, int32_t field, const std::string& value);
+  // Sets the number of entries of a type (capped at kMaxDataEntries); new entries take defaults.
+  void ResizeType(int32_t type, int32_t count);
+
+  // The name of this database in messages ("ユーザDB", "可変DB", "システムDB", "Error DB").
+  std::string DisplayName() const;
+
+ private:
+  // Check 1 of every cell access: a changeable database without types (a save written from
+  // nothing). True when it reported the error.
+  bool ReportMissingChangeable() const;
+};
+
+extern Database gUserDatabase;
+extern Database gChangeableDatabase;
+extern Database gSystemDatabase;
+extern int32_t gDatabaseVersion;
+extern uint8_t gChangeableProjectSeed;
+extern uint8_t gChangeableStreaming;
+extern int32_t gDbReadPastEnd;
+// Indexed 0 changeable, 1 system, 2 user.
+extern std::map<std::string, int32_t> gTypeNameIndex[3];
+extern std::vector<std::map<std::string, int32_t>> gDataNameIndex[3];
+extern std::vector<std::map<std::string, int32_t>> gFieldNameIndex[3];
+extern std::vector<std::vector<int32_t>> gChangeableFieldClasses;
+extern std::vector<std::vector<int32_t>> gChangeableFieldDefaults;
+extern std::vector<int32_t> gChangeableInitialDataCounts;
+
+// Largest entry count a script may give a type, and largest field count of a type.
+constexpr int32_t kMaxDataEntries = 1 << 20;
+constexpr int32_t kMaxFieldsPerType = 100;
+// A type without fields takes no bytes per entry, so its entry count has a fixed bound.
+constexpr int32_t kMaxEntriesWithoutFields = 65536;
+
+void LoadDatabases(bool skipChangeable);
+// gDataRoot + baseName + ".dat" and ".project". False for a wrong version, a damaged type or
+// definition record; a missing file ends the program after its message.
+bool LoadDatabaseFiles(Database& database, const std::string& baseName);
+bool ReadDatabaseType(DatabaseType& type, DataFileCursor& cursor);
+bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, DataFileCursor& cursor);
+bool ReadTypeDefinition(TypeDefinition& definition, DataFileCursor& cursor);
+void BuildDatabaseIndexes();
+void ShiftDataNumberIndex(int index, int32_t type, int32_t from, int32_t delta);
+// The base count of a system sound list (types 1, 2, 3: which = 0, 1, 2): its entries less 10.
+int32_t SystemSoundListBaseCount(int which);

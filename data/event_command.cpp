@@ -1,0 +1,92 @@
+#include "data/event_command.h"
+
+#include <cstring>
+
+#include "data/data_file_cursor.h"
+
+const std::string& EventCommand::String(size_t i) const {
+  static const std::string kEmpty;
+  return i < strings.size() ? strings[i] : kEmpty;
+}
+
+EventCommand MakeEndCommand() {
+  EventCommand end;
+  end.args[0] = EventCommand::kEndCode;
+  return end;
+}
+
+void TerminateCommandList(std::vector<EventCommand>& commands) {
+  if (commands.empty()) {
+    commands.push_back(MakeEndCommand());
+    return;
+  }
+  EventCommand& last = commands.back();
+  if (last.args.empty()) last.args.push_back(0);
+  last.args[0] = EventCommand::kEndCode;
+}
+
+bool ReadMoveCommand(MoveCommand& command, DataFileCursor& cursor) {
+  command.code = cursor.ReadByte();
+  int argCount = cursor.ReadByte();
+  if (!cursor.CheckCount(argCount, 4)) return false;
+  command.args.assign(static_cast<size_t>(argCount), 0);
+  for (int32_t& arg : command.args) arg = cursor.ReadInt32();
+  size_t length = cursor.ReadByte();
+  if (!cursor.CheckCount(static_cast<int64_t>(length), 1)) return false;
+  const auto& buffer = cursor.Buffer();
+  const char* start = reinterpret_cast<const char*>(buffer.data() + cursor.Position());
+  command.text.assign(start, length == 0 ? 0 : strnlen(start, length));
+  cursor.Skip(static_cast<int64_t>(length));
+  return !cursor.Failed();
+}
+
+bool ReadMoveRoute(MoveRoute& route, DataFileCursor& cursor) {
+  static const int kOrder[6] = {1, 2, 3, 0, 4, 5};
+  for (int index : kOrder) route.bytes[index] = cursor.ReadByte();
+  int32_t count = cursor.ReadInt32();
+  if (cursor.Failed() || count > MoveRoute::kMaxCommands) return false;
+  if (!cursor.CheckCount(count, kMinMoveCommandBytes)) return false;
+  std::vector<MoveCommand> commands(static_cast<size_t>(count));
+  for (MoveCommand& command : commands)
+    if (!ReadMoveCommand(command, cursor)) return false;
+  route.commands = std::move(commands);
+  return true;
+}
+
+bool ReadEventCommand(EventCommand& command, DataFileCursor& cursor) {
+  int argCount = cursor.ReadSignedByte();
+  if (!cursor.CheckCount(argCount, 4)) return false;
+  command.args.assign(static_cast<size_t>(argCount), 0);
+  for (int32_t& arg : command.args) arg = cursor.ReadInt32();
+  // The indent is a signed byte, so only a negative one lies outside the branch levels.
+  command.indent = cursor.ReadSignedByte();
+  if (command.indent < 0) cursor.SetFailed();
+  int stringCount = cursor.ReadSignedByte();
+  if (cursor.Failed() || !cursor.CheckCount(stringCount, 4)) return false;
+  command.strings.assign(static_cast<size_t>(stringCount), std::string());
+  for (std::string& text : command.strings) text = cursor.ReadString();
+  command.moveRoutes.clear();
+  if (cursor.ReadSignedByte() >= 1) {
+    command.moveRoutes.emplace_back();
+    if (!ReadMoveRoute(command.moveRoutes.back(), cursor)) return false;
+  }
+  return !cursor.Failed();
+}
+
+bool ReadCommandList(std::vector<EventCommand>& commands, int32_t count, DataFileCursor& cursor) {
+  if (!cursor.CheckCount(count, kMinEventCommandBytes)) {
+    commands.clear();
+    TerminateCommandList(commands);
+    return false;
+  }
+  commands.assign(static_cast<size_t>(count), EventCommand());
+  bool ok = true;
+  for (EventCommand& command : commands)
+    if (!ReadEventCommand(command, cursor)) {
+      ok = false;
+      break;
+    }
+  // Even a list that failed half-way ends with the end command, so nothing can run off it.
+  TerminateCommandList(commands);
+  return ok;
+}

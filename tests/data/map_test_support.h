@@ -1,0 +1,48 @@
+// A throw-away game folder for the data-reader tests: sets gExeFolder and gDataRoot to a fresh
+// temporary folder and writes files into it.
+#pragma once
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_globals.h"
+#include "tools/writers/map_writer.h"
+
+class TempGameFolder {
+ public:
+  TempGameFolder() {
+    static int counter = 0;
+    root_ = std::filesystem::temp_directory_path() /
+            ("grux_data2_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "Data" / "BasicData");
+    gExeFolder = root_.string() + "/";
+    gGameFolder = "Data/";
+    gDataRoot = gExeFolder + gGameFolder;
+  }
+  ~TempGameFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  // Writes a file below the data folder.
+  void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
+    WriteGameDataBytes(gDataRoot + relative, bytes);
+  }
+  std::string DataPath(const std::string& relative) const { return gDataRoot + relative; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+inline void PatchInt32(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+inline int32_t PeekInt32(const std::vector<uint8_t>& bytes, size_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[offset + i];
+  return static_cast<int32_t>(v);
+}

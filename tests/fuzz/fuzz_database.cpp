@@ -1,0 +1,89 @@
+// Fuzzes the database readers (".dat" and ".project") and the cell and name operations on what
+// they load. Input: a 2-byte length of the ".dat" part, the ".dat", then the ".project".
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_globals.h"
+#include "data/data_file_cursor.h"
+#include "data/data_file_envelope.h"
+#include "data/database.h"
+#include "tools/writers/database_writer.h"
+#include "tools/writers/map_writer.h"
+
+namespace {
+
+std::string gFolder;
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& dat, const std::vector<uint8_t>& project) {
+  std::vector<uint8_t> out = {static_cast<uint8_t>(dat.size() & 0xFF), static_cast<uint8_t>(dat.size() >> 8)};
+  out.insert(out.end(), dat.begin(), dat.end());
+  out.insert(out.end(), project.begin(), project.end());
+  return out;
+}
+
+void WriteSeeds(const std::string& dir) {
+  Database db;
+  AddDatabaseType(db, "a", {1, 2, 1}, 3);
+  AddDatabaseType(db, "b", {2}, 2);
+  db.types[1].nameSource = 1;
+  db.types[0].layoutTag = -1;
+  for (uint8_t version : {0xC0, 0xC2}) {
+    DatabaseFileOptions options;
+    options.version = version;
+    WriteGameDataBytes(dir + "/db_" + std::to_string(version),
+                       Pack(WriteDatabaseDat(db, options), WriteDatabaseProject(db, options)));
+  }
+  DatabaseFileOptions options;
+  options.envelope.kind = EnvelopeKind::Protected;
+  options.envelope.protectionSeed = 0x80;
+  WriteGameDataBytes(dir + "/db_protected", Pack(WriteDatabaseDat(db, options), WriteDatabaseProject(db, options)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* seedDir = std::getenv("GRUX_FUZZ_SEED_DIR");
+  if (seedDir && std::filesystem::is_empty(seedDir)) WriteSeeds(seedDir);
+  gFolder = std::filesystem::temp_directory_path().string() + "/grux_fuzz_database_" + std::to_string(::getpid()) + "/";
+  std::filesystem::create_directories(gFolder);
+  gExeFolder = gFolder;
+  gDataRoot = gFolder;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  size_t datSize = std::min<size_t>(data[0] | (data[1] << 8), size - 2);
+  std::vector<uint8_t> dat(data + 2, data + 2 + datSize);
+  std::vector<uint8_t> project(data + 2 + datSize, data + size);
+  for (size_t at : {0, 3, 9})
+    if (at < dat.size()) dat[at] = 0;  // no checksum, whose mismatch ends the process by design
+  // A protected ".dat" without its protection block is reported as damaged, which ends the
+  // process by design: such inputs are not run.
+  if (dat.size() >= 10 && dat[1] == 'P' && dat[5] == 'T' && dat[7] == 'K') {
+    DataFileCursor probe(dat);
+    if (!OpenEnvelope(probe, HeaderForm::DataFile, 'M', nullptr)) return 0;
+  }
+  WriteGameDataBytes(gFolder + "D.dat", dat);
+  WriteGameDataBytes(gFolder + "D.project", project);
+  gUserDatabase = Database();
+  gUserDatabase.kind = kUserDb;
+  LoadDatabaseFiles(gUserDatabase, "D");
+  gSystemDatabase = Database();
+  gChangeableDatabase = Database();
+  BuildDatabaseIndexes();
+  for (int32_t t = -1; t <= gUserDatabase.GetTypeCount(); ++t)
+    for (int32_t f = -1; f <= gUserDatabase.GetFieldCount(t); ++f) {
+      gUserDatabase.GetInt(t, 0, f);
+      gUserDatabase.GetString(t, 1, f);
+      gUserDatabase.SetInt(t, 0, f, 1);
+      gUserDatabase.SetString(t, 0, f, "x");
+    }
+  if (gUserDatabase.GetTypeCount() > 0) gUserDatabase.ResizeType(0, 5);
+  return 0;
+}

@@ -1,0 +1,63 @@
+// Fuzzes the map-file reader through LoadMapFile.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_globals.h"
+#include "data/map_data.h"
+#include "tools/writers/map_writer.h"
+
+namespace {
+
+std::string gFolder;
+
+void WriteSeeds(const std::string& dir) {
+  MapData map;
+  map.header.width = 4;
+  map.header.height = 3;
+  map.ResetTiles();
+  MapEventRecord record;
+  record.id = 3;
+  EventCommand line;
+  line.args = {201, 1, 2};
+  line.strings = {"text"};
+  line.moveRoutes.emplace_back();
+  line.moveRoutes[0].commands.resize(2);
+  line.moveRoutes[0].commands[0].args = {1, 2};
+  record.pages[0].commands = {line, EventCommand()};
+  record.pages.emplace_back();
+  map.events = {record, record};
+  map.events[1].id = 1;
+  MapFileOptions options;
+  WriteGameDataBytes(dir + "/map_tiles", WriteMapFile(map, options));
+  options.withTiles = false;
+  options.version = 'e';
+  WriteGameDataBytes(dir + "/map_no_tiles", WriteMapFile(map, options));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* seedDir = std::getenv("GRUX_FUZZ_SEED_DIR");
+  if (seedDir && std::filesystem::is_empty(seedDir)) WriteSeeds(seedDir);
+  gFolder = std::filesystem::temp_directory_path().string() + "/grux_fuzz_map_" + std::to_string(::getpid()) + "/";
+  std::filesystem::create_directories(gFolder);
+  gExeFolder = gFolder;
+  gDataRoot = gFolder;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  // Zero seeds: no descrambling and no checksum, whose mismatch would end the process by design.
+  for (size_t at : {0, 3, 9})
+    if (at < bytes.size()) bytes[at] = 0;
+  WriteGameDataBytes(gFolder + "m.mps", bytes);
+  MapData map;
+  LoadMapFile(map, "m.mps");
+  return 0;
+}
