@@ -4,7 +4,6 @@ std::string gCommandLine;
 std::string gExeFolder;
 std::string gGameFolder = "Data/";
 std::string gDataRoot;
-std::string gArchiveExtension = ".grux";
 bool gTestPlay = false;
 
 int gFrameDivisor = 1;
@@ -15,7 +14,6 @@ int gTileSize = 32;
 
 bool gPositionErrorStop = false;
 std::vector<std::string> gFontFiles;
-std::vector<std::string> gPreloadedArchives;
 int gStartMonitorRect[4] = {0, 0, 0, 0};
 std::string gStartClipboardText;
 bool gMidiEnabled = false;

@@ -7,7 +7,6 @@ extern std::string gCommandLine;  // the command line as given
 extern std::string gExeFolder;    // executable folder, "/" separators, trailing "/"
 extern std::string gGameFolder;   // data folder relative to it, default "Data/"
 extern std::string gDataRoot;     // gExeFolder + gGameFolder: the prefix of data paths
-extern std::string gArchiveExtension;  // extension of data archives with its dot, ".grux"
 extern bool gTestPlay;            // "Test_Of_Main" on the command line
 
 // Screen facts fixed by the basic data at start-up.
@@ -19,7 +18,6 @@ extern int gTileSize;      // 16, 32, 40 or 48
 
 extern bool gPositionErrorStop;              // "Game_PosErrorStop.txt" seen in test play
 extern std::vector<std::string> gFontFiles;  // private font files registered at start-up
-extern std::vector<std::string> gPreloadedArchives;
 extern int gStartMonitorRect[4];             // left, top, right, bottom
 extern std::string gStartClipboardText;
 extern bool gMidiEnabled;

@@ -11,11 +11,17 @@
 #include "app/http_download.h"
 #include "app/settings_file.h"
 #include "app/stubs_for_app.h"
+#include "data/archive_key_texts.h"
+#include "data/archive_probe_file.h"
+#include "data/archive_reader.h"
+#include "data/basic_data.h"
+#include "data/database.h"
 #include "app/text_utils.h"
 #include "app/title_processing.h"
 #include "app/window_caption.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_file.h"
+#include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 #include "platform/system_services.h"
@@ -41,11 +47,6 @@ std::string LowerAscii(std::string s) {
 bool EndsWithNoCase(const std::string& name, const std::string& suffix) {
   return name.size() >= suffix.size() &&
          LowerAscii(name.substr(name.size() - suffix.size())) == LowerAscii(suffix);
-}
-
-uint32_t ReadLe32(const std::vector<unsigned char>& b, size_t at) {
-  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) |
-         (uint32_t{b[at + 3]} << 24);
 }
 
 void StartupMessage(const std::string& text) { platform::ShowMessageBox(text, "Error!"); }
@@ -101,8 +102,9 @@ bool CommandLineAsksDebugWindow(const std::vector<std::string>& tokens) {
 
 int ProbeDataArchive(const std::string& path) {
   // Plain file access: the archive layer is not configured yet.
-  std::vector<unsigned char> bytes;
-  if (!platform::FileExists(path) || !platform::ReadWholeFile(path, &bytes)) {
+  ArchiveProbeFile probe;
+  int result = platform::FileExists(path) ? probe.Probe(path) : -1;
+  if (result == -1) {
     size_t dot = path.rfind('.');
     size_t slash = path.find_last_of("/\\");
     std::string stem = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
@@ -110,31 +112,12 @@ int ProbeDataArchive(const std::string& path) {
                            : path.substr(0, dot);
     return platform::DirectoryExists(stem) || platform::FileExists(stem) ? 0 : -1;
   }
-  if (bytes.size() < 64 || bytes[0] != 0x44 || bytes[1] != 0x58) return -2;
-  int version = bytes[2] | (bytes[3] << 8);
-  if (version != 8) return 9;
-  uint32_t kind = ReadLe32(bytes, 44) >> 16;
-  if (kind == 0) return 10;
-  if (kind == 300) return 11;
-  if (kind == 314) return 12;
-  return -3;
-}
-
-std::string BuildArchiveKeyText(int kind) {
-  // Built from arithmetic rather than stored as one literal, so the key does not sit in the
-  // executable as plain text.
-  std::string key;
-  unsigned seed = kind == 10 ? 0x2Bu : kind == 11 ? 0x3Du : 0x47u;
-  for (int i = 0; i < 24; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    key.push_back(static_cast<char>('0' + (seed >> 16) % 75));
-  }
-  return key;
+  return result;
 }
 
 DataLocation LocateGameData() {
   DataLocation result;
-  std::string key = LocateArchiveKeyFile(false);
+  std::string key = LocateArchiveKeyFile(-1, &gArchiveExtension);
   if (key.size() > kMaxKeyText) key.resize(kMaxKeyText);
   result.keyText = key;
 
@@ -155,7 +138,7 @@ DataLocation LocateGameData() {
   }
   int kind = probe;
   if (probe == 0) {
-    LocateArchiveKeyFile(true);
+    LocateArchiveKeyFile(0, &gArchiveExtension);  // folder mode: only the extension counts
     kind = 0;
     std::string remembered;
     int rememberedKind = 0;
@@ -189,7 +172,7 @@ DataLocation LocateGameData() {
   }
   result.kind = kind;
   if (kind >= 10 && kind <= 12) {
-    result.keyText = BuildArchiveKeyText(kind);
+    result.keyText = BuildArchiveKindKeyText(kind);
   } else if (kind == -2 || kind == 9) {
     result.message = FormatText(
         LookupMessage("以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s"),
@@ -226,14 +209,14 @@ ScreenSetup ComputeScreenSetup(int tileSizeByte, int width, int height, int scal
 void DrawLoadingScreen(int n) {
   if (n == -1000) {
     std::string missing;
-    std::string background = BasicText(9);
+    std::string background = gBasicData.Text(9);
     if (!background.empty()) {
       gLoading.background = DxLoadImage((gGameFolder + background).c_str());
       DxGetImageSize(gLoading.background, &gLoading.backgroundWidth, &gLoading.backgroundHeight);
       if (gLoading.background == -1)
         missing += FormatText(LookupMessage("%s が見つかりません"), {background}) + "\r\n\r\n";
     }
-    std::string gauge = BasicText(10);
+    std::string gauge = gBasicData.Text(10);
     if (!gauge.empty()) {
       std::string path = gGameFolder + gauge;
       if (FindInCodedText(path, "<LIGHT>", 0) >= 0) {
@@ -263,12 +246,12 @@ void DrawLoadingScreen(int n) {
   }
   if (n < -100 || n > 199) return;
   int s = gDrawScale;
-  DxClearDrawTargetRect(0);
+  DxClearDrawTargetRect(nullptr);
   DxSetBlendMode(1, 255);
   if (gLoading.background != -1)
     DxDrawImageStretched(0, 0, gLoading.backgroundWidth * s, gLoading.backgroundHeight * s,
                          gLoading.background, 1);
-  int fades = BasicSetting(33);
+  int fades = gBasicData.Setting(33);
   if (n < 0) {
     if (fades & 1) {
       DxSetBlendMode(1, n * -255 / 100);
@@ -277,10 +260,13 @@ void DrawLoadingScreen(int n) {
   } else if (gLoading.gauge != -1) {
     // Beyond 100 per cent only the part inside the image is drawn.
     int part = std::min(n, 100) * gLoading.gaugeWidth / 100;
-    int gx = BasicValue(19), gy = BasicValue(20);
+    int gx = gBasicData.Value(19), gy = gBasicData.Value(20);
     DxSetBlendMode(gLoading.light ? 2 : 1, 255);
-    DxDrawImagePart(gx * s, gy * s, (gx + part) * s, (gy + gLoading.gaugeHeight) * s, 0, 0, part,
-                    gLoading.gaugeHeight, gLoading.gauge, 1);
+    if (part > 0) {
+      int piece = DxSubImage(0, 0, part, gLoading.gaugeHeight, gLoading.gauge);
+      DxDrawImageStretched(gx * s, gy * s, (gx + part) * s, (gy + gLoading.gaugeHeight) * s, piece, 1);
+      DxDeleteImage(piece);
+    }
   }
   if (n > 100 && (fades & 2)) {
     DxSetBlendMode(1, (n - 100) * 255 / 100);
@@ -296,7 +282,7 @@ void RegisterFontsIn(const std::string& folder, const std::string& prefix) {
   for (const char* ext : {".ttf", ".ttc"}) {
     for (const DxFindData& entry : platform::ListDirectory(folder)) {
       if (entry.isDirectory || !EndsWithNoCase(entry.name, ext)) continue;
-      DxAddFontFile((folder + entry.name).c_str());
+      platform::AddPrivateFontFile((folder + entry.name).c_str());
       gFontFiles.push_back(prefix + entry.name);
     }
   }
@@ -309,7 +295,7 @@ void PreloadArchives() {
   std::string single = gExeFolder + folder + ".grux";
   if (platform::FileExists(single)) {
     int64_t size = DxFileSize(single.c_str());
-    if (size > 0 && size < kPreloadLimitPerArchive && size < budget && PreloadArchive(single, 0) >= 0)
+    if (size > 0 && size < kPreloadLimitPerArchive && size < budget && PreloadArchive(single, false) >= 0)
       gPreloadedArchives.push_back(single);
     return;
   }
@@ -318,7 +304,7 @@ void PreloadArchives() {
     if (entry.size != 0 && entry.size < kPreloadLimitPerArchive && entry.size < budget) {
       budget -= entry.size;
       std::string path = gDataRoot + entry.name;
-      if (PreloadArchive(path, 0) >= 0) gPreloadedArchives.push_back(path);
+      if (PreloadArchive(path, false) >= 0) gPreloadedArchives.push_back(path);
     }
     DxPumpMessages();
   }
@@ -347,7 +333,8 @@ int RunApplication(const std::string& commandLine) {
   gExeFolder = GetExeFolder();
   gDataRoot = gExeFolder + gGameFolder;
   if (gTestPlay && platform::FileExists(gExeFolder + "Game_PosErrorStop.txt")) gPositionErrorStop = true;
-  SetArchiveUse(1);
+  InitArchiveManager();
+  SetArchiveUse(true);
   RemoveDownloadFolder();
 
   DataLocation location = LocateGameData();
@@ -356,20 +343,21 @@ int RunApplication(const std::string& commandLine) {
     return -1;
   }
   SetArchiveFileExtension(gArchiveExtension.size() > 1 ? gArchiveExtension.substr(1) : gArchiveExtension);
-  SetArchiveKeyText(location.keyText);
+  SetArchiveKeyText(location.keyText.c_str());
   SetArchiveLookupOrder(0);
   location.keyText.assign(location.keyText.size(), '\0');
 
   LoadBasicData(gExeFolder + gGameFolder + "BasicData/" + "Game.dat", true);
-  DxSelectVolumeCurve(DataVersion() <= 210 ? 1 : 0);
+  DxSelectVolumeCurve(gBasicData.Value(15) <= 210 ? 1 : 0);
   DxSetRunWhileInactive(1);
   gMidiEnabled = true;
   for (int k : {15, 16})
-    if (BasicSetting(k) < 4) SetBasicSetting(k, 4);
+    if (gBasicData.Setting(k) < 4 && static_cast<size_t>(k) < gBasicData.settings.size())
+      gBasicData.settings[static_cast<size_t>(k)] = 4;
   LogLibrary("ゲーム基本情報ファイル読み込み完了\n");
 
-  ScreenSetup screen = ComputeScreenSetup(BasicSetting(0), BasicValue(16), BasicValue(17), BasicSetting(32),
-                                          BasicSetting(21), BasicSetting(4), gTileSize);
+  ScreenSetup screen = ComputeScreenSetup(gBasicData.Setting(0), gBasicData.Value(16), gBasicData.Value(17), gBasicData.Setting(32),
+                                          gBasicData.Setting(21), gBasicData.Setting(4), gTileSize);
   gTileSize = screen.tileSize;
   gDrawScale = screen.drawScale;
   gScreenWidth = screen.width;
@@ -378,7 +366,7 @@ int RunApplication(const std::string& commandLine) {
   int colourBits = desktopBits == 16 ? 16 : 32;
   DxSetScreenMode(gScreenWidth, gScreenHeight, colourBits, 60);
   DxAllowWindowResize(1, 1);
-  DxSetScreenScaleFilter(BasicSetting(18) == 1 ? 0 : 1, 0);
+  DxSetScreenScaleFilter(gBasicData.Setting(18) == 1 ? 0 : 1, 0);
 
   gSystemState.Reset();
   int start = 0;
@@ -448,14 +436,14 @@ int RunApplication(const std::string& commandLine) {
   UpdateWindowCaption(1);
   if (CommandLineAsksDebugWindow(tokens) && gWindowModeFlag != 0) CreateDebugWindow();
 
-  if (BasicSetting(3) == 1) {
+  if (gBasicData.Setting(3) == 1) {
     if (LoadMidiLibrary() != 0) {
       platform::ShowMessageBox(
           LookupMessage("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
           LookupMessage("初期化失敗"), platform::MessageBoxButtons::OkCancel);
       gMidiEnabled = false;
     } else {
-      MidiOpenDevice(BasicSetting(6) == 0 ? -1 : -1100);
+      MidiOpenDevice(gBasicData.Setting(6) == 0 ? -1 : -1100);
     }
   }
   WriteGameIni(0, 0);
@@ -463,7 +451,7 @@ int RunApplication(const std::string& commandLine) {
 
   DrawLoadingScreen(12);
   gFirstTitle = true;
-  LoadDatabases(0);
+  LoadDatabases(false);
   BuildDatabaseIndexes();
   auto scene = std::make_unique<GameScene>();
   gGameScene = scene.get();
@@ -507,7 +495,8 @@ void ShutdownApplication() {
   if (gMidiEnabled) MidiClearList();
   WriteGameIni(0, gFrameSkipMode);
   DxSleepPumping(100);
-  for (const std::string& name : gFontFiles) DxRemoveFontFile((gExeFolder + name).c_str());
+  platform::RemovePrivateFonts();
   DxShutdownLibrary();
+  EndArchiveManager();
   platform::ExitProcessNow(0);
 }

@@ -24,8 +24,6 @@ struct DataLocation {
 // Finds the game data: the archive beside the executable named like the data folder, or the
 // data folder with its archives, all of one kind.
 DataLocation LocateGameData();
-// The key text of an archive kind (10, 11, 12), built at run time.
-std::string BuildArchiveKeyText(int kind);
 
 struct ScreenSetup {
   int tileSize = 32;

@@ -8,6 +8,7 @@
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
+#include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 #include "present/screen/screen_object.h"
@@ -26,7 +27,7 @@ size_t CharacterMidpoint(const std::string& text) {
 
 // Draws a line, or its two halves 10 pixels apart when it is as wide as the screen.
 void DrawOverlayLine(const std::string& text, int y, bool mayHalve, unsigned white) {
-  if (mayHalve && DxTextWidthDefault(text.c_str()) >= gScreenWidth) {
+  if (mayHalve && DxTextWidthDefault(text.c_str(), static_cast<int>(text.size())) >= gScreenWidth) {
     size_t mid = CharacterMidpoint(text);
     DxDrawTextDefault(10, y, text.substr(0, mid).c_str(), white);
     DxDrawTextDefault(10, y + 10, text.substr(mid).c_str(), white);

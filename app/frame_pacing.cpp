@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 

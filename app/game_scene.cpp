@@ -9,10 +9,14 @@
 #include "app/input_replay.h"
 #include "app/input_state.h"
 #include "app/stubs_for_app.h"
+#include "data/basic_data.h"
+#include "data/common_event.h"
+#include "app/title_processing.h"
 #include "app/window_caption.h"
 #include "interp/common_event_slot.h"
 #include "interp/event_interpreter.h"
 #include "map/game_map.h"
+#include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 #include "present/picture/graphics_cache.h"
@@ -44,7 +48,7 @@ int RemainderOf(int a, int b) { return b == 0 ? 0 : static_cast<int>(static_cast
 }  // namespace
 
 void DrawOrderList::Build(const DrawOrderInput& input) {
-  int code = BasicSetting(0);
+  int code = gBasicData.Setting(0);
   if (code != 16 && code != 32 && code != 40 && code != 48) code = 32;
   tileCode = code;
   rowUnit = code == 16 ? 2 : code == 40 ? 5 : 4;
@@ -272,7 +276,8 @@ void GameScene::UpdateFrame() {
     messageWindow.LoadPageCursor();
     gScreen.gReloadPending = false;
     gLoadRequested = false;
-    LinkDatabases();
+    LinkAllDatabases();
+    gCommonEvents.EnsureOne();
     LoadCommonEvents("BasicData/CommonEvent.dat");
     PrecompileCommonEvents();
     if (gScreen.loadMapOnReload) gGameMap.LoadMapData(gGameMap.mapId);
@@ -291,7 +296,7 @@ void GameScene::UpdateFrame() {
   auto skipRest = [] {
     return gLoadRequested || gScreen.gReloadPending || gScreen.gSceneState == -1;
   };
-  if (DataVersion() > 230) {
+  if (gBasicData.Value(15) > 230) {
     gGameMap.Update();
     gPlayer.Update(false, true);
     mapView.UpdateScroll();
@@ -333,7 +338,7 @@ void GameScene::UpdateFrame() {
   presentPending = true;
   int64_t drawStart = DxMicroCount();
   gSystemState.ApplyScreenFilter(0);
-  DxClearDrawTargetRect(0);
+  DxClearDrawTargetRect(nullptr);
   pacer.FrameDrawn();
   DxSetSamplingMode(0);
   if (gScreen.transitionOnly) {

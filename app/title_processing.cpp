@@ -7,9 +7,14 @@
 #include "app/input_state.h"
 #include "app/settings_file.h"
 #include "app/stubs_for_app.h"
+#include "data/basic_data.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/tile_set.h"
 #include "app/window_caption.h"
 #include "interp/common_event_slot.h"
 #include "map/game_map.h"
+#include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 #include "present/picture/graphics_cache.h"
@@ -23,6 +28,14 @@
 bool gFirstStart = true;
 bool gFirstTitle = true;
 bool gFirstFade = true;
+
+void LinkAllDatabases() {
+  for (Database* db : {&gSystemDatabase, &gUserDatabase, &gChangeableDatabase}) {
+    db->systemDb = &gSystemDatabase;
+    db->userDb = &gUserDatabase;
+    db->changeableDb = &gChangeableDatabase;
+  }
+}
 
 void RunTitleProcessing() {
   DxSelectDrawTarget(-2);
@@ -47,12 +60,14 @@ void RunTitleProcessing() {
 
   if (!LoadBasicData(gExeFolder + gGameFolder + "BasicData/" + "Game.dat", false))
     LoadBasicData(gExeFolder + "Game.dat", true);
-  gDrawSampling = BasicSetting(18);
+  gDrawSampling = gBasicData.Setting(18);
   DrawLoadingScreen(30);
-  DxSetRunWhileInactive(BasicSetting(19));
-  gRunWhileInactive = BasicSetting(19);
+  DxSetRunWhileInactive(gBasicData.Setting(19));
+  gRunWhileInactive = gBasicData.Setting(19);
 
   DrawLoadingScreen(33);
+  gCommonEventIdsByName.clear();
+  gCommonEvents = CommonEventList();
   if (!LoadCommonEvents("BasicData/CommonEvent.dat")) ShutdownApplication();
   DrawLoadingScreen(37);
   RebuildCommonEventNameIndex();
@@ -71,7 +86,7 @@ void RunTitleProcessing() {
   gLoadRequested = false;
   PrepareReplayForTitle();
 
-  if (!(gFirstTitle && !gTestPlay)) LoadDatabases(0);
+  if (!(gFirstTitle && !gTestPlay)) LoadDatabases(false);
   gFirstTitle = false;
   DrawLoadingScreen(55);
   gTextResources.SelectDefaultFont();
@@ -81,12 +96,14 @@ void RunTitleProcessing() {
   DrawLoadingScreen(67);
 
   gScreen = ScreenObject();
-  StoreSystemListBaseCounts();
+  for (int which = 0; which < 3; ++which) gScreen.soundBaseCounts[which] = SystemSoundListBaseCount(which);
   DrawLoadingScreen(71);
-  LoadChangeableDatabaseFiles();
+  gChangeableDatabase = Database();
+  gChangeableDatabase.kind = kChangeableDb;
+  LoadDatabaseFiles(gChangeableDatabase, "BasicData/CDataBase");
   gSystemState = SystemState();
   gPlayer = Game_Player();
-  gPlayer.SetGraphic(BasicText(7));
+  gPlayer.SetGraphic(gBasicData.Text(7));
   gGameMap = GameMap();
   gPictureList = PictureList();
   gCommonEventSlots.clear();
@@ -100,12 +117,12 @@ void RunTitleProcessing() {
   gScreen.gSceneState = 1;
   gGameMap.mapId = -1;
   gScreen.transferRequested = false;
-  gScreen.transferMapId = SystemDatabaseInt(7, 0, 0);
-  gScreen.transferX = 2 * SystemDatabaseInt(7, 0, 1);
-  gScreen.transferY = 2 * SystemDatabaseInt(7, 0, 2);
+  gScreen.transferMapId = gSystemDatabase.GetInt(7, 0, 0);
+  gScreen.transferX = 2 * gSystemDatabase.GetInt(7, 0, 1);
+  gScreen.transferY = 2 * gSystemDatabase.GetInt(7, 0, 2);
 
   gScreen.CreateCaptureGraphs();
-  LoadTileSets();
+  LoadTileSets(gTileSets);
   DrawLoadingScreen(85);
   if (gTestPlay) {
     BuildDatabaseIndexes();
@@ -120,7 +137,7 @@ void RunTitleProcessing() {
   UpdateWindowCaption(4);
   gMainInterpreter.SetupMain(1);
   gFirstStart = false;
-  LinkDatabases();
+  LinkAllDatabases();
   for (int n : {100, 130, 160, 190}) {
     DrawLoadingScreen(n);
     DxSleepPumping(16);

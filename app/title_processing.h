@@ -9,3 +9,5 @@ extern bool gFirstFade;
 // Runs whenever the game (re)starts at its title; leaves gSceneState at 1 with no current map.
 // Ends the program when the common events cannot be read.
 void RunTitleProcessing();
+// Each of the three databases gets its links to the system, user and changeable database.
+void LinkAllDatabases();

@@ -6,10 +6,12 @@
 #include "app/input_replay.h"
 #include "app/settings_file.h"
 #include "app/stubs_for_app.h"
+#include "data/basic_data.h"
 #include "app/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "platform/dx_input.h"
+#include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 #include "platform/platform_stubs_for_app.h"
 #include "present/screen/screen_object.h"
@@ -128,19 +130,19 @@ std::string FormatReplayClock(int frames) {
 }
 
 std::string BuildTitleCaption(bool forStartUp) {
-  std::string caption = BasicText(12);
+  std::string caption = gBasicData.Text(12);
   if (caption.empty()) caption = DefaultTitleTemplate();
-  caption = ReplaceAll(std::move(caption), "<TITLE>", BasicText(0));
-  caption = ReplaceAll(std::move(caption), "<TITLE_PLUS>", BasicText(8));
+  caption = ReplaceAll(std::move(caption), "<TITLE>", gBasicData.Text(0));
+  caption = ReplaceAll(std::move(caption), "<TITLE_PLUS>", gBasicData.Text(8));
   caption = ReplaceAll(std::move(caption), "<SOFT>", forStartUp ? std::string() : SoftText());
   return caption;
 }
 
 std::string BuildStartupCaption(int stage) {
   stage = std::clamp(stage, 0, 4);
-  std::string caption = BasicText(11);
-  caption = ReplaceAll(std::move(caption), "<TITLE>", BasicText(0));
-  caption = ReplaceAll(std::move(caption), "<TITLE_PLUS>", BasicText(8));
+  std::string caption = gBasicData.Text(11);
+  caption = ReplaceAll(std::move(caption), "<TITLE>", gBasicData.Text(0));
+  caption = ReplaceAll(std::move(caption), "<TITLE_PLUS>", gBasicData.Text(8));
   if (caption.find("<GUAGE>") != std::string::npos) gCounter.gaugeFlag = true;
   caption = ReplaceAll(std::move(caption), "<SOFT>", SoftText());
   if (caption.empty()) {

@@ -22,6 +22,7 @@ struct ScreenObject {
   std::string lastErrorText;
   int mouseClipOption = 0;
   int mouseClipSecond = 0;
+  int soundBaseCounts[3] = {0, 0, 0};  // BGM, BGS, SE lists less their 10 spare entries
 
   void CreateCaptureGraphs();
   void DrawCapturedScreen();

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "app/app_globals.h"
+#include "data/archive_key_texts.h"
+#include "data/archive_reader.h"
 #include "dict/message_dictionary.h"
 
 namespace fs = std::filesystem;
@@ -140,7 +142,7 @@ TEST_F(DataLocationTest, SingleArchiveBesideTheExecutable) {
   DataLocation loc = LocateGameData();
   ASSERT_TRUE(loc.ok) << loc.message;
   EXPECT_EQ(loc.kind, 11);
-  EXPECT_EQ(loc.keyText, BuildArchiveKeyText(11));
+  EXPECT_EQ(loc.keyText, BuildArchiveKindKeyText(11));
   EXPECT_LE(loc.keyText.size(), 63u);
 
   Write("Data.grux", ArchiveHeader(8, 999));

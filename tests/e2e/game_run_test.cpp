@@ -11,11 +11,42 @@
 #include <fstream>
 #include <thread>
 
+#include "data/archive_key_texts.h"
+#include "tools/writers/archive_writer.h"
+#include "tools/writers/basic_data_writer.h"
+#include "tools/writers/common_event_writer.h"
+#include "tools/writers/database_writer.h"
+#include "tools/writers/tile_set_writer.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The files of a small game: basic data, the three databases (the system database's type 7
+// holds the start position), no common events, no tile sets.
+std::vector<ArchiveInputFile> GameFiles(int framesPerSecond) {
+  std::vector<ArchiveInputFile> files;
+  BasicDataFile basic = DefaultBasicDataFile();
+  basic.settings[4] = static_cast<int8_t>(framesPerSecond);
+  files.push_back({"BasicData/Game.dat", WriteGameDat(basic)});
+  Database system;
+  for (int t = 0; t < 8; ++t) AddDatabaseType(system, "t" + std::to_string(t), {1, 1, 1}, t == 7 ? 1 : 2);
+  system.types[7].entries[0].ints = {1, 3, 4};
+  Database user;
+  AddDatabaseType(user, "u", {1}, 1);
+  Database changeable;
+  AddDatabaseType(changeable, "c", {1}, 1);
+  for (auto& [name, db] : {std::pair<const char*, const Database*>{"SysDataBase", &system},
+                          {"DataBase", &user}, {"CDataBase", &changeable}}) {
+    files.push_back({std::string("BasicData/") + name + ".dat", WriteDatabaseDat(*db)});
+    files.push_back({std::string("BasicData/") + name + ".project", WriteDatabaseProject(*db)});
+  }
+  files.push_back({"BasicData/CommonEvent.dat", WriteCommonEventFile({})});
+  files.push_back({"BasicData/TileSetData.dat", WriteTileSetFile({})});
+  return files;
+}
 
 struct RunResult {
   int exitCode = -1;
@@ -44,7 +75,23 @@ class GameRun : public ::testing::Test {
     std::ifstream in(root / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  void MakeDataFolder() { fs::create_directories(root / "Data/BasicData"); }
+  void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    Write(name, std::string(bytes.begin(), bytes.end()));
+  }
+  void MakeDataFolder(const std::string& folder = "Data", int framesPerSecond = 60) {
+    for (const ArchiveInputFile& f : GameFiles(framesPerSecond)) WriteBytes(folder + "/" + f.path, f.bytes);
+  }
+  // `stripPrefix`: an archive that stands for that folder of the data ("BasicData/").
+  void MakeArchive(const std::string& name, uint32_t kind, int framesPerSecond = 60,
+                   const std::string& stripPrefix = "") {
+    ArchivePackOptions options;
+    options.kind = kind;
+    options.keyText = BuildArchiveKindKeyText(kind == 0 ? 10 : kind == 300 ? 11 : 12);
+    std::vector<ArchiveInputFile> files = GameFiles(framesPerSecond);
+    for (ArchiveInputFile& f : files)
+      if (f.path.rfind(stripPrefix, 0) == 0) f.path = f.path.substr(stripPrefix.size());
+    WriteBytes(name, PackArchive(files, options));
+  }
 
   // Starts Game; sends SIGTERM after `termAfterMs` (0: never) and waits at most 20 s.
   RunResult Run(std::vector<std::string> args, int termAfterMs) {
@@ -108,8 +155,51 @@ TEST_F(GameRun, DataFolderRunsUntilTerminatedAndWritesSettings) {
   EXPECT_FALSE(fs::exists(root / "Game_ErrorLog.txt"));
 }
 
+TEST_F(GameRun, ArchiveBesideTheExecutable) {
+  MakeArchive("Data.grux", 300);
+  RunResult r = Run({}, 1500);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Read("Game.ini").rfind("Start=0\r\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(root / "Data.grux.broken"));
+}
+
+TEST_F(GameRun, ArchivesInTheDataFolderAtThirtyFramesPerSecond) {
+  fs::create_directories(root / "Data");
+  MakeArchive("Data/BasicData.grux", 314, 30, "BasicData/");
+  RunResult r = Run({}, 1200);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(fs::exists(root / "Game.ini"));
+}
+
+TEST_F(GameRun, FastFrameRateIsClamped) {
+  MakeDataFolder("Data", 120);
+  RunResult r = Run({}, 1200);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+}
+
+TEST_F(GameRun, DamagedDatabaseEndsWithExitCodeOne) {
+  MakeDataFolder();
+  std::string dat = Read("Data/BasicData/DataBase.dat");
+  std::vector<uint8_t> bytes(dat.begin(), dat.end());
+  // A scrambled database whose checksum fails.
+  Database user;
+  AddDatabaseType(user, "u", {1}, 1);
+  DatabaseFileOptions options;
+  options.envelope.kind = EnvelopeKind::Scrambled;
+  options.envelope.seeds[0] = 11;
+  options.envelope.seeds[1] = 22;
+  options.envelope.seeds[2] = 33;
+  bytes = WriteDatabaseDat(user, options);
+  bytes[bytes.size() - 2] ^= 0x5A;
+  WriteBytes("Data/BasicData/DataBase.dat", bytes);
+  RunResult r = Run({}, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+  EXPECT_FALSE(r.signalled);
+  EXPECT_TRUE(fs::exists(root / "Data/BasicData/DataBase.dat.broken"));
+}
+
 TEST_F(GameRun, OtherDataFolderAndTestPlay) {
-  fs::create_directories(root / "Game2/BasicData");
+  MakeDataFolder("Game2");
   RunResult r = Run({"Test_Of_Main", "-f", "Game2", "Use_Debug_Window"}, 1200);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(fs::exists(root / "Game.ini"));
