@@ -4,6 +4,7 @@
 
 #include "app/error_overlay.h"
 #include "app/settings_file.h"
+#include "data/basic_data.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
@@ -39,6 +40,22 @@ TEST(WindowCaption, StartupGauge) {
   gSoftModeFlag = 1;
   EXPECT_EQ(BuildStartupCaption(4), "起動中です、初期化処理を行っています ■ ■ ■ ■   【ソフトウェアモード】");
   gSoftModeFlag = 0;
+}
+
+TEST(WindowCaption, TitleCaptionTemplates) {
+  gLanguage = 0;
+  gSoftModeFlag = 0;
+  gBasicData.SetDefaults();
+  gBasicData.texts[0].assign(1, 'A');
+  gBasicData.texts[8].assign(1, 'B');
+  gBasicData.texts[12] = "";
+  EXPECT_EQ(BuildTitleCaption(false), "AB　 　 F4:画面変更 / F8:情報変更");
+  gBasicData.texts[12] = "<TITLE> v1 <SOFT>";
+  gSoftModeFlag = 1;
+  EXPECT_EQ(BuildTitleCaption(false), "A v1 【ソフトウェアモード】");
+  EXPECT_EQ(BuildTitleCaption(true), "A v1 ");  // the play caption of start-up leaves it out
+  gSoftModeFlag = 0;
+  gBasicData.SetDefaults();
 }
 
 TEST(ErrorOverlay, SilentOutsideTheRunningScene) {

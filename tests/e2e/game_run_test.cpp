@@ -32,7 +32,7 @@ std::vector<ArchiveInputFile> GameFiles(int framesPerSecond) {
   basic.settings[4] = static_cast<int8_t>(framesPerSecond);
   files.push_back({"BasicData/Game.dat", WriteGameDat(basic)});
   Database system;
-  for (int t = 0; t < 8; ++t) AddDatabaseType(system, "t" + std::to_string(t), {1, 1, 1}, t == 7 ? 1 : 2);
+  for (int t = 0; t < 8; ++t) AddDatabaseType(system, std::string(1, static_cast<char>('a' + t)), {1, 1, 1}, t == 7 ? 1 : 2);
   system.types[7].entries[0].ints = {1, 3, 4};
   Database user;
   AddDatabaseType(user, "u", {1}, 1);
