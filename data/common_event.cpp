@@ -6,6 +6,7 @@
 #include "app/path_utils.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
+#include "data/map_data.h"
 #include "dict/message_dictionary.h"
 #include "platform/system_services.h"
 
@@ -208,14 +209,5 @@ bool TestCommonEventCondition(const CommonEvent& record, CommonConditionReader r
     v = static_cast<int32_t>(15000000u + static_cast<uint32_t>(record.id) * 100u + static_cast<uint32_t>(v % 100));
   int32_t left = readNumber ? readNumber(v) : v;
   int32_t right = record.conditionValue;
-  switch (record.ConditionOperator()) {
-    case 0: return left > right;
-    case 1: return left >= right;
-    case 2: return left == right;
-    case 3: return left <= right;
-    case 4: return left < right;
-    case 5: return left != right;
-    case 6: return (left & right) == right;
-    default: return false;
-  }
+  return CompareCondition(record.ConditionOperator(), left, right, right);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/database.h"
+#include "dict/message_dictionary.h"
 #include "tests/data/map_test_support.h"
 #include "tools/writers/database_writer.h"
 
@@ -188,14 +189,14 @@ TEST_F(DatabaseTest, DataNamesFollowTheirSource) {
   EXPECT_EQ(db.GetDataName(2, 0), "alpha");  // source 2 walks back to type 1
   db.types[0].nameSource = 2;
   db.types[1].nameSource = 2;
-  EXPECT_EQ(db.GetDataName(2, 0), "×NoData");  // no earlier type with another source
+  EXPECT_EQ(db.GetDataName(2, 0), LookupMessage("×NoData"));  // no earlier type with another source
   db.types[0].nameSource = 10005;
-  EXPECT_EQ(db.GetDataName(0, 0), "×NoData");  // system type 5 does not exist
+  EXPECT_EQ(db.GetDataName(0, 0), LookupMessage("×NoData"));  // system type 5 does not exist
   db.types[0].nameSource = 10001;
   db.types[1].nameSource = 1;
   EXPECT_EQ(db.GetDataName(0, 1), "beta");
   db.types[1].nameSource = 10001;
-  EXPECT_EQ(db.GetDataName(0, 1), "×NoData");  // the linked type has the same source
+  EXPECT_EQ(db.GetDataName(0, 1), LookupMessage("×NoData"));  // the linked type has the same source
   db.types[0].nameSource = 20001;             // user database not linked
   EXPECT_EQ(db.GetDataName(0, 1), "");
   db.types[0].nameSource = 77;
@@ -203,12 +204,12 @@ TEST_F(DatabaseTest, DataNamesFollowTheirSource) {
   // The ".project" may name more entries or types than the ".dat" holds.
   db.types[1].nameSource = 1;
   db.definitions[1].dataNames.resize(5);
-  EXPECT_EQ(db.GetDataName(1, 4), "×NoData");
+  EXPECT_EQ(db.GetDataName(1, 4), LookupMessage("×NoData"));
   db.types.pop_back();
-  EXPECT_EQ(db.GetDataName(2, 0), "×NoData");
-  EXPECT_EQ(db.GetDataName(0, 0, 51), "×LoopError");
-  EXPECT_EQ(db.GetTypeName(9), "×NoData");
-  EXPECT_EQ(db.GetFieldName(0, 9), "×NoData");
+  EXPECT_EQ(db.GetDataName(2, 0), LookupMessage("×NoData"));
+  EXPECT_EQ(db.GetDataName(0, 0, 51), LookupMessage("×LoopError"));
+  EXPECT_EQ(db.GetTypeName(9), LookupMessage("×NoData"));
+  EXPECT_EQ(db.GetFieldName(0, 9), LookupMessage("×NoData"));
 }
 
 TEST_F(DatabaseTest, IndexesPreferTheLowestNumberAndShift) {
