@@ -11,6 +11,7 @@
 #include "app/stubs_for_app.h"
 #include "data/basic_data.h"
 #include "data/common_event.h"
+#include "data/database.h"
 #include "app/title_processing.h"
 #include "app/window_caption.h"
 #include "interp/common_event_slot.h"
@@ -30,6 +31,13 @@ namespace {
 PacingClock gDefaultClock;
 }
 PacingClock* gPacingClock = &gDefaultClock;
+
+int ChooseReloadedSoundId(int id, int entryCount, bool hasFileName) {
+  // A damaged save may hold any negative id; only -1 (none) and -3 (by file name) mean something.
+  if (id < 0 && id != -3) return -1;
+  if (id == -3 || id >= entryCount) return hasFileName ? entryCount : -1;
+  return id;
+}
 
 int MapViewRowPhase(int displayYPixels, int mapHeightTiles, int tileSize) {
   long long height = static_cast<long long>(mapHeightTiles) * tileSize;
@@ -274,8 +282,27 @@ void GameScene::UpdateFrame() {
     choiceWindow.LoadCursor();
     messageWindow.Close();
     messageWindow.LoadPageCursor();
+    int soundIds[2] = {gSoundManager.playingId[0], gSoundManager.playingId[1]};
+    gSoundManager.playingId[0] = gSoundManager.playingId[1] = -100;
     gScreen.gReloadPending = false;
     gLoadRequested = false;
+    for (int kind = 0; kind < 2; ++kind) {
+      int type = kind + 1;  // the BGM and BGS lists of the system database
+      int count = std::max(0, gSystemDatabase.GetDataCount(type));
+      const std::string& file = gSoundManager.playingFile[kind];
+      int id = ChooseReloadedSoundId(soundIds[kind], count, !file.empty());
+      if (id == count && type < gSystemDatabase.GetTypeCount()) {
+        gSystemDatabase.ResizeType(type, count + 1);
+        gSystemDatabase.SetString(type, count, 0, file);
+        for (int f = 0; f < 3; ++f) gSystemDatabase.SetInt(type, count, f + 1, gSoundManager.savedNumbers[kind][f]);
+        gSoundManager.LoadSoundFile(kind, count);
+      } else if (id == count) {
+        id = -1;
+      }
+      soundIds[kind] = id;
+    }
+    gSoundManager.Play(0, soundIds[0], 20, 0, -1);
+    gSoundManager.Play(1, soundIds[1], 20, 0, -1);
     LinkAllDatabases();
     gCommonEvents.EnsureOne();
     LoadCommonEvents("BasicData/CommonEvent.dat");

@@ -77,6 +77,10 @@ class GameScene {
 extern GameScene* gGameScene;
 // The clock of the frame loop; tests replace it.
 extern PacingClock* gPacingClock;
+// The id under which a BGM or BGS of a loaded state plays again: an id played by file name
+// (-3) or beyond the list's `entryCount` entries gets a new entry at `entryCount` when the state
+// holds its file name, else -1; other negative ids are -1.
+int ChooseReloadedSoundId(int id, int entryCount, bool hasFileName);
 // Map-view vertical offset for the draw order: display y modulo the map's pixel height, raised
 // to 0 or more; 0 for a map without height.
 int MapViewRowPhase(int displayYPixels, int mapHeightTiles, int tileSize);

@@ -9,6 +9,7 @@ void SoundManager::StopSe(int) {}
 void SoundManager::ReleaseSounds(int) {}
 void SoundManager::SizeLoadedTables() {}
 void SoundManager::Reset() {}
+void SoundManager::LoadSoundFile(int, int) {}
 int LoadMidiLibrary() { return 0; }
 void MidiOpenDevice(int) {}
 void MidiClearList() {}

@@ -81,6 +81,13 @@ TEST_F(DrawOrderTest, FollowersAndPlayerFollowThePlayersBucket) {
   EXPECT_GT(IndexOf(codes, -10), IndexOf(codes, -1020));
 }
 
+TEST(GameScene, ReloadedSoundIds) {
+  struct { int id, count; bool file; int out; } cases[] = {
+      {5, 10, false, 5}, {-1, 10, true, -1}, {-3, 10, true, 10}, {-3, 10, false, -1},
+      {12, 10, true, 10}, {12, 10, false, -1}, {-2, 10, true, -1}, {-100, 10, true, -1}};
+  for (auto& c : cases) EXPECT_EQ(ChooseReloadedSoundId(c.id, c.count, c.file), c.out) << c.id;
+}
+
 TEST(MapView, RowPhaseIsGuarded) {
   EXPECT_EQ(MapViewRowPhase(100, 0, 32), 0);
   EXPECT_EQ(MapViewRowPhase(-10, 10, 32), 310);
