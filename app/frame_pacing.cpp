@@ -4,7 +4,7 @@
 
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
-#include "platform/platform_stubs_for_app.h"
+#include "platform/dx_sound.h"
 
 int64_t PacingClock::NowMicros() { return DxMicroCount(); }
 void PacingClock::SleepPumping(int ms) { DxSleepPumping(ms); }

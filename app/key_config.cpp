@@ -73,7 +73,11 @@ std::string KeyCodeName(int k) {
   if (k >= 16 && k <= 25) return std::string(1, kLetters1[k - 16]);
   if (k >= 30 && k <= 38) return std::string(1, kLetters2[k - 30]);
   if (k >= 44 && k <= 50) return std::string(1, kLetters3[k - 44]);
-  if (k >= 59 && k <= 68) return "F" + std::to_string(k - 58);
+  if (k >= 59 && k <= 68) {
+    std::string name = "F";
+    name += std::to_string(k - 58);  // appended, not "F" + ...: g++ 12 warns falsely on that form
+    return name;
+  }
   if (k >= 71 && k <= 83) return kNumpad[k - 71];
   switch (k) {
     case 1: return "ESC";

@@ -5,7 +5,7 @@
 #include "app/app_globals.h"
 #include "app/input_replay.h"
 #include "app/settings_file.h"
-#include "app/stubs_for_app.h"
+#include "data/save_files.h"
 #include "data/basic_data.h"
 #include "app/text_utils.h"
 #include "dict/message_dictionary.h"
@@ -13,7 +13,7 @@
 #include "platform/dx_input.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
-#include "platform/platform_stubs_for_app.h"
+#include "platform/dx_sound.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
 

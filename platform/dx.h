@@ -3,4 +3,5 @@
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_input.h"
+#include "platform/dx_sound.h"
 #include "platform/dx_system.h"

@@ -1,4 +1,5 @@
-// TEMPORARY: the sound operations the application shell calls, until the sound side lands.
+// Sound operations. The audio device and mixer are not built yet: these accept their calls and
+// play nothing, so the game runs silent.
 #pragma once
 
 // Sound volume curve of older games (1) or the current one (0).

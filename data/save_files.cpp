@@ -1,0 +1,3 @@
+#include "data/save_files.h"
+
+void FlushPendingSaves() {}
