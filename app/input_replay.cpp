@@ -1,11 +1,12 @@
 #include "app/input_replay.h"
 
+#include <algorithm>
 #include <string>
-#include <string_view>
 
 #include "app/error_overlay.h"
 #include "app/input_state.h"
 #include "app/random.h"
+#include "app/text_utils.h"
 #include "data/save_stream.h"
 #include "dict/message_dictionary.h"
 
@@ -16,21 +17,6 @@ bool gReplayStopRequest = false;
 namespace {
 
 bool gOverlayOpen = false;
-
-// Replaces each "%d" of the message in turn by the next number.
-std::string FormatNumbers(std::string_view format, int32_t a, int32_t b) {
-  std::string out;
-  int used = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' && used < 2) {
-      out += std::to_string(used++ == 0 ? a : b);
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
 
 void ShowReplayOverlay(const std::string& line1) {
   // The overlay's wait updates the input; the guard keeps that from playing frames (or
@@ -92,7 +78,8 @@ void InputReplay::RecordFrame(const ReplayFrame& frame) {
 }
 
 ReplayFrame InputReplay::PlayFrame() {
-  const int32_t count = static_cast<int32_t>(entryCodes.size());
+  // The two lists are public; a pair of unequal length plays only the entries both hold.
+  const int32_t count = static_cast<int32_t>(std::min(entryCodes.size(), entryValues.size()));
   if (playPosition < 0) playPosition = 0;
   while (playPosition < count) {
     uint8_t& code = entryCodes[static_cast<size_t>(playPosition)];
@@ -105,9 +92,8 @@ ReplayFrame InputReplay::PlayFrame() {
     if (code == kSeedCheck && playPosition >= 10) {
       int32_t current = static_cast<int32_t>(GenerateRandom(1));
       if (value != current) {
-        std::string message = FormatNumbers(
-            LookupMessage("乱数シードが違います 保存=%d 現在=%d"), value, current);
-        ShowReplayOverlay(message);
+        ShowReplayOverlay(FormatText(LookupMessage("乱数シードが違います 保存=%d 現在=%d"),
+                                     {FormatInt(value), FormatInt(current)}));
       }
     }
     // Seed markers, seed checks, used-up runs and codes no writer produces are stepped over.
