@@ -206,6 +206,45 @@ TEST_F(InputStateTest, SwitchedOffAndForcedInputs) {
   EXPECT_FALSE(gInput.escape);
 }
 
+// A script's switch-off of a direction holds for every device that gives it, the pad's hat
+// included; forcing still gives it.
+TEST_F(InputStateTest, ASwitchedOffDirectionIgnoresKeysStickAndHat) {
+  struct Case {
+    const char* device;
+    int key, stickX, stickY, hat;
+    uint8_t InputState::*held;
+    uint8_t InputState::*enabled;
+    uint8_t InputState::*forced;
+  };
+  const Case cases[] = {
+      {"Up key", kUp, 0, 0, -1, &InputState::up, &InputState::upEnabled, &InputState::forceUp},
+      {"Numpad 2", 80, 0, 0, -1, &InputState::down, &InputState::downEnabled, &InputState::forceDown},
+      {"stick left", 0, -1000, 0, -1, &InputState::left, &InputState::leftEnabled, &InputState::forceLeft},
+      {"stick up", 0, 0, -60, -1, &InputState::up, &InputState::upEnabled, &InputState::forceUp},
+      {"hat right", 0, 0, 0, 9000, &InputState::right, &InputState::rightEnabled, &InputState::forceRight},
+      {"hat up", 0, 0, 0, 0, &InputState::up, &InputState::upEnabled, &InputState::forceUp},
+  };
+  for (const Case& c : cases) {
+    for (int enabled = 1; enabled >= 0; --enabled) {
+      SetUp();
+      RawInputSample s;
+      s.padPresent = true;
+      s.pad.pov[0] = -1;
+      UpdateInputFrom(s);  // the hat reads centred once
+      if (c.key != 0) s.keys[c.key] = 1;
+      s.pad.x = c.stickX;
+      s.pad.y = c.stickY;
+      s.pad.pov[0] = c.hat;
+      gInput.*c.enabled = static_cast<uint8_t>(enabled);
+      UpdateInputFrom(s);
+      EXPECT_EQ(gInput.*c.held, enabled) << c.device << " enabled " << enabled;
+      gInput.*c.forced = 1;
+      UpdateInputFrom(s);
+      EXPECT_EQ(gInput.*c.held, 1) << c.device << " forced";
+    }
+  }
+}
+
 TEST_F(InputStateTest, InactiveWindowReadsEverythingReleased) {
   RawInputSample s = KeysDown({kEnter, kUp, 60});
   s.windowActive = false;

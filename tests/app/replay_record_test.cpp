@@ -51,6 +51,24 @@ TEST_F(ReplayTest, PlaybackStepsThroughRunsAndStopsAtTheEnd) {
   EXPECT_EQ(r.entryCodes, (std::vector<uint8_t>{250, 0, 0, 251, 0}));
 }
 
+TEST_F(ReplayTest, UnevenEntryListsPlayOnlyWhatBothHold) {
+  InputReplay r;
+  r.entryCodes = {250, 2, 5};
+  r.entryValues = {1, 4};
+  EXPECT_EQ(r.PlayFrame(), Frame(4));
+  EXPECT_EQ(r.PlayFrame(), Frame(4));
+  EXPECT_FALSE(gReplayStopRequest);
+  EXPECT_EQ(r.PlayFrame(), Frame(0));
+  EXPECT_TRUE(gReplayStopRequest);
+  EXPECT_EQ(r.entryCodes[2], 5);
+
+  gReplayStopRequest = false;
+  InputReplay noValues;
+  noValues.entryCodes = {7};
+  EXPECT_EQ(noValues.PlayFrame(), Frame(0));
+  EXPECT_TRUE(gReplayStopRequest);
+}
+
 TEST_F(ReplayTest, ReplayControlsComeFromTheDevicesAlone) {
   gReplay.entryCodes = {250, 240};
   gReplay.entryValues = {1, 8};
