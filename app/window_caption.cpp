@@ -135,6 +135,8 @@ std::string BuildTitleCaption(bool forStartUp) {
   caption = ReplaceAll(std::move(caption), "<TITLE>", gBasicData.Text(0));
   caption = ReplaceAll(std::move(caption), "<TITLE_PLUS>", gBasicData.Text(8));
   caption = ReplaceAll(std::move(caption), "<SOFT>", forStartUp ? std::string() : SoftText());
+  // A script's window title replaces the whole caption while the game runs.
+  if (!forStartUp && !gSystemState.windowTitleText.empty()) caption = gSystemState.windowTitleText;
   return caption;
 }
 
@@ -187,9 +189,7 @@ void UpdateWindowTitle() {
   DxMousePosition(&mouseX, &mouseY);
 
   if ((gCaptionMode == 0 && gLastCaptionMode != 0) || gCaptionMode == -10) {
-    std::string caption = BuildTitleCaption(false);
-    // The window-title system string replaces the whole caption when a script set it.
-    DxSetWindowCaption(caption.c_str());
+    DxSetWindowCaption(BuildTitleCaption(false).c_str());
     gCaptionMode = 0;
   } else if (gCaptionMode == 1) {
     if (gTestPlay) {

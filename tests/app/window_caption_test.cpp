@@ -54,6 +54,11 @@ TEST(WindowCaption, TitleCaptionTemplates) {
   gSoftModeFlag = 1;
   EXPECT_EQ(BuildTitleCaption(false), "A v1 【ソフトウェアモード】");
   EXPECT_EQ(BuildTitleCaption(true), "A v1 ");  // the play caption of start-up leaves it out
+  // A script's window title replaces the whole caption, but not the start-up one.
+  gSystemState.windowTitleText = "Custom";
+  EXPECT_EQ(BuildTitleCaption(false), "Custom");
+  EXPECT_EQ(BuildTitleCaption(true), "A v1 ");
+  gSystemState.windowTitleText.clear();
   gSoftModeFlag = 0;
   gBasicData.SetDefaults();
 }
