@@ -1,0 +1,134 @@
+// The error overlay in a running headless window: what it logs, how it ends, and what it leaves
+// for the frame loop.
+#include "app/error_overlay.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app_globals.h"
+#include "app/input_state.h"
+#include "interp/event_interpreter.h"
+#include "platform/dx_system.h"
+#include "present/screen/screen_object.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Time moves only by the overlay's own waits; after many waits the window closes, so a key the
+// overlay misses fails the test instead of hanging it.
+int64_t gFakeNow = 0;
+int gSleeps = 0;
+int64_t FakeNow() { return gFakeNow; }
+void FakeSleep(int64_t micros) {
+  gFakeNow += micros;
+  if (++gSleeps == 400) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+
+void PushKey(SDL_Scancode code, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = code;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+void PushFocus() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  SDL_PushEvent(&e);
+}
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("grux_overlay_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+    savedExe = gExeFolder;
+    gExeFolder = root.string() + "/";
+    gScreenWidth = 640;
+    gScreenHeight = 480;
+    gFakeNow = 1000000;
+    gSleeps = 0;
+    platform::SetTimeSourceForTests(FakeNow, FakeSleep);
+    DxSetScreenMode(640, 480, 32, 60);
+    DxChangeWindowMode(1);
+    ASSERT_EQ(DxStartLibrary(), 0);
+    ResetInputGlobals();
+    gScreen = ScreenObject();
+    gScreen.gSceneState = 1;
+    gCommandsThisFrame = 0;
+    TakeOverlayDebugKeyRequest();
+  }
+  void TearDown() override {
+    DxShutdownLibrary();
+    platform::SetTimeSourceForTests(nullptr, nullptr);
+    ResetInputGlobals();
+    gScreen = ScreenObject();
+    gCommandsThisFrame = 0;
+    gExeFolder = savedExe;
+    fs::remove_all(root);
+  }
+  std::string Log() {
+    std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path root;
+  std::string savedExe;
+};
+
+TEST_F(OverlayTest, ClosedWindowLogsTheShortenedLinesAndEndsTheGame) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  DxPumpMessages();
+  std::string exe = gExeFolder;
+  ShowErrorOverlay(false, "cannot read " + exe + "Data/a.png", exe + "Data/b", "x " + exe);
+  EXPECT_EQ(Log(), "Data/a.png\r\nData/b\r\nx " + exe + "\r\n--------------------\r\n");
+  EXPECT_EQ(gScreen.gSceneState, -1);
+  EXPECT_EQ(gCommandsThisFrame, 5000000);
+  // The game is ending: a further error adds nothing.
+  ShowErrorOverlay(false, "again", "", "");
+  EXPECT_EQ(Log(), "Data/a.png\r\nData/b\r\nx " + exe + "\r\n--------------------\r\n");
+}
+
+TEST_F(OverlayTest, ConfirmDismissesAndEachOverlayIsLoggedWithItsSeparator) {
+  for (const char* first : {"one", "two"}) {
+    PushFocus();
+    PushKey(SDL_SCANCODE_RETURN, true);
+    ShowErrorOverlay(false, first, "detail", "point");
+    PushKey(SDL_SCANCODE_RETURN, false);
+    DxPumpMessages();
+    UpdateInput();
+    ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+  }
+  EXPECT_EQ(Log(),
+            "one\r\ndetail\r\npoint\r\n--------------------\r\n"
+            "two\r\ndetail\r\npoint\r\n--------------------\r\n");
+  EXPECT_EQ(gScreen.lastErrorText, "two\ndetail\npoint");
+  EXPECT_EQ(TakeOverlayDebugKeyRequest(), 0);
+}
+
+TEST_F(OverlayTest, ResetKeyIsLeftForTheFrameLoop) {
+  PushFocus();
+  PushKey(SDL_SCANCODE_F12, true);
+  ShowErrorOverlay(false, "a", "b", "c");
+  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the key";
+  // Nothing was reloaded under the caller; the frame loop takes the request once.
+  EXPECT_EQ(TakeOverlayDebugKeyRequest(), 12);
+  EXPECT_EQ(TakeOverlayDebugKeyRequest(), 0);
+}
+
+}  // namespace
