@@ -348,6 +348,7 @@ int RunApplication(const std::string& commandLine) {
   location.keyText.assign(location.keyText.size(), '\0');
 
   LoadBasicData(gExeFolder + gGameFolder + "BasicData/" + "Game.dat", true);
+  DxSetImageCreateFlagA(0);
   DxSelectVolumeCurve(gBasicData.Value(15) <= 210 ? 1 : 0);
   DxSetRunWhileInactive(1);
   gMidiEnabled = true;
@@ -389,6 +390,7 @@ int RunApplication(const std::string& commandLine) {
     if (DxGetDisplayRect(under, &r[0], &r[1], &r[2], &r[3]) != 0) r[0] = r[1] = r[2] = r[3] = 0;
   }
   DxChangeWindowMode(gWindowModeFlag == 1 ? 1 : 0);
+  if (gOldDirectXUse == 1) DxSelectDirect3D(1);
 
   if (start == 1) {
     gWindowModeFlag = 1;
@@ -401,10 +403,9 @@ int RunApplication(const std::string& commandLine) {
     DxUseHardwareDrawing(0);
     DxAllowDirect3D11(0);
     DxSetImageCreateFlagB(0);
-  } else if (gOldDirectXUse == 1) {
-    DxSelectDirect3D(1);
+  } else {
+    WriteGameIni(1, 0);
   }
-  if (gSoftModeFlag != 1) WriteGameIni(1, 0);
 
   gFirstStart = true;
   DxSetWindowStyle(7);
@@ -430,6 +431,8 @@ int RunApplication(const std::string& commandLine) {
   PreloadArchives();
 
   DrawLoadingScreen(7);
+  gMainWindow = DxMainWindowHandle();
+  DxSetMessageHook(WindowStateHook);
   DxSetImageTransferFlag(0);
   RemoveErrorLog();
   DxSetHookHandled(0);
