@@ -321,7 +321,10 @@ void GameScene::UpdateFrame() {
   if (gScreen.tileSetReloadRequested) gScreen.tileSetReloadRequested = false;
 
   auto skipRest = [] {
-    return gLoadRequested || gScreen.gReloadPending || gScreen.gSceneState == -1;
+    if (!(gLoadRequested || gScreen.gReloadPending || gScreen.gSceneState == -1)) return false;
+    // The caption reads the newest entry as a duration, never as the frame's start time.
+    gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];
+    return true;
   };
   if (gBasicData.Value(15) > 230) {
     gGameMap.Update();
@@ -356,14 +359,14 @@ void GameScene::UpdateFrame() {
     PollDownload();
   }
   FlushPendingSaves();
-  gFrameTimes[0] = DxMicroCount() - gFrameTimes[0];
+  gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];
   mapView.displayX = gGameMap.displayX / 4;
   mapView.displayY = gGameMap.displayY / 4;
 
   presentPending = false;
   if (!pacer.drawFlag || gScreen.screenFrozen) return;
   presentPending = true;
-  int64_t drawStart = DxMicroCount();
+  int64_t drawStart = gPacingClock->NowMicros();
   gSystemState.ApplyScreenFilter(0);
   DxClearDrawTargetRect(nullptr);
   pacer.FrameDrawn();
@@ -401,5 +404,5 @@ void GameScene::UpdateFrame() {
   gSystemState.ApplyScreenFilter(2);
   if (gDebugWindowDirty) RefreshDebugWindow();
   gScreen.eventGraphicsReload = false;
-  gLastDrawMicros = DxMicroCount() - drawStart;
+  gLastDrawMicros = gPacingClock->NowMicros() - drawStart;
 }
