@@ -272,7 +272,7 @@ void DrawLoadingScreen(int n) {
     DxSetBlendMode(1, (n - 100) * 255 / 100);
     DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, DxColorValue(0, 0, 0), 1);
   }
-  DxSetBlendMode(0, 0);
+  DxSetBlendMode(0, 255);
   DxPresentScreen();
 }
 

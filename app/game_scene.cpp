@@ -419,7 +419,7 @@ void GameScene::UpdateFrame() {
     DxSetSamplingMode(gDrawSampling);
     DxSetBlendMode(2, 255);
     DxDrawRectangle(0, 0, 1, 1, DxColorValue(0, 0, 0), 1);
-    DxSetBlendMode(0, 0);
+    DxSetBlendMode(0, 255);
     gSystemState.ApplyScreenFilter(1);
     if (gSystemState.CaptureScreenshot(1) == 1) ReleaseImageFile("<MAP_SCREENSHOT>");
     DrawPictureLayer(0);

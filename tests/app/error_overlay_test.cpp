@@ -12,6 +12,7 @@
 
 #include "app/app_globals.h"
 #include "app/input_state.h"
+#include "platform/back_buffer.h"
 #include "interp/event_interpreter.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
@@ -119,6 +120,21 @@ TEST_F(OverlayTest, ConfirmDismissesAndEachOverlayIsLoggedWithItsSeparator) {
             "two\r\ndetail\r\npoint\r\n--------------------\r\n");
   EXPECT_EQ(gScreen.lastErrorText, "two\ndetail\npoint");
   EXPECT_EQ(TakeOverlayDebugKeyRequest(), 0);
+}
+
+TEST_F(OverlayTest, LinesAreDrawnInWhiteOnTheBand) {
+  PushFocus();
+  PushKey(SDL_SCANCODE_RETURN, true);
+  ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
+  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+  platform::SurfaceView view = platform::BackBuffer();
+  auto at = [&](int x, int y) { return view.pixels[y * view.stride + x]; };
+  EXPECT_EQ((at(600, 195) >> 8) & 0xFF, 47u);  // the band: green 50 at alpha 240 over black
+  int white = 0;
+  for (int y = 198; y < 216; ++y)
+    for (int x = 10; x < 120; ++x)
+      if (((at(x, y) >> 16) & 0xFF) > 200) ++white;
+  EXPECT_GT(white, 20) << "the first line is not visible";
 }
 
 TEST_F(OverlayTest, ResetKeyIsLeftForTheFrameLoop) {
