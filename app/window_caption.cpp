@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/app_globals.h"
+#include "app/debug_data_overlay.h"
+#include "app/input_state.h"
 #include "app/input_replay.h"
 #include "app/settings_file.h"
 #include "data/save_files.h"
@@ -236,5 +238,6 @@ void UpdateWindowTitle() {
       }
     }
   }
+  if (gTestPlay && gInput.functionHeld[8]) DrawDebugDataOverlay();
   gLastCaptionMode = gCaptionMode;
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app_globals.h"
+#include "app/input_state.h"
+#include "platform/back_buffer.h"
+#include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 
 #include "app/error_overlay.h"
@@ -145,6 +148,27 @@ TEST_F(LiveCaption, InformationLineChangesOnlyWithItsValues) {
   SetCaption("untouched");
   UpdateWindowTitle();
   EXPECT_EQ(Caption(), "untouched");
+}
+
+TEST_F(LiveCaption, DataOverlayDarkensTheFrameWhileF8IsHeldInTestPlay) {
+  auto pixel = [] {
+    platform::SurfaceView view = platform::BackBuffer();
+    return view.pixels[470 * view.stride + 630] & 0xFF;  // blue of a corner away from any text
+  };
+  for (bool testPlay : {false, true}) {
+    DxSetBlendMode(0, 255);
+    DxDrawRectangle(0, 0, 640, 480, DxColorValue(255, 255, 255), 1);
+    gTestPlay = testPlay;
+    gInput.functionHeld[8] = 1;
+    UpdateWindowTitle();
+    if (testPlay) {
+      EXPECT_LT(pixel(), 60u);  // the overlay's shade and the darker band below it
+    } else {
+      EXPECT_EQ(pixel(), 255u);  // outside test play F8 only switches the caption
+    }
+  }
+  gInput.functionHeld[8] = 0;
+  gTestPlay = false;
 }
 
 TEST(ErrorOverlay, SilentOutsideTheRunningScene) {
