@@ -10,6 +10,7 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
+#include "tests/support/headless_window.h"
 #include "tools/writers/media_writer.h"
 #include "data/archive_key_texts.h"
 #include "data/archive_reader.h"
@@ -208,9 +209,7 @@ class LoadingScreenTest : public ::testing::Test {
            ("grux_loading_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     fs::create_directories(root);
-    DxSetScreenMode(640, 480, 32, 60);
-    DxChangeWindowMode(1);
-    ASSERT_EQ(DxStartLibrary(), 0);
+    StartHeadlessWindow();
     gGameFolder = root.string() + "/";
     gDrawScale = 2;
     gScreenWidth = 640;

@@ -2,7 +2,6 @@
 // for the frame loop.
 #include "app/error_overlay.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "interp/event_interpreter.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "tests/support/headless_window.h"
 
 namespace fs = std::filesystem;
 
@@ -28,26 +28,7 @@ int gSleeps = 0;
 int64_t FakeNow() { return gFakeNow; }
 void FakeSleep(int64_t micros) {
   gFakeNow += micros;
-  if (++gSleeps == 400) {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-  }
-}
-
-void PushKey(SDL_Scancode code, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.scancode = code;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  SDL_PushEvent(&e);
-}
-
-void PushFocus() {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-  SDL_PushEvent(&e);
+  if (++gSleeps == 400) PushQuit();
 }
 
 class OverlayTest : public ::testing::Test {
@@ -64,9 +45,7 @@ class OverlayTest : public ::testing::Test {
     gFakeNow = 1000000;
     gSleeps = 0;
     platform::SetTimeSourceForTests(FakeNow, FakeSleep);
-    DxSetScreenMode(640, 480, 32, 60);
-    DxChangeWindowMode(1);
-    ASSERT_EQ(DxStartLibrary(), 0);
+    StartHeadlessWindow();
     ResetInputGlobals();
     gScreen = ScreenObject();
     gScreen.gSceneState = 1;
@@ -91,9 +70,7 @@ class OverlayTest : public ::testing::Test {
 };
 
 TEST_F(OverlayTest, ClosedWindowLogsTheShortenedLinesAndEndsTheGame) {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
+  PushQuit();
   DxPumpMessages();
   std::string exe = gExeFolder;
   ShowErrorOverlay(false, "cannot read " + exe + "Data/a.png", exe + "Data/b", "x " + exe);
@@ -107,7 +84,7 @@ TEST_F(OverlayTest, ClosedWindowLogsTheShortenedLinesAndEndsTheGame) {
 
 TEST_F(OverlayTest, ConfirmDismissesAndEachOverlayIsLoggedWithItsSeparator) {
   for (const char* first : {"one", "two"}) {
-    PushFocus();
+    PushFocusGained();
     PushKey(SDL_SCANCODE_RETURN, true);
     ShowErrorOverlay(false, first, "detail", "point");
     PushKey(SDL_SCANCODE_RETURN, false);
@@ -123,7 +100,7 @@ TEST_F(OverlayTest, ConfirmDismissesAndEachOverlayIsLoggedWithItsSeparator) {
 }
 
 TEST_F(OverlayTest, LinesAreDrawnInWhiteOnTheBand) {
-  PushFocus();
+  PushFocusGained();
   PushKey(SDL_SCANCODE_RETURN, true);
   ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
   ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
@@ -138,7 +115,7 @@ TEST_F(OverlayTest, LinesAreDrawnInWhiteOnTheBand) {
 }
 
 TEST_F(OverlayTest, ResetKeyIsLeftForTheFrameLoop) {
-  PushFocus();
+  PushFocusGained();
   PushKey(SDL_SCANCODE_F12, true);
   ShowErrorOverlay(false, "a", "b", "c");
   ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the key";

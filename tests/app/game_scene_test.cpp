@@ -1,7 +1,6 @@
 // The frame loop of the game scene in a headless window, on a stepped clock.
 #include "app/game_scene.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "app/app_globals.h"
@@ -11,6 +10,7 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "tests/support/headless_window.h"
 
 namespace {
 
@@ -21,11 +21,7 @@ class SteppedClock : public PacingClock {
   int64_t NowMicros() override { return now; }
   void SleepPumping(int ms) override {
     now += int64_t{ms} * 1000;
-    if (++sleeps == closeAfter) {
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      SDL_PushEvent(&quit);
-    }
+    if (++sleeps == closeAfter) PushQuit();
   }
   bool Pump() override {
     now += 100;
@@ -39,9 +35,7 @@ class SteppedClock : public PacingClock {
 class FrameLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DxSetScreenMode(640, 480, 32, 60);
-    DxChangeWindowMode(1);
-    ASSERT_EQ(DxStartLibrary(), 0);
+    StartHeadlessWindow();
     gPacingClock = &clock;
     gFrameDivisor = 2;
     gMeasuredFps = 0;

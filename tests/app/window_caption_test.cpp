@@ -1,6 +1,5 @@
 #include "app/window_caption.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "app/app_globals.h"
@@ -16,6 +15,7 @@
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
+#include "tests/support/headless_window.h"
 
 namespace {
 
@@ -80,9 +80,7 @@ class LiveCaption : public ::testing::Test {
   void SetUp() override {
     gNowMicros = 10000000;
     platform::SetTimeSourceForTests(Now, Sleep);
-    DxSetScreenMode(640, 480, 32, 60);
-    DxChangeWindowMode(1);
-    ASSERT_EQ(DxStartLibrary(), 0);
+    StartHeadlessWindow();
     ResetFrameCounter();
     gLanguage = 0;
     gTestPlay = false;
