@@ -208,6 +208,8 @@ ScreenSetup ComputeScreenSetup(int tileSizeByte, int width, int height, int scal
 
 void DrawLoadingScreen(int n) {
   if (n == -1000) {
+    DrawLoadingScreen(-999);  // loading again replaces the images instead of leaking them
+    gLoading.light = false;
     std::string missing;
     std::string background = gBasicData.Text(9);
     if (!background.empty()) {

@@ -245,6 +245,9 @@ class LoadingScreenTest : public ::testing::Test {
 
 TEST_F(LoadingScreenTest, GaugeAndFadesAtTheDrawScale) {
   DrawLoadingScreen(-1000);
+  int handles = DxImageHandleCount();
+  DrawLoadingScreen(-1000);  // loading again (the next title processing) replaces the images
+  EXPECT_EQ(DxImageHandleCount(), handles);
   struct Case {
     int n, x, y;
     uint32_t rgb;
