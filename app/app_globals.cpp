@@ -17,5 +17,6 @@ std::vector<std::string> gFontFiles;
 int gStartMonitorRect[4] = {0, 0, 0, 0};
 std::string gStartClipboardText;
 bool gMidiEnabled = false;
+void* gMainWindow = nullptr;
 int gDrawSampling = 0;
 int gRunWhileInactive = 0;

@@ -21,5 +21,6 @@ extern std::vector<std::string> gFontFiles;  // private font files registered at
 extern int gStartMonitorRect[4];             // left, top, right, bottom
 extern std::string gStartClipboardText;
 extern bool gMidiEnabled;
+extern void* gMainWindow;     // the main window, taken once the engine started
 extern int gDrawSampling;     // basic-data setting byte 18
 extern int gRunWhileInactive; // basic-data setting byte 19

@@ -208,6 +208,8 @@ ScreenSetup ComputeScreenSetup(int tileSizeByte, int width, int height, int scal
 
 void DrawLoadingScreen(int n) {
   if (n == -1000) {
+    DrawLoadingScreen(-999);  // loading again replaces the images instead of leaking them
+    gLoading.light = false;
     std::string missing;
     std::string background = gBasicData.Text(9);
     if (!background.empty()) {
@@ -272,7 +274,7 @@ void DrawLoadingScreen(int n) {
     DxSetBlendMode(1, (n - 100) * 255 / 100);
     DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, DxColorValue(0, 0, 0), 1);
   }
-  DxSetBlendMode(0, 0);
+  DxSetBlendMode(0, 255);
   DxPresentScreen();
 }
 
@@ -348,6 +350,7 @@ int RunApplication(const std::string& commandLine) {
   location.keyText.assign(location.keyText.size(), '\0');
 
   LoadBasicData(gExeFolder + gGameFolder + "BasicData/" + "Game.dat", true);
+  DxSetImageCreateFlagA(0);
   DxSelectVolumeCurve(gBasicData.Value(15) <= 210 ? 1 : 0);
   DxSetRunWhileInactive(1);
   gMidiEnabled = true;
@@ -389,6 +392,7 @@ int RunApplication(const std::string& commandLine) {
     if (DxGetDisplayRect(under, &r[0], &r[1], &r[2], &r[3]) != 0) r[0] = r[1] = r[2] = r[3] = 0;
   }
   DxChangeWindowMode(gWindowModeFlag == 1 ? 1 : 0);
+  if (gOldDirectXUse == 1) DxSelectDirect3D(1);
 
   if (start == 1) {
     gWindowModeFlag = 1;
@@ -401,10 +405,9 @@ int RunApplication(const std::string& commandLine) {
     DxUseHardwareDrawing(0);
     DxAllowDirect3D11(0);
     DxSetImageCreateFlagB(0);
-  } else if (gOldDirectXUse == 1) {
-    DxSelectDirect3D(1);
+  } else {
+    WriteGameIni(1, 0);
   }
-  if (gSoftModeFlag != 1) WriteGameIni(1, 0);
 
   gFirstStart = true;
   DxSetWindowStyle(7);
@@ -430,6 +433,8 @@ int RunApplication(const std::string& commandLine) {
   PreloadArchives();
 
   DrawLoadingScreen(7);
+  gMainWindow = DxMainWindowHandle();
+  DxSetMessageHook(WindowStateHook);
   DxSetImageTransferFlag(0);
   RemoveErrorLog();
   DxSetHookHandled(0);

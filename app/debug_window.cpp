@@ -18,3 +18,4 @@ void DestroyDebugWindow() {}
 bool DebugWindowIsOpen() { return false; }
 void RefreshDebugWindow() {}
 void RestoreGraphics() {}
+int WindowStateHook(void*, unsigned, uintptr_t, intptr_t) { return 0; }

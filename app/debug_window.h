@@ -1,5 +1,6 @@
 // Test-play tools: the debug keys and the debug window with its log.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The debug window's text (legacy code page) and its refresh request.
@@ -15,3 +16,5 @@ bool DebugWindowIsOpen();
 void RefreshDebugWindow();
 // The graphics were lost (window-mode change): re-create them.
 void RestoreGraphics();
+// Sees the main window's maximise and restore commands before the window acts on them.
+int WindowStateHook(void* window, unsigned message, uintptr_t wParam, intptr_t lParam);

@@ -103,7 +103,7 @@ void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::stri
   SetDebugFont();
   DxSetBlendMode(1, 240);
   DxDrawRectangle(0, 192, gScreenWidth, 288, DxColorValue(0, 50, 0), 1);
-  DxSetBlendMode(0, 0);
+  DxSetBlendMode(0, 255);
   DxSetBrightness(255, 255, 255);
   unsigned white = DxColorValue(255, 255, 255);
   DrawOverlayLine(l1, 200, true, white);

@@ -141,16 +141,40 @@ int DrawOrderList::Next(int dy) {
 }
 
 // --- Map view -------------------------------------------------------------------------------
-void MapView::Rebuild() { drawOrder = DrawOrderList(); }
+void MapView::Rebuild() {
+  playerSprite = CharacterSprite();
+  playerSprite.Construct(&gPlayer);
+  followerSprites.assign(5, CharacterSprite());
+  for (CharacterSprite& sprite : followerSprites) sprite.Construct(nullptr);
+  eventSprites.clear();
+  eventSprites.resize(gGameMap.events.size());
+  for (size_t i = 0; i < eventSprites.size(); ++i) eventSprites[i].Construct(&gGameMap.events[i]);
+  tileMap = TileMapRenderer();
+  tileMap.Construct();
+  panorama = PanoramaState();
+  fog = FogState();
+  gPanoramaState = &panorama;
+  gFogState = &fog;
+  drawOrder = DrawOrderList();
+}
 
-void MapView::UpdateScroll() {}
+void MapView::UpdateScroll() {
+  panorama.Update();
+  fog.Update();
+}
 
-void MapView::Destroy() {}
+void MapView::Destroy() {
+  eventSprites.clear();
+  gPanoramaState = nullptr;
+  gFogState = nullptr;
+}
 
 void MapView::Draw() {
   gSystemState.ApplyScreenTone(false, false, nullptr);
+  panorama.Draw();
   DrawPictureLayer(-2);
   gSystemState.ApplyScreenTone(false, false, nullptr);
+  tileMap.DrawLayers(0, -1);
   DxSetSamplingMode(gDrawSampling);
   DrawPictureLayer(-1);
   DxSetSamplingMode(0);
@@ -170,14 +194,19 @@ void MapView::Draw() {
   for (;;) {
     DxSetBrightness(rgb[0], rgb[1], rgb[2]);
     int code = drawOrder.Next(dy);
-    if (code == -1) break;
+    if (code == -1) {
+      tileMap.DrawLayers(2, -1);
+      fog.Draw();
+      break;
+    }
     if (code >= 0) {
-      if (static_cast<size_t>(code) >= gGameMap.events.size()) continue;
-      // The event's sprite is drawn here once sprites exist.
-    } else if (code == -10 || IsFollowerCode(code)) {
-      // The player's and the followers' sprites.
+      if (static_cast<size_t>(code) < eventSprites.size()) eventSprites[static_cast<size_t>(code)].Draw();
+    } else if (code == -10) {
+      playerSprite.Draw();
+    } else if (IsFollowerCode(code)) {
+      followerSprites[static_cast<size_t>(-11 - code)].Draw();
     } else if (code <= -20) {
-      // One row of the upper tile layers.
+      tileMap.DrawLayers(1, -1000 - code);
     }
   }
 }
@@ -318,10 +347,16 @@ void GameScene::UpdateFrame() {
       gScreen.clearScreenRequested = false;
     }
   }
-  if (gScreen.tileSetReloadRequested) gScreen.tileSetReloadRequested = false;
+  if (gScreen.tileSetReloadRequested) {
+    gScreen.tileSetReloadRequested = false;
+    mapView.tileMap.LoadTilesetImages();
+  }
 
   auto skipRest = [] {
-    return gLoadRequested || gScreen.gReloadPending || gScreen.gSceneState == -1;
+    if (!(gLoadRequested || gScreen.gReloadPending || gScreen.gSceneState == -1)) return false;
+    // The caption reads the newest entry as a duration, never as the frame's start time.
+    gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];
+    return true;
   };
   if (gBasicData.Value(15) > 230) {
     gGameMap.Update();
@@ -356,14 +391,16 @@ void GameScene::UpdateFrame() {
     PollDownload();
   }
   FlushPendingSaves();
-  gFrameTimes[0] = DxMicroCount() - gFrameTimes[0];
+  gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];
   mapView.displayX = gGameMap.displayX / 4;
   mapView.displayY = gGameMap.displayY / 4;
+  if (gScreen.eventGraphicsReload)
+    for (CharacterSprite& sprite : mapView.eventSprites) sprite.LoadChip();
 
   presentPending = false;
   if (!pacer.drawFlag || gScreen.screenFrozen) return;
   presentPending = true;
-  int64_t drawStart = DxMicroCount();
+  int64_t drawStart = gPacingClock->NowMicros();
   gSystemState.ApplyScreenFilter(0);
   DxClearDrawTargetRect(nullptr);
   pacer.FrameDrawn();
@@ -382,7 +419,7 @@ void GameScene::UpdateFrame() {
     DxSetSamplingMode(gDrawSampling);
     DxSetBlendMode(2, 255);
     DxDrawRectangle(0, 0, 1, 1, DxColorValue(0, 0, 0), 1);
-    DxSetBlendMode(0, 0);
+    DxSetBlendMode(0, 255);
     gSystemState.ApplyScreenFilter(1);
     if (gSystemState.CaptureScreenshot(1) == 1) ReleaseImageFile("<MAP_SCREENSHOT>");
     DrawPictureLayer(0);
@@ -401,5 +438,5 @@ void GameScene::UpdateFrame() {
   gSystemState.ApplyScreenFilter(2);
   if (gDebugWindowDirty) RefreshDebugWindow();
   gScreen.eventGraphicsReload = false;
-  gLastDrawMicros = DxMicroCount() - drawStart;
+  gLastDrawMicros = gPacingClock->NowMicros() - drawStart;
 }

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "app/frame_pacing.h"
+#include "map/character_sprite.h"
+#include "map/panorama_fog.h"
+#include "map/tile_map_renderer.h"
 #include "present/text/message_window.h"
 
 // What the draw order needs to know of one character.
@@ -43,8 +46,14 @@ struct DrawOrderList {
 };
 
 struct MapView {
+  CharacterSprite playerSprite;
+  std::vector<CharacterSprite> followerSprites = std::vector<CharacterSprite>(5);
+  TileMapRenderer tileMap;
   int displayX = 0;  // pixels
   int displayY = 0;
+  PanoramaState panorama;
+  FogState fog;
+  std::vector<CharacterSprite> eventSprites;  // one per event of gGameMap, in the same order
   DrawOrderList drawOrder;
 
   void Rebuild();

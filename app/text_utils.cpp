@@ -527,9 +527,10 @@ int CopyOrDeleteFolderTree(const std::string& sourceFolder, const std::string& t
   std::string source = NormalizeFolder(sourceFolder);
   std::string target = NormalizeFolder(targetFolder);
   if (!platform::DirectoryExists(source)) return 0;
-  // A target at or below the source would be walked while it grows.
-  std::string lowerSource = LowerAscii(source);
-  std::string lowerTarget = LowerAscii(target);
+  // A target at or below the source would be walked while it grows; both are compared as the
+  // absolute paths they stand for.
+  std::string lowerSource = LowerAscii(NormalizeFolder(platform::ResolvePath(source)));
+  std::string lowerTarget = LowerAscii(NormalizeFolder(platform::ResolvePath(target)));
   if (lowerTarget == lowerSource ||
       (lowerTarget.size() > lowerSource.size() &&
        lowerTarget.compare(0, lowerSource.size(), lowerSource) == 0 &&
@@ -542,7 +543,9 @@ int CopyOrDeleteFolderTree(const std::string& sourceFolder, const std::string& t
     std::string to = target + "/" + entry.name;
     if (entry.isDirectory) {
       if (CopyOrDeleteFolderTree(from, to) == 0) return 0;
-      platform::DeleteDirectoryTree(from);
+      // Only an emptied folder goes: the entries that stay behind (names beginning with ".")
+      // keep their folder.
+      if (platform::ListDirectory(from).empty()) platform::DeleteDirectoryTree(from);
     } else {
       if (!platform::CopyFile(from, to, true)) return 0;
       platform::DeleteFile(from);

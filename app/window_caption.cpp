@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/app_globals.h"
+#include "app/debug_data_overlay.h"
+#include "app/input_state.h"
 #include "app/input_replay.h"
 #include "app/settings_file.h"
 #include "data/save_files.h"
@@ -135,6 +137,8 @@ std::string BuildTitleCaption(bool forStartUp) {
   caption = ReplaceAll(std::move(caption), "<TITLE>", gBasicData.Text(0));
   caption = ReplaceAll(std::move(caption), "<TITLE_PLUS>", gBasicData.Text(8));
   caption = ReplaceAll(std::move(caption), "<SOFT>", forStartUp ? std::string() : SoftText());
+  // A script's window title replaces the whole caption while the game runs.
+  if (!forStartUp && !gSystemState.windowTitleText.empty()) caption = gSystemState.windowTitleText;
   return caption;
 }
 
@@ -187,9 +191,7 @@ void UpdateWindowTitle() {
   DxMousePosition(&mouseX, &mouseY);
 
   if ((gCaptionMode == 0 && gLastCaptionMode != 0) || gCaptionMode == -10) {
-    std::string caption = BuildTitleCaption(false);
-    // The window-title system string replaces the whole caption when a script set it.
-    DxSetWindowCaption(caption.c_str());
+    DxSetWindowCaption(BuildTitleCaption(false).c_str());
     gCaptionMode = 0;
   } else if (gCaptionMode == 1) {
     if (gTestPlay) {
@@ -236,5 +238,6 @@ void UpdateWindowTitle() {
       }
     }
   }
+  if (gTestPlay && gInput.functionHeld[8]) DrawDebugDataOverlay();
   gLastCaptionMode = gCaptionMode;
 }

@@ -26,7 +26,8 @@ void UpdateWindowTitle();
 // Stage -1: the play caption; 0..4: the start-up gauge with that many filled squares.
 void UpdateWindowCaption(int stage);
 
-// The caption texts, for UpdateWindowTitle and the tests.
+// The caption texts, for UpdateWindowTitle and the tests; the play caption (not `forStartUp`)
+// gives way to the window title a script set.
 std::string BuildTitleCaption(bool forStartUp);
 std::string BuildStartupCaption(int stage);
 // "16.6ms||||||||||■■": the slowest recent update and its bar.

@@ -1,5 +1,7 @@
 // The screen and system state saved with the game, with the main interpreter.
 #pragma once
+#include <string>
+
 #include "interp/event_interpreter.h"
 
 struct SystemState {
@@ -7,6 +9,7 @@ struct SystemState {
   EventInterpreter mainInterpreter;
   unsigned char gMapDisplayLive = 1;
   int defaultFontSize = 18;
+  std::string windowTitleText;  // system string 60: replaces the whole title caption when set
 
   void Reset();
   float GetFrameSkipFactor() const { return frameSkipFactor; }

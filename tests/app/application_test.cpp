@@ -6,6 +6,12 @@
 #include <fstream>
 
 #include "app/app_globals.h"
+#include "data/basic_data.h"
+#include "platform/back_buffer.h"
+#include "platform/dx_graphics.h"
+#include "platform/dx_system.h"
+#include "tests/support/headless_window.h"
+#include "tools/writers/media_writer.h"
 #include "data/archive_key_texts.h"
 #include "data/archive_reader.h"
 #include "dict/message_dictionary.h"
@@ -194,6 +200,75 @@ TEST_F(DataLocationTest, DataFolderWithArchives) {
   loc = LocateGameData();
   EXPECT_FALSE(loc.ok);
   EXPECT_NE(loc.message.find("unknown versions"), std::string::npos) << loc.message;
+}
+
+class LoadingScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("grux_loading_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    StartHeadlessWindow();
+    gGameFolder = root.string() + "/";
+    gDrawScale = 2;
+    gScreenWidth = 640;
+    gScreenHeight = 480;
+    gBasicData.SetDefaults();
+    WriteImage("bg.bmp", RgbaImage(32, 24, 0xFF0000FF));
+    WriteImage("gauge.bmp", RgbaImage(100, 10, 0xFFFF0000));
+    gBasicData.texts[9] = "bg.bmp";
+    gBasicData.texts[10] = "gauge.bmp";
+    gBasicData.values[19] = 10;
+    gBasicData.values[20] = 100;
+    gBasicData.settings[33] = 3;  // fade in and fade out
+  }
+  void TearDown() override {
+    DrawLoadingScreen(-999);
+    DxShutdownLibrary();
+    gGameFolder = "Data/";
+    gDrawScale = 1;
+    gBasicData.SetDefaults();
+    fs::remove_all(root);
+  }
+  void WriteImage(const std::string& name, const RgbaImage& image) {
+    std::vector<uint8_t> bytes = EncodeBmp(image);
+    std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+  }
+  static uint32_t Pixel(int x, int y) {
+    platform::SurfaceView view = platform::BackBuffer();
+    return view.pixels[y * view.stride + x] & 0xFFFFFF;
+  }
+  fs::path root;
+};
+
+TEST_F(LoadingScreenTest, GaugeAndFadesAtTheDrawScale) {
+  DrawLoadingScreen(-1000);
+  int handles = DxImageHandleCount();
+  DrawLoadingScreen(-1000);  // loading again (the next title processing) replaces the images
+  EXPECT_EQ(DxImageHandleCount(), handles);
+  struct Case {
+    int n, x, y;
+    uint32_t rgb;
+  } cases[] = {
+      {50, 60, 40, 0x0000FF},    // the background, stretched by the draw scale
+      {50, 70, 50, 0x000000},    // beyond it
+      {50, 30, 210, 0xFF0000},   // the gauge's first half from (10, 100) at scale 2
+      {50, 130, 210, 0x000000},  // its second half is not drawn yet
+      {100, 210, 210, 0xFF0000},
+      {150, 300, 210, 0x000000},  // beyond its width nothing is drawn
+      {-100, 60, 40, 0x000000},   // fully faded in black at the start of the fade-in
+      {199, 30, 210, 0x030000},   // nearly black at the end of the fade-out
+      {-1, 60, 40, 0x0000FD},     // almost no shade at the end of the fade-in
+  };
+  for (const Case& c : cases) {
+    DrawLoadingScreen(c.n);
+    EXPECT_EQ(Pixel(c.x, c.y), c.rgb) << "n=" << c.n << " at " << c.x << "," << c.y;
+  }
+  DrawLoadingScreen(-999);
+  DrawLoadingScreen(50);
+  EXPECT_EQ(Pixel(60, 40), 0x000000u);  // released: nothing left to draw
 }
 
 }  // namespace

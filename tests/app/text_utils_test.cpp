@@ -167,6 +167,8 @@ TEST_F(FolderTest, CopyOrDeleteFolderTreeMovesContents) {
   Write(root / "src/a.txt", "A");
   Write(root / "src/sub/b.txt", "B");
   Write(root / "src/.hidden", "H");
+  Write(root / "src/keep/.config", "K");
+  Write(root / "src/keep/c.txt", "C");
   EXPECT_EQ(CopyOrDeleteFolderTree((root / "src").string(), (root / "dst").string()), 1);
   EXPECT_EQ(Read(root / "dst/a.txt"), "A");
   EXPECT_EQ(Read(root / "dst/sub/b.txt"), "B");
@@ -174,6 +176,10 @@ TEST_F(FolderTest, CopyOrDeleteFolderTreeMovesContents) {
   EXPECT_FALSE(fs::exists(root / "src/sub"));
   EXPECT_TRUE(fs::exists(root / "src/.hidden"));
   EXPECT_TRUE(fs::exists(root / "src"));
+  // A sub-folder that still holds an entry that stays is kept with it.
+  EXPECT_EQ(Read(root / "dst/keep/c.txt"), "C");
+  EXPECT_EQ(Read(root / "src/keep/.config"), "K");
+  EXPECT_FALSE(fs::exists(root / "dst/keep/.config"));
 }
 
 TEST_F(FolderTest, CopyOrDeleteFolderTreeRefusesTargetInsideSource) {
@@ -182,6 +188,7 @@ TEST_F(FolderTest, CopyOrDeleteFolderTreeRefusesTargetInsideSource) {
   EXPECT_EQ(CopyOrDeleteFolderTree(src, src), 0);
   EXPECT_EQ(CopyOrDeleteFolderTree(src, src + "/"), 0);
   EXPECT_EQ(CopyOrDeleteFolderTree(src, src + "/inner"), 0);
+  EXPECT_EQ(CopyOrDeleteFolderTree((root / "a/../src").string(), src + "/inner"), 0);  // spelt longer
   EXPECT_EQ(CopyOrDeleteFolderTree((root / "SRC").string() + "\\inner", src), 0);  // missing source
   EXPECT_EQ(CopyOrDeleteFolderTree(src, ""), 0);
   EXPECT_EQ(CopyOrDeleteFolderTree((root / "missing").string(), (root / "x").string()), 0);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_globals.h"
+#include "app/input_state.h"
+#include "platform/back_buffer.h"
+#include "platform/dx_graphics.h"
+#include "platform/dx_system.h"
+
 #include "app/error_overlay.h"
 #include "app/settings_file.h"
 #include "data/basic_data.h"
@@ -9,6 +15,7 @@
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
+#include "tests/support/headless_window.h"
 
 namespace {
 
@@ -54,8 +61,112 @@ TEST(WindowCaption, TitleCaptionTemplates) {
   gSoftModeFlag = 1;
   EXPECT_EQ(BuildTitleCaption(false), "A v1 【ソフトウェアモード】");
   EXPECT_EQ(BuildTitleCaption(true), "A v1 ");  // the play caption of start-up leaves it out
+  // A script's window title replaces the whole caption, but not the start-up one.
+  gSystemState.windowTitleText = "Custom";
+  EXPECT_EQ(BuildTitleCaption(false), "Custom");
+  EXPECT_EQ(BuildTitleCaption(true), "A v1 ");
+  gSystemState.windowTitleText.clear();
   gSoftModeFlag = 0;
   gBasicData.SetDefaults();
+}
+
+// The counter and the caption in a headless window, on a clock that moves only when told.
+int64_t gNowMicros = 0;
+int64_t Now() { return gNowMicros; }
+void Sleep(int64_t micros) { gNowMicros += micros; }
+
+class LiveCaption : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gNowMicros = 10000000;
+    platform::SetTimeSourceForTests(Now, Sleep);
+    StartHeadlessWindow();
+    ResetFrameCounter();
+    gLanguage = 0;
+    gTestPlay = false;
+    gSoftModeFlag = 0;
+    gFrameSkipMode = 0;
+    gCaptionMode = 0;
+    gLastCaptionMode = 0;
+    gBasicData.SetDefaults();
+    gBasicData.texts[0] = "Game";
+    gScreen = ScreenObject();
+  }
+  void TearDown() override {
+    DxShutdownLibrary();
+    platform::SetTimeSourceForTests(nullptr, nullptr);
+    ResetFrameCounter();
+    gCaptionMode = gLastCaptionMode = 0;
+    gFrameSkipMode = 0;
+    gBasicData.SetDefaults();
+  }
+  static std::string Caption() {
+    return SDL_GetWindowTitle(static_cast<SDL_Window*>(DxMainWindowHandle()));
+  }
+  static void SetCaption(const char* text) {
+    SDL_SetWindowTitle(static_cast<SDL_Window*>(DxMainWindowHandle()), text);
+  }
+};
+
+TEST_F(LiveCaption, CounterMeasuresTwoHalfSecondWindowsAndKeepsPlayTime) {
+  EXPECT_EQ(CountFrame(false), 0);  // nothing measured yet
+  int measured = 0;
+  for (int frame = 0; frame < 75; ++frame) {  // 1.25 s at 60 frames per second
+    gNowMicros += 16667;
+    measured = CountFrame(true);
+  }
+  EXPECT_GE(measured, 58);
+  EXPECT_LE(measured, 61);
+  EXPECT_EQ(gPlayTimeSeconds, 1);
+  EXPECT_GE(gMsSincePlayStamp, 240);
+  EXPECT_LE(gMsSincePlayStamp, 260);
+  // Frames stop: uncounted calls keep the play time going but measure nothing new.
+  gNowMicros += 2500000;
+  CountFrame(false);
+  EXPECT_EQ(gPlayTimeSeconds, 3);
+}
+
+TEST_F(LiveCaption, InformationLineChangesOnlyWithItsValues) {
+  gCaptionMode = 1;  // F8 outside test play
+  UpdateWindowTitle();
+  std::string info = Caption();
+  EXPECT_NE(info.find("高スペック用/なめらか"), std::string::npos) << info;
+  SetCaption("untouched");
+  UpdateWindowTitle();
+  UpdateWindowTitle();
+  EXPECT_EQ(Caption(), "untouched");  // nothing changed, nothing set
+  SetFrameSkipMode(1);
+  UpdateWindowTitle();
+  EXPECT_NE(Caption().find("中スペック用/ノーマル"), std::string::npos) << Caption();
+  // A request puts the title back, once.
+  gCaptionMode = -10;
+  UpdateWindowTitle();
+  EXPECT_EQ(Caption(), "Game　 　 F4:画面変更 / F8:情報変更");
+  EXPECT_EQ(gCaptionMode, 0);
+  SetCaption("untouched");
+  UpdateWindowTitle();
+  EXPECT_EQ(Caption(), "untouched");
+}
+
+TEST_F(LiveCaption, DataOverlayDarkensTheFrameWhileF8IsHeldInTestPlay) {
+  auto pixel = [] {
+    platform::SurfaceView view = platform::BackBuffer();
+    return view.pixels[470 * view.stride + 630] & 0xFF;  // blue of a corner away from any text
+  };
+  for (bool testPlay : {false, true}) {
+    DxSetBlendMode(0, 255);
+    DxDrawRectangle(0, 0, 640, 480, DxColorValue(255, 255, 255), 1);
+    gTestPlay = testPlay;
+    gInput.functionHeld[8] = 1;
+    UpdateWindowTitle();
+    if (testPlay) {
+      EXPECT_LT(pixel(), 60u);  // the overlay's shade and the darker band below it
+    } else {
+      EXPECT_EQ(pixel(), 255u);  // outside test play F8 only switches the caption
+    }
+  }
+  gInput.functionHeld[8] = 0;
+  gTestPlay = false;
 }
 
 TEST(ErrorOverlay, SilentOutsideTheRunningScene) {

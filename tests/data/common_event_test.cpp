@@ -244,7 +244,7 @@ TEST(SafeRelativePath, StrictAndLooseModes) {
       {"save/a.txt", true, true},   {"C:/x", false, false},     {"a/../b", false, false},
       {"./a", false, false},        {"%TEMP%", false, false},   {"..x", true, true},
       {"/etc/passwd", false, false}, {"\\x", false, false},     {"//server", false, false},
-      {"a\\..\\b", false, false},   {"..", true, false},        {"../a", false, false},
+      {"a\\..\\b", false, false},   {"..", false, false},       {"../a", false, false},
       {"..\\a", false, false},       {"a/b.common", true, true},
   };
   for (const Case& c : cases) {

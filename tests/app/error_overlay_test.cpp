@@ -1,0 +1,127 @@
+// The error overlay in a running headless window: what it logs, how it ends, and what it leaves
+// for the frame loop.
+#include "app/error_overlay.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app_globals.h"
+#include "app/input_state.h"
+#include "platform/back_buffer.h"
+#include "interp/event_interpreter.h"
+#include "platform/dx_system.h"
+#include "present/screen/screen_object.h"
+#include "tests/support/headless_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Time moves only by the overlay's own waits; after many waits the window closes, so a key the
+// overlay misses fails the test instead of hanging it.
+int64_t gFakeNow = 0;
+int gSleeps = 0;
+int64_t FakeNow() { return gFakeNow; }
+void FakeSleep(int64_t micros) {
+  gFakeNow += micros;
+  if (++gSleeps == 400) PushQuit();
+}
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("grux_overlay_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+    savedExe = gExeFolder;
+    gExeFolder = root.string() + "/";
+    gScreenWidth = 640;
+    gScreenHeight = 480;
+    gFakeNow = 1000000;
+    gSleeps = 0;
+    platform::SetTimeSourceForTests(FakeNow, FakeSleep);
+    StartHeadlessWindow();
+    ResetInputGlobals();
+    gScreen = ScreenObject();
+    gScreen.gSceneState = 1;
+    gCommandsThisFrame = 0;
+    TakeOverlayDebugKeyRequest();
+  }
+  void TearDown() override {
+    DxShutdownLibrary();
+    platform::SetTimeSourceForTests(nullptr, nullptr);
+    ResetInputGlobals();
+    gScreen = ScreenObject();
+    gCommandsThisFrame = 0;
+    gExeFolder = savedExe;
+    fs::remove_all(root);
+  }
+  std::string Log() {
+    std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path root;
+  std::string savedExe;
+};
+
+TEST_F(OverlayTest, ClosedWindowLogsTheShortenedLinesAndEndsTheGame) {
+  PushQuit();
+  DxPumpMessages();
+  std::string exe = gExeFolder;
+  ShowErrorOverlay(false, "cannot read " + exe + "Data/a.png", exe + "Data/b", "x " + exe);
+  EXPECT_EQ(Log(), "Data/a.png\r\nData/b\r\nx " + exe + "\r\n--------------------\r\n");
+  EXPECT_EQ(gScreen.gSceneState, -1);
+  EXPECT_EQ(gCommandsThisFrame, 5000000);
+  // The game is ending: a further error adds nothing.
+  ShowErrorOverlay(false, "again", "", "");
+  EXPECT_EQ(Log(), "Data/a.png\r\nData/b\r\nx " + exe + "\r\n--------------------\r\n");
+}
+
+TEST_F(OverlayTest, ConfirmDismissesAndEachOverlayIsLoggedWithItsSeparator) {
+  for (const char* first : {"one", "two"}) {
+    PushFocusGained();
+    PushKey(SDL_SCANCODE_RETURN, true);
+    ShowErrorOverlay(false, first, "detail", "point");
+    PushKey(SDL_SCANCODE_RETURN, false);
+    DxPumpMessages();
+    UpdateInput();
+    ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+  }
+  EXPECT_EQ(Log(),
+            "one\r\ndetail\r\npoint\r\n--------------------\r\n"
+            "two\r\ndetail\r\npoint\r\n--------------------\r\n");
+  EXPECT_EQ(gScreen.lastErrorText, "two\ndetail\npoint");
+  EXPECT_EQ(TakeOverlayDebugKeyRequest(), 0);
+}
+
+TEST_F(OverlayTest, LinesAreDrawnInWhiteOnTheBand) {
+  PushFocusGained();
+  PushKey(SDL_SCANCODE_RETURN, true);
+  ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
+  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+  platform::SurfaceView view = platform::BackBuffer();
+  auto at = [&](int x, int y) { return view.pixels[y * view.stride + x]; };
+  EXPECT_EQ((at(600, 195) >> 8) & 0xFF, 47u);  // the band: green 50 at alpha 240 over black
+  int white = 0;
+  for (int y = 198; y < 216; ++y)
+    for (int x = 10; x < 120; ++x)
+      if (((at(x, y) >> 16) & 0xFF) > 200) ++white;
+  EXPECT_GT(white, 20) << "the first line is not visible";
+}
+
+TEST_F(OverlayTest, ResetKeyIsLeftForTheFrameLoop) {
+  PushFocusGained();
+  PushKey(SDL_SCANCODE_F12, true);
+  ShowErrorOverlay(false, "a", "b", "c");
+  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the key";
+  // Nothing was reloaded under the caller; the frame loop takes the request once.
+  EXPECT_EQ(TakeOverlayDebugKeyRequest(), 12);
+  EXPECT_EQ(TakeOverlayDebugKeyRequest(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The frame loop of the game scene in a headless window, on a stepped clock.
+#include "app/game_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_globals.h"
+#include "app/input_replay.h"
+#include "app/input_state.h"
+#include "app/window_caption.h"
+#include "map/game_map.h"
+#include "platform/dx_system.h"
+#include "present/screen/screen_object.h"
+#include "tests/support/headless_window.h"
+
+namespace {
+
+// Time moves by the loop's waits and a little per pump; the window closes after `closeAfter`
+// waits, which ends the loop.
+class SteppedClock : public PacingClock {
+ public:
+  int64_t NowMicros() override { return now; }
+  void SleepPumping(int ms) override {
+    now += int64_t{ms} * 1000;
+    if (++sleeps == closeAfter) PushQuit();
+  }
+  bool Pump() override {
+    now += 100;
+    return DxPumpMessages() != 0;
+  }
+  int64_t now = 5000000;
+  int sleeps = 0;
+  int closeAfter = 8;
+};
+
+class FrameLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadlessWindow();
+    gPacingClock = &clock;
+    gFrameDivisor = 2;
+    gMeasuredFps = 0;
+    gExtraFrameWaitMs = 0;
+    ResetInputGlobals();
+    gScreen = ScreenObject();
+    gScreen.gSceneState = 1;
+    gGameMap = GameMap();
+    gReplayPlaying = false;
+    gReplayStopRequest = false;
+  }
+  void TearDown() override {
+    scene.Destroy();
+    DxShutdownLibrary();
+    gPacingClock = &defaultClock;
+    gFrameDivisor = 1;
+    gScreen = ScreenObject();
+    gGameMap = GameMap();
+    gReplayPlaying = false;
+    gReplayStopRequest = false;
+  }
+  SteppedClock clock;
+  PacingClock defaultClock;
+  GameScene scene;
+};
+
+TEST_F(FrameLoopTest, FirstFrameGoesToTheStartMapAndAClosedWindowEndsTheLoop) {
+  gScreen.transferMapId = 3;
+  gScreen.transferX = 4;
+  gScreen.transferY = 6;
+  scene.RunFrameLoop();
+  EXPECT_EQ(gGameMap.mapId, 3);
+  EXPECT_EQ(gPlayer.x, 4);
+  EXPECT_EQ(gPlayer.y, 6);
+  EXPECT_EQ(gScreen.gSceneState, 1);  // closing the window leaves the state as it was
+  EXPECT_TRUE(scene.presentPending);
+  // The newest frame time is the update pass's duration, not the frame's start time.
+  EXPECT_GE(gFrameTimes[0], 0);
+  EXPECT_LT(gFrameTimes[0], 1000000);
+}
+
+TEST_F(FrameLoopTest, StoppingAReplaySendsTheGameBackToTheTitle) {
+  gReplayPlaying = true;
+  gReplayStopRequest = true;
+  scene.RunFrameLoop();
+  EXPECT_EQ(gScreen.gSceneState, 0);
+  EXPECT_FALSE(gReplayPlaying);
+  EXPECT_FALSE(gReplayStopRequest);
+  EXPECT_EQ(gGameMap.mapId, -1);  // no frame body ran
+}
+
+}  // namespace
