@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "data/database.h"
+#include "data/save_stream.h"
 #include "dict/message_dictionary.h"
+#include "present/screen/screen_object.h"
 #include "tests/data/map_test_support.h"
 #include "tools/writers/database_writer.h"
 
@@ -329,6 +331,11 @@ TEST_F(DatabaseTest, LoadDatabasesGivesSoundListsTenSpareEntries) {
   EXPECT_EQ(gSystemDatabase.GetDataCount(2), 9);  // no entries: -1 + 10
   EXPECT_EQ(gSystemDatabase.GetDataCount(0), 4);
   EXPECT_EQ(SystemSoundListBaseCount(0), 4);
+  ScreenObject screen;
+  StoreSystemListBaseCounts(screen);
+  EXPECT_EQ(screen.soundBaseCounts[0], 4);
+  EXPECT_EQ(screen.soundBaseCounts[1], -1);
+  EXPECT_EQ(screen.soundBaseCounts[2], 4);
   EXPECT_EQ(gUserDatabase.kind, kUserDb);
   ASSERT_EQ(gChangeableFieldClasses.size(), 3u);
   EXPECT_EQ(gChangeableFieldClasses[0], (std::vector<int32_t>{1, 2, 1}));
@@ -370,6 +377,92 @@ TEST(DatabaseDeathTest, ProtectedFileWithoutItsBlockIsDamaged) {
       },
       ::testing::ExitedWithCode(1), "");
   EXPECT_TRUE(std::filesystem::exists(folder.DataPath("BasicData/DataBase.dat.broken")));
+}
+
+TEST(DatabaseDeathTest, ProtectedFileWhoseBlockHoldsNoSeedIsDamaged) {
+  TempGameFolder folder;
+  // The envelope alone gives a protection block with no counted bytes: no ".project" seed.
+  ByteWriter body;
+  body.Byte(0xC2);
+  body.Int32(0);
+  body.Byte(0xC2);
+  EnvelopeOptions envelope;
+  envelope.kind = EnvelopeKind::Protected;
+  folder.Write("BasicData/DataBase.dat", WrapDataFile(body.bytes, HeaderForm::DataFile, envelope));
+  folder.Write("BasicData/DataBase.project", WriteDatabaseProject(Database()));
+  EXPECT_EXIT(
+      {
+        Database db;
+        LoadDatabaseFiles(db, "BasicData/DataBase");
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(std::filesystem::exists(folder.DataPath("BasicData/DataBase.dat.broken")));
+}
+
+// The save form of a type: both passes of the stream, as a save is written.
+std::vector<uint8_t> SavedType(const DatabaseType& type) {
+  SaveStream stream;
+  stream.BeginMeasure();
+  type.Write(stream);
+  stream.BeginWrite();
+  type.Write(stream);
+  return std::vector<uint8_t>(stream.Buffer().begin(), stream.Buffer().begin() + stream.Position());
+}
+
+TEST(DatabaseSaveForm, TypesReadBackWithTheirNameSource) {
+  Database db = SampleDatabase();
+  db.types[1].nameSource = 30002;
+  db.types[1].layoutTag = -5;  // a save always carries -2
+  db.types[0].entries[2].texts[0] = "日本語";
+  for (size_t t = 0; t < 2; ++t) {
+    SaveStream stream;
+    stream.BeginRead(SavedType(db.types[t]));
+    DatabaseType read;
+    ASSERT_TRUE(ReadDatabaseType(read, stream)) << t;
+    EXPECT_FALSE(stream.overrun);
+    EXPECT_EQ(stream.Remaining(), 0);
+    EXPECT_EQ(read.layoutTag, -2);
+    EXPECT_EQ(read.nameSource, db.types[t].nameSource);
+    EXPECT_EQ(read.fieldKinds, db.types[t].fieldKinds);
+    ASSERT_EQ(read.entries.size(), db.types[t].entries.size());
+    for (size_t d = 0; d < read.entries.size(); ++d) {
+      EXPECT_EQ(read.entries[d].ints, db.types[t].entries[d].ints);
+      EXPECT_EQ(read.entries[d].texts, db.types[t].entries[d].texts);
+    }
+  }
+}
+
+TEST(DatabaseSaveForm, DamagedOrShortTypesSetTheOverrunFlag) {
+  DatabaseType type = SampleDatabase().types[0];
+  std::vector<uint8_t> saved = SavedType(type);
+  for (size_t cut = 0; cut < saved.size(); ++cut) {
+    SaveStream stream;
+    stream.BeginRead(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut)));
+    DatabaseType read;
+    EXPECT_FALSE(ReadDatabaseType(read, stream)) << cut;
+    EXPECT_TRUE(stream.overrun) << cut;
+  }
+  // Offsets: tag, name source, field count, three kinds, entry count.
+  struct Patch {
+    const char* what;
+    size_t offset;
+    int32_t value;
+  };
+  const Patch patches[] = {
+      {"field count above 100", 8, 101}, {"negative field count", 8, -1},
+      {"kind out of order", 12, 1001},   {"kind of no class", 16, 3000},
+      {"entry count", 24, 1 << 24},      {"negative entry count", 24, -3},
+  };
+  for (const Patch& p : patches) {
+    std::vector<uint8_t> bytes = saved;
+    PatchInt32(bytes, p.offset, p.value);
+    SaveStream stream;
+    stream.BeginRead(bytes);
+    DatabaseType read;
+    EXPECT_FALSE(ReadDatabaseType(read, stream)) << p.what;
+    EXPECT_TRUE(stream.overrun) << p.what;
+    for (const DataEntry& entry : read.entries) EXPECT_EQ(entry.ints.size(), static_cast<size_t>(read.IntFieldCount()));
+  }
 }
 
 }  // namespace
