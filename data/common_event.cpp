@@ -150,7 +150,7 @@ bool LoadCommonEvents(const std::string& path) {
   auto broken = [&] {
     std::string format = LookupMessage("コモンイベントファイル \"%s\"が破損しています。");
     size_t at = format.find("%s");
-    if (at != std::string::npos) format = format.substr(0, at) + fullPath + format.substr(at + 2);
+    if (at != std::string::npos) format = format.substr(0, at) + gGameFolder + path + format.substr(at + 2);
     platform::ShowMessageBox(format, "Error", platform::MessageBoxButtons::Ok);
     return false;
   };
@@ -160,7 +160,8 @@ bool LoadCommonEvents(const std::string& path) {
   if (cursor.Failed()) return broken();
   if (version != kMarker8F && version != kMarker90 && version != kVersionC9) return false;
   int32_t count = cursor.ReadInt32();
-  if (cursor.Failed() || !cursor.CheckCount(count, kMinCommonEventBytes)) return broken();
+  if (cursor.Failed() || count > kMaxCommonEvents || !cursor.CheckCount(count, kMinCommonEventBytes))
+    return broken();
   gCommonEvents.Resize(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     CommonEvent& record = gCommonEvents[static_cast<size_t>(i)];

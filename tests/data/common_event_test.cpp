@@ -181,6 +181,7 @@ TEST_F(CommonEventsTest, ImportRefusals) {
   EXPECT_EQ(ImportCommonEventFile("none.common", 0), -1);
   EXPECT_EQ(ImportCommonEventFile("a.common", -1), -1);
   EXPECT_EQ(ImportCommonEventFile("a.common", 0x7FFFFFFF), -1);  // first + count beyond the bound
+  EXPECT_EQ(ImportCommonEventFile("a.common", static_cast<int32_t>(kMaxCommonEvents)), -1);
   size_t before = gCommonEvents.size();
   bytes[0] ^= 0x10;  // wrong magic
   folder.Write("a.common", bytes);
