@@ -399,16 +399,6 @@ TEST(DatabaseDeathTest, ProtectedFileWhoseBlockHoldsNoSeedIsDamaged) {
   EXPECT_TRUE(std::filesystem::exists(folder.DataPath("BasicData/DataBase.dat.broken")));
 }
 
-// The save form of a type: both passes of the stream, as a save is written.
-std::vector<uint8_t> SavedType(const DatabaseType& type) {
-  SaveStream stream;
-  stream.BeginMeasure();
-  type.Write(stream);
-  stream.BeginWrite();
-  type.Write(stream);
-  return std::vector<uint8_t>(stream.Buffer().begin(), stream.Buffer().begin() + stream.Position());
-}
-
 TEST(DatabaseSaveForm, TypesReadBackWithTheirNameSource) {
   Database db = SampleDatabase();
   db.types[1].nameSource = 30002;
@@ -416,7 +406,7 @@ TEST(DatabaseSaveForm, TypesReadBackWithTheirNameSource) {
   db.types[0].entries[2].texts[0] = "日本語";
   for (size_t t = 0; t < 2; ++t) {
     SaveStream stream;
-    stream.BeginRead(SavedType(db.types[t]));
+    stream.BeginRead(SavedBytes(db.types[t]));
     DatabaseType read;
     ASSERT_TRUE(ReadDatabaseType(read, stream)) << t;
     EXPECT_FALSE(stream.overrun);
@@ -434,7 +424,7 @@ TEST(DatabaseSaveForm, TypesReadBackWithTheirNameSource) {
 
 TEST(DatabaseSaveForm, DamagedOrShortTypesSetTheOverrunFlag) {
   DatabaseType type = SampleDatabase().types[0];
-  std::vector<uint8_t> saved = SavedType(type);
+  std::vector<uint8_t> saved = SavedBytes(type);
   for (size_t cut = 0; cut < saved.size(); ++cut) {
     SaveStream stream;
     stream.BeginRead(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut)));

@@ -304,16 +304,6 @@ TEST(MoveCommand, TextIsNeverConverted) {
   EXPECT_EQ(read.text, "\x82\xa0");
 }
 
-// The save form of a route: both passes of the stream, as a save is written.
-std::vector<uint8_t> SavedRoute(const MoveRoute& route) {
-  SaveStream stream;
-  stream.BeginMeasure();
-  route.Write(stream);
-  stream.BeginWrite();
-  route.Write(stream);
-  return std::vector<uint8_t>(stream.Buffer().begin(), stream.Buffer().begin() + stream.Position());
-}
-
 MoveRoute SampleRoute() {
   MoveRoute route;
   for (uint8_t i = 0; i < 6; ++i) route.bytes[i] = static_cast<uint8_t>(10 + i);
@@ -329,7 +319,7 @@ TEST(MoveRouteSaveForm, SameLayoutAsTheFileAndReadsBack) {
   MoveRoute route = SampleRoute();
   ByteWriter fileForm;
   WriteMoveRoute(fileForm, route);
-  std::vector<uint8_t> saved = SavedRoute(route);
+  std::vector<uint8_t> saved = SavedBytes(route);
   EXPECT_EQ(saved, fileForm.bytes);
 
   SaveStream stream;
@@ -348,7 +338,7 @@ TEST(MoveRouteSaveForm, SameLayoutAsTheFileAndReadsBack) {
 }
 
 TEST(MoveRouteSaveForm, ShortOrOversizedRoutesSetTheOverrunFlag) {
-  std::vector<uint8_t> saved = SavedRoute(SampleRoute());
+  std::vector<uint8_t> saved = SavedBytes(SampleRoute());
   for (size_t cut = 0; cut < saved.size(); ++cut) {
     SaveStream stream;
     stream.BeginRead(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut)));
@@ -376,7 +366,7 @@ TEST(MoveRouteSaveForm, CountsThatDoNotFitTheirByteAreCut) {
   big.text = std::string(400, 'a');
   route.commands = {big};
   SaveStream stream;
-  stream.BeginRead(SavedRoute(route));
+  stream.BeginRead(SavedBytes(route));
   MoveRoute read;
   ASSERT_TRUE(ReadMoveRoute(read, stream));
   ASSERT_EQ(read.commands.size(), 1u);

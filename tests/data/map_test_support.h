@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "data/save_stream.h"
 #include "tools/writers/map_writer.h"
 
 class TempGameFolder {
@@ -45,4 +46,16 @@ inline int32_t PeekInt32(const std::vector<uint8_t>& bytes, size_t offset) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[offset + i];
   return static_cast<int32_t>(v);
+}
+
+// The save form of a record with a Write(SaveStream&) method: both passes of the stream, as a
+// save is written.
+template <class Record>
+std::vector<uint8_t> SavedBytes(const Record& record) {
+  SaveStream stream;
+  stream.BeginMeasure();
+  record.Write(stream);
+  stream.BeginWrite();
+  record.Write(stream);
+  return std::vector<uint8_t>(stream.Buffer().begin(), stream.Buffer().begin() + stream.Position());
 }
