@@ -49,6 +49,12 @@ Marker ReadMarker(DataFileCursor& cursor, uint8_t end, uint8_t next, uint8_t nex
   return otherGoesOn ? Marker::GoOn : Marker::End;
 }
 
+// Records that a failed read left unread or half-read still end with the end command, so no
+// script that calls them can run off its list.
+void TerminateRecords(size_t first, size_t end) {
+  for (size_t i = first; i < end && i < gCommonEvents.size(); ++i) TerminateCommandList(gCommonEvents[i].commands);
+}
+
 }  // namespace
 
 void CommonEvent::InsertBlankCommand(size_t position) {
@@ -167,7 +173,10 @@ bool LoadCommonEvents(const std::string& path) {
     CommonEvent& record = gCommonEvents[static_cast<size_t>(i)];
     bool ok = ReadCommonEvent(record, cursor);
     record.id = i;
-    if (!ok) return broken();
+    if (!ok) {
+      TerminateRecords(static_cast<size_t>(i), static_cast<size_t>(count));
+      return broken();
+    }
   }
   uint8_t trailing = cursor.ReadByte();
   if (cursor.Failed()) return broken();
@@ -195,6 +204,7 @@ int32_t ImportCommonEventFile(const std::string& path, int32_t firstPosition) {
     // The bytes after a failed record are not a record boundary: parsing them would misread.
     if (!ok) break;
   }
+  TerminateRecords(static_cast<size_t>(firstPosition), static_cast<size_t>(end));
   return count;
 }
 

@@ -29,6 +29,7 @@ Database SampleDatabase() {
   db.definitions[0].fieldNumberLists[2] = {3};
   db.definitions[0].memo = "memo";
   db.types[1].nameSource = 1;
+  db.types[1].layoutTag = -3;  // any tag below -1 carries a name source
   db.types[1].entries[0].texts = {"alpha"};
   db.types[1].entries[1].texts = {"beta"};
   db.definitions[1].dataNames = {"", ""};
@@ -75,7 +76,7 @@ TEST_P(DatabaseLayouts, RoundTrip) {
   EXPECT_EQ(gDatabaseVersion, c.version);
   ASSERT_EQ(db.GetTypeCount(), 3);
   EXPECT_EQ(db.types[0].layoutTag, -1);
-  EXPECT_EQ(db.types[1].layoutTag, -2);
+  EXPECT_EQ(db.types[1].layoutTag, -3);
   EXPECT_EQ(db.types[1].nameSource, 1);
   EXPECT_EQ(db.types[2].layoutTag, -2);
   EXPECT_EQ(db.types[2].nameSource, 0);  // the plain layout carries no name source

@@ -74,11 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> project(data + 2 + datSize, data + size);
   for (size_t at : {0, 3, 9})
     if (at < dat.size()) dat[at] = 0;  // no checksum, whose mismatch ends the process by design
-  // A protected ".dat" without its protection block is reported as damaged, which ends the
-  // process by design: such inputs are not run.
+  // A protected ".dat" without its protection block, or whose block holds no seed byte (5
+  // bytes, int32 n >= 1, n bytes), is reported as damaged, which ends the process by design:
+  // such inputs are not run.
   if (dat.size() >= 10 && dat[1] == 'P' && dat[5] == 'T' && dat[7] == 'K') {
     DataFileCursor probe(dat);
     if (!OpenEnvelope(probe, HeaderForm::DataFile, 'M', nullptr)) return 0;
+    probe.SetPosition(15);
+    if (probe.ReadInt32() < 1 || probe.Failed()) return 0;
   }
   WriteGameDataBytes(gFolder + "D.dat", dat);
   WriteGameDataBytes(gFolder + "D.project", project);
