@@ -98,7 +98,9 @@ TEST_F(TileSetTest, EveryRevisionReadsBackInEveryEnvelope) {
       const TileSet& t = list[0];
       EXPECT_EQ(t.name, "set");
       EXPECT_EQ(t.images[c.images - 1], "img" + std::to_string(c.images - 1)) << c.revision;
-      if (c.images < 32) EXPECT_EQ(t.images[c.images], "") << c.revision;
+      if (c.images < 32) {
+        EXPECT_EQ(t.images[c.images], "") << c.revision;
+      }
       EXPECT_EQ(t.terrainTags[0], 1) << c.revision;
       EXPECT_EQ(t.flags[0], 0x04u) << c.revision;
       ASSERT_EQ(t.terrainTags.size(), c.lastIndex + 1) << c.revision;
