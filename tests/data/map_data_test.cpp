@@ -365,6 +365,9 @@ TEST(MoveRouteSaveForm, CountsThatDoNotFitTheirByteAreCut) {
   big.args.assign(300, 4);
   big.text = std::string(400, 'a');
   route.commands = {big};
+  ByteWriter fileForm;
+  WriteMoveRoute(fileForm, route);
+  EXPECT_EQ(fileForm.bytes, SavedBytes(route));  // the file writer cuts alike
   SaveStream stream;
   stream.BeginRead(SavedBytes(route));
   MoveRoute read;
