@@ -364,40 +364,29 @@ TEST(DatabaseDeathTest, MissingFileEndsTheProgram) {
       ::testing::ExitedWithCode(1), "");
 }
 
-TEST(DatabaseDeathTest, ProtectedFileWithoutItsBlockIsDamaged) {
-  TempGameFolder folder;
+TEST(DatabaseDeathTest, ProtectedFileWithoutItsSeedIsDamaged) {
   DatabaseFileOptions options;
   options.envelope.kind = EnvelopeKind::Protected;
-  std::vector<uint8_t> dat = WriteDatabaseDat(Database(), options);
-  dat.resize(12);
-  folder.Write("BasicData/DataBase.dat", dat);
-  EXPECT_EXIT(
-      {
-        Database db;
-        LoadDatabaseFiles(db, "BasicData/DataBase");
-      },
-      ::testing::ExitedWithCode(1), "");
-  EXPECT_TRUE(std::filesystem::exists(folder.DataPath("BasicData/DataBase.dat.broken")));
-}
-
-TEST(DatabaseDeathTest, ProtectedFileWhoseBlockHoldsNoSeedIsDamaged) {
-  TempGameFolder folder;
+  std::vector<uint8_t> cutInTheBlock = WriteDatabaseDat(Database(), options);
+  cutInTheBlock.resize(12);
   // The envelope alone gives a protection block with no counted bytes: no ".project" seed.
   ByteWriter body;
   body.Byte(0xC2);
   body.Int32(0);
   body.Byte(0xC2);
-  EnvelopeOptions envelope;
-  envelope.kind = EnvelopeKind::Protected;
-  folder.Write("BasicData/DataBase.dat", WrapDataFile(body.bytes, HeaderForm::DataFile, envelope));
-  folder.Write("BasicData/DataBase.project", WriteDatabaseProject(Database()));
-  EXPECT_EXIT(
-      {
-        Database db;
-        LoadDatabaseFiles(db, "BasicData/DataBase");
-      },
-      ::testing::ExitedWithCode(1), "");
-  EXPECT_TRUE(std::filesystem::exists(folder.DataPath("BasicData/DataBase.dat.broken")));
+  std::vector<uint8_t> noSeedByte = WrapDataFile(body.bytes, HeaderForm::DataFile, options.envelope);
+  for (const std::vector<uint8_t>& dat : {cutInTheBlock, noSeedByte}) {
+    TempGameFolder folder;
+    folder.Write("BasicData/DataBase.dat", dat);
+    folder.Write("BasicData/DataBase.project", WriteDatabaseProject(Database()));
+    EXPECT_EXIT(
+        {
+          Database db;
+          LoadDatabaseFiles(db, "BasicData/DataBase");
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(std::filesystem::exists(folder.DataPath("BasicData/DataBase.dat.broken"))) << dat.size();
+  }
 }
 
 TEST(DatabaseSaveForm, TypesReadBackWithTheirNameSource) {
@@ -426,13 +415,8 @@ TEST(DatabaseSaveForm, TypesReadBackWithTheirNameSource) {
 TEST(DatabaseSaveForm, DamagedOrShortTypesSetTheOverrunFlag) {
   DatabaseType type = SampleDatabase().types[0];
   std::vector<uint8_t> saved = SavedBytes(type);
-  for (size_t cut = 0; cut < saved.size(); ++cut) {
-    SaveStream stream;
-    stream.BeginRead(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut)));
-    DatabaseType read;
-    EXPECT_FALSE(ReadDatabaseType(read, stream)) << cut;
-    EXPECT_TRUE(stream.overrun) << cut;
-  }
+  ExpectEveryCutOverruns<DatabaseType>(
+      saved, [](DatabaseType& read, SaveStream& stream) { return ReadDatabaseType(read, stream); });
   // Offsets: tag, name source, field count, three kinds, entry count.
   struct Patch {
     const char* what;

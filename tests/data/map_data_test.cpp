@@ -339,13 +339,8 @@ TEST(MoveRouteSaveForm, SameLayoutAsTheFileAndReadsBack) {
 
 TEST(MoveRouteSaveForm, ShortOrOversizedRoutesSetTheOverrunFlag) {
   std::vector<uint8_t> saved = SavedBytes(SampleRoute());
-  for (size_t cut = 0; cut < saved.size(); ++cut) {
-    SaveStream stream;
-    stream.BeginRead(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut)));
-    MoveRoute read;
-    EXPECT_FALSE(ReadMoveRoute(read, stream)) << cut;
-    EXPECT_TRUE(stream.overrun) << cut;
-  }
+  ExpectEveryCutOverruns<MoveRoute>(saved,
+                                    [](MoveRoute& read, SaveStream& stream) { return ReadMoveRoute(read, stream); });
   for (int32_t count : {65537, -1, 1 << 20}) {
     std::vector<uint8_t> bytes = saved;
     PatchInt32(bytes, 6, count);

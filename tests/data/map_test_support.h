@@ -1,7 +1,9 @@
-// A throw-away game folder for the data-reader tests: sets gExeFolder and gDataRoot to a fresh
-// temporary folder and writes files into it.
+// Support of the data-reader tests: a throw-away game folder (sets gExeFolder and gDataRoot to a
+// fresh temporary folder and writes files into it), byte patches and the save forms of records.
 #pragma once
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -58,4 +60,17 @@ std::vector<uint8_t> SavedBytes(const Record& record) {
   stream.BeginWrite();
   record.Write(stream);
   return std::vector<uint8_t>(stream.Buffer().begin(), stream.Buffer().begin() + stream.Position());
+}
+
+// Every cut of a save form, read into a fresh Record by `read` (record, stream), must fail and
+// set the overrun flag.
+template <class Record, class Reader>
+void ExpectEveryCutOverruns(const std::vector<uint8_t>& saved, Reader read) {
+  for (size_t cut = 0; cut < saved.size(); ++cut) {
+    SaveStream stream;
+    stream.BeginRead(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut)));
+    Record record;
+    EXPECT_FALSE(read(record, stream)) << "cut at " << cut;
+    EXPECT_TRUE(stream.overrun) << "cut at " << cut;
+  }
 }
