@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "app/text_utils.h"
 #include "data/database.h"
 #include "data/save_stream.h"
 #include "dict/message_dictionary.h"
@@ -274,13 +278,19 @@ TEST_F(DatabaseTest, DamagedDatFilesAreRefused) {
     Database db;
     EXPECT_FALSE(LoadDatabaseFiles(db, "BasicData/DataBase")) << "cut at " << cut;
   }
-  // A wrong version leaves an empty database.
+  // A wrong version leaves an empty database, and test play logs why.
   std::vector<uint8_t> bytes = dat;
   bytes[10] = 0xC3;
   folder.Write("BasicData/DataBase.dat", bytes);
   Database db;
+  bool testPlay = gTestPlay;
+  gTestPlay = true;
   EXPECT_FALSE(LoadDatabaseFiles(db, "BasicData/DataBase"));
+  gTestPlay = testPlay;
   EXPECT_EQ(db.GetTypeCount(), 0);
+  std::ifstream log(ErrorLogPath());
+  std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find(folder.DataPath("BasicData/DataBase.dat")), std::string::npos) << logged;
 }
 
 TEST_F(DatabaseTest, DamagedProjectFilesAreRefused) {
