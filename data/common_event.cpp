@@ -49,6 +49,12 @@ Marker ReadMarker(DataFileCursor& cursor, uint8_t end, uint8_t next, uint8_t nex
   return otherGoesOn ? Marker::GoOn : Marker::End;
 }
 
+// Records that a failed read left unread or half-read still end with the end command, so no
+// script that calls them can run off its list.
+void TerminateRecords(size_t first, size_t end) {
+  for (size_t i = first; i < end && i < gCommonEvents.size(); ++i) TerminateCommandList(gCommonEvents[i].commands);
+}
+
 }  // namespace
 
 void CommonEvent::InsertBlankCommand(size_t position) {
@@ -150,7 +156,7 @@ bool LoadCommonEvents(const std::string& path) {
   auto broken = [&] {
     std::string format = LookupMessage("コモンイベントファイル \"%s\"が破損しています。");
     size_t at = format.find("%s");
-    if (at != std::string::npos) format = format.substr(0, at) + fullPath + format.substr(at + 2);
+    if (at != std::string::npos) format = format.substr(0, at) + gGameFolder + path + format.substr(at + 2);
     platform::ShowMessageBox(format, "Error", platform::MessageBoxButtons::Ok);
     return false;
   };
@@ -160,13 +166,17 @@ bool LoadCommonEvents(const std::string& path) {
   if (cursor.Failed()) return broken();
   if (version != kMarker8F && version != kMarker90 && version != kVersionC9) return false;
   int32_t count = cursor.ReadInt32();
-  if (cursor.Failed() || !cursor.CheckCount(count, kMinCommonEventBytes)) return broken();
+  if (cursor.Failed() || count > kMaxCommonEvents || !cursor.CheckCount(count, kMinCommonEventBytes))
+    return broken();
   gCommonEvents.Resize(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     CommonEvent& record = gCommonEvents[static_cast<size_t>(i)];
     bool ok = ReadCommonEvent(record, cursor);
     record.id = i;
-    if (!ok) return broken();
+    if (!ok) {
+      TerminateRecords(static_cast<size_t>(i), static_cast<size_t>(count));
+      return broken();
+    }
   }
   uint8_t trailing = cursor.ReadByte();
   if (cursor.Failed()) return broken();
@@ -194,6 +204,7 @@ int32_t ImportCommonEventFile(const std::string& path, int32_t firstPosition) {
     // The bytes after a failed record are not a record boundary: parsing them would misread.
     if (!ok) break;
   }
+  TerminateRecords(static_cast<size_t>(firstPosition), static_cast<size_t>(end));
   return count;
 }
 

@@ -79,6 +79,7 @@ extern std::map<std::string, int32_t> gCommonEventIdsByName;
 extern std::map<std::string, int32_t> gImportedCommonFiles;
 
 // Reads gDataRoot + path (the one caller passes "BasicData/CommonEvent.dat") into gCommonEvents.
+// A count below 0, above kMaxCommonEvents or beyond the bytes left makes the file malformed.
 bool LoadCommonEvents(const std::string& path);
 // Reads one record at the cursor; false when it is malformed.
 bool ReadCommonEvent(CommonEvent& record, DataFileCursor& cursor);
@@ -93,8 +94,10 @@ void RebuildCommonEventNameIndex();
 using CommonConditionReader = int32_t (*)(int32_t id);
 bool TestCommonEventCondition(const CommonEvent& record, CommonConditionReader readNumber);
 
-// Largest number of common events a ".common" import may reach (first position + count).
-constexpr int64_t kMaxCommonEvents = 1000000;
+// Largest number of common events a file may hold or a ".common" import may reach (first
+// position + count). A record takes several kilobytes in memory whatever its size in the file,
+// so the bytes of a file alone do not bound the memory; scripts address ids below 10000.
+constexpr int64_t kMaxCommonEvents = 100000;
 // Smallest encoding of a record: start byte, id, trigger, two ints, two bytes, name, command
 // count, one command, byte-list count, marker.
 constexpr int64_t kMinCommonEventBytes = 1 + 4 + 1 + 4 + 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1;

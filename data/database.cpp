@@ -8,8 +8,10 @@
 #include "data/crt_random.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
+#include "data/save_stream.h"
 #include "dict/message_dictionary.h"
 #include "platform/system_services.h"
+#include "present/screen/screen_object.h"
 
 Database gUserDatabase;
 Database gChangeableDatabase;
@@ -62,6 +64,37 @@ void ReportDatabaseDamaged(const std::string& baseName) {
 
 constexpr int64_t kMinTypeBytes = 8;        // field count, entry count
 constexpr int64_t kMinDefinitionBytes = 16;  // name, field-name count, data-name count, memo
+
+// Slots are numbered in field order: every later cell access relies on kind 1000 + i being the
+// i-th integer and 2000 + j the j-th text, so any other kind refuses the record.
+bool CountFieldSlots(const std::vector<int32_t>& kinds, int32_t& intCount, int32_t& textCount) {
+  intCount = 0;
+  textCount = 0;
+  for (int32_t k : kinds) {
+    if (k == 1000 + intCount) ++intCount;
+    else if (k == 2000 + textCount) ++textCount;
+    else return false;
+  }
+  return true;
+}
+
+// The project seed of a protected ".dat": the first of the n bytes of its protection block (5
+// bytes, int32 n, n bytes) after the header; -1 when the block holds no byte.
+int ProtectedProjectSeed(const std::vector<unsigned char>& buffer, size_t headerSize) {
+  size_t countAt = headerSize + 5;
+  if (buffer.size() < countAt + 5) return -1;
+  uint32_t n = 0;
+  for (int i = 3; i >= 0; --i) n = (n << 8) | buffer[countAt + static_cast<size_t>(i)];
+  if (static_cast<int32_t>(n) < 1) return -1;
+  return buffer[countAt + 4];
+}
+
+DataEntry SizedEntry(int32_t intCount, int32_t textCount) {
+  DataEntry entry;
+  entry.ints.assign(static_cast<size_t>(intCount), 0);
+  entry.texts.assign(static_cast<size_t>(textCount), std::string());
+  return entry;
+}
 
 bool ReadTexts(std::vector<std::string>& list, int32_t count, DataFileCursor& cursor) {
   if (cursor.Failed() || !cursor.CheckCount(count, 4)) return false;
@@ -336,24 +369,83 @@ bool ReadDatabaseType(DatabaseType& type, DataFileCursor& cursor) {
   if (cursor.Failed() || fieldCount < 0 || fieldCount > kMaxFieldsPerType ||
       !cursor.CheckCount(fieldCount, 4))
     return false;
-  type.fieldKinds.assign(static_cast<size_t>(fieldCount), 0);
-  // Slots are numbered in field order: every later cell access relies on kind 1000 + i being
-  // the i-th integer and 2000 + j the j-th text, so any other kind refuses the file.
+  // The kinds are taken only once they are valid, so a type never has kinds its entries lack.
+  std::vector<int32_t> kinds(static_cast<size_t>(fieldCount), 0);
+  for (int32_t& k : kinds) k = cursor.ReadInt32();
   int32_t intCount = 0, textCount = 0;
-  for (int32_t& k : type.fieldKinds) {
-    k = cursor.ReadInt32();
-    if (k == 1000 + intCount) ++intCount;
-    else if (k == 2000 + textCount) ++textCount;
-    else return false;
-  }
+  if (cursor.Failed() || !CountFieldSlots(kinds, intCount, textCount)) return false;
   int32_t entryCount = cursor.ReadInt32();
   int64_t entryBytes = 4 * int64_t{intCount} + 4 * int64_t{textCount};
   if (cursor.Failed() || !cursor.CheckCount(entryCount, entryBytes) ||
       (entryBytes == 0 && entryCount > kMaxEntriesWithoutFields))
     return false;
-  type.entries.assign(static_cast<size_t>(entryCount), DataEntry());
+  // Every entry gets its slots before any is read, so a record that fails half-way leaves no
+  // entry with fewer slots than its kinds name.
+  type.fieldKinds = std::move(kinds);
+  type.entries.assign(static_cast<size_t>(entryCount), SizedEntry(intCount, textCount));
   for (DataEntry& entry : type.entries)
     if (!ReadDataEntry(entry, intCount, textCount, cursor)) return false;
+  return true;
+}
+
+// --- Save form -----------------------------------------------------------------------------
+
+void DataEntry::Write(SaveStream& stream) const {
+  for (int32_t v : ints) stream.WriteInt32(v);
+  for (const std::string& text : texts) stream.WriteText(text);
+}
+
+void DatabaseType::Write(SaveStream& stream) const {
+  stream.WriteInt32(-2);
+  stream.WriteInt32(nameSource);
+  stream.WriteInt32(static_cast<int32_t>(fieldKinds.size()));
+  for (int32_t k : fieldKinds) stream.WriteInt32(k);
+  stream.WriteInt32(static_cast<int32_t>(entries.size()));
+  for (const DataEntry& entry : entries) entry.Write(stream);
+}
+
+bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, SaveStream& stream) {
+  entry.ints.assign(static_cast<size_t>(std::max(intCount, 0)), 0);
+  entry.texts.assign(static_cast<size_t>(std::max(textCount, 0)), std::string());
+  for (int32_t& v : entry.ints)
+    if (!stream.ReadInt32(v)) return false;
+  for (std::string& text : entry.texts)
+    if (!stream.ReadText(text)) return false;
+  return true;
+}
+
+bool ReadDatabaseType(DatabaseType& type, SaveStream& stream) {
+  // A damaged record leaves the rest of the block misaligned: it counts as a short stream.
+  auto damaged = [&] {
+    stream.overrun = true;
+    return false;
+  };
+  int32_t d = 0, fieldCount = 0;
+  if (!stream.ReadInt32(d)) return false;
+  fieldCount = d;
+  if (d < 0) {
+    type.layoutTag = d;
+    if (d <= -2 && !stream.ReadInt32(type.nameSource)) return false;
+    if (!stream.ReadInt32(fieldCount)) return false;
+  }
+  if (fieldCount < 0 || fieldCount > kMaxFieldsPerType) return damaged();
+  if (!stream.CheckCount(fieldCount, 4)) return false;
+  std::vector<int32_t> kinds(static_cast<size_t>(fieldCount), 0);
+  for (int32_t& k : kinds)
+    if (!stream.ReadInt32(k)) return false;
+  int32_t intCount = 0, textCount = 0;
+  if (!CountFieldSlots(kinds, intCount, textCount)) return damaged();
+  int32_t entryCount = 0;
+  if (!stream.ReadInt32(entryCount)) return false;
+  int64_t entryBytes = 4 * int64_t{intCount} + 4 * int64_t{textCount};
+  if (entryBytes == 0 && entryCount > kMaxEntriesWithoutFields) return damaged();
+  if (!stream.CheckCount(entryCount, entryBytes)) return false;
+  // Every entry gets its slots before any is read, so a record that fails half-way leaves no
+  // entry with fewer slots than its kinds name.
+  type.fieldKinds = std::move(kinds);
+  type.entries.assign(static_cast<size_t>(entryCount), SizedEntry(intCount, textCount));
+  for (DataEntry& entry : type.entries)
+    if (!ReadDataEntry(entry, intCount, textCount, stream)) return false;
   return true;
 }
 
@@ -416,8 +508,10 @@ bool LoadDatabaseFiles(Database& database, const std::string& baseName) {
   bool isProtected = head.size() >= 10 && head[1] == 'P' && head[5] == 'T' && head[7] == 'K';
   EnvelopeInfo info;
   bool opened = OpenEnvelope(cursor, HeaderForm::DataFile, 'M', &info);
-  // A protected file must carry its protection block: the ".project" seed is in it.
-  if (isProtected && (!opened || info.protectionSeed < 0)) ReportDamagedDataFile(datPath);
+  // A protected file must carry its protection block with at least one byte: the ".project"
+  // seed is that byte, and without it the ".project" cannot be read.
+  int projectSeed = opened && isProtected ? ProtectedProjectSeed(cursor.Buffer(), info.headerSize) : -1;
+  if (isProtected && projectSeed < 0) ReportDamagedDataFile(datPath);
   uint8_t version = opened ? cursor.ReadByte() : 0;
   if (!opened || cursor.Failed() || version < 0xC0 || version > 0xC2) {
     // The database stays empty; say so rather than let every later access fail unexplained.
@@ -452,7 +546,7 @@ bool LoadDatabaseFiles(Database& database, const std::string& baseName) {
 
   std::string projectPath = gDataRoot + baseName + ".project";
   if (!cursor.Open(projectPath)) ReportMissingDatabaseFile(projectPath);
-  int8_t seed = static_cast<int8_t>(info.protectionSeed < 0 ? 0 : info.protectionSeed);
+  int8_t seed = static_cast<int8_t>(projectSeed < 0 ? 0 : projectSeed);
   if (info.kind == EnvelopeKind::Protected) {
     CrtRandom random(static_cast<uint32_t>(int32_t{seed}));
     for (auto& byte : cursor.Buffer()) byte = static_cast<unsigned char>(byte ^ (random.Next() & 0xFF));
@@ -546,4 +640,8 @@ void ShiftDataNumberIndex(int index, int32_t type, int32_t from, int32_t delta) 
 
 int32_t SystemSoundListBaseCount(int which) {
   return gSystemDatabase.GetDataCount(which + 1) - 10;
+}
+
+void StoreSystemListBaseCounts(ScreenObject& screen) {
+  for (int which = 0; which < 3; ++which) screen.soundBaseCounts[which] = SystemSoundListBaseCount(which);
 }

@@ -9,12 +9,17 @@
 #include <vector>
 
 class DataFileCursor;
+class SaveStream;
+struct ScreenObject;
 
 // One row. ints[kind - 1000] and texts[kind - 2000] are the slots named by the field kinds.
 struct DataEntry {
   std::vector<int32_t> ints;
   std::vector<std::string> texts = std::vector<std::string>(1);
   std::vector<std::u16string> textsWide;
+
+  // Save form: the integers, then the texts (save texts).
+  void Write(SaveStream& stream) const;
 };
 
 // One table. Entries live in a deque: growing or cutting a type never moves the other entries,
@@ -28,6 +33,8 @@ struct DatabaseType {
   // Kinds 1000..1999 and 2000..2999; after a load they are exactly 1000 + i and 2000 + j.
   int32_t IntFieldCount() const;
   int32_t TextFieldCount() const;
+  // Save form: the ".dat" layout with the tag -2 and the name source.
+  void Write(SaveStream& stream) const;
 };
 
 struct TypeDefinition {
@@ -127,8 +134,14 @@ void LoadDatabases(bool skipChangeable);
 bool LoadDatabaseFiles(Database& database, const std::string& baseName);
 bool ReadDatabaseType(DatabaseType& type, DataFileCursor& cursor);
 bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, DataFileCursor& cursor);
+// The same records in the save form (the changeable database's block of a save); a shortfall
+// or a damaged record sets the stream's overrun flag.
+bool ReadDatabaseType(DatabaseType& type, SaveStream& stream);
+bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, SaveStream& stream);
 bool ReadTypeDefinition(TypeDefinition& definition, DataFileCursor& cursor);
 void BuildDatabaseIndexes();
 void ShiftDataNumberIndex(int index, int32_t type, int32_t from, int32_t delta);
 // The base count of a system sound list (types 1, 2, 3: which = 0, 1, 2): its entries less 10.
 int32_t SystemSoundListBaseCount(int which);
+// Stores the three base counts into the screen object.
+void StoreSystemListBaseCounts(ScreenObject& screen);

@@ -1,8 +1,15 @@
 #include "data/event_command.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/data_file_cursor.h"
+#include "data/save_stream.h"
+
+namespace {
+// A route's six bytes are stored with byte 0 fourth.
+constexpr int kRouteByteOrder[6] = {1, 2, 3, 0, 4, 5};
+}  // namespace
 
 const std::string& EventCommand::String(size_t i) const {
   static const std::string kEmpty;
@@ -41,8 +48,7 @@ bool ReadMoveCommand(MoveCommand& command, DataFileCursor& cursor) {
 }
 
 bool ReadMoveRoute(MoveRoute& route, DataFileCursor& cursor) {
-  static const int kOrder[6] = {1, 2, 3, 0, 4, 5};
-  for (int index : kOrder) route.bytes[index] = cursor.ReadByte();
+  for (int index : kRouteByteOrder) route.bytes[index] = cursor.ReadByte();
   int32_t count = cursor.ReadInt32();
   if (cursor.Failed() || count > MoveRoute::kMaxCommands) return false;
   if (!cursor.CheckCount(count, kMinMoveCommandBytes)) return false;
@@ -51,6 +57,62 @@ bool ReadMoveRoute(MoveRoute& route, DataFileCursor& cursor) {
     if (!ReadMoveCommand(command, cursor)) return false;
   route.commands = std::move(commands);
   return true;
+}
+
+bool ReadMoveCommand(MoveCommand& command, SaveStream& stream) {
+  uint8_t argCount = 0, length = 0;
+  if (!stream.ReadByte(command.code) || !stream.ReadByte(argCount) || !stream.CheckCount(argCount, 4))
+    return false;
+  command.args.assign(argCount, 0);
+  for (int32_t& arg : command.args)
+    if (!stream.ReadInt32(arg)) return false;
+  if (!stream.ReadByte(length) || !stream.CheckCount(length, 1)) return false;
+  std::string text(length, '\0');
+  for (char& c : text) {
+    uint8_t b = 0;
+    if (!stream.ReadByte(b)) return false;
+    c = static_cast<char>(b);
+  }
+  text.resize(strnlen(text.data(), text.size()));
+  command.text = std::move(text);
+  return true;
+}
+
+bool ReadMoveRoute(MoveRoute& route, SaveStream& stream) {
+  for (int index : kRouteByteOrder)
+    if (!stream.ReadByte(route.bytes[index])) return false;
+  int32_t count = 0;
+  if (!stream.ReadInt32(count)) return false;
+  // No writer stores more: the rest of the save would be read misaligned, so it is damaged.
+  if (count > MoveRoute::kMaxCommands) {
+    stream.overrun = true;
+    return false;
+  }
+  if (!stream.CheckCount(count, kMinMoveCommandBytes)) return false;
+  std::vector<MoveCommand> commands(static_cast<size_t>(count));
+  for (MoveCommand& command : commands)
+    if (!ReadMoveCommand(command, stream)) return false;
+  route.commands = std::move(commands);
+  return true;
+}
+
+void MoveCommand::Write(SaveStream& stream) const {
+  size_t argCount = std::min(args.size(), kMaxSavedArgs);
+  stream.WriteByte(code);
+  stream.WriteByte(static_cast<uint8_t>(argCount));
+  for (size_t i = 0; i < argCount; ++i) stream.WriteInt32(args[i]);
+  // The text ends at its first NUL when read back, so nothing after one is worth writing.
+  size_t length = std::min(strnlen(text.data(), text.size()), kMaxSavedTextBytes);
+  stream.WriteByte(static_cast<uint8_t>(length + 1));
+  for (size_t i = 0; i < length; ++i) stream.WriteByte(static_cast<uint8_t>(text[i]));
+  stream.WriteByte(0);
+}
+
+void MoveRoute::Write(SaveStream& stream) const {
+  for (int index : kRouteByteOrder) stream.WriteByte(bytes[index]);
+  int32_t count = static_cast<int32_t>(std::min<size_t>(commands.size(), kMaxCommands));
+  stream.WriteInt32(count);
+  for (int32_t i = 0; i < count; ++i) commands[static_cast<size_t>(i)].Write(stream);
 }
 
 bool ReadEventCommand(EventCommand& command, DataFileCursor& cursor) {

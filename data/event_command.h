@@ -6,12 +6,19 @@
 #include <vector>
 
 class DataFileCursor;
+class SaveStream;
 
 // One step of a movement script.
 struct MoveCommand {
   uint8_t code = 0;
   std::vector<int32_t> args;
   std::string text;  // taken byte for byte, never converted from the legacy code page
+
+  // Save form, as the file form. The counts are single bytes: at most 255 arguments and 254
+  // text bytes are written.
+  void Write(SaveStream& stream) const;
+  static constexpr size_t kMaxSavedArgs = 255;
+  static constexpr size_t kMaxSavedTextBytes = 254;
 };
 
 // A movement script with the six setting bytes of its owner.
@@ -21,6 +28,9 @@ struct MoveRoute {
   std::vector<MoveCommand> commands;
 
   static constexpr int32_t kMaxCommands = 65536;
+
+  // Save form, as the file form.
+  void Write(SaveStream& stream) const;
 
   uint8_t MoveType() const { return bytes[0]; }
   uint8_t AnimSpeed() const { return bytes[1]; }
@@ -74,6 +84,9 @@ void TerminateCommandList(std::vector<EventCommand>& commands);
 bool ReadMoveCommand(MoveCommand& command, DataFileCursor& cursor);
 // A command count above 65536 fails with the route's command list unchanged.
 bool ReadMoveRoute(MoveRoute& route, DataFileCursor& cursor);
+// The same from a save: a shortfall sets the stream's overrun flag and returns false.
+bool ReadMoveCommand(MoveCommand& command, SaveStream& stream);
+bool ReadMoveRoute(MoveRoute& route, SaveStream& stream);
 bool ReadEventCommand(EventCommand& command, DataFileCursor& cursor);
 // Reads `count` commands into the list (replacing it) and terminates it.
 bool ReadCommandList(std::vector<EventCommand>& commands, int32_t count, DataFileCursor& cursor);

@@ -119,6 +119,7 @@ TEST_F(CommonEventsTest, MalformedRecordsFailTheLoad) {
   noCommands.commands.clear();
   EXPECT_FALSE(Load(WriteCommonEventFile({Sample("a"), noCommands})));
   EXPECT_EQ(gCommonEvents[0].name, "a");  // records before the failure stay
+  EXPECT_EQ(gCommonEvents[1].commands.back().Code(), EventCommand::kEndCode);  // and the failed one ends
 
   ByteWriter zeroStart;
   WriteCommonEventRecord(zeroStart, Sample("z"), 0x92, true);
@@ -181,6 +182,7 @@ TEST_F(CommonEventsTest, ImportRefusals) {
   EXPECT_EQ(ImportCommonEventFile("none.common", 0), -1);
   EXPECT_EQ(ImportCommonEventFile("a.common", -1), -1);
   EXPECT_EQ(ImportCommonEventFile("a.common", 0x7FFFFFFF), -1);  // first + count beyond the bound
+  EXPECT_EQ(ImportCommonEventFile("a.common", static_cast<int32_t>(kMaxCommonEvents)), -1);
   size_t before = gCommonEvents.size();
   bytes[0] ^= 0x10;  // wrong magic
   folder.Write("a.common", bytes);
@@ -201,6 +203,23 @@ TEST_F(CommonEventsTest, ImportStopsAtTheFirstDamagedRecord) {
   ASSERT_EQ(gCommonEvents.size(), 3u);
   EXPECT_EQ(gCommonEvents[0].name, "ok");
   EXPECT_EQ(gCommonEvents[2].name, "");  // not parsed from the middle of the broken record
+}
+
+TEST_F(CommonEventsTest, ImportOfACutFileKeepsEveryListTerminated) {
+  gExeFolder = gDataRoot;
+  std::vector<uint8_t> full = WriteCommonImportFile({Sample("a"), Sample("b")});
+  for (size_t cut = 0; cut < full.size(); ++cut) {
+    gCommonEvents = CommonEventList();
+    folder.Write("c.common", std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
+    int32_t count = ImportCommonEventFile("c.common", 1);
+    bool countFits = cut >= 8 && static_cast<int64_t>(cut - 8) >= 2 * kMinCommonEventBytes;
+    EXPECT_EQ(count, countFits ? 2 : -1) << cut;
+    EXPECT_EQ(gCommonEvents.size(), countFits ? 3u : 1u) << cut;
+    for (size_t i = 0; i < gCommonEvents.size(); ++i) {
+      ASSERT_FALSE(gCommonEvents[i].commands.empty()) << cut;
+      EXPECT_EQ(gCommonEvents[i].commands.back().Code(), i == 0 ? 0 : EventCommand::kEndCode) << cut;
+    }
+  }
 }
 
 int32_t Identity(int32_t id) { return id; }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "app/text_utils.h"
 #include "data/database.h"
+#include "data/save_stream.h"
 #include "dict/message_dictionary.h"
+#include "present/screen/screen_object.h"
 #include "tests/data/map_test_support.h"
 #include "tools/writers/database_writer.h"
 
@@ -27,6 +33,7 @@ Database SampleDatabase() {
   db.definitions[0].fieldNumberLists[2] = {3};
   db.definitions[0].memo = "memo";
   db.types[1].nameSource = 1;
+  db.types[1].layoutTag = -3;  // any tag below -1 carries a name source
   db.types[1].entries[0].texts = {"alpha"};
   db.types[1].entries[1].texts = {"beta"};
   db.definitions[1].dataNames = {"", ""};
@@ -73,7 +80,7 @@ TEST_P(DatabaseLayouts, RoundTrip) {
   EXPECT_EQ(gDatabaseVersion, c.version);
   ASSERT_EQ(db.GetTypeCount(), 3);
   EXPECT_EQ(db.types[0].layoutTag, -1);
-  EXPECT_EQ(db.types[1].layoutTag, -2);
+  EXPECT_EQ(db.types[1].layoutTag, -3);
   EXPECT_EQ(db.types[1].nameSource, 1);
   EXPECT_EQ(db.types[2].layoutTag, -2);
   EXPECT_EQ(db.types[2].nameSource, 0);  // the plain layout carries no name source
@@ -271,13 +278,19 @@ TEST_F(DatabaseTest, DamagedDatFilesAreRefused) {
     Database db;
     EXPECT_FALSE(LoadDatabaseFiles(db, "BasicData/DataBase")) << "cut at " << cut;
   }
-  // A wrong version leaves an empty database.
+  // A wrong version leaves an empty database, and test play logs why.
   std::vector<uint8_t> bytes = dat;
   bytes[10] = 0xC3;
   folder.Write("BasicData/DataBase.dat", bytes);
   Database db;
+  bool testPlay = gTestPlay;
+  gTestPlay = true;
   EXPECT_FALSE(LoadDatabaseFiles(db, "BasicData/DataBase"));
+  gTestPlay = testPlay;
   EXPECT_EQ(db.GetTypeCount(), 0);
+  std::ifstream log(ErrorLogPath());
+  std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find(folder.DataPath("BasicData/DataBase.dat")), std::string::npos) << logged;
 }
 
 TEST_F(DatabaseTest, DamagedProjectFilesAreRefused) {
@@ -329,6 +342,11 @@ TEST_F(DatabaseTest, LoadDatabasesGivesSoundListsTenSpareEntries) {
   EXPECT_EQ(gSystemDatabase.GetDataCount(2), 9);  // no entries: -1 + 10
   EXPECT_EQ(gSystemDatabase.GetDataCount(0), 4);
   EXPECT_EQ(SystemSoundListBaseCount(0), 4);
+  ScreenObject screen;
+  StoreSystemListBaseCounts(screen);
+  EXPECT_EQ(screen.soundBaseCounts[0], 4);
+  EXPECT_EQ(screen.soundBaseCounts[1], -1);
+  EXPECT_EQ(screen.soundBaseCounts[2], 4);
   EXPECT_EQ(gUserDatabase.kind, kUserDb);
   ASSERT_EQ(gChangeableFieldClasses.size(), 3u);
   EXPECT_EQ(gChangeableFieldClasses[0], (std::vector<int32_t>{1, 2, 1}));
@@ -356,20 +374,80 @@ TEST(DatabaseDeathTest, MissingFileEndsTheProgram) {
       ::testing::ExitedWithCode(1), "");
 }
 
-TEST(DatabaseDeathTest, ProtectedFileWithoutItsBlockIsDamaged) {
-  TempGameFolder folder;
+TEST(DatabaseDeathTest, ProtectedFileWithoutItsSeedIsDamaged) {
   DatabaseFileOptions options;
   options.envelope.kind = EnvelopeKind::Protected;
-  std::vector<uint8_t> dat = WriteDatabaseDat(Database(), options);
-  dat.resize(12);
-  folder.Write("BasicData/DataBase.dat", dat);
-  EXPECT_EXIT(
-      {
-        Database db;
-        LoadDatabaseFiles(db, "BasicData/DataBase");
-      },
-      ::testing::ExitedWithCode(1), "");
-  EXPECT_TRUE(std::filesystem::exists(folder.DataPath("BasicData/DataBase.dat.broken")));
+  std::vector<uint8_t> cutInTheBlock = WriteDatabaseDat(Database(), options);
+  cutInTheBlock.resize(12);
+  // The envelope alone gives a protection block with no counted bytes: no ".project" seed.
+  ByteWriter body;
+  body.Byte(0xC2);
+  body.Int32(0);
+  body.Byte(0xC2);
+  std::vector<uint8_t> noSeedByte = WrapDataFile(body.bytes, HeaderForm::DataFile, options.envelope);
+  for (const std::vector<uint8_t>& dat : {cutInTheBlock, noSeedByte}) {
+    TempGameFolder folder;
+    folder.Write("BasicData/DataBase.dat", dat);
+    folder.Write("BasicData/DataBase.project", WriteDatabaseProject(Database()));
+    EXPECT_EXIT(
+        {
+          Database db;
+          LoadDatabaseFiles(db, "BasicData/DataBase");
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(std::filesystem::exists(folder.DataPath("BasicData/DataBase.dat.broken"))) << dat.size();
+  }
+}
+
+TEST(DatabaseSaveForm, TypesReadBackWithTheirNameSource) {
+  Database db = SampleDatabase();
+  db.types[1].nameSource = 30002;
+  db.types[1].layoutTag = -5;  // a save always carries -2
+  db.types[0].entries[2].texts[0] = "日本語";
+  for (size_t t = 0; t < 2; ++t) {
+    SaveStream stream;
+    stream.BeginRead(SavedBytes(db.types[t]));
+    DatabaseType read;
+    ASSERT_TRUE(ReadDatabaseType(read, stream)) << t;
+    EXPECT_FALSE(stream.overrun);
+    EXPECT_EQ(stream.Remaining(), 0);
+    EXPECT_EQ(read.layoutTag, -2);
+    EXPECT_EQ(read.nameSource, db.types[t].nameSource);
+    EXPECT_EQ(read.fieldKinds, db.types[t].fieldKinds);
+    ASSERT_EQ(read.entries.size(), db.types[t].entries.size());
+    for (size_t d = 0; d < read.entries.size(); ++d) {
+      EXPECT_EQ(read.entries[d].ints, db.types[t].entries[d].ints);
+      EXPECT_EQ(read.entries[d].texts, db.types[t].entries[d].texts);
+    }
+  }
+}
+
+TEST(DatabaseSaveForm, DamagedOrShortTypesSetTheOverrunFlag) {
+  DatabaseType type = SampleDatabase().types[0];
+  std::vector<uint8_t> saved = SavedBytes(type);
+  ExpectEveryCutOverruns<DatabaseType>(
+      saved, [](DatabaseType& read, SaveStream& stream) { return ReadDatabaseType(read, stream); });
+  // Offsets: tag, name source, field count, three kinds, entry count.
+  struct Patch {
+    const char* what;
+    size_t offset;
+    int32_t value;
+  };
+  const Patch patches[] = {
+      {"field count above 100", 8, 101}, {"negative field count", 8, -1},
+      {"kind out of order", 12, 1001},   {"kind of no class", 16, 3000},
+      {"entry count", 24, 1 << 24},      {"negative entry count", 24, -3},
+  };
+  for (const Patch& p : patches) {
+    std::vector<uint8_t> bytes = saved;
+    PatchInt32(bytes, p.offset, p.value);
+    SaveStream stream;
+    stream.BeginRead(bytes);
+    DatabaseType read;
+    EXPECT_FALSE(ReadDatabaseType(read, stream)) << p.what;
+    EXPECT_TRUE(stream.overrun) << p.what;
+    for (const DataEntry& entry : read.entries) EXPECT_EQ(entry.ints.size(), static_cast<size_t>(read.IntFieldCount()));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "data/data_file_cursor.h"
 #include "data/map_data.h"
+#include "data/save_stream.h"
 #include "tests/data/map_test_support.h"
 
 namespace {
@@ -301,6 +302,75 @@ TEST(MoveCommand, TextIsNeverConverted) {
   MoveCommand read;
   ASSERT_TRUE(ReadMoveCommand(read, cursor));
   EXPECT_EQ(read.text, "\x82\xa0");
+}
+
+MoveRoute SampleRoute() {
+  MoveRoute route;
+  for (uint8_t i = 0; i < 6; ++i) route.bytes[i] = static_cast<uint8_t>(10 + i);
+  MoveCommand step;
+  step.code = 7;
+  step.args = {1, -2, 0x7FFFFFFF};
+  step.text = "\x82\xa0";  // legacy bytes stay bytes
+  route.commands = {step, MoveCommand()};
+  return route;
+}
+
+TEST(MoveRouteSaveForm, SameLayoutAsTheFileAndReadsBack) {
+  MoveRoute route = SampleRoute();
+  ByteWriter fileForm;
+  WriteMoveRoute(fileForm, route);
+  std::vector<uint8_t> saved = SavedBytes(route);
+  EXPECT_EQ(saved, fileForm.bytes);
+
+  SaveStream stream;
+  stream.textIsUtf8 = false;
+  stream.BeginRead(saved);
+  MoveRoute read;
+  ASSERT_TRUE(ReadMoveRoute(read, stream));
+  EXPECT_FALSE(stream.overrun);
+  EXPECT_EQ(stream.Remaining(), 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(read.bytes[i], 10 + i);
+  ASSERT_EQ(read.commands.size(), 2u);
+  EXPECT_EQ(read.commands[0].code, 7);
+  EXPECT_EQ(read.commands[0].args, route.commands[0].args);
+  EXPECT_EQ(read.commands[0].text, "\x82\xa0");
+  EXPECT_TRUE(read.commands[1].args.empty());
+}
+
+TEST(MoveRouteSaveForm, ShortOrOversizedRoutesSetTheOverrunFlag) {
+  std::vector<uint8_t> saved = SavedBytes(SampleRoute());
+  ExpectEveryCutOverruns<MoveRoute>(saved,
+                                    [](MoveRoute& read, SaveStream& stream) { return ReadMoveRoute(read, stream); });
+  for (int32_t count : {65537, -1, 1 << 20}) {
+    std::vector<uint8_t> bytes = saved;
+    PatchInt32(bytes, 6, count);
+    SaveStream stream;
+    stream.BeginRead(bytes);
+    MoveRoute read;
+    read.commands.resize(3);
+    EXPECT_FALSE(ReadMoveRoute(read, stream)) << count;
+    EXPECT_TRUE(stream.overrun) << count;
+    EXPECT_EQ(read.commands.size(), 3u) << count;  // left as it was
+  }
+}
+
+TEST(MoveRouteSaveForm, CountsThatDoNotFitTheirByteAreCut) {
+  MoveRoute route;
+  MoveCommand big;
+  big.args.assign(300, 4);
+  big.text = std::string(400, 'a');
+  route.commands = {big};
+  ByteWriter fileForm;
+  WriteMoveRoute(fileForm, route);
+  EXPECT_EQ(fileForm.bytes, SavedBytes(route));  // the file writer cuts alike
+  SaveStream stream;
+  stream.BeginRead(SavedBytes(route));
+  MoveRoute read;
+  ASSERT_TRUE(ReadMoveRoute(read, stream));
+  ASSERT_EQ(read.commands.size(), 1u);
+  EXPECT_EQ(read.commands[0].args.size(), MoveCommand::kMaxSavedArgs);
+  EXPECT_EQ(read.commands[0].text, std::string(MoveCommand::kMaxSavedTextBytes, 'a'));
+  EXPECT_EQ(stream.Remaining(), 0);
 }
 
 int32_t gVariablesForTest[16];

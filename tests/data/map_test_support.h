@@ -1,7 +1,9 @@
-// A throw-away game folder for the data-reader tests: sets gExeFolder and gDataRoot to a fresh
-// temporary folder and writes files into it.
+// Support of the data-reader tests: a throw-away game folder (sets gExeFolder and gDataRoot to a
+// fresh temporary folder and writes files into it), byte patches and the save forms of records.
 #pragma once
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "data/save_stream.h"
 #include "tools/writers/map_writer.h"
 
 class TempGameFolder {
@@ -45,4 +48,29 @@ inline int32_t PeekInt32(const std::vector<uint8_t>& bytes, size_t offset) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[offset + i];
   return static_cast<int32_t>(v);
+}
+
+// The save form of a record with a Write(SaveStream&) method: both passes of the stream, as a
+// save is written.
+template <class Record>
+std::vector<uint8_t> SavedBytes(const Record& record) {
+  SaveStream stream;
+  stream.BeginMeasure();
+  record.Write(stream);
+  stream.BeginWrite();
+  record.Write(stream);
+  return std::vector<uint8_t>(stream.Buffer().begin(), stream.Buffer().begin() + stream.Position());
+}
+
+// Every cut of a save form, read into a fresh Record by `read` (record, stream), must fail and
+// set the overrun flag.
+template <class Record, class Reader>
+void ExpectEveryCutOverruns(const std::vector<uint8_t>& saved, Reader read) {
+  for (size_t cut = 0; cut < saved.size(); ++cut) {
+    SaveStream stream;
+    stream.BeginRead(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut)));
+    Record record;
+    EXPECT_FALSE(read(record, stream)) << "cut at " << cut;
+    EXPECT_TRUE(stream.overrun) << "cut at " << cut;
+  }
 }

@@ -79,6 +79,36 @@ TEST_F(TileSetTest, RevisionFourRoundTripAndCounts) {
   EXPECT_EQ(list.Find(0), nullptr);
 }
 
+TEST_F(TileSetTest, EveryRevisionReadsBackInEveryEnvelope) {
+  // Where stored entry 0 and the last stored entry land, and how many images each revision keeps.
+  struct Case {
+    int revision;
+    size_t lastIndex;
+    size_t images;
+  };
+  const Case cases[] = {{1, 63, 8}, {2, 63, 8}, {3, 55, 16}, {4, 39, 32}};
+  for (EnvelopeKind kind : {EnvelopeKind::Plain, EnvelopeKind::Scrambled, EnvelopeKind::Protected})
+    for (const Case& c : cases) {
+      EnvelopeOptions envelope;
+      envelope.kind = kind;
+      if (kind != EnvelopeKind::Plain) envelope.seeds[1] = 0x33;
+      TileSet stored = StoredSet(40, 0x04);
+      stored.flags[39] = 0x80;
+      ASSERT_TRUE(Load(WriteTileSetFile({stored}, c.revision, envelope))) << c.revision;
+      const TileSet& t = list[0];
+      EXPECT_EQ(t.name, "set");
+      EXPECT_EQ(t.images[c.images - 1], "img" + std::to_string(c.images - 1)) << c.revision;
+      if (c.images < 32) {
+        EXPECT_EQ(t.images[c.images], "") << c.revision;
+      }
+      EXPECT_EQ(t.terrainTags[0], 1) << c.revision;
+      EXPECT_EQ(t.flags[0], 0x04u) << c.revision;
+      ASSERT_EQ(t.terrainTags.size(), c.lastIndex + 1) << c.revision;
+      EXPECT_EQ(t.terrainTags[c.lastIndex], 40) << c.revision;
+      EXPECT_EQ(t.flags[c.lastIndex], 0x80u) << c.revision;
+    }
+}
+
 TEST_F(TileSetTest, TagAndFlagListsShareOneLength) {
   TileSet uneven = StoredSet(10, 1);
   uneven.flags.resize(40, 2);

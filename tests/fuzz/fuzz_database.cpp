@@ -1,5 +1,6 @@
 // Fuzzes the database readers (".dat" and ".project") and the cell and name operations on what
-// they load. Input: a 2-byte length of the ".dat" part, the ".dat", then the ".project".
+// they load. Input: a 2-byte length of the ".dat" part, the ".dat", then the ".project". The
+// ".project" part is also read as types in the save form.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
 #include "data/database.h"
+#include "data/save_stream.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/map_writer.h"
 
@@ -42,6 +44,15 @@ void WriteSeeds(const std::string& dir) {
   options.envelope.kind = EnvelopeKind::Protected;
   options.envelope.protectionSeed = 0x80;
   WriteGameDataBytes(dir + "/db_protected", Pack(WriteDatabaseDat(db, options), WriteDatabaseProject(db, options)));
+  SaveStream saved;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0) saved.BeginMeasure();
+    else saved.BeginWrite();
+    for (const DatabaseType& type : db.types) type.Write(saved);
+  }
+  WriteGameDataBytes(dir + "/db_saved_types",
+                     Pack(WriteDatabaseDat(db, {}),
+                          std::vector<uint8_t>(saved.Buffer().begin(), saved.Buffer().begin() + saved.Position())));
 }
 
 }  // namespace
@@ -63,11 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> project(data + 2 + datSize, data + size);
   for (size_t at : {0, 3, 9})
     if (at < dat.size()) dat[at] = 0;  // no checksum, whose mismatch ends the process by design
-  // A protected ".dat" without its protection block is reported as damaged, which ends the
-  // process by design: such inputs are not run.
+  // A protected ".dat" without its protection block, or whose block holds no seed byte (5
+  // bytes, int32 n >= 1, n bytes), is reported as damaged, which ends the process by design:
+  // such inputs are not run.
   if (dat.size() >= 10 && dat[1] == 'P' && dat[5] == 'T' && dat[7] == 'K') {
     DataFileCursor probe(dat);
     if (!OpenEnvelope(probe, HeaderForm::DataFile, 'M', nullptr)) return 0;
+    probe.SetPosition(15);
+    if (probe.ReadInt32() < 1 || probe.Failed()) return 0;
   }
   WriteGameDataBytes(gFolder + "D.dat", dat);
   WriteGameDataBytes(gFolder + "D.project", project);
@@ -85,5 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       gUserDatabase.SetString(t, 0, f, "x");
     }
   if (gUserDatabase.GetTypeCount() > 0) gUserDatabase.ResizeType(0, 5);
+
+  SaveStream stream;
+  stream.BeginRead(project);
+  DatabaseType type;
+  while (ReadDatabaseType(type, stream))
+    for (const DataEntry& entry : type.entries)
+      if (entry.ints.size() != static_cast<size_t>(type.IntFieldCount())) __builtin_trap();
   return 0;
 }

@@ -1,4 +1,4 @@
-// Fuzzes the map-file reader through LoadMapFile.
+// Fuzzes the map-file reader through LoadMapFile, and the save form of move routes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "app/app_globals.h"
 #include "data/map_data.h"
+#include "data/save_stream.h"
 #include "tools/writers/map_writer.h"
 
 namespace {
@@ -37,6 +38,15 @@ void WriteSeeds(const std::string& dir) {
   options.withTiles = false;
   options.version = 'e';
   WriteGameDataBytes(dir + "/map_no_tiles", WriteMapFile(map, options));
+  SaveStream saved;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0) saved.BeginMeasure();
+    else saved.BeginWrite();
+    line.moveRoutes[0].Write(saved);
+    line.moveRoutes[0].Write(saved);
+  }
+  WriteGameDataBytes(dir + "/saved_routes",
+                     std::vector<uint8_t>(saved.Buffer().begin(), saved.Buffer().begin() + saved.Position()));
 }
 
 }  // namespace
@@ -59,5 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteGameDataBytes(gFolder + "m.mps", bytes);
   MapData map;
   LoadMapFile(map, "m.mps");
+  // The same bytes as a move route in a save, read to the end of the stream.
+  SaveStream stream;
+  stream.BeginRead(std::vector<uint8_t>(data, data + size));
+  MoveRoute route;
+  while (ReadMoveRoute(route, stream)) {
+  }
   return 0;
 }

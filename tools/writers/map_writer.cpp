@@ -1,5 +1,6 @@
 #include "tools/writers/map_writer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -24,12 +25,15 @@ bool WriteGameDataBytes(const std::string& path, const std::vector<uint8_t>& byt
 }
 
 void WriteMoveCommand(ByteWriter& out, const MoveCommand& command) {
+  // The counts are single bytes: longer lists and texts are cut as in a save.
+  size_t argCount = std::min(command.args.size(), MoveCommand::kMaxSavedArgs);
   out.Byte(command.code);
-  out.Byte(static_cast<uint8_t>(command.args.size()));
-  for (int32_t arg : command.args) out.Int32(arg);
+  out.Byte(static_cast<uint8_t>(argCount));
+  for (size_t i = 0; i < argCount; ++i) out.Int32(command.args[i]);
   // Length byte with the terminating NUL counted; the text is never converted.
-  out.Byte(static_cast<uint8_t>(command.text.size() + 1));
-  out.Raw(command.text);
+  std::string_view text = std::string_view(command.text).substr(0, MoveCommand::kMaxSavedTextBytes);
+  out.Byte(static_cast<uint8_t>(text.size() + 1));
+  out.Raw(text);
   out.Byte(0);
 }
 
