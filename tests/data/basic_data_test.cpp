@@ -133,6 +133,28 @@ TEST_F(BasicDataTest, WrongFormatByteFailsAfterTheListsWereRead) {
   EXPECT_EQ(gBasicData.Setting(4), 20);
 }
 
+TEST_F(BasicDataTest, NewerEditorVersionWarnsWithBothVersionsAndLoads) {
+  struct Case {
+    int16_t version;
+    bool report;
+    const char* shown;  // null: no message
+  } cases[] = {{1005, true, "10.05"}, {315, true, "3.15"}, {314, true, nullptr}, {400, false, nullptr}};
+  for (const Case& c : cases) {
+    BasicDataFile d = DefaultBasicDataFile();
+    d.values[18] = c.version;
+    std::string path = dir.Write("BasicData/Game.dat", WriteGameDat(d));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadBasicData(path, c.report)) << c.version;
+    std::string shown = ::testing::internal::GetCapturedStderr();
+    if (c.shown) {
+      EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+      EXPECT_NE(shown.find("3.14"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown, "") << c.version;
+    }
+  }
+}
+
 TEST_F(BasicDataTest, MissingFileFails) {
   EXPECT_FALSE(LoadBasicData(dir.Path() + "BasicData/Game.dat", true));
   EXPECT_EQ(gBasicData.Setting(0), 32);
