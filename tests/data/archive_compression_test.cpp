@@ -27,10 +27,11 @@ TEST(ArchiveLz, KnownTokens) {
   auto run = DecodeLz(HandLzStream(42, 0xF0, {'z', 0xF0, (5 << 3) | 4, 1, 0}));
   EXPECT_EQ(run, std::vector<uint8_t>(42, 'z'));
   // The longest match (length field 8191, plus 4) from a three-byte distance.
-  std::vector<uint8_t> tokens(0x10000 + 1, 'q');
   // Code byte 0xFF above the escape stands for E = 0xFE: length bits 31, extension flag, three
   // distance bytes.
-  tokens.insert(tokens.end(), {0xF0, 0xFF, 0xFF, 0x00, 0x00, 0x01});
+  const uint8_t match[] = {0xF0, 0xFF, 0xFF, 0x00, 0x00, 0x01};
+  std::vector<uint8_t> tokens(0x10001 + sizeof match, 'q');
+  std::copy(match, match + sizeof match, tokens.end() - sizeof match);
   auto farStream = HandLzStream(0x10001 + 8195, 0xF0, tokens);
   auto farOut = DecodeLz(farStream);
   EXPECT_EQ(farOut, std::vector<uint8_t>(0x10001 + 8195, 'q'));

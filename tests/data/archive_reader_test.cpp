@@ -383,8 +383,11 @@ TEST_F(ArchiveTest, DataFileReadersReadThroughTheArchive) {
 
 TEST_F(ArchiveTest, PreloadAndRelease) {
   std::string path = dir.Write("Data.grux", PackArchive(SampleFiles(), Options()));
+  // The registry key is upper-cased, the file opened is the one named: never this sibling.
+  dir.Write("DATA.GRUX", PackArchive({{"BasicData/Game.dat", Bytes("sibling")}}, Options()));
   ASSERT_EQ(PreloadArchive(path, false), 0);
   std::filesystem::remove(path);  // served from memory now
+  std::filesystem::remove(dir.Path() + "DATA.GRUX");
   EXPECT_EQ(Load("Data/BasicData/Game.dat"), Bytes("game data"));
   ReleasePreloadedArchive(path);
   EXPECT_EQ(Load("Data/BasicData/Game.dat"), Bytes("<not served>"));
