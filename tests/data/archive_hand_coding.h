@@ -5,38 +5,26 @@
 #include <string>
 #include <vector>
 
-// MSB-first bit output, as the Huffman header is read.
-class HandBits {
- public:
-  void Put(uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-      if (bits_ % 8 == 0) bytes.push_back(0);
-      if ((value >> i) & 1) bytes.back() |= static_cast<uint8_t>(0x80 >> (bits_ % 8));
-      ++bits_;
-    }
-  }
-  std::vector<uint8_t> bytes;
-
- private:
-  size_t bits_ = 0;
-};
-
 // A Huffman stream whose 256 weights are all 1. The leaves then pair up in order, so the code of
 // a byte is its eight bits, highest first; the coded data takes each byte's lowest bit first, so
 // every coded byte is the bit-reversed data byte.
 inline std::vector<uint8_t> EqualWeightHuffman(const std::vector<uint8_t>& data) {
-  HandBits h;
+  // The header as a text of '0' and '1', first bit first, packed highest bit first.
+  std::string bits;
   auto putSize = [&](uint64_t v) {
-    int n = 1;
-    while (n < 64 && (v >> n) != 0) ++n;
-    h.Put(static_cast<uint64_t>(n - 1), 6);
-    h.Put(v, n);
+    std::string digits;
+    for (uint64_t rest = v; rest != 0 || digits.empty(); rest >>= 1) digits.insert(digits.begin(), rest & 1 ? '1' : '0');
+    size_t m = digits.size() - 1;
+    for (int i = 5; i >= 0; --i) bits += (m >> i) & 1 ? '1' : '0';
+    bits += digits;
   };
-  putSize(data.size());
-  putSize(data.size());
-  h.Put(0, 3), h.Put(0, 1), h.Put(1, 2);  // symbol 0: k 0, unused bit, weight 1
-  for (int s = 1; s < 256; ++s) h.Put(0, 6);  // k 0, sign 0, difference 0
-  std::vector<uint8_t> out = h.bytes;
+  putSize(data.size());                            // decoded size
+  putSize(data.size());                            // coded size
+  bits += "000" "0" "01";                          // symbol 0: k 0, unused bit, weight 1
+  for (int s = 1; s < 256; ++s) bits += "000000";  // k 0, sign 0, difference 0
+  while (bits.size() % 8 != 0) bits += '0';
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < bits.size(); i += 8) out.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
   for (uint8_t b : data) {
     uint8_t r = 0;
     for (int i = 0; i < 8; ++i) r = static_cast<uint8_t>(r | (((b >> i) & 1) << (7 - i)));
