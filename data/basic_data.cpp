@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/error_overlay.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
 #include "dict/message_dictionary.h"
@@ -195,8 +194,7 @@ bool ReadBasicDataFile(const std::string& path, bool report) {
   uint8_t format = cursor.Buffer()[static_cast<size_t>(formatOffset)];
   cursor.Release();
   if (format != 0xC2 && format != 0xC3) {
-    ShowErrorOverlay(true, LookupMessage("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
-                     "", "");
+    ReportDataFileDamage(LookupMessage("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"));
     return false;
   }
 

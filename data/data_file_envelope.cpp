@@ -108,13 +108,7 @@ std::string RenameAsBroken(const std::string& path, const std::string& suffix) {
   return {};
 }
 
-void ReportDamagedDataFile(const std::string& path) {
-  RenameAsBroken(path);
-  std::string format = LookupMessage(
-      "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
-  std::string message;
-  size_t at = format.find("%s");
-  message = at == std::string::npos ? format : format.substr(0, at) + path + format.substr(at + 2);
+void ReportDataFileDamage(const std::string& message) {
   // The overlay shows and logs nothing while the scene is not running (start-up, a reload):
   // there the pending saves are flushed and the message logged here, so neither is lost.
   bool overlaySilent = gScreen.gReloadPending || gScreen.gSceneState <= 0;
@@ -124,5 +118,13 @@ void ReportDamagedDataFile(const std::string& path) {
   }
   ShowErrorOverlay(true, message, "", "");
   platform::WriteStderr(message + "\n");
+}
+
+void ReportDamagedDataFile(const std::string& path) {
+  RenameAsBroken(path);
+  std::string format = LookupMessage(
+      "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
+  size_t at = format.find("%s");
+  ReportDataFileDamage(at == std::string::npos ? format : format.substr(0, at) + path + format.substr(at + 2));
   platform::ExitProcessNow(1);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/app_globals.h"
 #include "data/basic_data.h"
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
@@ -129,8 +130,16 @@ TEST_F(BasicDataTest, WrongFormatByteFailsAfterTheListsWereRead) {
   BasicDataFile d = DefaultBasicDataFile();
   d.formatByte = 0xC1;
   d.settings[4] = 20;
+  // Before the scene runs the overlay is silent: the message still reaches the log and stderr.
+  gExeFolder = dir.Path();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(Load(WriteGameDat(d)));
+  std::string shown = ::testing::internal::GetCapturedStderr();
+  gExeFolder.clear();
   EXPECT_EQ(gBasicData.Setting(4), 20);
+  EXPECT_NE(shown.find("Game.dat"), std::string::npos) << shown;
+  auto log = dir.Read("Game_ErrorLog.txt");
+  EXPECT_NE(std::string(log.begin(), log.end()).find("Game.dat"), std::string::npos);
 }
 
 TEST_F(BasicDataTest, NewerEditorVersionWarnsWithBothVersionsAndLoads) {
