@@ -8,6 +8,7 @@
 #include "dict/message_dictionary.h"
 #include "tests/data/envelope_temp_folder.h"
 #include "tools/writers/basic_data_writer.h"
+#include "tools/writers/byte_writer.h"
 
 namespace {
 
@@ -68,6 +69,34 @@ TEST_F(BasicDataTest, RoundTripsEveryEnvelopeKind) {
     EXPECT_EQ(gBasicData.IsUtf8(), 1);
     EXPECT_EQ(gBasicData.Value(15), 10000);  // UTF-8 data keeps its stored version
   }
+}
+
+TEST_F(BasicDataTest, ReadsAFileLaidOutByHand) {
+  // Offsets are absolute (header included); each hidden byte sits at B[i] + C[i], 16-bit wrapping.
+  ByteWriter w;
+  w.Raw(std::string_view("\0G\0\0RU\0XMU", 10));  // plain header, UTF-8 text flag at 9
+  w.Int32(1);
+  w.Byte(16);            // settings: tile size 16
+  w.Int32(1);
+  w.String("Hi");        // texts: the title, ends at offset 26
+  w.Int32(54);           // T
+  w.Int32(2);            // m
+  w.Int32(0);            // no values
+  w.Int32(46);           // X
+  w.Int32(50);           // Y
+  w.Int16(55);           // B[0]
+  w.Int16(-1);           // B[1] = 0xFFFF
+  w.Int16(0);            // C[0]
+  w.Int16(57);           // C[1]: 0xFFFF + 57 wraps to 56
+  w.Byte(0xC3);          // the format byte at 54
+  w.Raw("ok");           // 55, 56
+  ASSERT_EQ(w.Size(), 57u);
+  ASSERT_TRUE(Load(w.bytes));
+  EXPECT_EQ(gBasicData.Text(0), "Hi");
+  EXPECT_EQ(gBasicData.Text(2), "ok");
+  EXPECT_EQ(gBasicData.Setting(0), 16);
+  EXPECT_EQ(gBasicData.Value(16), 320);  // byte 21 is 0: 20 x 15 tiles of 16
+  EXPECT_EQ(gBasicData.Value(17), 240);
 }
 
 TEST_F(BasicDataTest, ShortListsKeepDefaultsAndLegacyVersionBecomes229) {
