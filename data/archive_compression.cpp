@@ -1,5 +1,6 @@
 #include "data/archive_compression.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,37 +11,28 @@ uint32_t Read32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-}  // namespace
-
-int64_t DecodeArchiveLz(const uint8_t* stream, size_t streamSize, uint8_t* out, size_t outCapacity) {
-  if (streamSize < 9) return -1;
-  uint32_t decodedSize = Read32(stream);
-  uint32_t storedSize = Read32(stream + 4);
-  const uint8_t escape = stream[8];
-  if (storedSize < 9 || storedSize > streamSize) return -1;
-  if (!out) return decodedSize;
-  if (decodedSize > outCapacity) return -1;
-
-  const uint8_t* in = stream + 9;
-  const uint8_t* end = stream + storedSize;
-  uint8_t* dst = out;
-  uint8_t* const dstEnd = out + decodedSize;
+// Runs the tokens of an LZ stream. With kWrite the bytes go to `out` (at most `capacity`);
+// without it only their number is worked out. -1 when the tokens are damaged or overrun.
+template <bool kWrite>
+int64_t RunLzTokens(const uint8_t* in, const uint8_t* end, uint8_t escape, uint8_t* out, uint64_t capacity) {
+  uint64_t produced = 0;
   while (in < end) {
     // Literal runs up to the next escape byte are copied in one block.
     const uint8_t* next = static_cast<const uint8_t*>(std::memchr(in, escape, static_cast<size_t>(end - in)));
     const uint8_t* runEnd = next ? next : end;
     size_t run = static_cast<size_t>(runEnd - in);
-    if (run > static_cast<size_t>(dstEnd - dst)) return -1;
-    std::memcpy(dst, in, run);
-    dst += run;
+    if (run > capacity - produced) return -1;
+    if constexpr (kWrite) std::memcpy(out + produced, in, run);
+    produced += run;
     in = runEnd;
     if (in == end) break;
     // Escape token.
     if (++in == end) return -1;
     uint8_t code = *in++;
     if (code == escape) {
-      if (dst == dstEnd) return -1;
-      *dst++ = escape;
+      if (produced == capacity) return -1;
+      if constexpr (kWrite) out[produced] = escape;
+      ++produced;
       continue;
     }
     uint32_t e = code > escape ? code - 1u : code;
@@ -55,26 +47,53 @@ int64_t DecodeArchiveLz(const uint8_t* stream, size_t streamSize, uint8_t* out, 
     uint32_t distance = 0;
     for (uint32_t i = 0; i < distanceBytes; ++i) distance |= static_cast<uint32_t>(in[i]) << (8 * i);
     in += distanceBytes;
-    size_t back = static_cast<size_t>(distance) + 1;
-    if (back > static_cast<size_t>(dst - out) || length > static_cast<size_t>(dstEnd - dst)) return -1;
-    const uint8_t* src = dst - back;
-    if (back >= length) {
-      std::memcpy(dst, src, length);
-      dst += length;
-    } else {
-      // Overlapping match: blocks of the distance, then twice it, ... give the byte-by-byte result.
-      size_t done = 0, block = back;
-      while (done < length) {
-        size_t n = std::min<size_t>(block, length - done);
-        std::memcpy(dst + done, src, n);
-        done += n;
-        block = done + back;
+    uint64_t back = uint64_t{distance} + 1;
+    if (back > produced || length > capacity - produced) return -1;
+    if constexpr (kWrite) {
+      uint8_t* dst = out + produced;
+      const uint8_t* src = dst - back;
+      if (back >= length) {
+        std::memcpy(dst, src, length);
+      } else {
+        // Overlapping match: blocks of the distance, then twice it, ... give the byte-by-byte result.
+        size_t done = 0, block = static_cast<size_t>(back);
+        while (done < length) {
+          size_t n = std::min<size_t>(block, length - done);
+          std::memcpy(dst + done, src, n);
+          done += n;
+          block = done + static_cast<size_t>(back);
+        }
       }
-      dst += length;
     }
+    produced += length;
   }
-  if (dst != dstEnd) return -1;  // the tokens ended before the declared size
-  return decodedSize;
+  return static_cast<int64_t>(produced);
+}
+
+// The header of an LZ stream; false when it is shorter than 9 bytes or claims more than it has.
+bool ReadLzHeader(const uint8_t* stream, size_t streamSize, uint32_t* decodedSize, uint32_t* storedSize) {
+  if (streamSize < 9) return false;
+  *decodedSize = Read32(stream);
+  *storedSize = Read32(stream + 4);
+  return *storedSize >= 9 && *storedSize <= streamSize;
+}
+
+}  // namespace
+
+int64_t DecodeArchiveLz(const uint8_t* stream, size_t streamSize, uint8_t* out, size_t outCapacity) {
+  uint32_t decodedSize, storedSize;
+  if (!ReadLzHeader(stream, streamSize, &decodedSize, &storedSize)) return -1;
+  if (!out) return decodedSize;
+  if (decodedSize > outCapacity) return -1;
+  int64_t produced = RunLzTokens<true>(stream + 9, stream + storedSize, stream[8], out, decodedSize);
+  // Tokens that end before the declared size are damage as much as tokens beyond it.
+  return produced == static_cast<int64_t>(decodedSize) ? produced : -1;
+}
+
+int64_t CountArchiveLzOutput(const uint8_t* stream, size_t streamSize) {
+  uint32_t decodedSize, storedSize;
+  if (!ReadLzHeader(stream, streamSize, &decodedSize, &storedSize)) return -1;
+  return RunLzTokens<false>(stream + 9, stream + storedSize, stream[8], nullptr, UINT64_MAX);
 }
 
 uint64_t ArchiveBitReader::ReadArchiveBits(int count) {

@@ -10,6 +10,9 @@
 // after decoding into `out`. -1 when the stream is damaged, its stored stream size exceeds
 // `streamSize`, or the decoded size exceeds `outCapacity`.
 int64_t DecodeArchiveLz(const uint8_t* stream, size_t streamSize, uint8_t* out, size_t outCapacity);
+// The number of bytes the stream's tokens really produce, worked out without writing them, so a
+// caller can refuse a declared size before allocating it; -1 when the tokens are damaged.
+int64_t CountArchiveLzOutput(const uint8_t* stream, size_t streamSize);
 
 // The same for a Huffman stream.
 int64_t DecodeArchiveHuffman(const uint8_t* stream, size_t streamSize, uint8_t* out,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "app/app_globals.h"
@@ -12,9 +13,6 @@ std::string gArchiveExtension = ".grux";
 std::vector<std::string> gPreloadedArchives;
 
 namespace {
-
-// An LZ token of at most 4 stored bytes yields at most 8195 bytes: no honest stream expands more.
-constexpr uint64_t kMaxLzRatio = 2100;
 
 uint64_t Get64(const uint8_t* p) {
   uint64_t v = 0;
@@ -52,7 +50,7 @@ bool ReadArchiveBytes(const ArchiveState& s, uint64_t offset, uint64_t length, s
 }
 
 // Header and table block: shared by every way of opening.
-int OpenArchiveCommon(ArchiveState& s, const char* keyText) {
+int ReadArchiveTables(ArchiveState& s, const char* keyText) {
   s.keyText = CappedKeyText(keyText);
   s.key = DeriveArchiveKey(s.keyText);
   std::vector<uint8_t> head;
@@ -77,9 +75,9 @@ int OpenArchiveCommon(ArchiveState& s, const char* keyText) {
       return -1;
     std::vector<uint8_t> lz(static_cast<size_t>(lzSize));
     if (DecodeArchiveHuffman(stored.data(), stored.size(), lz.data(), lz.size()) != lzSize) return -1;
+    // The tokens must give the size the header declares before it is allocated.
     int64_t tableSize = DecodeArchiveLz(lz.data(), lz.size(), nullptr, 0);
-    if (tableSize != static_cast<int64_t>(h.tableSize) ||
-        static_cast<uint64_t>(tableSize) > lz.size() * kMaxLzRatio)
+    if (tableSize != static_cast<int64_t>(h.tableSize) || CountArchiveLzOutput(lz.data(), lz.size()) != tableSize)
       return -1;
     s.table.assign(static_cast<size_t>(tableSize), 0);
     if (DecodeArchiveLz(lz.data(), lz.size(), s.table.data(), s.table.size()) != tableSize) return -1;
@@ -90,6 +88,16 @@ int OpenArchiveCommon(ArchiveState& s, const char* keyText) {
   s.currentDirectory = 0;
   s.inUse = true;
   return 0;
+}
+
+// Sizes are checked against what the bytes really give, but an honest archive can still ask
+// for more memory than there is: the archive then does not open.
+int OpenArchiveCommon(ArchiveState& s, const char* keyText) {
+  try {
+    return ReadArchiveTables(s, keyText);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
 }
 
 void ResetState(ArchiveState& s) { s = ArchiveState(); }
@@ -111,7 +119,12 @@ int OpenArchiveFromFile(ArchiveState& s, const std::string& path, const char* ke
 
 int LoadArchiveIntoMemory(ArchiveState& s, const std::string& path, const char* keyText) {
   if (s.inUse) return -1;
-  if (!platform::ReadWholeFile(path, &s.ownedImage)) {
+  bool read = false;
+  try {
+    read = platform::ReadWholeFile(path, &s.ownedImage);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!read) {
     ResetState(s);
     return -1;
   }
@@ -321,7 +334,9 @@ bool ArchiveStoredSize(const ArchiveState& s, const ArchiveFileEntry& e, uint64_
   return true;
 }
 
-bool ArchiveFileInitialize(const ArchiveState& s, const ArchiveEntryRef& ref, std::vector<uint8_t>* out) {
+namespace {
+
+bool DecodeArchiveFile(const ArchiveState& s, const ArchiveEntryRef& ref, std::vector<uint8_t>* out) {
   ArchiveFileEntry e;
   if (!ReadArchiveFileEntry(s, ref.entry, &e) || e.IsDirectory()) return false;
   uint64_t storedSize, at;
@@ -375,10 +390,21 @@ bool ArchiveFileInitialize(const ArchiveState& s, const ArchiveEntryRef& ref, st
   }
   int64_t declared = DecodeArchiveLz(stage.data(), stage.size(), nullptr, 0);
   if (declared < 0 || static_cast<uint64_t>(declared) != e.contentSize ||
-      e.contentSize > stage.size() * kMaxLzRatio)
+      CountArchiveLzOutput(stage.data(), stage.size()) != declared)
     return false;
   out->assign(static_cast<size_t>(e.contentSize), 0);
   return DecodeArchiveLz(stage.data(), stage.size(), out->data(), out->size()) == declared;
+}
+
+}  // namespace
+
+bool ArchiveFileInitialize(const ArchiveState& s, const ArchiveEntryRef& ref, std::vector<uint8_t>* out) {
+  try {
+    return DecodeArchiveFile(s, ref, out);
+  } catch (const std::bad_alloc&) {
+    out->clear();
+    return false;
+  }
 }
 
 void DecryptArchiveImage(ArchiveState& s) {

@@ -1,8 +1,8 @@
 #include "data/basic_data.h"
 
 #include <algorithm>
+#include <exception>
 
-#include "app/error_overlay.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
 #include "dict/message_dictionary.h"
@@ -116,7 +116,9 @@ int EffectiveTileSize(int settingByte0) {
   }
 }
 
-bool LoadBasicData(const std::string& path, bool report) {
+namespace {
+
+bool ReadBasicDataFile(const std::string& path, bool report) {
   BasicData& data = gBasicData;
   // A record never set to defaults still has the lists at their full default sizes.
   if (data.settings.size() < kSettingCount || data.texts.size() < kTextCount ||
@@ -192,8 +194,7 @@ bool LoadBasicData(const std::string& path, bool report) {
   uint8_t format = cursor.Buffer()[static_cast<size_t>(formatOffset)];
   cursor.Release();
   if (format != 0xC2 && format != 0xC3) {
-    ShowErrorOverlay(true, LookupMessage("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
-                     "", "");
+    ReportDataFileDamage(LookupMessage("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"));
     return false;
   }
 
@@ -209,4 +210,17 @@ bool LoadBasicData(const std::string& path, bool report) {
   }
   if (data.textIsUtf8 == 0 && v[15] >= 10000) v[15] = 229;
   return true;
+}
+
+}  // namespace
+
+bool LoadBasicData(const std::string& path, bool report) {
+  // Sizes are checked before anything grows, so only running out of memory can throw here; it
+  // is reported as a file that cannot be read.
+  try {
+    return ReadBasicDataFile(path, report);
+  } catch (const std::exception&) {
+    if (report) ReportMissing(path);
+    return false;
+  }
 }

@@ -1,11 +1,12 @@
 #include "data/data_file_envelope.h"
 
-
 #include "app/error_overlay.h"
 #include "data/crt_random.h"
+#include "data/save_files.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_file.h"
 #include "platform/system_services.h"
+#include "present/screen/screen_object.h"
 
 bool ScrambleDataFile(std::vector<unsigned char>& buffer, size_t start, size_t end, int seedCount,
                       const uint8_t* seeds, int mode, uint8_t* checksum) {
@@ -107,16 +108,23 @@ std::string RenameAsBroken(const std::string& path, const std::string& suffix) {
   return {};
 }
 
+void ReportDataFileDamage(const std::string& message) {
+  // The overlay shows and logs nothing while the scene is not running (start-up, a reload):
+  // there the pending saves are flushed and the message logged here, so neither is lost.
+  bool overlaySilent = gScreen.gReloadPending || gScreen.gSceneState <= 0;
+  if (overlaySilent) {
+    FlushPendingSaves();
+    AppendErrorLog(message);
+  }
+  ShowErrorOverlay(true, message, "", "");
+  platform::WriteStderr(message + "\n");
+}
+
 void ReportDamagedDataFile(const std::string& path) {
   RenameAsBroken(path);
   std::string format = LookupMessage(
       "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
-  std::string message;
   size_t at = format.find("%s");
-  message = at == std::string::npos ? format : format.substr(0, at) + path + format.substr(at + 2);
-  ShowErrorOverlay(true, message, "", "");
-  // The overlay is silent during start-up, so the message also goes to the log and stderr.
-  AppendErrorLog(message);
-  platform::WriteStderr(message + "\n");
+  ReportDataFileDamage(at == std::string::npos ? format : format.substr(0, at) + path + format.substr(at + 2));
   platform::ExitProcessNow(1);
 }

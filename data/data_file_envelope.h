@@ -47,6 +47,11 @@ bool EnvelopeChecksumMatches(const DataFileCursor& cursor, const EnvelopeInfo& i
 // tries); never replaces a file. Returns the new name, or "" when no rename succeeded.
 std::string RenameAsBroken(const std::string& path, const std::string& suffix = ".broken");
 
-// Renames the file aside, shows the damage message on the error overlay, in the error log and on
-// stderr, and ends the program at once with exit code 1.
+// Shows a damaged-data message on the error overlay with the pending saves flushed, and on
+// stderr. While the overlay is silent (start-up, a reload) the saves are flushed and the message
+// written to the error log here, so a failure there is never silent.
+void ReportDataFileDamage(const std::string& message);
+
+// Renames the file aside, reports the damage message as above, and ends the program at once
+// with exit code 1.
 [[noreturn]] void ReportDamagedDataFile(const std::string& path);

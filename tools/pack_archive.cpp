@@ -8,9 +8,21 @@
 #include <iostream>
 #include <string>
 
+#include "data/archive_format.h"
 #include "tools/writers/archive_writer.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A whole decimal number within [low, high]; false for anything else.
+bool ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long* out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10) return false;
+  *out = std::stoul(text);
+  return *out >= low && *out <= high;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ArchivePackOptions options;
@@ -27,8 +39,10 @@ int main(int argc, char** argv) {
     if (a == "--key") {
       options.keyText = next();
     } else if (a == "--kind") {
-      options.kind = static_cast<uint32_t>(std::stoul(next()));
-      int probe = options.kind == 0 ? 10 : options.kind == 300 ? 11 : options.kind == 314 ? 12 : 0;
+      unsigned long kind = 0;
+      bool known = ParseNumber(next(), 0, 314, &kind);
+      options.kind = static_cast<uint32_t>(kind);
+      int probe = !known ? 0 : options.kind == 0 ? 10 : options.kind == 300 ? 11 : options.kind == 314 ? 12 : 0;
       if (!probe) {
         std::cerr << "kind must be 0, 300 or 314\n";
         return 2;
@@ -38,14 +52,31 @@ int main(int argc, char** argv) {
       options.keyed = false;
     } else if (a == "--files") {
       std::string v = next();
+      if (v != "stored" && v != "lz" && v != "huffman" && v != "both") {
+        std::cerr << "--files must be stored, lz, huffman or both\n";
+        return 2;
+      }
       options.files = v == "stored" ? ArchiveCoding::Stored : v == "huffman" ? ArchiveCoding::Huffman
                       : v == "both" ? ArchiveCoding::LzHuffman : ArchiveCoding::Lz;
     } else if (a == "--plain-table") {
       options.compressTable = false;
     } else if (a == "--huffman-kb") {
-      options.huffmanKb = static_cast<uint8_t>(std::stoi(next()));
+      unsigned long kb = 0;
+      if (!ParseNumber(next(), 0, 255, &kb)) {
+        std::cerr << "--huffman-kb must be 0..255\n";
+        return 2;
+      }
+      options.huffmanKb = static_cast<uint8_t>(kb);
     } else if (a == "--code-page") {
-      options.codePage = static_cast<uint32_t>(std::stoul(next()));
+      unsigned long codePage = 0;
+      if (!ParseNumber(next(), 0, 65535, &codePage) || ArchiveCodeUnitWidth(static_cast<uint32_t>(codePage)) < 0) {
+        std::cerr << "--code-page must be 932, 936, 949, 950, 1252, 65001, 32764, 1200, 1201, 32766 or 32767\n";
+        return 2;
+      }
+      options.codePage = static_cast<uint32_t>(codePage);
+    } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      std::cerr << "unknown option " << a << "\n";
+      return 2;
     } else {
       positional.push_back(a);
     }
@@ -56,6 +87,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path root = positional[0];
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) {
+    std::cerr << positional[0] << " is not a folder\n";
+    return 1;
+  }
   std::vector<ArchiveInputFile> files;
   std::vector<fs::path> paths;
   for (auto& e : fs::recursive_directory_iterator(root))

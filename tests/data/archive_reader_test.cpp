@@ -7,6 +7,7 @@
 #include "data/archive_probe_file.h"
 #include "data/archive_reader.h"
 #include "data/basic_data.h"
+#include "tests/data/archive_hand_coding.h"
 #include "tests/data/envelope_temp_folder.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
@@ -114,6 +115,131 @@ TEST(ArchiveHeaderLayout, WriterFieldsAndProbeClassification) {
   EXPECT_EQ(probe.Probe(dir.Path() + "missing.grux"), -1);
   EXPECT_EQ(probe.Probe(dir.Write("short.grux", {'D', 'X', 8, 0})), -2);  // shorter than the header
   EXPECT_EQ(probe.Probe(dir.Write("a.grux", file)), 11);
+}
+
+// An archive laid out by hand from the format: name entries, 72-byte file entries and 32-byte
+// directory records, every file keyed with its own key text.
+struct HandArchive {
+  std::vector<uint8_t> names, files, dirs, data;
+  static void Put(std::vector<uint8_t>& b, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  uint64_t Name(const std::string& name) {
+    uint64_t at = names.size();
+    std::string upper = name;
+    uint16_t sum = 0;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(c));
+    }
+    size_t units = name.size() / 4 + 1;
+    Put(names, units, 2);
+    Put(names, sum, 2);
+    for (size_t i = 0; i < units * 4; ++i) names.push_back(i < upper.size() ? static_cast<uint8_t>(upper[i]) : 0);
+    for (size_t i = 0; i < units * 4; ++i) names.push_back(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+    return at;
+  }
+  void Entry(uint64_t nameAt, uint64_t attributes, uint64_t offset, uint64_t size, uint64_t lz, uint64_t huff) {
+    for (uint64_t v : {nameAt, attributes, uint64_t{0}, uint64_t{0}, uint64_t{0}, offset, size, lz, huff})
+      Put(files, v, 8);
+  }
+  void Directory(uint64_t self, uint64_t parent, uint64_t count, uint64_t first) {
+    for (uint64_t v : {self, parent, count, first}) Put(dirs, v, 8);
+  }
+  // Appends a file's stored bytes, XORed with the key of `fileKeyText` from (content size mod 7).
+  uint64_t Store(std::vector<uint8_t> stored, uint64_t contentSize, const std::string& fileKeyText) {
+    uint64_t at = data.size();
+    ArchiveKey key = DeriveArchiveKey(fileKeyText);
+    for (size_t i = 0; i < stored.size(); ++i) stored[i] ^= key[(contentSize + i) % 7];
+    data.insert(data.end(), stored.begin(), stored.end());
+    return at;
+  }
+};
+
+TEST_F(ArchiveTest, ReadsAnArchiveLaidOutByHand) {
+  std::vector<uint8_t> part(2148);
+  for (size_t i = 0; i < part.size(); ++i) part[i] = static_cast<uint8_t>(i * 7 % 251);
+  for (bool plainTable : {true, false})
+    for (bool preload : {false, true}) {
+      SetUp();
+      HandArchive a;
+      uint64_t rootName = a.Name(""), subName = a.Name("Sub"), lzName = a.Name("Lz.bin");
+      uint64_t partName = a.Name("Part.bin"), fileName = a.Name("File.txt");
+      // File.txt in Sub: stored; its key text runs from the file's name up through its folders.
+      uint64_t fileAt = a.Store(Bytes("hello"), 5, std::string(kKey) + "FILE.TXT" + "SUB");
+      // Lz.bin: "ab" and a match of 6 at distance 2.
+      std::vector<uint8_t> lz = HandLzStream(8, 0xF0, {'a', 'b', 0xF0, 2 << 3, 1});
+      uint64_t lzAt = a.Store(lz, 8, std::string(kKey) + "LZ.BIN");
+      // Part.bin with Huffman KB 1: the first and last 1024 bytes Huffman-coded, the middle raw.
+      std::vector<uint8_t> ends(part.begin(), part.begin() + 1024);
+      ends.insert(ends.end(), part.end() - 1024, part.end());
+      std::vector<uint8_t> huffman = EqualWeightHuffman(ends);
+      std::vector<uint8_t> stored = huffman;
+      stored.insert(stored.end(), part.begin() + 1024, part.end() - 1024);
+      uint64_t partAt = a.Store(stored, part.size(), std::string(kKey) + "PART.BIN");
+
+      a.Entry(rootName, 0x10, 0, 0, kArchiveNone, kArchiveNone);
+      a.Entry(subName, 0x10, 32, 0, kArchiveNone, kArchiveNone);
+      a.Entry(lzName, 0x20, lzAt, 8, lz.size(), kArchiveNone);
+      a.Entry(partName, 0x20, partAt, part.size(), kArchiveNone, huffman.size());
+      a.Entry(fileName, 0x20, fileAt, 5, kArchiveNone, kArchiveNone);
+      a.Directory(0, kArchiveNone, 3, 72);
+      a.Directory(72, 0, 1, 288);
+
+      std::vector<uint8_t> table = a.names;
+      table.insert(table.end(), a.files.begin(), a.files.end());
+      table.insert(table.end(), a.dirs.begin(), a.dirs.end());
+      std::vector<uint8_t> storedTable =
+          plainTable ? table : EqualWeightHuffman(LiteralLzStream(table, 0x00));
+      ArchiveKey key = DeriveArchiveKey(kKey);
+      for (size_t i = 0; i < storedTable.size(); ++i) storedTable[i] ^= key[i % 7];
+
+      std::vector<uint8_t> file;
+      HandArchive::Put(file, 0x5844, 2);
+      HandArchive::Put(file, 8, 2);
+      HandArchive::Put(file, table.size(), 4);
+      HandArchive::Put(file, 64, 8);                       // data start
+      HandArchive::Put(file, 64 + a.data.size(), 8);       // table offset
+      HandArchive::Put(file, a.names.size(), 8);           // file table
+      HandArchive::Put(file, a.names.size() + a.files.size(), 8);  // directory table
+      HandArchive::Put(file, 65001, 4);
+      HandArchive::Put(file, (plainTable ? 2u : 0u) | (314u << 16), 4);
+      file.push_back(1);  // Huffman KB
+      file.resize(64, 0);
+      file.insert(file.end(), a.data.begin(), a.data.end());
+      file.insert(file.end(), storedTable.begin(), storedTable.end());
+      ASSERT_EQ(ClassifyArchiveHeader(file.data(), file.size()), 12);
+
+      std::string path = dir.Write("Data.grux", file);
+      if (preload) {
+        ASSERT_EQ(PreloadArchive(path, false), 0);
+      }
+      EXPECT_EQ(Load("Data/sub/FILE.txt"), Bytes("hello")) << plainTable << preload;
+      EXPECT_EQ(Load("Data/Lz.bin"), Bytes("abababab")) << plainTable << preload;
+      EXPECT_EQ(Load("Data/Part.bin"), part) << plainTable << preload;
+      std::vector<DxFindData> found;
+      ASSERT_TRUE(ArchiveHookFind((dir.Path() + "Data/*").c_str(), &found));
+      ASSERT_EQ(found.size(), 4u);
+      EXPECT_EQ(found[0].name, "Sub");
+      EXPECT_TRUE(found[0].isDirectory);
+      EXPECT_EQ(found[2].name, "Part.bin");
+      EXPECT_EQ(found[2].size, 2148);
+      TearDown();
+    }
+}
+
+TEST_F(ArchiveTest, FileKeyTextsAreCutAt2040Bytes) {
+  // Twenty-two folders of 95 letters: the key text of the file inside passes 2040 bytes.
+  std::string inner;
+  for (int i = 0; i < 22; ++i) inner += std::string(95, static_cast<char>('a' + i)) + "/";
+  inner += "Deep.dat";
+  std::vector<ArchiveInputFile> files = {{inner, Bytes(std::string(500, 'd'))}, {"Top.dat", Bytes("top")}};
+  auto image = PackArchive(files, Options());
+  ArchiveProbeFile probe;
+  ASSERT_TRUE(probe.OpenImage(image.data(), image.size(), kKey));
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(probe.ReadFile(inner, &out));
+  EXPECT_EQ(out, files[0].bytes);
 }
 
 TEST(ArchiveNames, SearchNamesAndWildcards) {
@@ -257,8 +383,11 @@ TEST_F(ArchiveTest, DataFileReadersReadThroughTheArchive) {
 
 TEST_F(ArchiveTest, PreloadAndRelease) {
   std::string path = dir.Write("Data.grux", PackArchive(SampleFiles(), Options()));
+  // The registry key is upper-cased, the file opened is the one named: never this sibling.
+  dir.Write("DATA.GRUX", PackArchive({{"BasicData/Game.dat", Bytes("sibling")}}, Options()));
   ASSERT_EQ(PreloadArchive(path, false), 0);
   std::filesystem::remove(path);  // served from memory now
+  std::filesystem::remove(dir.Path() + "DATA.GRUX");
   EXPECT_EQ(Load("Data/BasicData/Game.dat"), Bytes("game data"));
   ReleasePreloadedArchive(path);
   EXPECT_EQ(Load("Data/BasicData/Game.dat"), Bytes("<not served>"));

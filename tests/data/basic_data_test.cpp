@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "app/app_globals.h"
 #include "data/basic_data.h"
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
 #include "tests/data/envelope_temp_folder.h"
 #include "tools/writers/basic_data_writer.h"
+#include "tools/writers/byte_writer.h"
 
 namespace {
 
@@ -69,6 +71,34 @@ TEST_F(BasicDataTest, RoundTripsEveryEnvelopeKind) {
   }
 }
 
+TEST_F(BasicDataTest, ReadsAFileLaidOutByHand) {
+  // Offsets are absolute (header included); each hidden byte sits at B[i] + C[i], 16-bit wrapping.
+  ByteWriter w;
+  w.Raw(std::string_view("\0G\0\0RU\0XMU", 10));  // plain header, UTF-8 text flag at 9
+  w.Int32(1);
+  w.Byte(16);            // settings: tile size 16
+  w.Int32(1);
+  w.String("Hi");        // texts: the title, ends at offset 26
+  w.Int32(54);           // T
+  w.Int32(2);            // m
+  w.Int32(0);            // no values
+  w.Int32(46);           // X
+  w.Int32(50);           // Y
+  w.Int16(55);           // B[0]
+  w.Int16(-1);           // B[1] = 0xFFFF
+  w.Int16(0);            // C[0]
+  w.Int16(57);           // C[1]: 0xFFFF + 57 wraps to 56
+  w.Byte(0xC3);          // the format byte at 54
+  w.Raw("ok");           // 55, 56
+  ASSERT_EQ(w.Size(), 57u);
+  ASSERT_TRUE(Load(w.bytes));
+  EXPECT_EQ(gBasicData.Text(0), "Hi");
+  EXPECT_EQ(gBasicData.Text(2), "ok");
+  EXPECT_EQ(gBasicData.Setting(0), 16);
+  EXPECT_EQ(gBasicData.Value(16), 320);  // byte 21 is 0: 20 x 15 tiles of 16
+  EXPECT_EQ(gBasicData.Value(17), 240);
+}
+
 TEST_F(BasicDataTest, ShortListsKeepDefaultsAndLegacyVersionBecomes229) {
   BasicDataFile d = DefaultBasicDataFile();
   d.settings.resize(5);
@@ -129,8 +159,38 @@ TEST_F(BasicDataTest, WrongFormatByteFailsAfterTheListsWereRead) {
   BasicDataFile d = DefaultBasicDataFile();
   d.formatByte = 0xC1;
   d.settings[4] = 20;
+  // Before the scene runs the overlay is silent: the message still reaches the log and stderr.
+  gExeFolder = dir.Path();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(Load(WriteGameDat(d)));
+  std::string shown = ::testing::internal::GetCapturedStderr();
+  gExeFolder.clear();
   EXPECT_EQ(gBasicData.Setting(4), 20);
+  EXPECT_NE(shown.find("Game.dat"), std::string::npos) << shown;
+  auto log = dir.Read("Game_ErrorLog.txt");
+  EXPECT_NE(std::string(log.begin(), log.end()).find("Game.dat"), std::string::npos);
+}
+
+TEST_F(BasicDataTest, NewerEditorVersionWarnsWithBothVersionsAndLoads) {
+  struct Case {
+    int16_t version;
+    bool report;
+    const char* shown;  // null: no message
+  } cases[] = {{1005, true, "10.05"}, {315, true, "3.15"}, {314, true, nullptr}, {400, false, nullptr}};
+  for (const Case& c : cases) {
+    BasicDataFile d = DefaultBasicDataFile();
+    d.values[18] = c.version;
+    std::string path = dir.Write("BasicData/Game.dat", WriteGameDat(d));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadBasicData(path, c.report)) << c.version;
+    std::string shown = ::testing::internal::GetCapturedStderr();
+    if (c.shown) {
+      EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+      EXPECT_NE(shown.find("3.14"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown, "") << c.version;
+    }
+  }
 }
 
 TEST_F(BasicDataTest, MissingFileFails) {

@@ -142,10 +142,13 @@ TEST_P(EnvelopeRoundTrip, ReadsBackTheBodyAndItsChecksum) {
   EXPECT_TRUE(ReadSample(cursor));
   EXPECT_TRUE(EnvelopeChecksumMatches(cursor, info));
 
-  // Any single changed body byte changes the sum of a checked file (never "Game.dat").
+  // Any single changed body byte, or a changed checksum byte, fails a checked file (never
+  // "Game.dat", whose byte 2 is not a checksum).
   bool checked = c.form != HeaderForm::GameDat && c.seed != 0;
   size_t bodyStart = c.form == HeaderForm::MapFile ? 20 : 10;
-  for (size_t p = bodyStart; p < file.size(); ++p) {
+  std::vector<size_t> flips = {2};
+  for (size_t p = bodyStart; p < file.size(); ++p) flips.push_back(p);
+  for (size_t p : flips) {
     auto damaged = file;
     damaged[p] ^= 0x01;
     DataFileCursor d(damaged);

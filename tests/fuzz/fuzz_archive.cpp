@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The bare decoders on the same bytes.
   std::vector<uint8_t> out(4096);
   DecodeArchiveLz(data, size, out.data(), out.size());
+  CountArchiveLzOutput(data, size);
   DecodeArchiveHuffman(data, size, out.data(), out.size());
   ClassifyArchiveHeader(data, size);
   return 0;

@@ -297,8 +297,10 @@ std::vector<uint8_t> PackArchive(const std::vector<ArchiveInputFile>& files, con
           stored.insert(stored.end(), staged.begin() + static_cast<long>(half), staged.end() - static_cast<long>(half));
         }
       }
-      if (o.keyed)
-        ApplyArchiveKey(stored.data(), stored.size(), content.size(), DeriveArchiveKey(keyText + upper + p.keySuffix));
+      if (o.keyed) {
+        std::string fileKeyText = (keyText + upper + p.keySuffix).substr(0, kArchiveFileKeyTextLimit);
+        ApplyArchiveKey(stored.data(), stored.size(), content.size(), DeriveArchiveKey(fileKeyText));
+      }
       entry(nameAt, 0x20, data.size(), content.size(), lzSize, huffSize);
       data.insert(data.end(), stored.begin(), stored.end());
     }
