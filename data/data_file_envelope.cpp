@@ -70,11 +70,12 @@ bool OpenEnvelope(DataFileCursor& cursor, HeaderForm form, char kindLetter, Enve
     ScrambleDataFile(b, result.headerSize, b.size(), 3, result.seeds, 0, nullptr);
   cursor.SetPosition(result.headerSize);
   if (result.kind == EnvelopeKind::Protected) {
-    // Protection block: 5 bytes, an int32 n and n bytes.
-    if (cursor.Remaining() >= 1) result.protectionSeed = cursor.Buffer()[cursor.Position()];
+    // Protection block: 5 bytes, an int32 n and n bytes; the first of the n bytes seeds the
+    // matching ".project" of a database.
     cursor.Skip(5);
     int32_t n = cursor.ReadInt32();
     if (!cursor.CheckCount(n, 1)) return false;
+    if (n >= 1) result.protectionSeed = cursor.Buffer()[cursor.Position()];
     cursor.Skip(n);
   }
   cursor.textIsUtf8 = textFlag == 'U' ? 1 : 0;

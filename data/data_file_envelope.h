@@ -27,7 +27,7 @@ struct EnvelopeInfo {
   HeaderForm form = HeaderForm::DataFile;
   uint8_t seeds[3] = {0, 0, 0};
   uint8_t checksum = 0;
-  int protectionSeed = -1;  // first byte of a protected file's protection block, -1 when none
+  int protectionSeed = -1;  // first counted byte of a protected file's protection block, -1 when none
   size_t headerSize = 10;
 };
 

@@ -78,17 +78,6 @@ bool CountFieldSlots(const std::vector<int32_t>& kinds, int32_t& intCount, int32
   return true;
 }
 
-// The project seed of a protected ".dat": the first of the n bytes of its protection block (5
-// bytes, int32 n, n bytes) after the header; -1 when the block holds no byte.
-int ProtectedProjectSeed(const std::vector<unsigned char>& buffer, size_t headerSize) {
-  size_t countAt = headerSize + 5;
-  if (buffer.size() < countAt + 5) return -1;
-  uint32_t n = 0;
-  for (int i = 3; i >= 0; --i) n = (n << 8) | buffer[countAt + static_cast<size_t>(i)];
-  if (static_cast<int32_t>(n) < 1) return -1;
-  return buffer[countAt + 4];
-}
-
 DataEntry SizedEntry(int32_t intCount, int32_t textCount) {
   DataEntry entry;
   entry.ints.assign(static_cast<size_t>(intCount), 0);
@@ -510,7 +499,7 @@ bool LoadDatabaseFiles(Database& database, const std::string& baseName) {
   bool opened = OpenEnvelope(cursor, HeaderForm::DataFile, 'M', &info);
   // A protected file must carry its protection block with at least one byte: the ".project"
   // seed is that byte, and without it the ".project" cannot be read.
-  int projectSeed = opened && isProtected ? ProtectedProjectSeed(cursor.Buffer(), info.headerSize) : -1;
+  int projectSeed = opened && isProtected ? info.protectionSeed : -1;
   if (isProtected && projectSeed < 0) ReportDamagedDataFile(datPath);
   uint8_t version = opened ? cursor.ReadByte() : 0;
   if (!opened || cursor.Failed() || version < 0xC0 || version > 0xC2) {

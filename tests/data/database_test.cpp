@@ -379,11 +379,12 @@ TEST(DatabaseDeathTest, ProtectedFileWithoutItsSeedIsDamaged) {
   options.envelope.kind = EnvelopeKind::Protected;
   std::vector<uint8_t> cutInTheBlock = WriteDatabaseDat(Database(), options);
   cutInTheBlock.resize(12);
-  // The envelope alone gives a protection block with no counted bytes: no ".project" seed.
+  // A protection block with no counted bytes: no ".project" seed.
   ByteWriter body;
   body.Byte(0xC2);
   body.Int32(0);
   body.Byte(0xC2);
+  options.envelope.omitProtectionSeed = true;
   std::vector<uint8_t> noSeedByte = WrapDataFile(body.bytes, HeaderForm::DataFile, options.envelope);
   for (const std::vector<uint8_t>& dat : {cutInTheBlock, noSeedByte}) {
     TempGameFolder folder;

@@ -56,26 +56,7 @@ std::vector<uint8_t> WriteDatabaseDat(const Database& database, const DatabaseFi
   body.Byte(options.trailing);
   EnvelopeOptions envelope = options.envelope;
   envelope.kindLetter = 'M';
-  std::vector<uint8_t> file = WrapDataFile(body.bytes, HeaderForm::DataFile, envelope);
-  if (envelope.kind != EnvelopeKind::Protected) return file;
-  // The ".project" seed is the first of the protection block's counted bytes: rebuild the block
-  // as 5 bytes, n = 1 and the seed, then sum and scramble the body again.
-  constexpr size_t kHeader = 10, kCountAt = kHeader + 5;
-  ScrambleDataFile(file, kHeader, file.size(), 3, envelope.seeds, 0, nullptr);
-  uint32_t oldCount = 0;
-  for (int i = 3; i >= 0; --i) oldCount = (oldCount << 8) | file[kCountAt + static_cast<size_t>(i)];
-  std::vector<uint8_t> rebuilt(file.begin(), file.begin() + kCountAt);
-  ByteWriter block;
-  block.Int32(1);
-  block.Byte(envelope.protectionSeed);
-  rebuilt.insert(rebuilt.end(), block.bytes.begin(), block.bytes.end());
-  rebuilt.insert(rebuilt.end(), file.begin() + static_cast<std::ptrdiff_t>(kCountAt + 4 + oldCount),
-                 file.end());
-  uint8_t checksum = 0;
-  for (size_t p = kHeader; p < rebuilt.size(); ++p) checksum = static_cast<uint8_t>(checksum + rebuilt[p]);
-  rebuilt[2] = checksum;
-  ScrambleDataFile(rebuilt, kHeader, rebuilt.size(), 3, envelope.seeds, 0, nullptr);
-  return rebuilt;
+  return WrapDataFile(body.bytes, HeaderForm::DataFile, envelope);
 }
 
 std::vector<uint8_t> WriteDatabaseProject(const Database& database, const DatabaseFileOptions& options) {

@@ -2,7 +2,8 @@
 
 size_t EnvelopeBodyStart(HeaderForm form, const EnvelopeOptions& options) {
   size_t header = form == HeaderForm::MapFile ? 20 : 10;
-  return header + (options.kind == EnvelopeKind::Protected && form != HeaderForm::MapFile ? 9 : 0);
+  size_t block = options.omitProtectionSeed ? 9 : 10;
+  return header + (options.kind == EnvelopeKind::Protected && form != HeaderForm::MapFile ? block : 0);
 }
 
 std::vector<uint8_t> WrapDataFile(const std::vector<uint8_t>& body, HeaderForm form,
@@ -40,9 +41,11 @@ std::vector<uint8_t> WrapDataFile(const std::vector<uint8_t>& body, HeaderForm f
     }
   }
   if (isProtected && form != HeaderForm::MapFile) {
-    // 5 bytes (the first is the seed) and an empty int32-counted block.
-    file.push_back(o.protectionSeed);
-    file.resize(file.size() + 8, 0);
+    // 5 bytes, then an int32-counted block of one byte: the seed.
+    file.resize(file.size() + 5, 0);
+    const uint8_t count[4] = {o.omitProtectionSeed ? uint8_t{0} : uint8_t{1}, 0, 0, 0};
+    file.insert(file.end(), count, count + 4);
+    if (!o.omitProtectionSeed) file.push_back(o.protectionSeed);
   }
   file.insert(file.end(), body.begin(), body.end());
   if (!plain || o.seeds[0] || o.seeds[1] || o.seeds[2]) {

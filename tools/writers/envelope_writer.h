@@ -10,7 +10,8 @@ struct EnvelopeOptions {
   uint8_t seeds[3] = {0, 0, 0};  // all zero: no scramble and no checksum
   bool utf8 = true;
   char kindLetter = 'M';          // 'M' databases and tile sets, 'C' common events
-  uint8_t protectionSeed = 0;     // first byte of a protected file's protection block
+  uint8_t protectionSeed = 0;     // the one counted byte of a protected file's protection block
+  bool omitProtectionSeed = false;  // a damaged protected file: its block counts no byte
 };
 
 // Offset of the body in a file that WrapDataFile makes: the header, and a protected file's block.
