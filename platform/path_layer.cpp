@@ -142,11 +142,13 @@ bool EntryExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-std::string ReadExecutablePath() {
+}  // namespace
+
+std::string ReadSymbolicLink(const std::string& path) {
   // The link can be longer than any fixed buffer; grow until the result fits.
   for (size_t size = 256; size <= (1u << 20); size *= 2) {
     std::string buffer(size, '\0');
-    ssize_t n = readlink("/proc/self/exe", buffer.data(), size);
+    ssize_t n = readlink(path.c_str(), buffer.data(), size);
     if (n < 0) return {};
     if (static_cast<size_t>(n) < size) {
       buffer.resize(static_cast<size_t>(n));
@@ -155,8 +157,6 @@ std::string ReadExecutablePath() {
   }
   return {};
 }
-
-}  // namespace
 
 std::string FoldNameCase(std::string_view name) {
   std::string out(name);
@@ -301,7 +301,7 @@ std::string ResolvePath(const std::string& path) {
 
 const std::string& ExecutableFolder() {
   static const std::string* folder = [] {
-    std::string exe = ReadExecutablePath();
+    std::string exe = ReadSymbolicLink("/proc/self/exe");
     size_t slash = exe.rfind('/');
     if (exe.empty() || slash == std::string::npos) {
       // Without /proc there is no better anchor than the folder the program was started in.

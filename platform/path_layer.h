@@ -29,6 +29,9 @@ void InvalidateFolderIndex(const std::string& folder);
 // Forgets every cached folder at or below `folder`.
 void InvalidateFolderTree(const std::string& folder);
 
+// The target of a symbolic link, however long; "" when `path` is not a readable link.
+std::string ReadSymbolicLink(const std::string& path);
+
 // The no-replace rename used where the file system refuses RENAME_NOREPLACE: link() and
 // unlink(), which never replace either (paths as on disk; no resolution, no cache update).
 bool RenameNoReplaceByLink(const std::string& from, const std::string& to);

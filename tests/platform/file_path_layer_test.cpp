@@ -86,6 +86,21 @@ TEST_F(PathLayerTest, RelativePathsResolveAgainstTheExecutableFolderNotTheCurren
   EXPECT_EQ(platform::ResolvePath("a\\b/../c"), exe + "a/c");
 }
 
+// The executable path comes from a link that may be longer than any fixed buffer.
+TEST_F(PathLayerTest, LinksAreReadWholeHoweverLong) {
+  for (size_t length : {size_t(1), size_t(255), size_t(256), size_t(1023), size_t(1025), size_t(4000)}) {
+    std::string target = "/";
+    while (target.size() < length) target += std::string(std::min<size_t>(length - target.size(), 200), 'd') + "/";
+    target.resize(length);
+    std::string link = root_ + "/link" + std::to_string(length);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << length;
+    EXPECT_EQ(platform::ReadSymbolicLink(link), target) << length;
+  }
+  Touch("plain");
+  EXPECT_EQ(platform::ReadSymbolicLink(root_ + "/plain"), "");
+  EXPECT_EQ(platform::ReadSymbolicLink(root_ + "/missing"), "");
+}
+
 TEST_F(PathLayerTest, SeesEntriesCreatedAfterTheFolderWasIndexed) {
   Touch("Data/old.txt");
   EXPECT_EQ(platform::ResolvePath(root_ + "/data/new.txt"), root_ + "/Data/new.txt");
