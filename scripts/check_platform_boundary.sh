@@ -32,7 +32,7 @@ std_names+='|this_thread\s*::\s*(sleep_for|sleep_until)|std::(cout|cerr|clog|cin
 std_names+='|std::(ifstream|ofstream|fstream|filebuf|filesystem)\b'
 
 pattern="((?<![\w.>])(::)?($calls)\s*\()|(std::($calls)\s*\()|(((?<![\w>])::|std::)($generic)\s*\()|((?<![\w.>])($libs)\w*\s*\()"
-pattern+="|(#\s*include\s*<($headers)[\w./]*>)|($std_names)"
+pattern+="|(#\s*include\s*[<\"]($headers)[\w./]*[>\"])|($std_names)"
 
 # Lines that are only a comment, and lines marked as allowed, do not count.
 filter() { grep -vP '^[^:]+:\d+:\s*//' | grep -v 'platform-boundary: ok'; }

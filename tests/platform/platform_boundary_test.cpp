@@ -60,6 +60,7 @@ TEST_F(BoundaryCheckTest, DirectCallsOutsideThePlatformFail) {
       "SDL_Delay(10);",
       "png_set_sig_bytes(png, 8);",
       "#include <SDL2/SDL.h>",
+      "#include \"SDL.h\"",
       "#include <stdio.h>",
       "#include <csignal>",
       "#include <sys/stat.h>",
