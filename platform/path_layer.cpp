@@ -251,6 +251,13 @@ void SplitFolder(const std::string& path, std::string* folder, std::string* name
   name->assign(tail.data(), tail.size());
 }
 
+bool FolderHolds(std::string_view folder, std::string_view path) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (folder == "/") return !path.empty() && path.front() == '/';
+  return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 void InvalidateFolderIndex(const std::string& folder) {
   FolderCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
@@ -260,9 +267,8 @@ void InvalidateFolderIndex(const std::string& folder) {
 void InvalidateFolderTree(const std::string& folder) {
   FolderCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  std::string prefix = folder == "/" ? folder : folder + "/";
   for (auto it = cache.folders.begin(); it != cache.folders.end();) {
-    if (it->first == folder || it->first.compare(0, prefix.size(), prefix) == 0) {
+    if (FolderHolds(folder, it->first)) {
       it = cache.folders.erase(it);
     } else {
       ++it;

@@ -23,6 +23,10 @@ std::string NormalizePath(std::string_view path);
 // its last component.
 void SplitFolder(const std::string& path, std::string* folder, std::string* name);
 
+// True when `path` is `folder` itself or lies below it (both absolute and normalized; a trailing
+// "/" on either does not matter).
+bool FolderHolds(std::string_view folder, std::string_view path);
+
 // Forgets the cached index of `folder` (an absolute, normalized folder path); the file
 // helpers call it whenever this process creates, renames or deletes an entry there.
 void InvalidateFolderIndex(const std::string& folder);

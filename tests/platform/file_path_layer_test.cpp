@@ -141,6 +141,23 @@ TEST_F(PathLayerTest, ListsFoldersInCaseInsensitiveOrder) {
   EXPECT_TRUE(platform::ListDirectory(root_ + "/b.txt").empty());
 }
 
+// Guards folder removal: an empty or ".."-laden path that comes down to the game's own folder or
+// one above it must be recognised.
+TEST(PathLayerNames, FolderHoldsItselfAndWhatLiesBelow) {
+  struct Case {
+    const char* folder;
+    const char* path;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"/game", "/game", true},          {"/game/", "/game", true},       {"/game", "/game/", true},
+      {"/game", "/game/Data/x", true},   {"/", "/game/", true},           {"/", "/", true},
+      {"/game", "/gamer", false},        {"/game", "/gam", false},        {"/game/Data", "/game", false},
+      {"/game", "/GAME/data", false},    {"/game", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::FolderHolds(c.folder, c.path), c.holds) << c.folder << " / " << c.path;
+}
+
 TEST(PathLayerNames, WildcardsMatchCaseInsensitively) {
   struct Case {
     const char* pattern;
