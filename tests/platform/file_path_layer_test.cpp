@@ -10,6 +10,7 @@
 
 #include "platform/dx_file.h"
 #include "platform/path_layer.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,21 +18,14 @@ namespace {
 
 class PathLayerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "grux_path_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
   void Touch(const std::string& relative, const std::string& text = "x") {
     fs::path path = fs::path(root_) / relative;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
-  std::string root_;
+  testsupport::TempFolder folder_{"grux_path"};
+  std::string root_ = folder_.path();
 };
 
 TEST_F(PathLayerTest, ResolvesEachComponentIgnoringCase) {

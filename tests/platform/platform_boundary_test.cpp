@@ -9,21 +9,15 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class BoundaryCheckTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "grux_boundary_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
   // Exit status of the check over a tree holding only `line` in `file`.
   int Check(const std::string& file, const std::string& line) {
     std::error_code error;
@@ -35,7 +29,8 @@ class BoundaryCheckTest : public testing::Test {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string root_;
+  testsupport::TempFolder folder_{"grux_boundary"};
+  std::string root_ = folder_.path();
 };
 
 TEST_F(BoundaryCheckTest, DirectCallsOutsideThePlatformFail) {
