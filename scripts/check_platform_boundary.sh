@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when code outside platform/ calls the operating system or a third-party library directly.
 # Game code reaches them only through the Dx operations and the named helpers of platform/.
-# Also fails when platform/ includes a game header or dict/ includes anything but the standard
-# library and its own headers.
+# Also fails when game code includes the platform's internal headers, when platform/ includes a
+# game header, and when dict/ includes anything but the standard library and its own headers.
 # A line that must name such a call for another reason carries the comment "platform-boundary: ok".
 set -u
 root=${1:-.}
@@ -41,6 +41,14 @@ status=0
 hits=$(grep -rnP "$pattern" --include='*.cpp' --include='*.h' dict app data interp map present 2>/dev/null | filter)
 if [ -n "$hits" ]; then
   echo "Calls to the operating system or a library outside platform/ (go through platform/ instead):"
+  echo "$hits"
+  status=1
+fi
+# The window's and the renderer's own seams are for platform/ alone.
+hits=$(grep -rnP '#\s*include\s*"platform/(window_state|back_buffer|graphics_internal)\.h"' --include='*.cpp' \
+  --include='*.h' dict app data interp map present 2>/dev/null | filter)
+if [ -n "$hits" ]; then
+  echo "Game code includes the platform's internal headers (use the Dx operations):"
   echo "$hits"
   status=1
 fi

@@ -60,6 +60,8 @@ TEST_F(BoundaryCheckTest, DirectCallsOutsideThePlatformFail) {
       "#include <csignal>",
       "#include <sys/stat.h>",
       "#include <fstream>",
+      "#include \"platform/window_state.h\"",
+      "#include \"platform/back_buffer.h\"",
   };
   for (const char* folder : {"app", "data", "interp", "map", "present", "dict"}) {
     for (const char* line : lines) EXPECT_EQ(Check(std::string(folder) + "/probe.cpp", line), 1) << folder << ": " << line;
