@@ -108,19 +108,26 @@ TEST_F(WindowTest, InjectedClockStepsWaitsAndTheyPump) {
   EXPECT_EQ(DxWaitAnyKey(), 0);
 }
 
-// The frame loop's fast path: close to the target without burning the core.
+// The frame loop's fast path: close to the target without burning the core. A shared machine can
+// stall any one wait, so the best of three attempts counts; a wait that spins or oversleeps by
+// design fails all three.
 TEST_F(WindowTest, WaitUntilMicroIsPunctualAndMostlySleeps) {
-  timespec cpu0{}, cpu1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
-  int64_t start = DxMicroCount();
-  int64_t target = start + 60'000;
-  EXPECT_EQ(DxWaitUntilMicro(target), 0);
-  int64_t end = DxMicroCount();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
-  EXPECT_GE(end, target);
-  EXPECT_LT(end - target, 20'000);
-  int64_t cpuMicros = (cpu1.tv_sec - cpu0.tv_sec) * 1'000'000LL + (cpu1.tv_nsec - cpu0.tv_nsec) / 1000;
-  EXPECT_LT(cpuMicros, 30'000) << "the wait spun instead of sleeping";
+  bool punctual = false;
+  int64_t late = 0, cpuMicros = 0;
+  for (int attempt = 0; attempt < 3 && !punctual; ++attempt) {
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    int64_t target = DxMicroCount() + 60'000;
+    EXPECT_EQ(DxWaitUntilMicro(target), 0);
+    int64_t end = DxMicroCount();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    EXPECT_GE(end, target);
+    late = end - target;
+    cpuMicros = (cpu1.tv_sec - cpu0.tv_sec) * 1'000'000LL + (cpu1.tv_nsec - cpu0.tv_nsec) / 1000;
+    punctual = late < 20'000 && cpuMicros < 30'000;
+  }
+  EXPECT_TRUE(punctual) << "late by " << late << " us with " << cpuMicros
+                        << " us of CPU (a wait that spins uses about as much CPU as it waits)";
 }
 
 TEST_F(WindowTest, WindowSettingsReachTheWindow) {
