@@ -411,6 +411,9 @@ bool CreateDirectories(const std::string& path) {
 bool DeleteDirectoryTree(const std::string& path) {
   std::string target = ResolvePath(path);
   while (target.size() > 1 && target.back() == '/') target.pop_back();
+  // An empty or ".."-laden path resolves to the executable folder or above it: never remove
+  // the folder the game lives in, or one that holds it.
+  if (FolderHolds(target, ExecutableFolder())) return false;
   struct stat info;
   if (lstat(target.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
   if (!S_ISDIR(info.st_mode)) return false;  // a file or a link is not a folder to remove

@@ -75,7 +75,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 bool DeleteFile(const std::string& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
-// Removes a folder and everything below it; true when it is gone afterwards.
+// Removes a folder and everything below it; true when it is gone afterwards. Refuses (false) the
+// executable folder and every folder that holds it.
 bool DeleteDirectoryTree(const std::string& path);
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite);
 // Entry names of a folder (no "." or ".."), sorted case-insensitively as Windows lists them.

@@ -113,7 +113,7 @@ int DxRegisterDialogWindow(void* window);
 
 // --- Back-end switches of the original library, accepted here ----------------------------------
 
-// Library log: when on, DxLogText appends to "Log.txt" in the current folder.
+// Library log: when on, DxLogText appends to "Log.txt" in the executable folder.
 int DxEnableLogFile(int on);
 int DxLogText(const char* utf8);
 // Narrow strings are always UTF-8 here; any code page is accepted.

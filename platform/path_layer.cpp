@@ -142,11 +142,13 @@ bool EntryExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-std::string ReadExecutablePath() {
+}  // namespace
+
+std::string ReadSymbolicLink(const std::string& path) {
   // The link can be longer than any fixed buffer; grow until the result fits.
   for (size_t size = 256; size <= (1u << 20); size *= 2) {
     std::string buffer(size, '\0');
-    ssize_t n = readlink("/proc/self/exe", buffer.data(), size);
+    ssize_t n = readlink(path.c_str(), buffer.data(), size);
     if (n < 0) return {};
     if (static_cast<size_t>(n) < size) {
       buffer.resize(static_cast<size_t>(n));
@@ -155,8 +157,6 @@ std::string ReadExecutablePath() {
   }
   return {};
 }
-
-}  // namespace
 
 std::string FoldNameCase(std::string_view name) {
   std::string out(name);
@@ -251,6 +251,13 @@ void SplitFolder(const std::string& path, std::string* folder, std::string* name
   name->assign(tail.data(), tail.size());
 }
 
+bool FolderHolds(std::string_view folder, std::string_view path) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (folder == "/") return !path.empty() && path.front() == '/';
+  return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 void InvalidateFolderIndex(const std::string& folder) {
   FolderCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
@@ -260,9 +267,8 @@ void InvalidateFolderIndex(const std::string& folder) {
 void InvalidateFolderTree(const std::string& folder) {
   FolderCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  std::string prefix = folder == "/" ? folder : folder + "/";
   for (auto it = cache.folders.begin(); it != cache.folders.end();) {
-    if (it->first == folder || it->first.compare(0, prefix.size(), prefix) == 0) {
+    if (FolderHolds(folder, it->first)) {
       it = cache.folders.erase(it);
     } else {
       ++it;
@@ -301,7 +307,7 @@ std::string ResolvePath(const std::string& path) {
 
 const std::string& ExecutableFolder() {
   static const std::string* folder = [] {
-    std::string exe = ReadExecutablePath();
+    std::string exe = ReadSymbolicLink("/proc/self/exe");
     size_t slash = exe.rfind('/');
     if (exe.empty() || slash == std::string::npos) {
       // Without /proc there is no better anchor than the folder the program was started in.

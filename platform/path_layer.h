@@ -23,11 +23,18 @@ std::string NormalizePath(std::string_view path);
 // its last component.
 void SplitFolder(const std::string& path, std::string* folder, std::string* name);
 
+// True when `path` is `folder` itself or lies below it (both absolute and normalized; a trailing
+// "/" on either does not matter).
+bool FolderHolds(std::string_view folder, std::string_view path);
+
 // Forgets the cached index of `folder` (an absolute, normalized folder path); the file
 // helpers call it whenever this process creates, renames or deletes an entry there.
 void InvalidateFolderIndex(const std::string& folder);
 // Forgets every cached folder at or below `folder`.
 void InvalidateFolderTree(const std::string& folder);
+
+// The target of a symbolic link, however long; "" when `path` is not a readable link.
+std::string ReadSymbolicLink(const std::string& path);
 
 // The no-replace rename used where the file system refuses RENAME_NOREPLACE: link() and
 // unlink(), which never replace either (paths as on disk; no resolution, no cache update).

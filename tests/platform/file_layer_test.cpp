@@ -10,6 +10,7 @@
 
 #include "platform/dx_file.h"
 #include "platform/handle_kinds.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,16 +40,10 @@ bool HookFind(const char* pattern, std::vector<DxFindData>* out) {
 class FileLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "grux_layer_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    root_ = templ + "/";
+    ASSERT_FALSE(folder_.path().empty());
     gServedPrefix = root_;
   }
-  void TearDown() override {
-    DxSetFileLookupHook(nullptr);
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
+  void TearDown() override { DxSetFileLookupHook(nullptr); }
   void Put(const std::string& relative, const std::string& text) {
     fs::create_directories(fs::path(root_ + relative).parent_path());
     std::ofstream(root_ + relative, std::ios::binary) << text;
@@ -74,7 +69,8 @@ class FileLayerTest : public ::testing::Test {
     EXPECT_EQ(DxFindClose(find), -1);
     return names;
   }
-  std::string root_;
+  testsupport::TempFolder folder_{"grux_layer"};
+  std::string root_ = folder_.path() + "/";
 };
 
 TEST_F(FileLayerTest, HandlesReadInPiecesAndDieCleanly) {

@@ -10,6 +10,7 @@
 
 #include "platform/dx_file.h"
 #include "platform/path_layer.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,21 +18,14 @@ namespace {
 
 class PathLayerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "grux_path_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
   void Touch(const std::string& relative, const std::string& text = "x") {
     fs::path path = fs::path(root_) / relative;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
-  std::string root_;
+  testsupport::TempFolder folder_{"grux_path"};
+  std::string root_ = folder_.path();
 };
 
 TEST_F(PathLayerTest, ResolvesEachComponentIgnoringCase) {
@@ -86,6 +80,21 @@ TEST_F(PathLayerTest, RelativePathsResolveAgainstTheExecutableFolderNotTheCurren
   EXPECT_EQ(platform::ResolvePath("a\\b/../c"), exe + "a/c");
 }
 
+// The executable path comes from a link that may be longer than any fixed buffer.
+TEST_F(PathLayerTest, LinksAreReadWholeHoweverLong) {
+  for (size_t length : {size_t(1), size_t(255), size_t(256), size_t(1023), size_t(1025), size_t(4000)}) {
+    std::string target = "/";
+    while (target.size() < length) target += std::string(std::min<size_t>(length - target.size(), 200), 'd') + "/";
+    target.resize(length);
+    std::string link = root_ + "/link" + std::to_string(length);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << length;
+    EXPECT_EQ(platform::ReadSymbolicLink(link), target) << length;
+  }
+  Touch("plain");
+  EXPECT_EQ(platform::ReadSymbolicLink(root_ + "/plain"), "");
+  EXPECT_EQ(platform::ReadSymbolicLink(root_ + "/missing"), "");
+}
+
 TEST_F(PathLayerTest, SeesEntriesCreatedAfterTheFolderWasIndexed) {
   Touch("Data/old.txt");
   EXPECT_EQ(platform::ResolvePath(root_ + "/data/new.txt"), root_ + "/Data/new.txt");
@@ -124,6 +133,23 @@ TEST_F(PathLayerTest, ListsFoldersInCaseInsensitiveOrder) {
   EXPECT_EQ(entries[0].size, 1);
   EXPECT_TRUE(platform::ListDirectory(root_ + "/missing").empty());
   EXPECT_TRUE(platform::ListDirectory(root_ + "/b.txt").empty());
+}
+
+// Guards folder removal: an empty or ".."-laden path that comes down to the game's own folder or
+// one above it must be recognised.
+TEST(PathLayerNames, FolderHoldsItselfAndWhatLiesBelow) {
+  struct Case {
+    const char* folder;
+    const char* path;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"/game", "/game", true},          {"/game/", "/game", true},       {"/game", "/game/", true},
+      {"/game", "/game/Data/x", true},   {"/", "/game/", true},           {"/", "/", true},
+      {"/game", "/gamer", false},        {"/game", "/gam", false},        {"/game/Data", "/game", false},
+      {"/game", "/GAME/data", false},    {"/game", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::FolderHolds(c.folder, c.path), c.holds) << c.folder << " / " << c.path;
 }
 
 TEST(PathLayerNames, WildcardsMatchCaseInsensitively) {

@@ -14,6 +14,7 @@
 
 #include "platform/dx_file.h"
 #include "platform/path_layer.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,19 +22,7 @@ namespace {
 
 class PlainFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "grux_plain_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, error);
-    for (auto& entry : fs::recursive_directory_iterator(root_, error)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-    }
-    fs::remove_all(root_, error);
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
   std::string At(const std::string& relative) const { return root_ + "/" + relative; }
   void Put(const std::string& relative, const std::string& text) {
     fs::create_directories(fs::path(At(relative)).parent_path());
@@ -48,7 +37,8 @@ class PlainFileTest : public ::testing::Test {
     for (const DxFindData& entry : platform::ListDirectory(At(relative))) names.push_back(entry.name);
     return names;
   }
-  std::string root_;
+  testsupport::TempFolder folder_{"grux_plain"};
+  std::string root_ = folder_.path();
 };
 
 using RenameFunction = bool (*)(const std::string&, const std::string&);

@@ -258,3 +258,70 @@ TEST_F(InputTest, PadSticksHatTriggersAndDeadZone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pad without a known layout reads through the generic view: every hat in hundredths of a
+// degree, the first two axes through the dead zone, the others as they stand.
+TEST_F(InputTest, GenericPadHatsAxesAndButtons) {
+  int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 3, 24, 2);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  ASSERT_EQ(DxPumpMessages(), 0);
+  ASSERT_EQ(DxCountPads(), 1);
+  SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+  ASSERT_NE(j, nullptr);
+  DxXInputState xs;
+  EXPECT_EQ(DxGetXInputState(1, &xs), -1) << "no controller view without a layout";
+
+  struct HatCase {
+    Uint8 hat;
+    int angle;
+    int directionBits;  // down 0x1, left 0x2, right 0x4, up 0x8
+  };
+  const HatCase hats[] = {
+      {SDL_HAT_CENTERED, -1, 0},         {SDL_HAT_UP, 0, 0x8},
+      {SDL_HAT_RIGHTUP, 4500, 0xC},      {SDL_HAT_RIGHT, 9000, 0x4},
+      {SDL_HAT_RIGHTDOWN, 13500, 0x5},   {SDL_HAT_DOWN, 18000, 0x1},
+      {SDL_HAT_LEFTDOWN, 22500, 0x3},    {SDL_HAT_LEFT, 27000, 0x2},
+      {SDL_HAT_LEFTUP, 31500, 0xA},
+  };
+  DxPadState s;
+  for (const HatCase& c : hats) {
+    SDL_JoystickSetVirtualHat(j, 0, c.hat);
+    SDL_JoystickSetVirtualHat(j, 1, SDL_HAT_LEFT);
+    ASSERT_EQ(DxPumpMessages(), 0);
+    ASSERT_EQ(DxGetPadState(1, &s), 0);
+    EXPECT_EQ(s.pov[0], c.angle) << int(c.hat);
+    EXPECT_EQ(s.pov[1], 27000);
+    EXPECT_EQ(s.pov[2], -1) << "a hat the pad lacks reads centred";
+    EXPECT_EQ(DxGetPadMask(1), c.directionBits) << int(c.hat);
+  }
+  SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_CENTERED);
+
+  ASSERT_EQ(DxSetPadDeadZone(1, 0.25), 0);
+  SDL_JoystickSetVirtualAxis(j, 0, -8000);   // inside a quarter of the travel
+  SDL_JoystickSetVirtualAxis(j, 1, 32767);
+  SDL_JoystickSetVirtualAxis(j, 2, -16384);  // no dead zone beyond the stick
+  SDL_JoystickSetVirtualButton(j, 0, 1);
+  SDL_JoystickSetVirtualButton(j, 20, 1);
+  ASSERT_EQ(DxPumpMessages(), 0);
+  ASSERT_EQ(DxGetPadState(1, &s), 0);
+  EXPECT_EQ(s.x, 0);
+  EXPECT_EQ(s.y, 1000);
+  EXPECT_EQ(s.z, -500);
+  EXPECT_EQ(s.buttons[0], 128);
+  EXPECT_EQ(s.buttons[20], 128);
+  EXPECT_EQ(s.buttons[1], 0);
+  EXPECT_EQ(DxGetPadMask(1), 0x1 | 0x10 | (0x10 << 20));
+
+  SDL_JoystickSetVirtualAxis(j, 0, -24576);  // three quarters: half of what is beyond the zone
+  ASSERT_EQ(DxPumpMessages(), 0);
+  DxGetPadState(1, &s);
+  EXPECT_NEAR(s.x, -667, 2);
+
+  SDL_JoystickDetachVirtual(device);
+  ASSERT_EQ(DxPumpMessages(), 0);
+  EXPECT_EQ(DxCountPads(), 0);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/system_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -45,21 +46,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string templ = (fs::temp_directory_path() / "grux_sys_XXXXXX").string();
-    if (mkdtemp(templ.data())) path_ = templ;
-  }
-  ~TempFolder() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempFolder;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

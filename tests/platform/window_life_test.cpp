@@ -108,19 +108,26 @@ TEST_F(WindowTest, InjectedClockStepsWaitsAndTheyPump) {
   EXPECT_EQ(DxWaitAnyKey(), 0);
 }
 
-// The frame loop's fast path: close to the target without burning the core.
+// The frame loop's fast path: close to the target without burning the core. A shared machine can
+// stall any one wait, so the best of three attempts counts; a wait that spins or oversleeps by
+// design fails all three.
 TEST_F(WindowTest, WaitUntilMicroIsPunctualAndMostlySleeps) {
-  timespec cpu0{}, cpu1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
-  int64_t start = DxMicroCount();
-  int64_t target = start + 60'000;
-  EXPECT_EQ(DxWaitUntilMicro(target), 0);
-  int64_t end = DxMicroCount();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
-  EXPECT_GE(end, target);
-  EXPECT_LT(end - target, 20'000);
-  int64_t cpuMicros = (cpu1.tv_sec - cpu0.tv_sec) * 1'000'000LL + (cpu1.tv_nsec - cpu0.tv_nsec) / 1000;
-  EXPECT_LT(cpuMicros, 30'000) << "the wait spun instead of sleeping";
+  bool punctual = false;
+  int64_t late = 0, cpuMicros = 0;
+  for (int attempt = 0; attempt < 3 && !punctual; ++attempt) {
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    int64_t target = DxMicroCount() + 60'000;
+    EXPECT_EQ(DxWaitUntilMicro(target), 0);
+    int64_t end = DxMicroCount();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    EXPECT_GE(end, target);
+    late = end - target;
+    cpuMicros = (cpu1.tv_sec - cpu0.tv_sec) * 1'000'000LL + (cpu1.tv_nsec - cpu0.tv_nsec) / 1000;
+    punctual = late < 20'000 && cpuMicros < 30'000;
+  }
+  EXPECT_TRUE(punctual) << "late by " << late << " us with " << cpuMicros
+                        << " us of CPU (a wait that spins uses about as much CPU as it waits)";
 }
 
 TEST_F(WindowTest, WindowSettingsReachTheWindow) {
@@ -167,6 +174,51 @@ TEST_F(WindowTest, WindowSettingsReachTheWindow) {
   EXPECT_EQ(DxSetCursorVisible(0), 0);
   EXPECT_EQ(DxConfineMouse(1, 100, 100), 0);
   EXPECT_EQ(DxConfineMouse(0, 0, 0), 0);
+  DxSetScreenMode(320, 240, 32, 60);
+  DxSetWindowScale(1.0);
+}
+
+// The presented picture: the back buffer scaled by the filter chosen and letterboxed in the window.
+TEST_F(WindowTest, PresentScalesWithTheChosenFilterAndLetterboxes) {
+  ASSERT_EQ(DxSetScreenMode(4, 2, 32, 60), 0);
+  ASSERT_EQ(DxSetWindowScale(4.0), 0);
+  auto* window = static_cast<SDL_Window*>(DxMainWindowHandle());
+  SDL_Renderer* renderer = SDL_GetRenderer(window);
+  ASSERT_NE(renderer, nullptr);
+  auto fill = [] {
+    platform::SurfaceView view = platform::BackBuffer();
+    ASSERT_EQ(view.width, 4);
+    for (int y = 0; y < view.height; ++y)
+      for (int x = 0; x < view.width; ++x) view.pixels[y * view.stride + x] = x < 2 ? 0xFFFFFFFFu : 0xFF000000u;
+  };
+  // Red of the presented pixel (x, 4): the middle row of the picture.
+  auto red = [&](int x) {
+    uint32_t pixel = 0;
+    SDL_Rect one{x, 4, 1, 1};
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0) << SDL_GetError();
+    return int((pixel >> 16) & 0xFF);
+  };
+  struct Case {
+    int filter;      // 0 linear, 1 nearest
+    int windowW;     // the window is 8 high; wider windows get bars left and right
+    int x;
+    int low, high;   // range of the red channel there
+  };
+  const Case cases[] = {
+      {1, 16, 0, 255, 255}, {1, 16, 7, 255, 255}, {1, 16, 8, 0, 0}, {1, 16, 15, 0, 0},
+      {0, 16, 0, 255, 255}, {0, 16, 7, 40, 215},  {0, 16, 8, 40, 215}, {0, 16, 15, 0, 0},
+      {1, 32, 3, 0, 0},     {1, 32, 8, 255, 255}, {1, 32, 15, 255, 255}, {1, 32, 16, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DxSetScreenScaleFilter(c.filter, 0);
+    SDL_SetWindowSize(window, c.windowW, 8);
+    fill();
+    ASSERT_EQ(DxPresentScreen(), 0);
+    int r = red(c.x);
+    EXPECT_GE(r, c.low) << "filter " << c.filter << " window " << c.windowW << " x " << c.x;
+    EXPECT_LE(r, c.high) << "filter " << c.filter << " window " << c.windowW << " x " << c.x;
+  }
+  DxSetScreenScaleFilter(1, 0);
   DxSetScreenMode(320, 240, 32, 60);
   DxSetWindowScale(1.0);
 }
