@@ -396,7 +396,9 @@ TEST_F(GameRun, DataFilesOfTitleProcessing) {
         << Read("Game_ErrorLog.txt");
     EXPECT_EQ(fs::exists(root / (path + ".broken")), !bytes.empty());
     EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << r.stderrText;
-    if (c.exitCode == 0) EXPECT_EQ(Read("Game.ini").rfind("Start=0\r\n", 0), 0u);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(Read("Game.ini").rfind("Start=0\r\n", 0), 0u);
+    }
   }
 }
 
