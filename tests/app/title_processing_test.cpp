@@ -32,6 +32,12 @@ class TitleProcessing : public testing::Test {
                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     ASSERT_TRUE(WriteDemoGame(root.string() + "/Data/"));
+    // The loading screen reads its images beside the running program, which here is the test
+    // program: without them it would wait to show that they are missing.
+    BasicDataFile basic = DemoBasicData();
+    basic.texts[9].clear();
+    basic.texts[10].clear();
+    ASSERT_TRUE(WriteGameDataBytes(root.string() + "/Data/BasicData/Game.dat", WriteGameDat(basic)));
     savedExe = gExeFolder;
     gExeFolder = root.string() + "/";
     gGameFolder = "Data/";

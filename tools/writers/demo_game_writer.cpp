@@ -243,7 +243,9 @@ void AddSounds(Files& files) {
 
 // --- Basic data -----------------------------------------------------------------------------
 
-void AddBasicData(Files& files) {
+}  // namespace
+
+BasicDataFile DemoBasicData() {
   BasicDataFile basic = DefaultBasicDataFile();
   basic.settings[3] = 0;   // no MIDI
   basic.settings[20] = 1;  // English messages
@@ -255,8 +257,12 @@ void AddBasicData(Files& files) {
   basic.texts[10] = kLoadingGauge;
   basic.values[19] = 120;  // loading gauge position
   basic.values[20] = 420;
-  files.push_back({"BasicData/Game.dat", WriteGameDat(basic)});
+  return basic;
 }
+
+namespace {
+
+void AddBasicData(Files& files) { files.push_back({"BasicData/Game.dat", WriteGameDat(DemoBasicData())}); }
 
 // --- Databases ------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/writers/archive_writer.h"
+#include "tools/writers/basic_data_writer.h"
 
 namespace demo {
 
@@ -43,6 +44,9 @@ constexpr int kWater = 2;
 constexpr int kHedge = 3;
 
 }  // namespace demo
+
+// The demo's "Game.dat" content.
+BasicDataFile DemoBasicData();
 
 // Every file of the demo's data folder, paths relative to it ("BasicData/Game.dat", ...).
 std::vector<ArchiveInputFile> BuildDemoGameFiles();
