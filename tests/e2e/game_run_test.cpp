@@ -319,7 +319,8 @@ TEST_F(GameRun, DemoGameRunsInEveryForm) {
     WriteFiles(".", layout.files());
     RunResult r = Run({}, 2500);
     ExpectOrderlyEnd(r);
-    EXPECT_EQ(r.stderrText, "");  // no message box on the way
+    // No message box on the way (without a display one prints "[caption] text").
+    EXPECT_EQ(r.stderrText.find('['), std::string::npos) << r.stderrText;
   }
 }
 
