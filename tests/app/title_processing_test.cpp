@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A clock that moves only when the program sleeps, so the waits can be measured.
+int64_t gFakeNow = 0;
+int64_t FakeNow() { return gFakeNow; }
+void FakeSleep(int64_t micros) { gFakeNow += micros; }
+
 class TitleProcessing : public testing::Test {
  protected:
   void SetUp() override {
@@ -46,6 +51,7 @@ class TitleProcessing : public testing::Test {
     ASSERT_EQ(DxStartLibrary(), 0);
   }
   void TearDown() override {
+    platform::SetTimeSourceForTests(nullptr, nullptr);
     DxShutdownLibrary();
     gExeFolder = savedExe;
     gDataRoot = gExeFolder + gGameFolder;
@@ -100,6 +106,18 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
   EXPECT_EQ(gScreen.transferY, 2 * demo::kStartY);
   EXPECT_EQ(gPlayer.graphic, demo::kPlayerSheet);
   EXPECT_EQ(gTileSets.GetCount(), 1);
+}
+
+// Start-up has just faded the loading screen in: the first pass only fades out (four 16 ms
+// steps), every later one fades in first.
+TEST_F(TitleProcessing, FadesInOnlyAfterTheFirstPass) {
+  StartUp(false);
+  platform::SetTimeSourceForTests(FakeNow, FakeSleep);
+  for (int64_t expected : {4 * 16000, 8 * 16000, 8 * 16000}) {
+    int64_t before = gFakeNow;
+    RunTitleProcessing();
+    EXPECT_EQ(gFakeNow - before, expected);
+  }
 }
 
 // Start-up has just loaded the databases, so outside test play the first pass keeps what it
