@@ -509,15 +509,15 @@ MapData FieldMap() {
   villagerLater.conditions.leftIds[0] = kNormalVariable0;
   villagerLater.conditions.rightOperands[0] = 1;
 
-  EventPage chestClosed = Page(kActionButton, {Message("An empty chest."), Wait(20)});
-  chestClosed.tileGraphicId = kChipRock;
+  EventPage rock = Page(kActionButton, {Message("A heavy rock. Something glints beneath it."), Wait(20)});
+  rock.tileGraphicId = kChipRock;
 
   EventPage ripples = Page(kParallel, {Comment("The lake ripples."), Wait(30)});
 
   map.events = {
       Event(0, "Sign", kStartX + 1, kStartY - 1, {sign}),
       Event(1, "Villager", 18, 12, {villagerFirst, villagerLater}),
-      Event(2, "Chest", 6, 5, {chestClosed}),
+      Event(2, "Rock", 6, 5, {rock}),
       Event(3, "Lake", 31, 19, {ripples}),
   };
   map.header.eventCount = static_cast<int32_t>(map.events.size());
