@@ -5,6 +5,7 @@
 #include "app/game_scene.h"
 #include "app/input_replay.h"
 #include "app/input_state.h"
+#include "app/key_config.h"
 #include "app/settings_file.h"
 #include "data/save_files.h"
 #include "data/basic_data.h"
@@ -13,6 +14,7 @@
 #include "data/tile_set.h"
 #include "app/window_caption.h"
 #include "interp/common_event_slot.h"
+#include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
@@ -64,10 +66,11 @@ void RunTitleProcessing() {
   DrawLoadingScreen(30);
   DxSetRunWhileInactive(gBasicData.Setting(19));
   gRunWhileInactive = gBasicData.Setting(19);
+  DxSetCursorVisible(gKeyConfig.mouseCursorVisible != 0 ? 1 : 0);
 
-  DrawLoadingScreen(33);
   gCommonEventIdsByName.clear();
   gCommonEvents = CommonEventList();
+  DrawLoadingScreen(33);
   if (!LoadCommonEvents("BasicData/CommonEvent.dat")) ShutdownApplication();
   DrawLoadingScreen(37);
   RebuildCommonEventNameIndex();
@@ -101,6 +104,9 @@ void RunTitleProcessing() {
   gChangeableDatabase = Database();
   gChangeableDatabase.kind = kChangeableDb;
   LoadDatabaseFiles(gChangeableDatabase, "BasicData/CDataBase");
+  gVariables = VariableStore();
+  // Replacing an interpreter withdraws the window and download waits that named it, so nothing
+  // is left pointing into the run that ends here.
   gSystemState = SystemState();
   gPlayer = Game_Player();
   gPlayer.SetGraphic(gBasicData.Text(7));
@@ -108,8 +114,10 @@ void RunTitleProcessing() {
   gPictureList = PictureList();
   gCommonEventSlots.clear();
   ResetInputGlobals();
+  gVariables.LinkSystemState(&gSystemState);
 
   DrawLoadingScreen(77);
+  for (int i = 1; i <= 4; ++i) gVariables.SetSystemVariable(i, -1);
   gPlayer.ApplySystemSettings();
   SetFrameSkipMode(gFrameSkip);
   DrawLoadingScreen(80);

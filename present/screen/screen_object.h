@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+struct EventInterpreter;
+
 struct ScreenObject {
   int gSceneState = 0;  // 1 running, 0 back to title, -1 quit
   bool gReloadPending = false;
@@ -23,6 +25,12 @@ struct ScreenObject {
   int mouseClipOption = 0;
   int mouseClipSecond = 0;
   int soundBaseCounts[3] = {0, 0, 0};  // BGM, BGS, SE lists less their 10 spare entries
+  // The interpreters waiting for the message and the choice window (-1 and null: none). An
+  // interpreter revokes its registration when it is destroyed or replaced.
+  int messageWaitKind = -1;
+  EventInterpreter* messageWaitRecord = nullptr;
+  int choiceWaitIndent = -1;
+  EventInterpreter* choiceWaitRecord = nullptr;
 
   void CreateCaptureGraphs();
   void DrawCapturedScreen();
@@ -30,6 +38,13 @@ struct ScreenObject {
   void ClearTransition();
   void Tick();
   void ClipMouseCursor(int mode);
+  // kind 1: an event interpreter waits for the message window; (-1, null) clears.
+  void RegisterMessageWait(int kind, EventInterpreter* record);
+  // The message window closed: a waiting interpreter goes on.
+  void ReleaseMessageWait();
+  void RegisterChoiceWait(int indent, EventInterpreter* record);
+  // The choice is made: the value goes to the waiting interpreter's branch state of the indent.
+  void DeliverChoiceResult(int value);
 };
 
 extern ScreenObject gScreen;

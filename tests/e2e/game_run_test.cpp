@@ -6,7 +6,10 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/common_event_writer.h"
 #include "tools/writers/database_writer.h"
+#include "tools/writers/demo_game_writer.h"
 #include "tools/writers/tile_set_writer.h"
 
 extern char** environ;
@@ -137,8 +141,42 @@ class GameRun : public ::testing::Test {
     return result;
   }
 
+  void WriteFiles(const std::string& folder, const std::vector<ArchiveInputFile>& files) {
+    for (const ArchiveInputFile& f : files) WriteBytes(folder + "/" + f.path, f.bytes);
+  }
+  // What every orderly end leaves: exit code 0, "Game.ini" starting with Start=0, no error log.
+  void ExpectOrderlyEnd(const RunResult& r) {
+    EXPECT_FALSE(r.signalled) << r.stderrText;
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Read("Game.ini").rfind("Start=0\r\n", 0), 0u) << Read("Game.ini");
+    EXPECT_FALSE(fs::exists(root / "Game_ErrorLog.txt")) << Read("Game_ErrorLog.txt");
+  }
+
   fs::path root;
 };
+
+// A scrambled file whose structure reads but whose checksum fails: one letter of `marker` (a
+// text the plain form holds at the same offset) is changed.
+std::vector<uint8_t> CorruptScrambled(const std::vector<uint8_t>& plain, std::vector<uint8_t> scrambled,
+                                      const std::string& marker) {
+  auto at = std::search(plain.begin(), plain.end(), marker.begin(), marker.end());
+  if (at == plain.end() || plain.size() != scrambled.size()) {
+    ADD_FAILURE() << "marker not found";
+    return scrambled;
+  }
+  scrambled[static_cast<size_t>(at - plain.begin())] ^= 0x40;
+  return scrambled;
+}
+
+EnvelopeOptions ScrambledEnvelope(char kindLetter) {
+  EnvelopeOptions options;
+  options.kind = EnvelopeKind::Scrambled;
+  options.seeds[0] = 11;
+  options.seeds[1] = 22;
+  options.seeds[2] = 33;
+  options.kindLetter = kindLetter;
+  return options;
+}
 
 TEST_F(GameRun, DataFolderRunsUntilTerminatedAndWritesSettings) {
   MakeDataFolder();
@@ -210,6 +248,9 @@ TEST_F(GameRun, MissingDataFolderEndsWithTheMessage) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.stderrText.find("could not be found"), std::string::npos) << r.stderrText;
   EXPECT_NE(r.stderrText.find("/Data/"), std::string::npos);
+  // The orderly end still records the settings, and nothing was logged.
+  EXPECT_EQ(Read("Game.ini").rfind("Start=0\r\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(root / "Game_ErrorLog.txt"));
 }
 
 TEST_F(GameRun, JunkArchiveEndsWithTheMessage) {
@@ -229,6 +270,137 @@ TEST_F(GameRun, UnknownArchiveKindEndsWithTheMessage) {
   RunResult r = Run({}, 0);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.stderrText.find("Failed to load"), std::string::npos) << r.stderrText;
+}
+
+}  // namespace
+
+namespace {
+
+// The demo game runs until SIGTERM and ends in order, silently, in each form it can be shipped in.
+TEST_F(GameRun, DemoGameRunsInEveryForm) {
+  // Each layout gives the files to put beside Game.
+  auto dataFolder = [] {
+    std::vector<ArchiveInputFile> files = BuildDemoGameFiles();
+    for (ArchiveInputFile& f : files) f.path = "Data/" + f.path;
+    return files;
+  };
+  auto oneArchive = [] {
+    ArchivePackOptions options;
+    options.kind = 314;
+    options.keyText = ArchiveKindKeyText(12);
+    return std::vector<ArchiveInputFile>{{"Data.grux", PackArchive(BuildDemoGameFiles(), options)}};
+  };
+  auto archivePerFolder = [] {
+    std::map<std::string, std::vector<ArchiveInputFile>> byFolder;
+    for (ArchiveInputFile f : BuildDemoGameFiles()) {
+      size_t slash = f.path.find('/');
+      std::string folder = f.path.substr(0, slash);
+      f.path = f.path.substr(slash + 1);
+      byFolder[folder].push_back(std::move(f));
+    }
+    ArchivePackOptions options;
+    options.kind = 300;
+    options.keyText = ArchiveKindKeyText(11);
+    options.files = ArchiveCoding::LzHuffman;
+    std::vector<ArchiveInputFile> archives;
+    for (const auto& [folder, files] : byFolder) archives.push_back({"Data/" + folder + ".grux", PackArchive(files, options)});
+    return archives;
+  };
+  struct Layout {
+    const char* name;
+    std::function<std::vector<ArchiveInputFile>()> files;
+  } layouts[] = {{"data folder", dataFolder}, {"one archive beside Game", oneArchive}, {"one archive per folder", archivePerFolder}};
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    fs::remove_all(root / "Data");
+    fs::remove(root / "Data.grux");
+    fs::remove(root / "Game.ini");
+    fs::create_directories(root / "Data");
+    WriteFiles(".", layout.files());
+    RunResult r = Run({}, 2500);
+    ExpectOrderlyEnd(r);
+    // No message box on the way (without a display one prints "[caption] text").
+    EXPECT_EQ(r.stderrText.find('['), std::string::npos) << r.stderrText;
+  }
+}
+
+// Game.dat carries no checksum: a damaged one is reported and play goes on with the defaults or
+// with the "Game.dat" beside the executable; nothing is renamed.
+TEST_F(GameRun, DamagedBasicDataFallsBackBesideTheExecutable) {
+  for (bool fallback : {false, true}) {
+    SCOPED_TRACE(fallback ? "with Game.dat beside Game" : "without");
+    fs::remove_all(root / "Data");
+    fs::remove(root / "Game.dat");
+    WriteFiles("Data", BuildDemoGameFiles());
+    std::string dat = Read("Data/BasicData/Game.dat");
+    Write("Data/BasicData/Game.dat", dat.substr(0, dat.size() / 2));
+    if (fallback) Write("Game.dat", dat);
+    RunResult r = Run({}, 2500);
+    ExpectOrderlyEnd(r);
+    EXPECT_NE(r.stderrText.find("Cannot locate basic info data " + (root / "Data/BasicData/Game.dat").string()),
+              std::string::npos)
+        << r.stderrText;
+    EXPECT_EQ(r.stderrText.find("Cannot locate basic info data " + (root / "Game.dat").string()) == std::string::npos,
+              fallback)
+        << r.stderrText;
+    EXPECT_FALSE(fs::exists(root / "Data/BasicData/Game.dat.broken"));
+  }
+}
+
+// The files that title processing loads: a checksum that fails renames the file, logs it and
+// ends the program with exit code 1 (the tile sets are read once the scene state is running, so
+// there the error overlay also waits until the window closes); a missing common-event file ends
+// the program in order after its message.
+TEST_F(GameRun, DataFilesOfTitleProcessing) {
+  struct Case {
+    const char* file;
+    std::function<std::vector<uint8_t>()> bytes;  // empty: the file is missing
+    int exitCode;
+    const char* message;
+    bool overlayWaits = false;
+  } cases[] = {
+      {"CommonEvent.dat",
+       [] {
+         std::vector<CommonEvent> events(1);
+         events[0].name = "Marker";
+         CommonEventFileOptions options;
+         std::vector<uint8_t> plain = WriteCommonEventFile(events, options);
+         options.envelope = ScrambledEnvelope('C');
+         return CorruptScrambled(plain, WriteCommonEventFile(events, options), "Marker");
+       },
+       1, ""},
+      {"TileSetData.dat",
+       [] {
+         TileSet set;
+         set.name = "Marker";
+         return CorruptScrambled(WriteTileSetFile({set}), WriteTileSetFile({set}, 4, ScrambledEnvelope('M')), "Marker");
+       },
+       1, "", true},
+      {"CommonEvent.dat", [] { return std::vector<uint8_t>(); }, 0, "Failed to read Common event"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(root / "Data");
+    fs::remove(root / "Game.ini");
+    WriteFiles("Data", BuildDemoGameFiles());
+    std::string path = std::string("Data/BasicData/") + c.file;
+    std::vector<uint8_t> bytes = c.bytes();
+    if (bytes.empty()) {
+      fs::remove(root / path);
+    } else {
+      WriteBytes(path, bytes);
+    }
+    RunResult r = Run({}, c.overlayWaits ? 2500 : 0);
+    EXPECT_FALSE(r.signalled);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
+    EXPECT_EQ(Read("Game_ErrorLog.txt").find("may be corrupted") != std::string::npos, c.exitCode == 1)
+        << Read("Game_ErrorLog.txt");
+    EXPECT_EQ(fs::exists(root / (path + ".broken")), !bytes.empty());
+    EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << r.stderrText;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(Read("Game.ini").rfind("Start=0\r\n", 0), 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -3,11 +3,69 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/archive_format.h"
 #include "tools/writers/byte_writer.h"
 
 void RgbaImage::FillRect(int x, int y, int w, int h, uint32_t color) {
   for (int yy = std::max(0, y); yy < std::min(height, y + h); ++yy)
     for (int xx = std::max(0, x); xx < std::min(width, x + w); ++xx) At(xx, yy) = color;
+}
+
+namespace {
+
+void BigEndian32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>((v >> shift) & 0xFF));
+}
+
+void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  BigEndian32(out, static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  out.insert(out.end(), typed.begin(), typed.end());
+  BigEndian32(out, ComputeCrc32(typed.data(), typed.size()));
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const RgbaImage& image) {
+  std::vector<uint8_t> raw;
+  raw.reserve(std::size_t(image.height) * (1 + 4 * std::size_t(image.width)));
+  for (int y = 0; y < image.height; ++y) {
+    raw.push_back(0);  // filter: none
+    for (int x = 0; x < image.width; ++x) {
+      uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+      for (int shift : {16, 8, 0, 24}) raw.push_back(static_cast<uint8_t>((p >> shift) & 0xFF));
+    }
+  }
+  // zlib stream of stored blocks: small generated images need no compression.
+  std::vector<uint8_t> z = {0x78, 0x01};
+  std::size_t at = 0;
+  do {
+    std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    z.push_back(at + n == raw.size() ? 1 : 0);
+    z.push_back(static_cast<uint8_t>(n & 0xFF));
+    z.push_back(static_cast<uint8_t>(n >> 8));
+    z.push_back(static_cast<uint8_t>(~n & 0xFF));
+    z.push_back(static_cast<uint8_t>((~n >> 8) & 0xFF));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  } while (at < raw.size());
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  BigEndian32(z, (b << 16) | a);
+
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  BigEndian32(header, static_cast<uint32_t>(image.width));
+  BigEndian32(header, static_cast<uint32_t>(image.height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
+  PngChunk(out, "IHDR", header);
+  PngChunk(out, "IDAT", z);
+  PngChunk(out, "IEND", {});
+  return out;
 }
 
 std::vector<uint8_t> EncodeBmp(const RgbaImage& image) {

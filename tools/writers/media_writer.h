@@ -16,6 +16,8 @@ struct RgbaImage {
   void FillRect(int x, int y, int w, int h, uint32_t color);
 };
 
+// A PNG file (8-bit RGBA, straight alpha), its image data in stored deflate blocks.
+std::vector<uint8_t> EncodePng(const RgbaImage& image);
 // A top-down 32-bit BMP file with an alpha channel (BITMAPV4 header).
 std::vector<uint8_t> EncodeBmp(const RgbaImage& image);
 // A 16-bit PCM WAV file of the samples (mono or interleaved stereo).

@@ -1,0 +1,96 @@
+// The demo game reads back through the runtime's readers, and its data agrees with itself: the
+// start lies on a walkable cell of a map larger than the screen, and every file it names exists.
+#include "tools/writers/demo_game_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/app_globals.h"
+#include "data/basic_data.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/map_data.h"
+#include "data/tile_set.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DemoGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("grux_demo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(root);
+    ASSERT_TRUE(WriteDemoGame(root.string() + "/Data/"));
+    savedExe = gExeFolder;
+    gExeFolder = root.string() + "/";
+    gDataRoot = gExeFolder + "Data/";
+    for (const ArchiveInputFile& f : BuildDemoGameFiles()) files.insert(f.path);
+  }
+  void TearDown() override {
+    gExeFolder = savedExe;
+    gDataRoot = gExeFolder + gGameFolder;
+    fs::remove_all(root);
+  }
+
+  fs::path root;
+  std::string savedExe;
+  std::set<std::string> files;
+};
+
+TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
+  ASSERT_TRUE(LoadBasicData(gDataRoot + "BasicData/Game.dat", true));
+  LoadDatabases(false);
+  ASSERT_TRUE(LoadCommonEvents("BasicData/CommonEvent.dat"));
+  ASSERT_TRUE(LoadTileSets(gTileSets));
+  EXPECT_EQ(gBasicData.Text(0), demo::kTitle);
+
+  // The start position names the field map, which is larger than the screen.
+  int mapId = gSystemDatabase.GetInt(7, 0, 0);
+  int startX = gSystemDatabase.GetInt(7, 0, 1), startY = gSystemDatabase.GetInt(7, 0, 2);
+  MapData map;
+  ASSERT_TRUE(LoadMapFile(map, gSystemDatabase.GetString(0, mapId, 0)));
+  EXPECT_GT(map.header.width * demo::kTileSize, gBasicData.Value(16));
+  EXPECT_GT(map.header.height * demo::kTileSize, gBasicData.Value(17));
+  EXPECT_FALSE(map.events.empty());
+  ASSERT_TRUE(map.InBounds(startX, startY));
+
+  // Every tile names a chip of the base image or an autotile with an image; the start cell is
+  // no wall on any layer.
+  const TileSet* tiles = gTileSets.Find(map.header.tileSetNumber);
+  ASSERT_NE(tiles, nullptr);
+  auto settingIndex = [](int32_t id) { return id >= 100000 ? id / 100000 - 1 : id + 32; };
+  for (int layer = 0; layer < 3; ++layer)
+    for (int32_t x = 0; x < map.header.width; ++x)
+      for (int32_t y = 0; y < map.header.height; ++y) {
+        int32_t id = map.GetTile(layer, x, y);
+        if (id == kEmptyTileId) continue;
+        if (id >= 100000) {
+          ASSERT_FALSE(tiles->images[static_cast<size_t>(id / 100000 - 1)].empty()) << id;
+          for (int32_t digits = id % 10000; digits > 0; digits /= 10) ASSERT_LE(digits % 10, 4) << id;
+        } else {
+          ASSERT_LT(id, demo::kChipCount) << id;
+        }
+        ASSERT_LT(static_cast<size_t>(settingIndex(id)), tiles->IndexCount()) << id;
+      }
+  for (int layer = 0; layer < 3; ++layer)
+    EXPECT_NE(tiles->Flags(settingIndex(map.GetTile(layer, startX, startY))) & 0xF, 0xFu) << layer;
+
+  // Every file the data names is part of the game.
+  std::vector<std::string> named = {gBasicData.Text(7), gBasicData.Text(9), gBasicData.Text(10)};
+  for (const std::string& image : tiles->images)
+    if (!image.empty()) named.push_back(image);
+  for (const MapEventRecord& event : map.events)
+    for (const EventPage& page : event.pages)
+      if (!page.graphicFile.empty()) named.push_back(page.graphicFile);
+  for (int type : {1, 2, 3, 9, 10, 11})
+    for (int data = 0; data < gSystemDatabase.GetDataCount(type); ++data) {
+      std::string file = gSystemDatabase.GetString(type, data, 0);
+      if (!file.empty()) named.push_back(file);
+    }
+  for (const std::string& name : named) EXPECT_TRUE(files.count(name)) << name;
+}
+
+}  // namespace
