@@ -17,7 +17,7 @@ struct KeyConfig {
 };
 
 // The live configuration of the running game.
-extern KeyConfig gKeyConfig;
+extern KeyConfig& gKeyConfig;
 
 // Key codes: keyboard 100..355 (100 + scan code); pad 301..320.
 constexpr int kFirstKeyCode = 100;

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "app/key_config.h"
 #include "interp/event_interpreter.h"
 
 struct SystemState {
@@ -10,6 +11,7 @@ struct SystemState {
   unsigned char gMapDisplayLive = 1;
   int defaultFontSize = 18;
   std::string windowTitleText;  // system string 60: replaces the whole title caption when set
+  KeyConfig keyConfig;          // saved with the game; a fresh state brings the defaults back
 
   void Reset();
   float GetFrameSkipFactor() const { return frameSkipFactor; }

@@ -9,6 +9,7 @@
 
 #include "app/app_globals.h"
 #include "app/http_download.h"
+#include "app/key_config.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "data/tile_set.h"
@@ -84,6 +85,7 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
   gScreen.RegisterMessageWait(1, &call);
   gScreen.RegisterChoiceWait(2, &inner);
   gDownloadState.waitFlag = &inner.blockingWait;
+  ASSERT_TRUE(SetKeyConfig(101, 0, true));  // a script changed the confirm key
   gScreen.gSceneState = 0;
 
   RunTitleProcessing();
@@ -92,6 +94,7 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
   EXPECT_EQ(gDownloadState.waitFlag, nullptr);
   EXPECT_TRUE(gMainInterpreter.children.empty());
   EXPECT_EQ(gVariables.systemState, &gSystemState);
+  EXPECT_EQ(GetKeyConfigCode(0, true), GetKeyConfigCode(0, true, KeyConfig()));
   for (Database* db : {&gSystemDatabase, &gUserDatabase, &gChangeableDatabase}) {
     EXPECT_EQ(db->systemDb, &gSystemDatabase);
     EXPECT_EQ(db->userDb, &gUserDatabase);
