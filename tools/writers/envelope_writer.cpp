@@ -9,7 +9,9 @@ size_t EnvelopeBodyStart(HeaderForm form, const EnvelopeOptions& options) {
 std::vector<uint8_t> WrapDataFile(const std::vector<uint8_t>& body, HeaderForm form,
                                   const EnvelopeOptions& o) {
   size_t headerSize = form == HeaderForm::MapFile ? 20 : 10;
-  std::vector<uint8_t> file(headerSize, 0);
+  std::vector<uint8_t> file;
+  file.reserve(headerSize + 10 + body.size());
+  file.resize(headerSize, 0);
   bool plain = o.kind == EnvelopeKind::Plain;
   bool isProtected = o.kind == EnvelopeKind::Protected;
   if (form == HeaderForm::MapFile) {
@@ -42,10 +44,9 @@ std::vector<uint8_t> WrapDataFile(const std::vector<uint8_t>& body, HeaderForm f
   }
   if (isProtected && form != HeaderForm::MapFile) {
     // 5 bytes, then an int32-counted block of one byte: the seed.
-    file.resize(file.size() + 5, 0);
-    const uint8_t count[4] = {o.omitProtectionSeed ? uint8_t{0} : uint8_t{1}, 0, 0, 0};
-    file.insert(file.end(), count, count + 4);
-    if (!o.omitProtectionSeed) file.push_back(o.protectionSeed);
+    const uint8_t block[10] = {0, 0, 0, 0, 0, o.omitProtectionSeed ? uint8_t{0} : uint8_t{1}, 0, 0, 0,
+                               o.protectionSeed};
+    file.insert(file.end(), block, block + (o.omitProtectionSeed ? 9 : 10));
   }
   file.insert(file.end(), body.begin(), body.end());
   if (!plain || o.seeds[0] || o.seeds[1] || o.seeds[2]) {
