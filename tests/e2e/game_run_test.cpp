@@ -243,6 +243,29 @@ TEST_F(GameRun, OtherDataFolderAndTestPlay) {
   EXPECT_TRUE(fs::exists(root / "Game.ini"));
 }
 
+// A start that never got past the engine start leaves Start=1: the next one runs in a window,
+// says what to try, and records a clean start again.
+TEST_F(GameRun, FailedPreviousStartForcesWindowMode) {
+  MakeDataFolder();
+  Write("Game.ini", "Start=1\r\nWindowModeFlag=0\r\n");
+  RunResult r = Run({}, 1200);
+  ExpectOrderlyEnd(r);
+  EXPECT_NE(r.stderrText.find("SoftModeFlag=1"), std::string::npos) << r.stderrText;
+  EXPECT_NE(Read("Game.ini").find("WindowModeFlag=1\r\n"), std::string::npos) << Read("Game.ini");
+}
+
+// "Game.ini" that cannot be written (here a folder of that name): the message box, and play goes on.
+TEST_F(GameRun, SettingsThatCannotBeWrittenAreReported) {
+  MakeDataFolder();
+  fs::create_directories(root / "Game.ini");
+  RunResult r = Run({}, 1200);
+  EXPECT_FALSE(r.signalled) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("Game.ini"), std::string::npos) << r.stderrText;
+  EXPECT_TRUE(fs::is_directory(root / "Game.ini"));
+  EXPECT_FALSE(fs::exists(root / "Game_ErrorLog.txt"));
+}
+
 TEST_F(GameRun, MissingDataFolderEndsWithTheMessage) {
   RunResult r = Run({}, 0);
   EXPECT_EQ(r.exitCode, 0);
