@@ -1,6 +1,7 @@
-// The compositor: every image, glyph and primitive draw ends here. Copy, alpha and additive
-// draws without brightness, colour or mask go to pixman's fast paths; everything else runs
-// through our own span loops (affine sampler + per-mode combine).
+// The compositor: every image, glyph and primitive draw ends here. Whole-pixel draws run our own
+// vector loops straight over the source rows (one call per rectangle, so small tiles cost little);
+// turned and stretched draws fetch each row through the affine sampler first. Nearest-sampled
+// transforms of copy, alpha and add without brightness, colour or mask go to pixman.
 //
 // Blend formulas (premultiplied source S after brightness, destination D, parameter p 0..255,
 // coverage m 0..255 from the mask layer or a rule image; k = p x m / 255; all /255 rounded):
@@ -14,7 +15,8 @@
 //   multiply alpha (11):D.c = D.c x (255 - (Sa - S.c) x k)
 //   inverted source (10): S.c := Sa - S.c, then as alpha
 // Brightness b per channel (0..510, 255 neutral) scales the source colour first:
-//   S.c := min(255, S.c x b / 255); for modes 4, 10 and 11 also at most Sa.
+//   S.c := min(255, (S.c x 256 x round(b x 257 / 256)) >> 16), within one level of S.c x b / 255
+//   and exact at 0, 255 and 510; for modes 4, 10 and 11 also at most Sa.
 #include <immintrin.h>
 #include <pixman.h>
 

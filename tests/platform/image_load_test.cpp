@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "platform/handle_kinds.h"
@@ -113,6 +114,33 @@ TEST_F(ScreenTest, AbsurdSizesAndBadInputGiveMinusOne) {
   dds[12] = 0xFF; dds[13] = 0xFF; dds[14] = 0xFF; dds[15] = 0x7F;
   dds[16] = 4;
   EXPECT_EQ(DxImageFromMemory(dds.data(), static_cast<int64_t>(dds.size())), -1);
+}
+
+// Coordinates at the ends of the int range draw or capture nothing outside the target and leave
+// it untouched; their arithmetic must not overflow (the sanitizer build checks that).
+TEST_F(ScreenTest, ExtremeCoordinatesDrawAndCaptureNothing) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  int image = SolidImage(8, 8, 0xFFFF0000);
+  int target = DxCreateRenderImage(8, 8, 1);
+  int soft = DxCreateSoftImage(8, 8);
+  ASSERT_GT(image, 0);
+  ASSERT_GT(target, 0);
+  ASSERT_GT(soft, 0);
+  Background(1, 2, 3);
+  for (int v : {kMin, kMin + 1, kMax, kMax - 7}) {
+    EXPECT_EQ(DxDrawImageAt(v, v, image, 1), 0) << v;
+    EXPECT_EQ(DxDrawImagePart(v, 0, v, 0, kMax, kMax, image, 1), 0) << v;
+    EXPECT_EQ(DxDrawImagePart(0, v, 0, v, 8, 8, image, 1), 0) << v;
+    EXPECT_EQ(DxDrawImageTiled(v, v, kMax, kMax, v, v, 1.0, 0.0, image, 1), 0) << v;
+    EXPECT_EQ(DxDrawImageThroughRule(v, v, image, image, 128, 16, 1), 0) << v;
+    DxCaptureScreenRect(v, v, kMax, kMax, target);
+    DxCaptureToSoftImage(kMin, kMin, v, v, soft, v, v);
+  }
+  // The tiled fill over the whole int range covers the screen; nothing else reached it.
+  EXPECT_RGB_NEAR(Pixel(5, 5), 255, 0, 0, 0);
+  Background(1, 2, 3);
+  DxDrawImagePart(0, 0, kMin, kMin, kMax, kMax, image, 1);
+  EXPECT_RGB_NEAR(Pixel(5, 5), 1, 2, 3, 0);
 }
 
 TEST_F(ScreenTest, HandlesAreNeverReusedAndDeadHandlesAreHarmless) {
