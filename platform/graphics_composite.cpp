@@ -17,7 +17,12 @@
 // Brightness b per channel (0..510, 255 neutral) scales the source colour first:
 //   S.c := min(255, (S.c x 256 x round(b x 257 / 256)) >> 16), within one level of S.c x b / 255
 //   and exact at 0, 255 and 510; for modes 4, 10 and 11 also at most Sa.
+// g++ 12 warns inside its own AVX-512 intrinsics (their "undefined" vectors initialise
+// themselves); the warning is about the header, so it is silenced for the header's lines only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #include <pixman.h>
 
 #include <algorithm>
@@ -465,24 +470,97 @@ GRUX_AVX2 inline __m256i Spread16(__m256i w) {
 
 // Four bilinear samples from their (tl, tr) and (bl, br) pixel pairs and their 8-bit weights
 // (one sample per 64-bit lane); the result holds samples 0, 1 | 2, 3 as 16-bit lanes.
+// (t x (256 - f) + b x f) >> 8 is computed as t + ((b - t) x 128 x 2f >> 16): the same value,
+// with one weight per stage and one signed 16-bit multiply.
 GRUX_AVX2 inline __m256i FourBilinear(__m256i top, __m256i bottom, __m256i fx, __m256i fy) {
-  const __m256i c256 = _mm256_set1_epi16(256), zero = _mm256_setzero_si256();
-  __m256i wx = Spread16(fx), wy = Spread16(fy);
-  __m256i wx0 = _mm256_sub_epi16(c256, wx), wy0 = _mm256_sub_epi16(c256, wy);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i wx = Spread16(_mm256_add_epi64(fx, fx)), wy = Spread16(_mm256_add_epi64(fy, fy));
   // Samples 0 and 2 come from the low unpack, 1 and 3 from the high one.
   __m256i res[2];
   for (int h = 0; h < 2; ++h) {
     __m256i t = h == 0 ? _mm256_unpacklo_epi8(top, zero) : _mm256_unpackhi_epi8(top, zero);
     __m256i b = h == 0 ? _mm256_unpacklo_epi8(bottom, zero) : _mm256_unpackhi_epi8(bottom, zero);
     __m256i y1 = h == 0 ? _mm256_unpacklo_epi64(wy, wy) : _mm256_unpackhi_epi64(wy, wy);
-    __m256i y0 = h == 0 ? _mm256_unpacklo_epi64(wy0, wy0) : _mm256_unpackhi_epi64(wy0, wy0);
     __m256i x1 = h == 0 ? _mm256_unpacklo_epi64(wx, wx) : _mm256_unpackhi_epi64(wx, wx);
-    __m256i x0 = h == 0 ? _mm256_unpacklo_epi64(wx0, wx0) : _mm256_unpackhi_epi64(wx0, wx0);
-    __m256i col = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, y0), _mm256_mullo_epi16(b, y1)), 8);
+    __m256i col = _mm256_add_epi16(t, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, t), 7), y1));
     __m256i right = _mm256_shuffle_epi32(col, 0x4E);
-    res[h] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(col, x0), _mm256_mullo_epi16(right, x1)), 8);
+    res[h] = _mm256_add_epi16(col, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(right, col), 7), x1));
   }
   return _mm256_unpacklo_epi64(res[0], res[1]);
+}
+
+#define GRUX_AVX512_BILINEAR __attribute__((target("avx512f,avx512bw")))
+
+GRUX_AVX512_BILINEAR inline __m512i Spread16z(__m512i w) {
+  w = _mm512_or_si512(w, _mm512_slli_epi64(w, 16));
+  return _mm512_or_si512(w, _mm512_slli_epi64(w, 32));
+}
+
+// The AVX-512 twin of FourBilinear: eight samples, one per 64-bit lane.
+GRUX_AVX512_BILINEAR inline __m512i EightBilinear(__m512i top, __m512i bottom, __m512i fx, __m512i fy) {
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i wx = Spread16z(_mm512_add_epi64(fx, fx)), wy = Spread16z(_mm512_add_epi64(fy, fy));
+  __m512i res[2];
+  for (int h = 0; h < 2; ++h) {
+    __m512i t = h == 0 ? _mm512_unpacklo_epi8(top, zero) : _mm512_unpackhi_epi8(top, zero);
+    __m512i b = h == 0 ? _mm512_unpacklo_epi8(bottom, zero) : _mm512_unpackhi_epi8(bottom, zero);
+    __m512i y1 = h == 0 ? _mm512_unpacklo_epi64(wy, wy) : _mm512_unpackhi_epi64(wy, wy);
+    __m512i x1 = h == 0 ? _mm512_unpacklo_epi64(wx, wx) : _mm512_unpackhi_epi64(wx, wx);
+    __m512i col = _mm512_add_epi16(t, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, t), 7), y1));
+    __m512i right = _mm512_shuffle_epi32(col, _MM_PERM_BADC);
+    res[h] = _mm512_add_epi16(col, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(right, col), 7), x1));
+  }
+  return _mm512_unpacklo_epi64(res[0], res[1]);
+}
+
+inline long long PixelPair(const uint32_t* row, int index) {
+  long long v;
+  std::memcpy(&v, row + index, sizeof v);
+  return v;
+}
+
+// Sixteen bilinear samples at a time, as BilinearInsideAvx2 below. Returns n (a multiple of 16).
+GRUX_AVX512_BILINEAR int BilinearInsideAvx512(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV,
+                                              int n, uint32_t* out, uint32_t orAlpha) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i uv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)),
+                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepU))));
+  __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)),
+                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepV))));
+  const __m512i stepU16 = _mm512_set1_epi32(static_cast<int>(stepU * 16));
+  const __m512i stepV16 = _mm512_set1_epi32(static_cast<int>(stepV * 16));
+  const __m512i stride = _mm512_set1_epi32(s.stride);
+  const __m512i byteMask = _mm512_set1_epi32(0xFF);
+  const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(orAlpha));
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  const uint32_t* base = s.pixels;
+  const uint32_t* below = s.pixels + s.stride;
+  for (int i = 0; i < n; i += 16) {
+    __m512i x = _mm512_srai_epi32(uv, 16), y = _mm512_srai_epi32(vv, 16);
+    __m512i fx = _mm512_and_si512(_mm512_srli_epi32(uv, 8), byteMask);
+    __m512i fy = _mm512_and_si512(_mm512_srli_epi32(vv, 8), byteMask);
+    alignas(64) int at[16];
+    _mm512_store_si512(at, _mm512_add_epi32(_mm512_mullo_epi32(y, stride), x));
+    __m512i half[2];
+    for (int h = 0; h < 2; ++h) {
+      const int* k = at + 8 * h;
+      __m512i top = _mm512_set_epi64(PixelPair(base, k[7]), PixelPair(base, k[6]), PixelPair(base, k[5]),
+                                     PixelPair(base, k[4]), PixelPair(base, k[3]), PixelPair(base, k[2]),
+                                     PixelPair(base, k[1]), PixelPair(base, k[0]));
+      __m512i bottom = _mm512_set_epi64(PixelPair(below, k[7]), PixelPair(below, k[6]), PixelPair(below, k[5]),
+                                        PixelPair(below, k[4]), PixelPair(below, k[3]), PixelPair(below, k[2]),
+                                        PixelPair(below, k[1]), PixelPair(below, k[0]));
+      __m256i hx = h == 0 ? _mm512_castsi512_si256(fx) : _mm512_extracti64x4_epi64(fx, 1);
+      __m256i hy = h == 0 ? _mm512_castsi512_si256(fy) : _mm512_extracti64x4_epi64(fy, 1);
+      half[h] = EightBilinear(_mm512_or_si512(top, alphaBits), _mm512_or_si512(bottom, alphaBits),
+                              _mm512_cvtepu32_epi64(hx), _mm512_cvtepu32_epi64(hy));
+    }
+    __m512i packed = _mm512_permutexvar_epi64(order, _mm512_packus_epi16(half[0], half[1]));
+    _mm512_storeu_si512(out + i, packed);
+    uv = _mm512_add_epi32(uv, stepU16);
+    vv = _mm512_add_epi32(vv, stepV16);
+  }
+  return n;
 }
 
 // Eight bilinear samples at a time where all four taps of every sample lie inside the source:
@@ -511,11 +589,7 @@ GRUX_AVX2 int BilinearInsideAvx2(const Surface& s, int64_t u, int64_t v, int64_t
     // Plain loads of each sample's pixel pairs: gathers are slow on many processors.
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-    auto pair = [&at](const uint32_t* row, int j) {
-      long long v;
-      std::memcpy(&v, row + at[j], sizeof v);
-      return v;
-    };
+    auto pair = [&at](const uint32_t* row, int j) { return PixelPair(row, at[j]); };
     __m256i a = FourBilinear(
         _mm256_or_si256(_mm256_set_epi64x(pair(base, 3), pair(base, 2), pair(base, 1), pair(base, 0)), alphaBits),
         _mm256_or_si256(_mm256_set_epi64x(pair(below, 3), pair(below, 2), pair(below, 1), pair(below, 0)), alphaBits),
@@ -533,6 +607,7 @@ GRUX_AVX2 int BilinearInsideAvx2(const Surface& s, int64_t u, int64_t v, int64_t
 }
 #else
 int BilinearInsideAvx2(const Surface&, int64_t, int64_t, int64_t, int64_t, int, uint32_t*, uint32_t) { return 0; }
+int BilinearInsideAvx512(const Surface&, int64_t, int64_t, int64_t, int64_t, int, uint32_t*, uint32_t) { return 0; }
 #endif
 
 // Samples n pixels along a line of the source, 16.16 fixed point. Outside the source (without
@@ -571,9 +646,13 @@ void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, i
   while (first < n && !inside(first)) edgeSample(first++);
   while (last > first && !inside(last - 1)) edgeSample(--last);
   int i = first;
-  if (last - first >= 8 && HaveAvx2()) {
-    i += BilinearInsideAvx2(s, u + first * stepU - 32768, v + first * stepV - 32768, stepU, stepV, (last - first) & ~7,
-                            out + first, orAlpha);
+  if (last - i >= 16 && HaveAvx512()) {
+    i += BilinearInsideAvx512(s, u + i * stepU - 32768, v + i * stepV - 32768, stepU, stepV, (last - i) & ~15, out + i,
+                              orAlpha);
+  }
+  if (last - i >= 8 && HaveAvx2()) {
+    i += BilinearInsideAvx2(s, u + i * stepU - 32768, v + i * stepV - 32768, stepU, stepV, (last - i) & ~7, out + i,
+                            orAlpha);
   }
   const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(orAlpha));
   const __m128i zero = _mm_setzero_si128();
