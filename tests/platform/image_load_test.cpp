@@ -48,6 +48,112 @@ TEST_F(ScreenTest, BmpDecodesAndEveryTruncationFails) {
   }
 }
 
+// Little-endian writers for the hand-built files below.
+void Put16(std::vector<uint8_t>* b, uint32_t v) {
+  for (int i = 0; i < 2; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put32(std::vector<uint8_t>* b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// An uncompressed 2 x 1 RGBA TIFF (straight alpha): opaque red, then half-transparent blue.
+std::vector<uint8_t> SmallTiff() {
+  std::vector<uint8_t> b = {'I', 'I', 42, 0};
+  Put32(&b, 8);
+  const uint32_t kEntries = 11, kBits = 8 + 2 + kEntries * 12 + 4, kData = kBits + 8;
+  Put16(&b, kEntries);
+  auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+    Put16(&b, tag);
+    Put16(&b, type);
+    Put32(&b, count);
+    Put32(&b, value);
+  };
+  entry(256, 3, 1, 2);      // width
+  entry(257, 3, 1, 1);      // height
+  entry(258, 3, 4, kBits);  // bits per sample, stored after the directory
+  entry(259, 3, 1, 1);      // no compression
+  entry(262, 3, 1, 2);      // RGB
+  entry(273, 4, 1, kData);  // strip offset
+  entry(277, 3, 1, 4);      // samples per pixel
+  entry(278, 3, 1, 1);      // rows per strip
+  entry(279, 4, 1, 8);      // strip bytes
+  entry(284, 3, 1, 1);      // interleaved
+  entry(338, 3, 1, 2);      // the fourth sample is straight alpha
+  Put32(&b, 0);
+  for (int i = 0; i < 4; ++i) Put16(&b, 8);
+  for (uint8_t v : {255, 0, 0, 255, 0, 0, 255, 128}) b.push_back(v);
+  return b;
+}
+
+// A DDS header (128 bytes) of `w` x `h` with the given pixel-format fields.
+std::vector<uint8_t> DdsHeader(int w, int h, uint32_t flags, uint32_t fourcc, uint32_t bits) {
+  std::vector<uint8_t> b(128, 0);
+  std::copy_n("DDS ", 4, b.begin());
+  auto at = [&](size_t o, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[o + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  at(4, 124);
+  at(12, static_cast<uint32_t>(h));
+  at(16, static_cast<uint32_t>(w));
+  at(80, flags);
+  at(84, fourcc);
+  at(88, bits);
+  at(92, 0x00FF0000);
+  at(96, 0x0000FF00);
+  at(100, 0x000000FF);
+  at(104, 0xFF000000);
+  return b;
+}
+
+// 32-bit DDS of 2 x 1: opaque green, half-transparent red.
+std::vector<uint8_t> SmallDds32() {
+  std::vector<uint8_t> b = DdsHeader(2, 1, 0x41, 0, 32);
+  Put32(&b, 0xFF00FF00);
+  Put32(&b, 0x80FF0000);
+  return b;
+}
+
+// One DXT1 block of 4 x 4: colour 0 red, colour 1 blue; the first row uses colour 0, the
+// second colour 1.
+std::vector<uint8_t> SmallDxt1() {
+  std::vector<uint8_t> b = DdsHeader(4, 4, 0x4, 0x31545844, 0);
+  Put16(&b, 0xF800);
+  Put16(&b, 0x001F);
+  Put32(&b, 0x00005500);
+  return b;
+}
+
+struct FormatCase {
+  const char* name;
+  std::vector<uint8_t> (*file)();
+  int x, y, r, g, b;  // a pixel drawn over black
+};
+
+class FormatTest : public ScreenTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, DecodesAndTruncatedFails) {
+  const FormatCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  std::vector<uint8_t> file = c.file();
+  int image = DxImageFromMemory(file.data(), static_cast<int64_t>(file.size()));
+  ASSERT_GT(image, 0);
+  Background(0, 0, 0);
+  DxSetBlendMode(1, 255);
+  DxDrawImageAt(0, 0, image, 1);
+  EXPECT_RGB_NEAR(Pixel(c.x, c.y), c.r, c.g, c.b, 1);
+  // Without its pixel data the file is damaged.
+  EXPECT_EQ(DxImageFromMemory(file.data(), static_cast<int64_t>(file.size()) - 4), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FormatTest,
+    ::testing::Values(FormatCase{"tiff red", SmallTiff, 0, 0, 255, 0, 0},
+                      FormatCase{"tiff half blue", SmallTiff, 1, 0, 0, 0, 128},
+                      FormatCase{"dds green", SmallDds32, 0, 0, 0, 255, 0},
+                      FormatCase{"dds half red", SmallDds32, 1, 0, 128, 0, 0},
+                      FormatCase{"dxt1 first row", SmallDxt1, 2, 0, 255, 0, 0},
+                      FormatCase{"dxt1 second row", SmallDxt1, 2, 1, 0, 0, 255}));
+
 TEST_F(ScreenTest, PngAndJpegRoundTripAndDamagedPngFails) {
   int image = ImageOf(4, 2, {0xFFFF0000, 0x80FFFFFF, 0x00000000, 0xFF0000FF, 0xFF00FF00, 0xFF102030, 0xFF000000,
                              0xFFFFFFFF});
