@@ -519,7 +519,9 @@ inline long long PixelPair(const uint32_t* row, int index) {
   return v;
 }
 
-// Sixteen bilinear samples at a time, as BilinearInsideAvx2 below. Returns n (a multiple of 16).
+// Sixteen bilinear samples at a time, as BilinearInsideAvx2 below, the last block masked; the
+// steps must be below 2^26 (1024 source pixels a pixel), so that 16 of them fit 32 bits.
+// Returns n.
 GRUX_AVX512_BILINEAR int BilinearInsideAvx512(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV,
                                               int n, uint32_t* out, uint32_t orAlpha) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -539,24 +541,22 @@ GRUX_AVX512_BILINEAR int BilinearInsideAvx512(const Surface& s, int64_t u, int64
     __m512i x = _mm512_srai_epi32(uv, 16), y = _mm512_srai_epi32(vv, 16);
     __m512i fx = _mm512_and_si512(_mm512_srli_epi32(uv, 8), byteMask);
     __m512i fy = _mm512_and_si512(_mm512_srli_epi32(vv, 8), byteMask);
-    alignas(64) int at[16];
-    _mm512_store_si512(at, _mm512_add_epi32(_mm512_mullo_epi32(y, stride), x));
+    __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(y, stride), x);
+    // The last block reads and writes only the samples that are left.
+    const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1);
     __m512i half[2];
     for (int h = 0; h < 2; ++h) {
-      const int* k = at + 8 * h;
-      __m512i top = _mm512_set_epi64(PixelPair(base, k[7]), PixelPair(base, k[6]), PixelPair(base, k[5]),
-                                     PixelPair(base, k[4]), PixelPair(base, k[3]), PixelPair(base, k[2]),
-                                     PixelPair(base, k[1]), PixelPair(base, k[0]));
-      __m512i bottom = _mm512_set_epi64(PixelPair(below, k[7]), PixelPair(below, k[6]), PixelPair(below, k[5]),
-                                        PixelPair(below, k[4]), PixelPair(below, k[3]), PixelPair(below, k[2]),
-                                        PixelPair(below, k[1]), PixelPair(below, k[0]));
+      __m256i k = h == 0 ? _mm512_castsi512_si256(index) : _mm512_extracti64x4_epi64(index, 1);
+      __mmask8 some = static_cast<__mmask8>(lanes >> (8 * h));
+      __m512i top = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), some, k, base, 4);
+      __m512i bottom = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), some, k, below, 4);
       __m256i hx = h == 0 ? _mm512_castsi512_si256(fx) : _mm512_extracti64x4_epi64(fx, 1);
       __m256i hy = h == 0 ? _mm512_castsi512_si256(fy) : _mm512_extracti64x4_epi64(fy, 1);
       half[h] = EightBilinear(_mm512_or_si512(top, alphaBits), _mm512_or_si512(bottom, alphaBits),
                               _mm512_cvtepu32_epi64(hx), _mm512_cvtepu32_epi64(hy));
     }
     __m512i packed = _mm512_permutexvar_epi64(order, _mm512_packus_epi16(half[0], half[1]));
-    _mm512_storeu_si512(out + i, packed);
+    _mm512_mask_storeu_epi32(out + i, lanes, packed);
     uv = _mm512_add_epi32(uv, stepU16);
     vv = _mm512_add_epi32(vv, stepV16);
   }
@@ -646,8 +646,9 @@ void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, i
   while (first < n && !inside(first)) edgeSample(first++);
   while (last > first && !inside(last - 1)) edgeSample(--last);
   int i = first;
-  if (last - i >= 16 && HaveAvx512()) {
-    i += BilinearInsideAvx512(s, u + i * stepU - 32768, v + i * stepV - 32768, stepU, stepV, (last - i) & ~15, out + i,
+  constexpr int64_t kVectorStep = int64_t{1} << 26;
+  if (last > i && HaveAvx512() && std::abs(stepU) < kVectorStep && std::abs(stepV) < kVectorStep) {
+    i += BilinearInsideAvx512(s, u + i * stepU - 32768, v + i * stepV - 32768, stepU, stepV, last - i, out + i,
                               orAlpha);
   }
   if (last - i >= 8 && HaveAvx2()) {

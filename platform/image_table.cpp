@@ -40,8 +40,11 @@ PixelStore::~PixelStore() { std::free(pixels); }
 std::shared_ptr<PixelStore> AllocatePixels(int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
   size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-  void* p = std::calloc(1, bytes);
+  // Cache-line aligned, so that whole-line vector stores do not straddle two lines.
+  size_t rounded = (bytes + 63) / 64 * 64;
+  void* p = std::aligned_alloc(64, rounded);
   if (p == nullptr) return nullptr;
+  std::memset(p, 0, bytes);
   auto store = std::make_shared<PixelStore>();
   store->pixels = static_cast<uint32_t*>(p);
   store->width = width;
