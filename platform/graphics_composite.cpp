@@ -254,8 +254,9 @@ GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, in
   const __m256i alphaOnly = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFF000000000000ull));
   const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(p.orAlpha));
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i alphaBytes = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
-                                              7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i alphaWords = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15,
+                                              -128, 3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128,
+                                              15, -128);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i solid = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(*s)), orAlpha);
   // The last partial block is read and written through a lane mask, so no scalar tail is needed.
@@ -286,10 +287,11 @@ GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, in
         out = _mm256_adds_epu8(dv, sv);
       } else if constexpr (Kind == RunKind::Full) {
         // min(255, S + D x (255 - Sa) / 255) with the sum as a saturating byte add.
-        __m256i inv = _mm256_shuffle_epi8(_mm256_xor_si256(sv, _mm256_set1_epi32(-1)), alphaBytes);
-        __m256i lo = Div255y(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(inv, zero)));
-        __m256i hi = Div255y(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(inv, zero)));
-        out = _mm256_adds_epu8(sv, _mm256_packus_epi16(lo, hi));
+        // As in the AVX-512 loop: 255 - Sa per 16-bit lane, channels in the low bytes of the lanes.
+        __m256i inv = _mm256_shuffle_epi8(_mm256_xor_si256(sv, _mm256_set1_epi32(-1)), alphaWords);
+        __m256i rb = Div255y(_mm256_mullo_epi16(_mm256_and_si256(dv, _mm256_set1_epi16(0xFF)), inv));
+        __m256i ag = Div255y(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), inv));
+        out = _mm256_adds_epu8(sv, _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)));
       } else {
         __m256i lo = CombineHalfY<Mode, HasMul, Kind>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
                                                      mul, k, alphaOnly);
@@ -324,10 +326,11 @@ GRUX_AVX512 inline __m512i Div255z(__m512i x) {
 template <int Mode>
 GRUX_AVX512 void FullRowsAvx512(uint32_t* d, int dstStride, const uint32_t* s, int step, int srcStride, int n, int rows,
                                 const CombineParams& p) {
-  const __m512i zero = _mm512_setzero_si512();
   const __m512i orAlpha = _mm512_set1_epi32(static_cast<int>(p.orAlpha));
   const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m512i alphaBytes = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+  const __m512i alphaWords = _mm512_set4_epi32(static_cast<int>(0x800F800Fu), static_cast<int>(0x800B800Bu),
+                                               static_cast<int>(0x80078007u), static_cast<int>(0x80038003u));
+  const __m512i lowBytes = _mm512_set1_epi16(0xFF);
   const __m512i solid = _mm512_or_si512(_mm512_set1_epi32(static_cast<int>(*s)), orAlpha);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
     for (int i = 0; i < n; i += 16) {
@@ -345,10 +348,12 @@ GRUX_AVX512 void FullRowsAvx512(uint32_t* d, int dstStride, const uint32_t* s, i
       if constexpr (Mode == 2) {
         out = _mm512_adds_epu8(dv, sv);
       } else {
-        __m512i inv = _mm512_shuffle_epi8(_mm512_xor_si512(sv, _mm512_set1_epi32(-1)), alphaBytes);
-        __m512i lo = Div255z(_mm512_mullo_epi16(_mm512_unpacklo_epi8(dv, zero), _mm512_unpacklo_epi8(inv, zero)));
-        __m512i hi = Div255z(_mm512_mullo_epi16(_mm512_unpackhi_epi8(dv, zero), _mm512_unpackhi_epi8(inv, zero)));
-        out = _mm512_adds_epu8(sv, _mm512_packus_epi16(lo, hi));
+        // 255 - Sa in both 16-bit halves of each pixel; red and blue, then alpha and green, in the
+        // low bytes of 16-bit lanes (no unpacking).
+        __m512i inv = _mm512_shuffle_epi8(_mm512_xor_si512(sv, _mm512_set1_epi32(-1)), alphaWords);
+        __m512i rb = Div255z(_mm512_mullo_epi16(_mm512_and_si512(dv, lowBytes), inv));
+        __m512i ag = Div255z(_mm512_mullo_epi16(_mm512_srli_epi16(dv, 8), inv));
+        out = _mm512_adds_epu8(sv, _mm512_or_si512(rb, _mm512_slli_epi16(ag, 8)));
       }
       _mm512_mask_storeu_epi32(d + i, lanes, out);
     }
