@@ -615,12 +615,31 @@ int BilinearInsideAvx2(const Surface&, int64_t, int64_t, int64_t, int64_t, int, 
 int BilinearInsideAvx512(const Surface&, int64_t, int64_t, int64_t, int64_t, int, uint32_t*, uint32_t) { return 0; }
 #endif
 
+// Floor, ceiling and llround without library calls, exact for the clamped or bounded values
+// used here (the draw path calls them many times per draw).
+inline int FloorClamped(double v) {
+  v = std::clamp(v, -1e9, 1e9);
+  int i = static_cast<int>(v);
+  return i > v ? i - 1 : i;
+}
+inline int CeilClamped(double v) {
+  v = std::clamp(v, -1e9, 1e9);
+  int i = static_cast<int>(v);
+  return i < v ? i + 1 : i;
+}
+// Round half away from zero, as llround, for |v| below 2^62 (x - trunc(x) is exact).
+inline int64_t RoundHalfAway(double v) {
+  int64_t t = static_cast<int64_t>(v);
+  double rest = v - static_cast<double>(t);
+  return rest >= 0.5 ? t + 1 : rest <= -0.5 ? t - 1 : t;
+}
+
 // Samples n pixels along a line of the source, 16.16 fixed point. Outside the source (without
 // repeat) the sample is transparent; bilinear samples blend towards it at the edges.
 void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, int n, uint32_t* out,
                  bool bilinear, bool repeat, uint32_t orAlpha) {
-  int64_t u = std::llround(u0 * 65536.0), v = std::llround(v0 * 65536.0);
-  int64_t stepU = std::llround(du * 65536.0), stepV = std::llround(dv * 65536.0);
+  int64_t u = RoundHalfAway(u0 * 65536.0), v = RoundHalfAway(v0 * 65536.0);
+  int64_t stepU = RoundHalfAway(du * 65536.0), stepV = RoundHalfAway(dv * 65536.0);
   auto pixel = [&](int64_t x, int64_t y) -> uint32_t {
     if (repeat) {
       return s.Row(Wrap(y, s.height))[Wrap(x, s.width)] | orAlpha;
@@ -700,8 +719,8 @@ bool SpanOf(const PointF* poly, int count, int y, int* xl, int* xr) {
     }
   }
   if (lo > hi) return false;
-  *xl = static_cast<int>(std::ceil(std::max(lo, -1e9) - 0.5));
-  *xr = static_cast<int>(std::ceil(std::min(hi, 1e9) - 0.5));
+  *xl = CeilClamped(std::max(lo, -1e9) - 0.5);
+  *xr = CeilClamped(std::min(hi, 1e9) - 0.5);
   return *xl < *xr;
 }
 
@@ -713,10 +732,12 @@ bool IsUprightRect(const PointF* p, int count) {
 }
 
 // The first pixel whose centre lies at or beyond coordinate v (the rule SpanOf uses).
-int CentreEdge(double v) { return static_cast<int>(std::ceil(std::clamp(v, -1e9, 1e9) - 0.5)); }
+int CentreEdge(double v) { return CeilClamped(std::clamp(v, -1e9, 1e9) - 0.5); }
 
 bool IsIntegerTranslation(const Affine& m) {
-  return m.a == 1 && m.b == 0 && m.d == 0 && m.e == 1 && m.c == std::floor(m.c) && m.f == std::floor(m.f);
+  // SaneMap has bounded c and f, so the casts are exact tests for whole numbers.
+  return m.a == 1 && m.b == 0 && m.d == 0 && m.e == 1 && m.c == static_cast<double>(static_cast<int64_t>(m.c)) &&
+         m.f == static_cast<double>(static_cast<int64_t>(m.f));
 }
 
 uint8_t RuleCoverage(uint32_t rulePixel, int border, int range) {
@@ -751,10 +772,11 @@ void Draw(const DrawRequest& r) {
     minY = std::min(minY, r.poly[i].y);
     maxY = std::max(maxY, r.poly[i].y);
   }
-  int y0 = static_cast<int>(std::max(0.0, std::floor(minY)));
-  int y1 = static_cast<int>(std::min<double>(dst.height, std::ceil(maxY)));
-  int x0 = static_cast<int>(std::max(0.0, std::floor(minX)));
-  int x1 = static_cast<int>(std::min<double>(dst.width, std::ceil(maxX)));
+  // Clamped first: corners may lie far outside the int range.
+  int y0 = std::max(0, FloorClamped(minY));
+  int y1 = std::min(dst.height, CeilClamped(maxY));
+  int x0 = std::max(0, FloorClamped(minX));
+  int x1 = std::min(dst.width, CeilClamped(maxX));
   if (x0 >= x1 || y0 >= y1) return;
 
   ColourMul mul{st.bright[0] * r.colour.r / 255, st.bright[1] * r.colour.g / 255, st.bright[2] * r.colour.b / 255};
