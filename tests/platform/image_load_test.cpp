@@ -242,6 +242,10 @@ TEST_F(ScreenTest, ExtremeCoordinatesDrawAndCaptureNothing) {
     DxCaptureScreenRect(v, v, kMax, kMax, target);
     DxCaptureToSoftImage(kMin, kMin, v, v, soft, v, v);
   }
+  // Float corners far beyond the int range.
+  EXPECT_EQ(DxDrawImageStretchedF(3e9f, 3e9f, 4e9f, 4e9f, image, 1), 0);
+  EXPECT_EQ(DxDrawImageQuad(3e9f, 3e9f, 4e9f, 3e9f, 4e9f, 4e9f, 3e9f, 4e9f, image, 1), 0);
+  EXPECT_EQ(DxDrawImageRotatedFast(-5e9f, 5e9f, 0.f, 0.f, 1.f, 1.f, 0.5f, image, 1), 0);
   // The tiled fill over the whole int range covers the screen; nothing else reached it.
   EXPECT_RGB_NEAR(Pixel(5, 5), 255, 0, 0, 0);
   Background(1, 2, 3);
