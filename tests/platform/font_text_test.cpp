@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "tests/platform/graphics_test_support.h"
@@ -100,6 +101,23 @@ TEST_F(ScreenTest, ScaledAndRotatedTextDraws) {
   }
   EXPECT_GT(below, 5);
   EXPECT_EQ(right, 0);
+}
+
+// Origins at and beyond the ends of the int range draw nothing on the screen (and must not
+// overflow on the way).
+TEST_F(ScreenTest, TextFarOutsideDrawsNothing) {
+  int font = DxNewFont("MS Gothic", 16, -1, kDxFontEdge);
+  ASSERT_GT(font, 0);
+  Background(0, 0, 0);
+  EXPECT_EQ(DxDrawTextWithFont(std::numeric_limits<int>::max() - 4, 0, "ABC", DxColorValue(255, 255, 255), font), 0);
+  EXPECT_EQ(DxDrawTextWithFont(std::numeric_limits<int>::min(), 0, "ABC", DxColorValue(255, 255, 255), font), 0);
+  EXPECT_EQ(DxDrawTextScaledF(3e9f, 2.f, 1.0, 1.0, "ABC", DxColorValue(255, 255, 255), font), 0);
+  EXPECT_EQ(DxDrawTextScaledF(2.f, -3e9f, 1.0, 1.0, "ABC", DxColorValue(255, 255, 255), font), 0);
+  int lit = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) lit += Pixel(x, y).r != 0;
+  }
+  EXPECT_EQ(lit, 0);
 }
 
 TEST_F(ScreenTest, DefaultFontDrawsAndMeasures) {
