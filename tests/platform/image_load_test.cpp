@@ -1,4 +1,5 @@
 // Image handles, decoders on damaged input, saving and loading back, soft images and filters.
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -345,7 +346,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"hue set 240", 5, 1, 240, 0, 0, 0, 0xFFFF0000, 0, 0, 255},
                       FilterCase{"grey", 5, 0, 0, -255, 0, 0, 0xFFFF0000, 128, 128, 128},
                       FilterCase{"brighter", 5, 0, 0, 0, 255, 0, 0xFF000000, 255, 255, 255},
-                      FilterCase{"blur keeps a flat image", 1, 8, 300, 0, 0, 0, 0xFF336699, 0x33, 0x66, 0x99}));
+                      FilterCase{"blur keeps a flat image", 1, 8, 300, 0, 0, 0, 0xFF336699, 0x33, 0x66, 0x99},
+                      // Absurd parameters: a bounded kernel, no overflow, the same flat image.
+                      FilterCase{"blur absurd", 1, INT_MAX, INT_MAX, 0, 0, 0, 0xFF336699, 0x33, 0x66, 0x99},
+                      FilterCase{"saturation absurd", 5, 0, 0, INT_MAX, 0, 0, 0xFF808080, 128, 128, 128}));
 
 TEST_F(ScreenTest, BlurSpreadsASinglePixel) {
   std::vector<uint32_t> dot(9 * 9, 0xFF000000);
