@@ -173,31 +173,42 @@ void CombineRowsSse(uint32_t* d, int dstStride, const uint32_t* s, int step, int
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   __m128i solid = _mm_or_si128(_mm_set1_epi32(static_cast<int>(*s)), orAlpha);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    __m128i sv = step ? _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha) : solid;
-    __m128i* dp = reinterpret_cast<__m128i*>(d + i);
-    if constexpr (Kind == RunKind::Full && Mode == 2) {
-      _mm_storeu_si128(dp, _mm_adds_epu8(_mm_loadu_si128(dp), sv));
-      continue;
-    }
-    if constexpr (Kind == RunKind::Copy && !HasMul) {
-      _mm_storeu_si128(dp, sv);
-      continue;
-    }
-    if constexpr (Kind == RunKind::Full) {
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i sv = step ? _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha) : solid;
+      __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+      if constexpr (Kind == RunKind::Full && Mode == 2) {
+        _mm_storeu_si128(dp, _mm_adds_epu8(_mm_loadu_si128(dp), sv));
+        continue;
+      }
+      if constexpr (Kind == RunKind::Copy && !HasMul) {
         _mm_storeu_si128(dp, sv);
         continue;
       }
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
+      if constexpr (Kind == RunKind::Full) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
+          _mm_storeu_si128(dp, sv);
+          continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
+        // min(255, S + D x (255 - Sa) / 255): 255 - Sa in both 16-bit halves of each pixel, the
+        // channels in the low bytes of 16-bit lanes, the sum a saturating byte add.
+        __m128i a = _mm_srli_epi32(_mm_xor_si128(sv, _mm_set1_epi32(-1)), 24);
+        __m128i inv = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        __m128i dv = _mm_loadu_si128(dp);
+        __m128i rb = Div255x(_mm_mullo_epi16(_mm_and_si128(dv, _mm_set1_epi16(0xFF)), inv));
+        __m128i ag = Div255x(_mm_mullo_epi16(_mm_srli_epi16(dv, 8), inv));
+        _mm_storeu_si128(dp, _mm_adds_epu8(sv, _mm_or_si128(rb, _mm_slli_epi16(ag, 8))));
+        continue;
+      }
+      __m128i dv = _mm_loadu_si128(dp);
+      __m128i lo =
+          CombineHalf<Mode, HasMul, Kind>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), mul, k, alphaOnly);
+      __m128i hi =
+          CombineHalf<Mode, HasMul, Kind>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), mul, k, alphaOnly);
+      _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
     }
-    __m128i dv = _mm_loadu_si128(dp);
-    __m128i lo = CombineHalf<Mode, HasMul, Kind>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), mul, k, alphaOnly);
-    __m128i hi = CombineHalf<Mode, HasMul, Kind>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), mul, k, alphaOnly);
-    _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
-  }
-  if (i < n) CombineRow<Mode, HasMul, false>(d + i, s + (step ? i : 0), step, n - i, p, nullptr);
+    if (i < n) CombineRow<Mode, HasMul, false>(d + i, s + (step ? i : 0), step, n - i, p, nullptr);
   }
 }
 
@@ -261,51 +272,50 @@ GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, in
   const __m256i solid = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(*s)), orAlpha);
   // The last partial block is read and written through a lane mask, so no scalar tail is needed.
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
-  for (int i = 0; i < n; i += 8) {
-    bool whole = i + 8 <= n;
-    __m256i lanesLeft = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-    int* dp = reinterpret_cast<int*>(d + i);
-    const int* sp = reinterpret_cast<const int*>(s + i);
-    __m256i sv = !step ? solid
-                 : whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp))
-                         : _mm256_maskload_epi32(sp, lanesLeft);
-    sv = _mm256_or_si256(sv, orAlpha);
-    __m256i dv = zero;
-    __m256i out;
-    if constexpr (Kind == RunKind::Copy && !HasMul) {
-      out = sv;
-    } else {
-      if constexpr (Kind == RunKind::Full && Mode == 1) {
-        if (whole && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, alphaMask), alphaMask)) == -1) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), sv);
-          continue;
-        }
-        if (_mm256_testz_si256(sv, sv)) continue;
-      }
-      dv = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp)) : _mm256_maskload_epi32(dp, lanesLeft);
-      if constexpr (Kind == RunKind::Full && Mode == 2) {
-        out = _mm256_adds_epu8(dv, sv);
-      } else if constexpr (Kind == RunKind::Full) {
-        // min(255, S + D x (255 - Sa) / 255) with the sum as a saturating byte add.
-        // As in the AVX-512 loop: 255 - Sa per 16-bit lane, channels in the low bytes of the lanes.
-        __m256i inv = _mm256_shuffle_epi8(_mm256_xor_si256(sv, _mm256_set1_epi32(-1)), alphaWords);
-        __m256i rb = Div255y(_mm256_mullo_epi16(_mm256_and_si256(dv, _mm256_set1_epi16(0xFF)), inv));
-        __m256i ag = Div255y(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), inv));
-        out = _mm256_adds_epu8(sv, _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)));
+    for (int i = 0; i < n; i += 8) {
+      bool whole = i + 8 <= n;
+      __m256i lanesLeft = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+      int* dp = reinterpret_cast<int*>(d + i);
+      const int* sp = reinterpret_cast<const int*>(s + i);
+      __m256i sv = !step ? solid
+                   : whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp))
+                           : _mm256_maskload_epi32(sp, lanesLeft);
+      sv = _mm256_or_si256(sv, orAlpha);
+      __m256i dv = zero;
+      __m256i out;
+      if constexpr (Kind == RunKind::Copy && !HasMul) {
+        out = sv;
       } else {
-        __m256i lo = CombineHalfY<Mode, HasMul, Kind>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
-                                                     mul, k, alphaOnly);
-        __m256i hi = CombineHalfY<Mode, HasMul, Kind>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
-                                                     mul, k, alphaOnly);
-        out = _mm256_packus_epi16(lo, hi);
+        if constexpr (Kind == RunKind::Full && Mode == 1) {
+          if (whole && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, alphaMask), alphaMask)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), sv);
+            continue;
+          }
+          if (_mm256_testz_si256(sv, sv)) continue;
+        }
+        dv = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp)) : _mm256_maskload_epi32(dp, lanesLeft);
+        if constexpr (Kind == RunKind::Full && Mode == 2) {
+          out = _mm256_adds_epu8(dv, sv);
+        } else if constexpr (Kind == RunKind::Full) {
+          // As in the SSE2 loop, with 255 - Sa put in place by one byte shuffle.
+          __m256i inv = _mm256_shuffle_epi8(_mm256_xor_si256(sv, _mm256_set1_epi32(-1)), alphaWords);
+          __m256i rb = Div255y(_mm256_mullo_epi16(_mm256_and_si256(dv, _mm256_set1_epi16(0xFF)), inv));
+          __m256i ag = Div255y(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), inv));
+          out = _mm256_adds_epu8(sv, _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)));
+        } else {
+          __m256i lo = CombineHalfY<Mode, HasMul, Kind>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
+                                                       mul, k, alphaOnly);
+          __m256i hi = CombineHalfY<Mode, HasMul, Kind>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
+                                                       mul, k, alphaOnly);
+          out = _mm256_packus_epi16(lo, hi);
+        }
+      }
+      if (whole) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), out);
+      } else {
+        _mm256_maskstore_epi32(dp, lanesLeft, out);
       }
     }
-    if (whole) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), out);
-    } else {
-      _mm256_maskstore_epi32(dp, lanesLeft, out);
-    }
-  }
   }
 }
 
