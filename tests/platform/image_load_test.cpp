@@ -303,6 +303,36 @@ TEST_F(ScreenTest, RefillKeepsTheHandleAndItsSubImages) {
   EXPECT_EQ(DxDrawImageAt(0, 0, sub, 1), 0);
 }
 
+// Loading and reloading from files: the reload keeps the handle (its sub-images see the new
+// pixels) and can mirror; missing files and dead handles give -1.
+TEST_F(ScreenTest, LoadAndReloadFromFiles) {
+  int left = ImageOf(2, 1, {0xFFFF0000, 0xFF0000FF});  // red, blue
+  int right = ImageOf(2, 1, {0xFF00FF00, 0xFFFFFFFF});  // green, white
+  std::string first = TempPath("load_first.png"), second = TempPath("load_second.png");
+  ASSERT_EQ(DxSaveImagePng(left, 0, 0, 2, 1, first.c_str(), 6), 0);
+  ASSERT_EQ(DxSaveImagePng(right, 0, 0, 2, 1, second.c_str(), 6), 0);
+  int image = DxLoadImage(first.c_str());
+  ASSERT_GT(image, 0);
+  int sub = DxSubImage(1, 0, 1, 1, image);
+  ASSERT_GT(sub, 0);
+  Background(0, 0, 0);
+  DxDrawImageAt(0, 0, sub, 1);
+  EXPECT_RGB_NEAR(Pixel(0, 0), 0, 0, 255, 0);
+  ASSERT_EQ(DxReloadImage(second.c_str(), image), 0);
+  DxDrawImageAt(0, 0, sub, 1);
+  EXPECT_RGB_NEAR(Pixel(0, 0), 255, 255, 255, 0);
+  ASSERT_EQ(DxReloadImage(second.c_str(), image, 1), 0);  // mirrored: white, green
+  DxDrawImageAt(0, 0, sub, 1);
+  EXPECT_RGB_NEAR(Pixel(0, 0), 0, 255, 0, 0);
+  EXPECT_EQ(DxLoadImage(TempPath("no_such_image.png").c_str()), -1);
+  EXPECT_EQ(DxLoadImage(nullptr), -1);
+  EXPECT_EQ(DxReloadImage(TempPath("no_such_image.png").c_str(), image), -1);
+  DxDeleteImage(image);
+  EXPECT_EQ(DxReloadImage(second.c_str(), image), -1);
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+}
+
 TEST_F(ScreenTest, SoftImagesCarryTheScreenIntoAnImage) {
   Background(10, 20, 30);
   int soft = DxCreateSoftImage(8, 8);
