@@ -2,6 +2,8 @@
 // vector loops straight over the source rows (one call per rectangle, so small tiles cost little);
 // turned and stretched draws fetch each row through the affine sampler first. Nearest-sampled
 // transforms of copy, alpha and add without brightness, colour or mask go to pixman.
+// The loops are x86-64: SSE2 always, AVX2 and AVX-512 where the processor reports them (checked
+// once at run time); every width gives the same bytes.
 //
 // Blend formulas (premultiplied source S after brightness, destination D, parameter p 0..255,
 // coverage m 0..255 from the mask layer or a rule image; k = p x m / 255; all /255 rounded):
@@ -217,7 +219,6 @@ void CombineRowSseBody(uint32_t* d, const uint32_t* s, int step, int n, const Co
   CombineRowsSse<Mode, HasMul, Kind>(d, 0, s, step, 0, n, 1, p);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
 #define GRUX_AVX2 __attribute__((target("avx2")))
 
 GRUX_AVX2 inline __m256i Div255y(__m256i x) {
@@ -384,23 +385,6 @@ bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
   return have && gVectorCap >= 1;
 }
-#else
-bool HaveAvx2() { return false; }
-bool HaveAvx512() { return false; }
-template <int Mode>
-void FullRowsAvx512(uint32_t*, int, const uint32_t*, int, int, int, int, const CombineParams&) {}
-template <int Mode>
-void FullRowAvx512(uint32_t*, const uint32_t*, int, int, const CombineParams&, const uint8_t*) {}
-template <int Mode, bool HasMul, RunKind Kind>
-void CombineRowAvx2Body(uint32_t* d, const uint32_t* s, int step, int n, const CombineParams& p, const uint8_t* cov) {
-  CombineRowSseBody<Mode, HasMul, Kind>(d, s, step, n, p, cov);
-}
-template <int Mode, bool HasMul, RunKind Kind>
-void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, int step, int srcStride, int n, int rows,
-                     const CombineParams& p) {
-  CombineRowsSse<Mode, HasMul, Kind>(d, dstStride, s, step, srcStride, n, rows, p);
-}
-#endif
 
 using RowsFn = void (*)(uint32_t*, int, const uint32_t*, int, int, int, int, const CombineParams&);
 
@@ -476,7 +460,6 @@ inline int Wrap(int64_t v, int size) {
   return static_cast<int>(r < 0 ? r + size : r);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
 // Spreads the low 16 bits of each 64-bit lane over its four 16-bit lanes.
 GRUX_AVX2 inline __m256i Spread16(__m256i w) {
   w = _mm256_or_si256(w, _mm256_slli_epi64(w, 16));
@@ -620,10 +603,6 @@ GRUX_AVX2 int BilinearInsideAvx2(const Surface& s, int64_t u, int64_t v, int64_t
   }
   return n;
 }
-#else
-int BilinearInsideAvx2(const Surface&, int64_t, int64_t, int64_t, int64_t, int, uint32_t*, uint32_t) { return 0; }
-int BilinearInsideAvx512(const Surface&, int64_t, int64_t, int64_t, int64_t, int, uint32_t*, uint32_t) { return 0; }
-#endif
 
 // Floor, ceiling and llround without library calls, exact for the clamped or bounded values
 // used here (the draw path calls them many times per draw).
