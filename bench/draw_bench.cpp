@@ -54,6 +54,9 @@ struct Scene {
   pixman_image_t* spriteImg = nullptr;
   pixman_image_t* pictureImg = nullptr;
   pixman_image_t* halfMask = nullptr;
+  std::vector<uint8_t> glyphPx;
+  pixman_image_t* glyphs[16] = {};  // 9x16 a8 coverage masks standing in for rendered glyphs
+  pixman_image_t* white = nullptr;
 };
 
 Scene* gScene = nullptr;
@@ -91,6 +94,17 @@ Scene& S() {
   s.pictureImg = PixmanImage(&s.picturePx, 128, 128, 4, true);
   pixman_color_t half{0, 0, 0, 0x8080};
   s.halfMask = pixman_image_create_solid_fill(&half);
+  // Stride of an a8 image is a multiple of 4 bytes.
+  s.glyphPx.resize(16 * 12 * 16);
+  for (int g = 0; g < 16; ++g) {
+    uint8_t* px = s.glyphPx.data() + g * 12 * 16;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 9; ++x) px[y * 12 + x] = static_cast<uint8_t>((x * 37 + y * 11 + g * 7) % 5 == 0 ? 0 : (x + y + g) * 23);
+    }
+    s.glyphs[g] = pixman_image_create_bits(PIXMAN_a8, 9, 16, reinterpret_cast<uint32_t*>(px), 12);
+  }
+  pixman_color_t white{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  s.white = pixman_image_create_solid_fill(&white);
   return s;
 }
 
@@ -221,7 +235,7 @@ void PixmanPictures(Scene& s) {
       t.matrix[1][2] = pixman_double_to_fixed(64 - (-sn * cx + cs * cy) / z);
       pixman_image_set_transform(s.pictureImg, &t);
       pixman_image_set_filter(s.pictureImg, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-      int r = static_cast<int>(64 * z * 1.5);
+      int r = static_cast<int>(std::ceil(64 * z * (std::fabs(cs) + std::fabs(sn))));  // the turned bounding box
       pixman_image_composite32(PIXMAN_OP_OVER, s.pictureImg, nullptr, s.dst, static_cast<int>(cx) - r,
                                static_cast<int>(cy) - r, 0, 0, static_cast<int>(cx) - r, static_cast<int>(cy) - r,
                                2 * r, 2 * r);
@@ -240,6 +254,17 @@ void PixmanTone(Scene& s) {
   pixman_image_set_component_alpha(m, 1);
   pixman_image_composite32(PIXMAN_OP_SRC, s.fullImg, m, s.dst, 0, 0, 0, 0, 0, 0, kW, kH);
   pixman_image_unref(m);
+}
+
+void PixmanText(Scene& s) {
+  // One glyph mask composite per glyph, as a text renderer on pixman would do.
+  int glyph = 0;
+  for (int i = 0; i < 2000 / 64 + 1; ++i) {
+    for (int g = 0; g < 64; ++g, ++glyph) {
+      pixman_image_composite32(PIXMAN_OP_OVER, s.white, s.glyphs[glyph & 15], s.dst, 0, 0, 0, 0, 8 + g * 9,
+                               8 + (i % 40) * 17, 9, 16);
+    }
+  }
 }
 
 void PixmanMultiply(Scene& s) {
@@ -268,14 +293,17 @@ void ComposedFrame(Scene& s) {
   Tone(s);
   Sprites(s);
   Pictures(s);
+  Text(s);
   Reset();
 }
 
 void PixmanComposedFrame(Scene& s) {
+  pixman_fill(s.pixmanDst.data(), kW, 32, 0, 0, kW, kH, 0xFF000000u);
   PixmanTiles(s);
   PixmanTone(s);
   PixmanSprites(s);
   PixmanPictures(s);
+  PixmanText(s);
 }
 
 }  // namespace
@@ -296,5 +324,6 @@ BENCHMARK(Run<PixmanSubtract>)->Name("FullScreenSubtract_PixmanOutReverse")->Uni
 BENCHMARK(Run<MultiplyPass>)->Name("FullScreenMultiply")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Run<PixmanMultiply>)->Name("FullScreenMultiply_Pixman")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Run<Text>)->Name("Text2000Glyphs")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Run<PixmanText>)->Name("Text2000Glyphs_Pixman")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Run<ComposedFrame>)->Name("ComposedFrame")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Run<PixmanComposedFrame>)->Name("ComposedFrame_Pixman")->Unit(benchmark::kMicrosecond);

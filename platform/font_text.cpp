@@ -235,11 +235,11 @@ int DrawText(Font& font, double ox, double oy, double sx, double sy, double cx, 
         double lx = pen + g->left - cx, ly = g->top - cy;
         if (plain) {
           Affine m;
-          int x = static_cast<int>(ox) + pen + g->left, y = static_cast<int>(oy) + g->top;
+          // Whole numbers in double: the origin may lie anywhere, even beyond the int range.
+          double x = ox + pen + g->left, y = oy + g->top;
           m.c = -x;
           m.f = -y;
-          PointF poly[4] = {{double(x), double(y)}, {double(x) + image.width, double(y)},
-                            {double(x) + image.width, double(y) + image.height}, {double(x), double(y) + image.height}};
+          PointF poly[4] = {{x, y}, {x + image.width, y}, {x + image.width, y + image.height}, {x, y + image.height}};
           if (image.view != nullptr) DrawImageWithMap(image, m, poly, 4, true, mul, false);
         } else if (image.view != nullptr) {
           double px = ox + cx + cs * sx * lx - sn * sy * ly, py = oy + cy + sn * sx * lx + cs * sy * ly;

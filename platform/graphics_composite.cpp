@@ -1,6 +1,9 @@
-// The compositor: every image, glyph and primitive draw ends here. Copy, alpha and additive
-// draws without brightness, colour or mask go to pixman's fast paths; everything else runs
-// through our own span loops (affine sampler + per-mode combine).
+// The compositor: every image, glyph and primitive draw ends here. Whole-pixel draws run our own
+// vector loops straight over the source rows (one call per rectangle, so small tiles cost little);
+// turned and stretched draws fetch each row through the affine sampler first. Nearest-sampled
+// transforms of copy, alpha and add without brightness, colour or mask go to pixman.
+// The loops are x86-64: SSE2 always, AVX2 and AVX-512 where the processor reports them (checked
+// once at run time); every width gives the same bytes.
 //
 // Blend formulas (premultiplied source S after brightness, destination D, parameter p 0..255,
 // coverage m 0..255 from the mask layer or a rule image; k = p x m / 255; all /255 rounded):
@@ -14,8 +17,14 @@
 //   multiply alpha (11):D.c = D.c x (255 - (Sa - S.c) x k)
 //   inverted source (10): S.c := Sa - S.c, then as alpha
 // Brightness b per channel (0..510, 255 neutral) scales the source colour first:
-//   S.c := min(255, S.c x b / 255); for modes 4, 10 and 11 also at most Sa.
-#include <emmintrin.h>
+//   S.c := min(255, (S.c x 256 x round(b x 257 / 256)) >> 16), within one level of S.c x b / 255
+//   and exact at 0, 255 and 510; for modes 4, 10 and 11 also at most Sa.
+// g++ 12 warns inside its own AVX-512 intrinsics (their "undefined" vectors initialise
+// themselves); the warning is about the header, so it is silenced for the header's lines only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
 #include <pixman.h>
 
 #include <algorithm>
@@ -34,11 +43,19 @@ DrawState gState;
 
 inline uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
+// Brightness b is applied as (c << 8) x round(b x 257 / 256) >> 16, which 16-bit vector lanes
+// compute exactly; it is within one level of c x b / 255 and exact at 0, 255 and 510.
+inline uint32_t MulFactor(int b) { return static_cast<uint32_t>((b * 257 + 128) / 256); }
+
 struct CombineParams {
   int param = 255;
-  int mr = 255, mg = 255, mb = 255;
+  uint32_t fr = 256, fg = 256, fb = 256;  // MulFactor of each channel's brightness
   uint32_t orAlpha = 0;
-  bool clampToAlpha = false;
+  void SetMul(const ColourMul& m) {
+    fr = MulFactor(m.r);
+    fg = MulFactor(m.g);
+    fb = MulFactor(m.b);
+  }
 };
 
 template <int Mode, bool HasMul, bool HasCov>
@@ -54,9 +71,9 @@ void CombineRow(uint32_t* d, const uint32_t* s, int step, int n, const CombinePa
     }
     uint32_t sa = c >> 24, sr = (c >> 16) & 0xFF, sg = (c >> 8) & 0xFF, sb = c & 0xFF;
     if constexpr (HasMul) {
-      sr = std::min<uint32_t>(255, sr * p.mr / 255);
-      sg = std::min<uint32_t>(255, sg * p.mg / 255);
-      sb = std::min<uint32_t>(255, sb * p.mb / 255);
+      sr = std::min<uint32_t>(255, (sr << 8) * p.fr >> 16);
+      sg = std::min<uint32_t>(255, (sg << 8) * p.fg >> 16);
+      sb = std::min<uint32_t>(255, (sb << 8) * p.fb >> 16);
     }
     uint32_t dc = d[i];
     uint32_t da = dc >> 24, dr = (dc >> 16) & 0xFF, dg = (dc >> 8) & 0xFF, db = dc & 0xFF;
@@ -97,25 +114,33 @@ void CombineRow(uint32_t* d, const uint32_t* s, int step, int n, const CombinePa
 
 using CombineFn = void (*)(uint32_t*, const uint32_t*, int, int, const CombineParams&, const uint8_t*);
 
-// SSE2 versions of the same formulas for the modes that full-screen passes use (alpha/none,
-// add, subtract, multiply alpha), without coverage. Two pixels per 128-bit register in 16-bit
-// lanes; x / 255 is (x + 128 + ((x + 128) >> 8)) >> 8 as in the scalar code; the brightness
-// multiply is (c << 8) x round(b x 257 / 256) >> 16, within one level of c x b / 255.
+// The vector versions of the same formulas for the modes that whole-image draws use (alpha/none,
+// add, subtract, multiply alpha), without coverage: SSE2 always, AVX2 where the processor has it.
+// Pixels are widened to 16-bit lanes; x / 255 is (x + 128 + ((x + 128) >> 8)) >> 8 as in the
+// scalar code, so every width gives the same bytes. Three kinds of run:
+//   General: the formula as written.
+//   Copy:    alpha at full parameter over a source drawn opaque (transparency off), a copy.
+//   Full:    parameter 255 and no colour: alpha blocks whose sources are all opaque are stored,
+//            all-zero blocks are skipped (both exact), and add is a saturating byte add.
+enum class RunKind { General, Copy, Full };
+
+int gVectorCap = 2;  // 0 SSE2, 1 AVX2, 2 AVX-512
+
+// t = x + 128; (t + (t >> 8)) >> 8 equals t x 257 >> 16 for every t below 65536.
 inline __m128i Div255x(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 inline __m128i AlphaLanes(__m128i v) {  // broadcast lane 3 (alpha) of each pixel to its four lanes
   return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
 }
 
-template <int Mode, bool HasMul, bool Opaque>
+template <int Mode, bool HasMul, RunKind Kind>
 inline __m128i CombineHalf(__m128i s, __m128i d, __m128i mul, __m128i k, __m128i alphaOnly) {
   const __m128i c255 = _mm_set1_epi16(255);
   if constexpr (HasMul) {
     s = _mm_min_epi16(_mm_mulhi_epu16(_mm_slli_epi16(s, 8), mul), c255);
   }
-  if constexpr (Opaque) {  // alpha at full parameter over an opaque source is a copy
+  if constexpr (Kind == RunKind::Copy) {
     (void)d;
     return s;
   } else if constexpr (Mode == 2) {
@@ -130,58 +155,283 @@ inline __m128i CombineHalf(__m128i s, __m128i d, __m128i mul, __m128i k, __m128i
     t = _mm_or_si128(_mm_andnot_si128(alphaOnly, t), _mm_and_si128(alphaOnly, c255));
     return Div255x(_mm_mullo_epi16(d, t));
   } else {
-    __m128i c = Div255x(_mm_mullo_epi16(s, k));
+    __m128i c = Kind == RunKind::Full ? s : Div255x(_mm_mullo_epi16(s, k));
     __m128i inv = _mm_sub_epi16(c255, AlphaLanes(c));
     return _mm_add_epi16(c, Div255x(_mm_mullo_epi16(d, inv)));
   }
 }
 
-template <int Mode, bool HasMul, bool Opaque>
-void CombineRowSseBody(uint32_t* d, const uint32_t* s, int step, int n, const CombineParams& p, const uint8_t* cov) {
+// `rows` rows of n pixels, `dstStride` and `srcStride` apart (the source stride is ignored for a
+// solid colour, step 0).
+template <int Mode, bool HasMul, RunKind Kind>
+void CombineRowsSse(uint32_t* d, int dstStride, const uint32_t* s, int step, int srcStride, int n, int rows,
+                    const CombineParams& p) {
   const __m128i zero = _mm_setzero_si128();
-  auto m = [](int v) { return static_cast<short>((v * 257 + 128) / 256); };
-  const __m128i mul = _mm_set_epi16(256, m(p.mr), m(p.mg), m(p.mb), 256, m(p.mr), m(p.mg), m(p.mb));
+  const short mr = static_cast<short>(p.fr), mg = static_cast<short>(p.fg), mb = static_cast<short>(p.fb);
+  const __m128i mul = _mm_set_epi16(256, mr, mg, mb, 256, mr, mg, mb);
   const __m128i k = _mm_set1_epi16(static_cast<short>(p.param));
   const __m128i alphaOnly = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(p.orAlpha));
-  int i = 0;
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   __m128i solid = _mm_or_si128(_mm_set1_epi32(static_cast<int>(*s)), orAlpha);
-  for (; i + 4 <= n; i += 4) {
-    __m128i sv = step ? _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha) : solid;
-    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i lo = CombineHalf<Mode, HasMul, Opaque>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), mul, k, alphaOnly);
-    __m128i hi = CombineHalf<Mode, HasMul, Opaque>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), mul, k, alphaOnly);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+  for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i sv = step ? _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha) : solid;
+      __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+      if constexpr (Kind == RunKind::Full && Mode == 2) {
+        _mm_storeu_si128(dp, _mm_adds_epu8(_mm_loadu_si128(dp), sv));
+        continue;
+      }
+      if constexpr (Kind == RunKind::Copy && !HasMul) {
+        _mm_storeu_si128(dp, sv);
+        continue;
+      }
+      if constexpr (Kind == RunKind::Full) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
+          _mm_storeu_si128(dp, sv);
+          continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
+        // min(255, S + D x (255 - Sa) / 255): 255 - Sa in both 16-bit halves of each pixel, the
+        // channels in the low bytes of 16-bit lanes, the sum a saturating byte add.
+        __m128i a = _mm_srli_epi32(_mm_xor_si128(sv, _mm_set1_epi32(-1)), 24);
+        __m128i inv = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        __m128i dv = _mm_loadu_si128(dp);
+        __m128i rb = Div255x(_mm_mullo_epi16(_mm_and_si128(dv, _mm_set1_epi16(0xFF)), inv));
+        __m128i ag = Div255x(_mm_mullo_epi16(_mm_srli_epi16(dv, 8), inv));
+        _mm_storeu_si128(dp, _mm_adds_epu8(sv, _mm_or_si128(rb, _mm_slli_epi16(ag, 8))));
+        continue;
+      }
+      __m128i dv = _mm_loadu_si128(dp);
+      __m128i lo =
+          CombineHalf<Mode, HasMul, Kind>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), mul, k, alphaOnly);
+      __m128i hi =
+          CombineHalf<Mode, HasMul, Kind>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), mul, k, alphaOnly);
+      _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+    }
+    if (i < n) CombineRow<Mode, HasMul, false>(d + i, s + (step ? i : 0), step, n - i, p, nullptr);
   }
-  if (i < n) CombineRow<Mode, HasMul, false>(d + i, s + (step ? i : 0), step, n - i, p, cov);
 }
 
-template <int Mode, bool HasMul>
-void CombineRowSse(uint32_t* d, const uint32_t* s, int step, int n, const CombineParams& p, const uint8_t* cov) {
-  if (Mode == 1 && p.orAlpha != 0 && p.param == 255) {
-    CombineRowSseBody<Mode, HasMul, true>(d, s, step, n, p, cov);
+template <int Mode, bool HasMul, RunKind Kind>
+void CombineRowSseBody(uint32_t* d, const uint32_t* s, int step, int n, const CombineParams& p, const uint8_t*) {
+  CombineRowsSse<Mode, HasMul, Kind>(d, 0, s, step, 0, n, 1, p);
+}
+
+#define GRUX_AVX2 __attribute__((target("avx2")))
+
+GRUX_AVX2 inline __m256i Div255y(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+GRUX_AVX2 inline __m256i AlphaLanesY(__m256i v) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
+}
+
+// The AVX2 twin of CombineHalf: the same operations on four pixels at a time.
+template <int Mode, bool HasMul, RunKind Kind>
+GRUX_AVX2 inline __m256i CombineHalfY(__m256i s, __m256i d, __m256i mul, __m256i k, __m256i alphaOnly) {
+  const __m256i c255 = _mm256_set1_epi16(255);
+  if constexpr (HasMul) {
+    s = _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), mul), c255);
+  }
+  if constexpr (Kind == RunKind::Copy) {
+    (void)d;
+    return s;
+  } else if constexpr (Mode == 2) {
+    return _mm256_add_epi16(d, Div255y(_mm256_mullo_epi16(s, k)));
+  } else if constexpr (Mode == 3) {
+    __m256i c = _mm256_andnot_si256(alphaOnly, Div255y(_mm256_mullo_epi16(s, k)));
+    return _mm256_subs_epu16(d, c);
+  } else if constexpr (Mode == 11) {
+    __m256i sa = AlphaLanesY(s);
+    __m256i diff = _mm256_sub_epi16(sa, _mm256_min_epi16(s, sa));
+    __m256i t = _mm256_sub_epi16(c255, Div255y(_mm256_mullo_epi16(diff, k)));
+    t = _mm256_or_si256(_mm256_andnot_si256(alphaOnly, t), _mm256_and_si256(alphaOnly, c255));
+    return Div255y(_mm256_mullo_epi16(d, t));
   } else {
-    CombineRowSseBody<Mode, HasMul, false>(d, s, step, n, p, cov);
+    __m256i c = Kind == RunKind::Full ? s : Div255y(_mm256_mullo_epi16(s, k));
+    __m256i inv = _mm256_sub_epi16(c255, AlphaLanesY(c));
+    return _mm256_add_epi16(c, Div255y(_mm256_mullo_epi16(d, inv)));
+  }
+}
+
+template <int Mode, bool HasMul, RunKind Kind>
+GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, int step, int srcStride, int n, int rows,
+                               const CombineParams& p) {
+  const __m256i zero = _mm256_setzero_si256();
+  const short mr = static_cast<short>(p.fr), mg = static_cast<short>(p.fg), mb = static_cast<short>(p.fb);
+  const __m256i mul = _mm256_set_epi16(256, mr, mg, mb, 256, mr, mg, mb, 256, mr, mg, mb, 256, mr, mg, mb);
+  const __m256i k = _mm256_set1_epi16(static_cast<short>(p.param));
+  const __m256i alphaOnly = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFF000000000000ull));
+  const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(p.orAlpha));
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i alphaWords = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15,
+                                              -128, 3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128,
+                                              15, -128);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i solid = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(*s)), orAlpha);
+  // The last partial block is read and written through a lane mask, so no scalar tail is needed.
+  for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
+    for (int i = 0; i < n; i += 8) {
+      bool whole = i + 8 <= n;
+      __m256i lanesLeft = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+      int* dp = reinterpret_cast<int*>(d + i);
+      const int* sp = reinterpret_cast<const int*>(s + i);
+      __m256i sv = !step ? solid
+                   : whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp))
+                           : _mm256_maskload_epi32(sp, lanesLeft);
+      sv = _mm256_or_si256(sv, orAlpha);
+      __m256i dv = zero;
+      __m256i out;
+      if constexpr (Kind == RunKind::Copy && !HasMul) {
+        out = sv;
+      } else {
+        if constexpr (Kind == RunKind::Full && Mode == 1) {
+          if (whole && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, alphaMask), alphaMask)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), sv);
+            continue;
+          }
+          if (_mm256_testz_si256(sv, sv)) continue;
+        }
+        dv = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp)) : _mm256_maskload_epi32(dp, lanesLeft);
+        if constexpr (Kind == RunKind::Full && Mode == 2) {
+          out = _mm256_adds_epu8(dv, sv);
+        } else if constexpr (Kind == RunKind::Full) {
+          // As in the SSE2 loop, with 255 - Sa put in place by one byte shuffle.
+          __m256i inv = _mm256_shuffle_epi8(_mm256_xor_si256(sv, _mm256_set1_epi32(-1)), alphaWords);
+          __m256i rb = Div255y(_mm256_mullo_epi16(_mm256_and_si256(dv, _mm256_set1_epi16(0xFF)), inv));
+          __m256i ag = Div255y(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), inv));
+          out = _mm256_adds_epu8(sv, _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)));
+        } else {
+          __m256i lo = CombineHalfY<Mode, HasMul, Kind>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
+                                                       mul, k, alphaOnly);
+          __m256i hi = CombineHalfY<Mode, HasMul, Kind>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
+                                                       mul, k, alphaOnly);
+          out = _mm256_packus_epi16(lo, hi);
+        }
+      }
+      if (whole) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), out);
+      } else {
+        _mm256_maskstore_epi32(dp, lanesLeft, out);
+      }
+    }
+  }
+}
+
+template <int Mode, bool HasMul, RunKind Kind>
+GRUX_AVX2 void CombineRowAvx2Body(uint32_t* d, const uint32_t* s, int step, int n, const CombineParams& p,
+                                  const uint8_t*) {
+  CombineRowsAvx2<Mode, HasMul, Kind>(d, 0, s, step, 0, n, 1, p);
+}
+
+#define GRUX_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+GRUX_AVX512 inline __m512i Div255z(__m512i x) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+}
+
+// Alpha and add at full parameter without colour (the bulk of tiles, sprites and pictures),
+// sixteen pixels at a time; the same byte results as the Full runs above.
+template <int Mode>
+GRUX_AVX512 void FullRowsAvx512(uint32_t* d, int dstStride, const uint32_t* s, int step, int srcStride, int n, int rows,
+                                const CombineParams& p) {
+  const __m512i orAlpha = _mm512_set1_epi32(static_cast<int>(p.orAlpha));
+  const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i alphaWords = _mm512_set4_epi32(static_cast<int>(0x800F800Fu), static_cast<int>(0x800B800Bu),
+                                               static_cast<int>(0x80078007u), static_cast<int>(0x80038003u));
+  const __m512i lowBytes = _mm512_set1_epi16(0xFF);
+  const __m512i solid = _mm512_or_si512(_mm512_set1_epi32(static_cast<int>(*s)), orAlpha);
+  for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
+    for (int i = 0; i < n; i += 16) {
+      const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1);
+      __m512i sv = step ? _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, s + i), orAlpha) : solid;
+      if constexpr (Mode == 1) {
+        if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(sv, alphaMask), alphaMask) == lanes) {
+          _mm512_mask_storeu_epi32(d + i, lanes, sv);
+          continue;
+        }
+        if (_mm512_mask_test_epi32_mask(lanes, sv, sv) == 0) continue;
+      }
+      __m512i dv = _mm512_maskz_loadu_epi32(lanes, d + i);
+      __m512i out;
+      if constexpr (Mode == 2) {
+        out = _mm512_adds_epu8(dv, sv);
+      } else {
+        // 255 - Sa in both 16-bit halves of each pixel; red and blue, then alpha and green, in the
+        // low bytes of 16-bit lanes (no unpacking).
+        __m512i inv = _mm512_shuffle_epi8(_mm512_xor_si512(sv, _mm512_set1_epi32(-1)), alphaWords);
+        __m512i rb = Div255z(_mm512_mullo_epi16(_mm512_and_si512(dv, lowBytes), inv));
+        __m512i ag = Div255z(_mm512_mullo_epi16(_mm512_srli_epi16(dv, 8), inv));
+        out = _mm512_adds_epu8(sv, _mm512_or_si512(rb, _mm512_slli_epi16(ag, 8)));
+      }
+      _mm512_mask_storeu_epi32(d + i, lanes, out);
+    }
   }
 }
 
 template <int Mode>
-CombineFn PickFor(bool mul, bool cov) {
-  if constexpr (Mode == 1 || Mode == 2 || Mode == 3 || Mode == 11) {
-    if (!cov) return mul ? CombineRowSse<Mode, true> : CombineRowSse<Mode, false>;
-  }
-  if (mul) return cov ? CombineRow<Mode, true, true> : CombineRow<Mode, true, false>;
-  return cov ? CombineRow<Mode, false, true> : CombineRow<Mode, false, false>;
+GRUX_AVX512 void FullRowAvx512(uint32_t* d, const uint32_t* s, int step, int n, const CombineParams& p, const uint8_t*) {
+  FullRowsAvx512<Mode>(d, 0, s, step, 0, n, 1, p);
 }
 
-CombineFn PickCombine(int mode, bool mul, bool cov) {
+bool HaveAvx512() {
+  static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return have && gVectorCap >= 2;
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && gVectorCap >= 1;
+}
+
+using RowsFn = void (*)(uint32_t*, int, const uint32_t*, int, int, int, int, const CombineParams&);
+
+// The row function and, for the modes with vector loops, a function for whole rectangles.
+struct Combiner {
+  CombineFn row = nullptr;
+  RowsFn rows = nullptr;
+};
+
+template <int Mode, bool HasMul, RunKind Kind>
+Combiner Widest() {
+  if constexpr (Kind == RunKind::Full && !HasMul && (Mode == 1 || Mode == 2)) {
+    if (HaveAvx512()) return {FullRowAvx512<Mode>, FullRowsAvx512<Mode>};
+  }
+  if (HaveAvx2()) return {CombineRowAvx2Body<Mode, HasMul, Kind>, CombineRowsAvx2<Mode, HasMul, Kind>};
+  return {CombineRowSseBody<Mode, HasMul, Kind>, CombineRowsSse<Mode, HasMul, Kind>};
+}
+
+template <int Mode, bool HasMul>
+Combiner PickVector(const CombineParams& p) {
+  if constexpr (Mode == 1) {
+    if (p.orAlpha != 0 && p.param == 255) return Widest<Mode, HasMul, RunKind::Copy>();
+  }
+  if constexpr ((Mode == 1 || Mode == 2) && !HasMul) {
+    if (p.param == 255) return Widest<Mode, HasMul, RunKind::Full>();
+  }
+  return Widest<Mode, HasMul, RunKind::General>();
+}
+
+template <int Mode>
+Combiner PickFor(bool mul, bool cov, const CombineParams& p) {
+  if constexpr (Mode == 1 || Mode == 2 || Mode == 3 || Mode == 11) {
+    if (!cov) return mul ? PickVector<Mode, true>(p) : PickVector<Mode, false>(p);
+  }
+  if (mul) return {cov ? CombineRow<Mode, true, true> : CombineRow<Mode, true, false>, nullptr};
+  return {cov ? CombineRow<Mode, false, true> : CombineRow<Mode, false, false>, nullptr};
+}
+
+// The combine functions for the current mode; `p` must already carry the parameter and orAlpha.
+Combiner PickCombine(int mode, bool mul, bool cov, const CombineParams& p) {
   switch (mode) {
-    case kDxBlendAdd: return PickFor<2>(mul, cov);
-    case kDxBlendSubtract: return PickFor<3>(mul, cov);
-    case kDxBlendMultiply: return PickFor<4>(mul, cov);
-    case kDxBlendMultiplyAlpha: return PickFor<11>(mul, cov);
-    case kDxBlendInvertedSource: return PickFor<10>(mul, cov);
-    default: return PickFor<1>(mul, cov);
+    case kDxBlendAdd: return PickFor<2>(mul, cov, p);
+    case kDxBlendSubtract: return PickFor<3>(mul, cov, p);
+    case kDxBlendMultiply: return PickFor<4>(mul, cov, p);
+    case kDxBlendMultiplyAlpha: return PickFor<11>(mul, cov, p);
+    case kDxBlendInvertedSource: return PickFor<10>(mul, cov, p);
+    default: return PickFor<1>(mul, cov, p);
   }
 }
 
@@ -210,12 +460,175 @@ inline int Wrap(int64_t v, int size) {
   return static_cast<int>(r < 0 ? r + size : r);
 }
 
+// Spreads the low 16 bits of each 64-bit lane over its four 16-bit lanes.
+GRUX_AVX2 inline __m256i Spread16(__m256i w) {
+  w = _mm256_or_si256(w, _mm256_slli_epi64(w, 16));
+  return _mm256_or_si256(w, _mm256_slli_epi64(w, 32));
+}
+
+// Four bilinear samples from their (tl, tr) and (bl, br) pixel pairs and their 8-bit weights
+// (one sample per 64-bit lane); the result holds samples 0, 1 | 2, 3 as 16-bit lanes.
+// (t x (256 - f) + b x f) >> 8 is computed as t + ((b - t) x 128 x 2f >> 16): the same value,
+// with one weight per stage and one signed 16-bit multiply.
+GRUX_AVX2 inline __m256i FourBilinear(__m256i top, __m256i bottom, __m256i fx, __m256i fy) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i wx = Spread16(_mm256_add_epi64(fx, fx)), wy = Spread16(_mm256_add_epi64(fy, fy));
+  // Samples 0 and 2 come from the low unpack, 1 and 3 from the high one.
+  __m256i res[2];
+  for (int h = 0; h < 2; ++h) {
+    __m256i t = h == 0 ? _mm256_unpacklo_epi8(top, zero) : _mm256_unpackhi_epi8(top, zero);
+    __m256i b = h == 0 ? _mm256_unpacklo_epi8(bottom, zero) : _mm256_unpackhi_epi8(bottom, zero);
+    __m256i y1 = h == 0 ? _mm256_unpacklo_epi64(wy, wy) : _mm256_unpackhi_epi64(wy, wy);
+    __m256i x1 = h == 0 ? _mm256_unpacklo_epi64(wx, wx) : _mm256_unpackhi_epi64(wx, wx);
+    __m256i col = _mm256_add_epi16(t, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, t), 7), y1));
+    __m256i right = _mm256_shuffle_epi32(col, 0x4E);
+    res[h] = _mm256_add_epi16(col, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(right, col), 7), x1));
+  }
+  return _mm256_unpacklo_epi64(res[0], res[1]);
+}
+
+#define GRUX_AVX512_BILINEAR __attribute__((target("avx512f,avx512bw")))
+
+GRUX_AVX512_BILINEAR inline __m512i Spread16z(__m512i w) {
+  w = _mm512_or_si512(w, _mm512_slli_epi64(w, 16));
+  return _mm512_or_si512(w, _mm512_slli_epi64(w, 32));
+}
+
+// The AVX-512 twin of FourBilinear: eight samples, one per 64-bit lane.
+GRUX_AVX512_BILINEAR inline __m512i EightBilinear(__m512i top, __m512i bottom, __m512i fx, __m512i fy) {
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i wx = Spread16z(_mm512_add_epi64(fx, fx)), wy = Spread16z(_mm512_add_epi64(fy, fy));
+  __m512i res[2];
+  for (int h = 0; h < 2; ++h) {
+    __m512i t = h == 0 ? _mm512_unpacklo_epi8(top, zero) : _mm512_unpackhi_epi8(top, zero);
+    __m512i b = h == 0 ? _mm512_unpacklo_epi8(bottom, zero) : _mm512_unpackhi_epi8(bottom, zero);
+    __m512i y1 = h == 0 ? _mm512_unpacklo_epi64(wy, wy) : _mm512_unpackhi_epi64(wy, wy);
+    __m512i x1 = h == 0 ? _mm512_unpacklo_epi64(wx, wx) : _mm512_unpackhi_epi64(wx, wx);
+    __m512i col = _mm512_add_epi16(t, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, t), 7), y1));
+    __m512i right = _mm512_shuffle_epi32(col, _MM_PERM_BADC);
+    res[h] = _mm512_add_epi16(col, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(right, col), 7), x1));
+  }
+  return _mm512_unpacklo_epi64(res[0], res[1]);
+}
+
+inline long long PixelPair(const uint32_t* row, int index) {
+  long long v;
+  std::memcpy(&v, row + index, sizeof v);
+  return v;
+}
+
+// Sixteen bilinear samples at a time, as BilinearInsideAvx2 below, the last block masked; the
+// steps must be below 2^26 (1024 source pixels a pixel), so that 16 of them fit 32 bits.
+// Returns n.
+GRUX_AVX512_BILINEAR int BilinearInsideAvx512(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV,
+                                              int n, uint32_t* out, uint32_t orAlpha) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i uv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)),
+                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepU))));
+  __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)),
+                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepV))));
+  const __m512i stepU16 = _mm512_set1_epi32(static_cast<int>(stepU * 16));
+  const __m512i stepV16 = _mm512_set1_epi32(static_cast<int>(stepV * 16));
+  const __m512i stride = _mm512_set1_epi32(s.stride);
+  const __m512i byteMask = _mm512_set1_epi32(0xFF);
+  const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(orAlpha));
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  const uint32_t* base = s.pixels;
+  const uint32_t* below = s.pixels + s.stride;
+  for (int i = 0; i < n; i += 16) {
+    __m512i x = _mm512_srai_epi32(uv, 16), y = _mm512_srai_epi32(vv, 16);
+    __m512i fx = _mm512_and_si512(_mm512_srli_epi32(uv, 8), byteMask);
+    __m512i fy = _mm512_and_si512(_mm512_srli_epi32(vv, 8), byteMask);
+    __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(y, stride), x);
+    // The last block reads and writes only the samples that are left.
+    const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    __m512i half[2];
+    for (int h = 0; h < 2; ++h) {
+      __m256i k = h == 0 ? _mm512_castsi512_si256(index) : _mm512_extracti64x4_epi64(index, 1);
+      __mmask8 some = static_cast<__mmask8>(lanes >> (8 * h));
+      __m512i top = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), some, k, base, 4);
+      __m512i bottom = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), some, k, below, 4);
+      __m256i hx = h == 0 ? _mm512_castsi512_si256(fx) : _mm512_extracti64x4_epi64(fx, 1);
+      __m256i hy = h == 0 ? _mm512_castsi512_si256(fy) : _mm512_extracti64x4_epi64(fy, 1);
+      half[h] = EightBilinear(_mm512_or_si512(top, alphaBits), _mm512_or_si512(bottom, alphaBits),
+                              _mm512_cvtepu32_epi64(hx), _mm512_cvtepu32_epi64(hy));
+    }
+    __m512i packed = _mm512_permutexvar_epi64(order, _mm512_packus_epi16(half[0], half[1]));
+    _mm512_mask_storeu_epi32(out + i, lanes, packed);
+    uv = _mm512_add_epi32(uv, stepU16);
+    vv = _mm512_add_epi32(vv, stepV16);
+  }
+  return n;
+}
+
+// Eight bilinear samples at a time where all four taps of every sample lie inside the source:
+// u and v are 16.16 positions already moved back by half a pixel. The arithmetic is the scalar
+// loop's (vertical, then horizontal, 8-bit weights), so the bytes are the same. Returns n.
+GRUX_AVX2 int BilinearInsideAvx2(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV, int n,
+                                 uint32_t* out, uint32_t orAlpha) {
+  // Inside the source every position fits 32 bits (sides are at most 16384 pixels).
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
+                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepU))));
+  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
+                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepV))));
+  const __m256i stepU8 = _mm256_set1_epi32(static_cast<int>(stepU * 8));
+  const __m256i stepV8 = _mm256_set1_epi32(static_cast<int>(stepV * 8));
+  const __m256i stride = _mm256_set1_epi32(s.stride);
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(orAlpha));
+  const uint32_t* base = s.pixels;
+  const uint32_t* below = s.pixels + s.stride;
+  for (int i = 0; i < n; i += 8) {
+    __m256i x = _mm256_srai_epi32(uv, 16), y = _mm256_srai_epi32(vv, 16);
+    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uv, 8), byteMask);
+    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), byteMask);
+    __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x);
+    // Plain loads of each sample's pixel pairs: gathers are slow on many processors.
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    auto pair = [&at](const uint32_t* row, int j) { return PixelPair(row, at[j]); };
+    __m256i a = FourBilinear(
+        _mm256_or_si256(_mm256_set_epi64x(pair(base, 3), pair(base, 2), pair(base, 1), pair(base, 0)), alphaBits),
+        _mm256_or_si256(_mm256_set_epi64x(pair(below, 3), pair(below, 2), pair(below, 1), pair(below, 0)), alphaBits),
+        _mm256_cvtepu32_epi64(_mm256_castsi256_si128(fx)), _mm256_cvtepu32_epi64(_mm256_castsi256_si128(fy)));
+    __m256i b = FourBilinear(
+        _mm256_or_si256(_mm256_set_epi64x(pair(base, 7), pair(base, 6), pair(base, 5), pair(base, 4)), alphaBits),
+        _mm256_or_si256(_mm256_set_epi64x(pair(below, 7), pair(below, 6), pair(below, 5), pair(below, 4)), alphaBits),
+        _mm256_cvtepu32_epi64(_mm256_extracti128_si256(fx, 1)), _mm256_cvtepu32_epi64(_mm256_extracti128_si256(fy, 1)));
+    __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    uv = _mm256_add_epi32(uv, stepU8);
+    vv = _mm256_add_epi32(vv, stepV8);
+  }
+  return n;
+}
+
+// Floor, ceiling and llround without library calls, exact for the clamped or bounded values
+// used here (the draw path calls them many times per draw).
+inline int FloorClamped(double v) {
+  v = std::clamp(v, -1e9, 1e9);
+  int i = static_cast<int>(v);
+  return i > v ? i - 1 : i;
+}
+inline int CeilClamped(double v) {
+  v = std::clamp(v, -1e9, 1e9);
+  int i = static_cast<int>(v);
+  return i < v ? i + 1 : i;
+}
+// Round half away from zero, as llround, for |v| below 2^62 (x - trunc(x) is exact).
+inline int64_t RoundHalfAway(double v) {
+  int64_t t = static_cast<int64_t>(v);
+  double rest = v - static_cast<double>(t);
+  return rest >= 0.5 ? t + 1 : rest <= -0.5 ? t - 1 : t;
+}
+
 // Samples n pixels along a line of the source, 16.16 fixed point. Outside the source (without
 // repeat) the sample is transparent; bilinear samples blend towards it at the edges.
 void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, int n, uint32_t* out,
                  bool bilinear, bool repeat, uint32_t orAlpha) {
-  int64_t u = std::llround(u0 * 65536.0), v = std::llround(v0 * 65536.0);
-  int64_t stepU = std::llround(du * 65536.0), stepV = std::llround(dv * 65536.0);
+  int64_t u = RoundHalfAway(u0 * 65536.0), v = RoundHalfAway(v0 * 65536.0);
+  int64_t stepU = RoundHalfAway(du * 65536.0), stepV = RoundHalfAway(dv * 65536.0);
   auto pixel = [&](int64_t x, int64_t y) -> uint32_t {
     if (repeat) {
       return s.Row(Wrap(y, s.height))[Wrap(x, s.width)] | orAlpha;
@@ -228,29 +641,50 @@ void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, i
     return;
   }
   const int64_t maxX = s.width - 1, maxY = s.height - 1;
-  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(orAlpha));
-  for (int i = 0; i < n; ++i, u += stepU, v += stepV) {
-    int64_t uu = u - 32768, vv = v - 32768;
+  // Sample i reads pixels (x, y) to (x + 1, y + 1) of u_i - 0.5, v_i - 0.5. Where all four lie
+  // inside is one run of i (u and v are linear in i); it takes the unchecked loop.
+  auto inside = [&](int i) {
+    int64_t x = (u + i * stepU - 32768) >> 16, y = (v + i * stepV - 32768) >> 16;
+    return x >= 0 && y >= 0 && x < maxX && y < maxY;
+  };
+  auto edgeSample = [&](int i) {
+    int64_t uu = u + i * stepU - 32768, vv = v + i * stepV - 32768;
     int64_t x = uu >> 16, y = vv >> 16;
     uint32_t fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
-    if (x >= 0 && y >= 0 && x < maxX && y < maxY) {  // all four samples inside: no checks
-      const uint32_t* r0 = s.Row(static_cast<int>(y)) + x;
-      const __m128i zero = _mm_setzero_si128();
-      __m128i top = _mm_unpacklo_epi8(
-          _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), alphaBits), zero);
-      __m128i bottom = _mm_unpacklo_epi8(
-          _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + s.stride)), alphaBits), zero);
-      __m128i wy = _mm_set1_epi16(static_cast<short>(fy)), wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
-      __m128i col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
-      __m128i right = _mm_srli_si128(col, 8);
-      __m128i wx = _mm_set1_epi16(static_cast<short>(fx)), wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
-      __m128i px = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
-      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(px, zero)));
-      continue;
-    }
     uint32_t top = Lerp(pixel(x, y), pixel(x + 1, y), fx);
     uint32_t bottom = Lerp(pixel(x, y + 1), pixel(x + 1, y + 1), fx);
     out[i] = Lerp(top, bottom, fy);
+  };
+  int first = 0, last = n;
+  while (first < n && !inside(first)) edgeSample(first++);
+  while (last > first && !inside(last - 1)) edgeSample(--last);
+  int i = first;
+  constexpr int64_t kVectorStep = int64_t{1} << 26;
+  if (last > i && HaveAvx512() && std::abs(stepU) < kVectorStep && std::abs(stepV) < kVectorStep) {
+    i += BilinearInsideAvx512(s, u + i * stepU - 32768, v + i * stepV - 32768, stepU, stepV, last - i, out + i,
+                              orAlpha);
+  }
+  if (last - i >= 8 && HaveAvx2()) {
+    i += BilinearInsideAvx2(s, u + i * stepU - 32768, v + i * stepV - 32768, stepU, stepV, (last - i) & ~7, out + i,
+                            orAlpha);
+  }
+  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(orAlpha));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i < last; ++i) {
+    int64_t uu = u + i * stepU - 32768, vv = v + i * stepV - 32768;
+    int64_t x = uu >> 16, y = vv >> 16;
+    uint32_t fx = static_cast<uint32_t>((uu >> 8) & 0xFF), fy = static_cast<uint32_t>((vv >> 8) & 0xFF);
+    const uint32_t* r0 = s.Row(static_cast<int>(y)) + x;
+    __m128i top = _mm_unpacklo_epi8(
+        _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), alphaBits), zero);
+    __m128i bottom = _mm_unpacklo_epi8(
+        _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + s.stride)), alphaBits), zero);
+    __m128i wy = _mm_set1_epi16(static_cast<short>(fy)), wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
+    __m128i col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
+    __m128i right = _mm_srli_si128(col, 8);
+    __m128i wx = _mm_set1_epi16(static_cast<short>(fx)), wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
+    __m128i px = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
+    out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(px, zero)));
   }
 }
 
@@ -274,13 +708,25 @@ bool SpanOf(const PointF* poly, int count, int y, int* xl, int* xr) {
     }
   }
   if (lo > hi) return false;
-  *xl = static_cast<int>(std::ceil(std::max(lo, -1e9) - 0.5));
-  *xr = static_cast<int>(std::ceil(std::min(hi, 1e9) - 0.5));
+  *xl = CeilClamped(std::max(lo, -1e9) - 0.5);
+  *xr = CeilClamped(std::min(hi, 1e9) - 0.5);
   return *xl < *xr;
 }
 
+// True for a four-cornered polygon whose sides run along the axes.
+bool IsUprightRect(const PointF* p, int count) {
+  if (count != 4) return false;
+  return (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
+         (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
+}
+
+// The first pixel whose centre lies at or beyond coordinate v (the rule SpanOf uses).
+int CentreEdge(double v) { return CeilClamped(std::clamp(v, -1e9, 1e9) - 0.5); }
+
 bool IsIntegerTranslation(const Affine& m) {
-  return m.a == 1 && m.b == 0 && m.d == 0 && m.e == 1 && m.c == std::floor(m.c) && m.f == std::floor(m.f);
+  // SaneMap has bounded c and f, so the casts are exact tests for whole numbers.
+  return m.a == 1 && m.b == 0 && m.d == 0 && m.e == 1 && m.c == static_cast<double>(static_cast<int64_t>(m.c)) &&
+         m.f == static_cast<double>(static_cast<int64_t>(m.f));
 }
 
 uint8_t RuleCoverage(uint32_t rulePixel, int border, int range) {
@@ -298,6 +744,8 @@ uint8_t RuleCoverage(uint32_t rulePixel, int border, int range) {
 
 DrawState& State() { return gState; }
 
+void CapVectorWidth(int level) { gVectorCap = std::clamp(level, 0, 2); }
+
 void Draw(const DrawRequest& r) {
   Image* targetImage = TargetImage();
   if (targetImage == nullptr || r.src.pixels == nullptr || r.polyCount < 3 || !SaneMap(r.map)) return;
@@ -313,10 +761,11 @@ void Draw(const DrawRequest& r) {
     minY = std::min(minY, r.poly[i].y);
     maxY = std::max(maxY, r.poly[i].y);
   }
-  int y0 = static_cast<int>(std::max(0.0, std::floor(minY)));
-  int y1 = static_cast<int>(std::min<double>(dst.height, std::ceil(maxY)));
-  int x0 = static_cast<int>(std::max(0.0, std::floor(minX)));
-  int x1 = static_cast<int>(std::min<double>(dst.width, std::ceil(maxX)));
+  // Clamped first: corners may lie far outside the int range.
+  int y0 = std::max(0, FloorClamped(minY));
+  int y1 = std::min(dst.height, CeilClamped(maxY));
+  int x0 = std::max(0, FloorClamped(minX));
+  int x1 = std::min(dst.width, CeilClamped(maxX));
   if (x0 >= x1 || y0 >= y1) return;
 
   ColourMul mul{st.bright[0] * r.colour.r / 255, st.bright[1] * r.colour.g / 255, st.bright[2] * r.colour.b / 255};
@@ -325,50 +774,73 @@ void Draw(const DrawRequest& r) {
   bool bilinear = st.sampling != 0 && !integer;
   uint32_t orAlpha = (!r.transparent || !r.src.hasAlpha) ? 0xFF000000u : 0;
 
-  // pixman's fast paths: copy, alpha and add with nothing else to apply.
-  if (r.srcView != nullptr && (integer || !bilinear) && mul.Neutral() && !maskActive && r.rule == nullptr && !r.repeat && r.polyCount == 4 &&
+  // pixman's fast path for nearest-sampled transforms (stretches, turns) of copy, alpha and add.
+  if (r.srcView != nullptr && !integer && !bilinear && mul.Neutral() && !maskActive && r.rule == nullptr &&
+      !r.repeat && r.polyCount == 4 &&
       (st.mode == kDxBlendNone || st.mode == kDxBlendAlpha || st.mode == kDxBlendAdd)) {
     pixman_op_t op = st.mode == kDxBlendAdd ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
     pixman_image_t* mask = st.param < 255 ? SolidMask(st.param) : nullptr;
-    if (integer) {
-      pixman_image_composite32(op, r.srcView, mask, targetImage->view, x0 + static_cast<int>(r.map.c),
-                               y0 + static_cast<int>(r.map.f), 0, 0, x0, y0, x1 - x0, y1 - y0);
-    } else {
-      pixman_transform_t t;
-      t.matrix[0][0] = pixman_double_to_fixed(r.map.a);
-      t.matrix[0][1] = pixman_double_to_fixed(r.map.b);
-      t.matrix[0][2] = pixman_double_to_fixed(r.map.c);
-      t.matrix[1][0] = pixman_double_to_fixed(r.map.d);
-      t.matrix[1][1] = pixman_double_to_fixed(r.map.e);
-      t.matrix[1][2] = pixman_double_to_fixed(r.map.f);
-      t.matrix[2][0] = 0;
-      t.matrix[2][1] = 0;
-      t.matrix[2][2] = pixman_fixed_1;
-      pixman_image_set_transform(r.srcView, &t);
-      pixman_image_set_filter(r.srcView, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
-      pixman_image_composite32(op, r.srcView, mask, targetImage->view, x0, y0, 0, 0, x0, y0, x1 - x0, y1 - y0);
-      pixman_image_set_transform(r.srcView, nullptr);
-    }
+    pixman_transform_t t;
+    t.matrix[0][0] = pixman_double_to_fixed(r.map.a);
+    t.matrix[0][1] = pixman_double_to_fixed(r.map.b);
+    t.matrix[0][2] = pixman_double_to_fixed(r.map.c);
+    t.matrix[1][0] = pixman_double_to_fixed(r.map.d);
+    t.matrix[1][1] = pixman_double_to_fixed(r.map.e);
+    t.matrix[1][2] = pixman_double_to_fixed(r.map.f);
+    t.matrix[2][0] = 0;
+    t.matrix[2][1] = 0;
+    t.matrix[2][2] = pixman_fixed_1;
+    pixman_image_set_transform(r.srcView, &t);
+    pixman_image_set_filter(r.srcView, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_composite32(op, r.srcView, mask, targetImage->view, x0, y0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    pixman_image_set_transform(r.srcView, nullptr);
     return;
   }
 
   bool hasCov = maskActive || r.rule != nullptr;
   CombineParams params;
   params.param = st.param;
-  params.mr = mul.r;
-  params.mg = mul.g;
-  params.mb = mul.b;
-  CombineFn combine = PickCombine(st.mode, !mul.Neutral(), hasCov);
+  params.SetMul(mul);
+  // Whole-pixel translations read the source rows in place (orAlpha applied by the combine);
+  // everything else is fetched into a scratch row with orAlpha already applied.
+  params.orAlpha = integer ? orAlpha : 0;
+  Combiner combiner = PickCombine(st.mode, !mul.Neutral(), hasCov, params);
+  CombineFn combine = combiner.row;
   size_t width = static_cast<size_t>(x1 - x0);
   if (gRowBuffer.size() < width) gRowBuffer.resize(width);
   if (gCoverage.size() < width) gCoverage.resize(width);
   if (gMaskBytes.size() < width) gMaskBytes.resize(width);
 
+  // An upright rectangle has the same span on every row: pixel centres inside it.
+  int rectL = 0, rectR = 0;
+  bool upright = IsUprightRect(r.poly, r.polyCount);
+  if (upright) {
+    rectL = std::max(x0, CentreEdge(minX));
+    rectR = std::min(x1, CentreEdge(maxX));
+    y0 = std::max(y0, CentreEdge(minY));
+    y1 = std::min(y1, CentreEdge(maxY));
+    if (rectL >= rectR) return;
+    // A whole-pixel draw of a rectangle: one call for all rows.
+    if (integer && combiner.rows != nullptr) {
+      int sx = rectL + static_cast<int>(r.map.c), sy = y0 + static_cast<int>(r.map.f);
+      int sx1 = rectR + static_cast<int>(r.map.c), sy1 = y1 + static_cast<int>(r.map.f);
+      sx = std::max(sx, 0);
+      sy = std::max(sy, 0);
+      sx1 = std::min(sx1, r.src.width);
+      sy1 = std::min(sy1, r.src.height);
+      if (sx >= sx1 || sy >= sy1) return;
+      int dx = sx - static_cast<int>(r.map.c), dy = sy - static_cast<int>(r.map.f);
+      combiner.rows(dst.Row(dy) + dx, dst.stride, r.src.Row(sy) + sx, 1, r.src.stride, sx1 - sx, sy1 - sy, params);
+      return;
+    }
+  }
   for (int y = y0; y < y1; ++y) {
-    int xl, xr;
-    if (!SpanOf(r.poly, r.polyCount, y, &xl, &xr)) continue;
-    xl = std::max(xl, x0);
-    xr = std::min(xr, x1);
+    int xl = rectL, xr = rectR;
+    if (!upright) {
+      if (!SpanOf(r.poly, r.polyCount, y, &xl, &xr)) continue;
+      xl = std::max(xl, x0);
+      xr = std::min(xr, x1);
+    }
     if (xl >= xr) continue;
     int n = xr - xl;
     const uint32_t* src;
@@ -382,13 +854,11 @@ void Draw(const DrawRequest& r) {
       if (sx + n > r.src.width) n = r.src.width - sx;
       if (n <= 0) continue;
       src = r.src.Row(sy) + sx;
-      params.orAlpha = orAlpha;
     } else {
       double cx = xl + 0.5, cy = y + 0.5;
       FetchAffine(r.src, r.map.a * cx + r.map.b * cy + r.map.c, r.map.d * cx + r.map.e * cy + r.map.f, r.map.a,
                   r.map.d, n, gRowBuffer.data(), bilinear, r.repeat, orAlpha);
       src = gRowBuffer.data();
-      params.orAlpha = 0;
     }
     const uint8_t* cov = nullptr;
     if (hasCov) {
@@ -436,9 +906,7 @@ void FillSpan(int y, int x0, int x1, uint32_t rgb) {
   }
   CombineParams params;
   params.param = st.param;
-  params.mr = st.bright[0];
-  params.mg = st.bright[1];
-  params.mb = st.bright[2];
+  params.SetMul(ColourMul{st.bright[0], st.bright[1], st.bright[2]});
   const uint8_t* cov = nullptr;
   if (maskActive) {
     if (gCoverage.size() < static_cast<size_t>(n)) gCoverage.resize(n);
@@ -449,7 +917,7 @@ void FillSpan(int y, int x0, int x1, uint32_t rgb) {
     }
     cov = gCoverage.data();
   }
-  PickCombine(st.mode, !neutral, cov != nullptr)(d, &colour, 0, n, params, cov);
+  PickCombine(st.mode, !neutral, cov != nullptr, params).row(d, &colour, 0, n, params, cov);
 }
 
 void ClearTarget(int x0, int y0, int x1, int y1) {

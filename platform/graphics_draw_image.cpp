@@ -2,6 +2,7 @@
 // image pixels and the destination polygon it covers, and hands both to the compositor.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/dx_graphics.h"
 #include "platform/graphics_internal.h"
@@ -92,8 +93,8 @@ int DxDrawImageAt(int x, int y, int image, int transparent) {
   Image* img = FindImage(image);
   if (img == nullptr) return -1;
   Affine m;
-  m.c = -x;
-  m.f = -y;
+  m.c = -static_cast<double>(x);
+  m.f = -static_cast<double>(y);
   PointF poly[4] = {{double(x), double(y)},
                     {double(x) + img->width, double(y)},
                     {double(x) + img->width, double(y) + img->height},
@@ -105,19 +106,21 @@ int DxDrawImageAt(int x, int y, int image, int transparent) {
 int DxDrawImagePart(int destX, int destY, int srcX, int srcY, int width, int height, int image, int transparent) {
   Image* img = FindImage(image);
   if (img == nullptr) return -1;
-  // Clip the source rectangle to the image, moving the destination with it.
-  if (srcX < 0) { destX -= srcX; width += srcX; srcX = 0; }
-  if (srcY < 0) { destY -= srcY; height += srcY; srcY = 0; }
-  width = std::min(width, img->width - srcX);
-  height = std::min(height, img->height - srcY);
-  if (width <= 0 || height <= 0) return 0;
+  // Clip the source rectangle to the image, moving the destination with it (64-bit, so that
+  // extreme arguments cannot overflow).
+  int64_t dx = destX, dy = destY, sx = srcX, sy = srcY, w = width, h = height;
+  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+  w = std::min<int64_t>(w, img->width - sx);
+  h = std::min<int64_t>(h, img->height - sy);
+  if (w <= 0 || h <= 0) return 0;
   Affine m;
-  m.c = static_cast<double>(srcX) - destX;
-  m.f = static_cast<double>(srcY) - destY;
-  PointF poly[4] = {{double(destX), double(destY)},
-                    {double(destX) + width, double(destY)},
-                    {double(destX) + width, double(destY) + height},
-                    {double(destX), double(destY) + height}};
+  m.c = static_cast<double>(sx - dx);
+  m.f = static_cast<double>(sy - dy);
+  PointF poly[4] = {{double(dx), double(dy)},
+                    {double(dx + w), double(dy)},
+                    {double(dx + w), double(dy + h)},
+                    {double(dx), double(dy + h)}};
   DrawImageWithMap(*img, m, poly, 4, transparent != 0, ColourMul{}, false);
   return 0;
 }
@@ -189,7 +192,7 @@ int DxDrawImageTiled(int x1, int y1, int x2, int y2, int offsetX, int offsetY, d
   if (y1 > y2) std::swap(y1, y2);
   if (x1 == x2 || y1 == y2 || !(scale > 0) || !std::isfinite(scale) || !std::isfinite(angle)) return 0;
   double cs = std::cos(angle), sn = std::sin(angle);
-  double mx = (x1 + x2) / 2.0, my = (y1 + y2) / 2.0;
+  double mx = (double(x1) + x2) / 2.0, my = (double(y1) + y2) / 2.0;
   // Unturned point X' = m + R(-angle)(X - m); pattern u = (X' - x1) / scale + offsetX.
   Affine m;
   m.a = cs / scale;
@@ -221,8 +224,8 @@ int DxDrawImageThroughRule(int x, int y, int image, int ruleImage, int border, i
   r.src = img->AsSurface();
   r.srcView = nullptr;
   r.transparent = transparent != 0;
-  r.map.c = -x;
-  r.map.f = -y;
+  r.map.c = -static_cast<double>(x);
+  r.map.f = -static_cast<double>(y);
   r.poly[0] = {double(x), double(y)};
   r.poly[1] = {double(x) + img->width, double(y)};
   r.poly[2] = {double(x) + img->width, double(y) + img->height};

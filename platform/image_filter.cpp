@@ -1,6 +1,6 @@
 // Image filters applied in place on an image's pixels.
 //  1 gaussian blur (p1 pixel width 8/16/32, p2 strength): sigma = strength / 100 pixels, the
-//    kernel radius at most min(p1 / 2, ceil(3 sigma)); separable, on premultiplied channels,
+//    kernel radius at most min(p1 / 2, ceil(3 sigma), 64); separable, on premultiplied channels,
 //    edges clamped. Strength 0 changes nothing.
 //  5 hue-saturation-brightness (p1 0 relative hue / 1 absolute hue, p2 hue in degrees,
 //    p3 saturation, p4 brightness), on straight colour in HSL:
@@ -52,7 +52,8 @@ void ForEachPixel(const Surface& s, F f) {
 void Blur(const Surface& s, int pixelWidth, int strength) {
   if (strength <= 0) return;
   double sigma = strength / 100.0;
-  int radius = std::min(std::max(pixelWidth, 2) / 2, static_cast<int>(std::ceil(3 * sigma)));
+  // Widths beyond 128 are taken as 128, so that absurd arguments cannot ask for a huge kernel.
+  int radius = std::min(std::clamp(pixelWidth, 2, 128) / 2, static_cast<int>(std::ceil(3 * sigma)));
   if (radius < 1) return;
   std::vector<int> kernel(2 * radius + 1);
   double sum = 0;
@@ -133,7 +134,7 @@ int DxApplyImageFilter(int image, int filter, int p1, int p2, int p3, int p4, in
       return 0;
     case kDxFilterHsb: {
       bool absolute = p1 != 0;
-      double satFactor = std::max(0, 255 + p3) / 255.0;
+      double satFactor = (std::clamp(p3, -255, 1 << 20) + 255) / 255.0;
       double bright = std::clamp(p4, -255, 255) / 255.0;
       ForEachPixel(s, [&](uint32_t c) {
         Straight v = Unpack(c);

@@ -40,8 +40,11 @@ PixelStore::~PixelStore() { std::free(pixels); }
 std::shared_ptr<PixelStore> AllocatePixels(int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
   size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-  void* p = std::calloc(1, bytes);
+  // Cache-line aligned, so that whole-line vector stores do not straddle two lines.
+  size_t rounded = (bytes + 63) / 64 * 64;
+  void* p = std::aligned_alloc(64, rounded);
   if (p == nullptr) return nullptr;
+  std::memset(p, 0, bytes);
   auto store = std::make_shared<PixelStore>();
   store->pixels = static_cast<uint32_t*>(p);
   store->width = width;
@@ -426,7 +429,16 @@ int DxCurrentDrawTarget() {
   return t.target;
 }
 
+namespace {
+// Coordinates far beyond any surface are pulled in, so that x2 - x1 cannot overflow.
+constexpr int kFar = 1 << 20;
+void ClampRect(int* x1, int* y1, int* x2, int* y2) {
+  for (int* v : {x1, y1, x2, y2}) *v = std::clamp(*v, -kFar, kFar);
+}
+}  // namespace
+
 int DxCaptureScreenRect(int x1, int y1, int x2, int y2, int image, int) {
+  ClampRect(&x1, &y1, &x2, &y2);
   Image* img = FindImage(image);
   Surface screen = ScreenForCapture();
   if (img == nullptr || screen.pixels == nullptr || x2 <= x1 || y2 <= y1) return -1;
@@ -500,6 +512,9 @@ int DxCreateSoftImage(int width, int height) {
 }
 
 int DxCaptureToSoftImage(int x1, int y1, int x2, int y2, int soft, int destX, int destY) {
+  ClampRect(&x1, &y1, &x2, &y2);
+  destX = std::clamp(destX, -kFar, kFar);
+  destY = std::clamp(destY, -kFar, kFar);
   auto it = T().softImages.find(soft);
   Image* target = TargetImage();
   if (it == T().softImages.end() || target == nullptr || x2 <= x1 || y2 <= y1) return -1;

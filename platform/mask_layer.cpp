@@ -149,6 +149,7 @@ int DxStampMask(int x, int y, int mask, int mode) {
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   int x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + image.width, m.width));
   int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + image.height, m.height));
+  if (x0 >= x1 || y0 >= y1) return 0;  // wholly outside (x0 - x would not fit an int)
   for (int py = y0; py < y1; ++py) {
     const uint8_t* s = image.bits.data() + static_cast<size_t>(py - y) * image.width + (x0 - x);
     uint8_t* d = m.layer.data() + static_cast<size_t>(py) * m.width;

@@ -1,5 +1,12 @@
 // Fonts: installed-face checks through the alias table, text drawing with an edge, widths,
 // per-glyph fallback and the UTF-8 character length.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+
 #include "tests/platform/graphics_test_support.h"
 
 namespace {
@@ -96,6 +103,23 @@ TEST_F(ScreenTest, ScaledAndRotatedTextDraws) {
   EXPECT_EQ(right, 0);
 }
 
+// Origins at and beyond the ends of the int range draw nothing on the screen (and must not
+// overflow on the way).
+TEST_F(ScreenTest, TextFarOutsideDrawsNothing) {
+  int font = DxNewFont("MS Gothic", 16, -1, kDxFontEdge);
+  ASSERT_GT(font, 0);
+  Background(0, 0, 0);
+  EXPECT_EQ(DxDrawTextWithFont(std::numeric_limits<int>::max() - 4, 0, "ABC", DxColorValue(255, 255, 255), font), 0);
+  EXPECT_EQ(DxDrawTextWithFont(std::numeric_limits<int>::min(), 0, "ABC", DxColorValue(255, 255, 255), font), 0);
+  EXPECT_EQ(DxDrawTextScaledF(3e9f, 2.f, 1.0, 1.0, "ABC", DxColorValue(255, 255, 255), font), 0);
+  EXPECT_EQ(DxDrawTextScaledF(2.f, -3e9f, 1.0, 1.0, "ABC", DxColorValue(255, 255, 255), font), 0);
+  int lit = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) lit += Pixel(x, y).r != 0;
+  }
+  EXPECT_EQ(lit, 0);
+}
+
 TEST_F(ScreenTest, DefaultFontDrawsAndMeasures) {
   DxSetDefaultFontSize(12);
   DxSetDefaultFontFace("MS Gothic");
@@ -108,6 +132,48 @@ TEST_F(ScreenTest, DefaultFontDrawsAndMeasures) {
     for (int y = 0; y < 14; ++y) lit += Pixel(x, y).r == 255;
   }
   EXPECT_GT(lit, 10);
+}
+
+// A font file of the game folder is usable by its family name (in any spelling the folding
+// accepts) while it is registered, and unknown again after.
+TEST_F(ScreenTest, GameFolderFontIsUsableByItsFamilyName) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  if (!in) GTEST_SKIP() << "no DejaVu Sans to rename";
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Rename the family in the name table (ASCII and UTF-16BE records), keeping every length.
+  auto rename = [&bytes](const std::string& from, const std::string& to) {
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
+      std::copy(to.begin(), to.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  };
+  auto wide = [](const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) out += std::string(1, '\0') + c;
+    return out;
+  };
+  rename("DejaVu Sans", "Grux Tstfnt");
+  rename(wide("DejaVu Sans"), wide("Grux Tstfnt"));
+  std::string path = std::string(GRUX_BINARY_DIR) + "/game_folder_font.ttf";
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  EXPECT_EQ(DxCountFontFaces("Grux Tstfnt", -1), 0);
+  ASSERT_TRUE(platform::AddPrivateFontFile(path.c_str()));
+  EXPECT_EQ(DxCountFontFaces("Grux Tstfnt", -1), 1);
+  EXPECT_EQ(DxCountFontFaces("grux_TSTFNT", -1), 1);
+  int font = DxNewFont("Grux Tstfnt", 20, -1, kDxFontAntialias);
+  ASSERT_GT(font, 0);
+  EXPECT_GT(DxTextWidthWithFont("AB", -1, font), 10);
+  Background(0, 0, 0);
+  DxDrawTextWithFont(2, 2, "AB", DxColorValue(255, 255, 255), font);
+  int lit = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) lit += Pixel(x, y).r > 128;
+  }
+  EXPECT_GT(lit, 20);
+  DxDeleteFont(font);
+  platform::RemovePrivateFonts();
+  EXPECT_EQ(DxCountFontFaces("Grux Tstfnt", -1), 0);
+  std::remove(path.c_str());
 }
 
 TEST(CharByteCountTest, Utf8AndLegacyLeadBytes) {

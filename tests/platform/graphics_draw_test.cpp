@@ -1,5 +1,6 @@
 // Pixel tests of the compositor: blend modes, brightness, sampling, rotation, quads, rules,
 // primitives and the mask layer.
+#include <climits>
 #include <cmath>
 
 #include "tests/platform/graphics_test_support.h"
@@ -205,6 +206,12 @@ TEST_F(ScreenTest, MaskLayerKeepsDrawingWhereItHoldsZero) {
   DxDrawRectangle(0, 0, 8, 8, DxColorValue(0, 0, 255), 1);
   EXPECT_RGB_NEAR(Pixel(2, 2), 0, 0, 255, 0);
   EXPECT_RGB_NEAR(Pixel(10, 2), 0, 0, 0, 0);
+  // Stamps wholly outside the layer, as far as the int range goes, change nothing.
+  for (auto [sx, sy] : {std::pair{INT_MIN, 0}, {0, INT_MIN}, {INT_MAX, 0}, {0, INT_MAX}}) {
+    EXPECT_EQ(DxStampMask(sx, sy, mask, 0), 0);
+  }
+  DxDrawRectangle(0, 0, 8, 8, DxColorValue(0, 255, 0), 1);
+  EXPECT_RGB_NEAR(Pixel(2, 2), 0, 255, 0, 0);
   // Deleting a mask image through the generic image delete routes by its kind.
   EXPECT_EQ(DxDeleteImage(mask), 0);
   EXPECT_EQ(DxGetMaskSize(&mw, &mh, mask), -1);

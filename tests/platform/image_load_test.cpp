@@ -1,7 +1,9 @@
 // Image handles, decoders on damaged input, saving and loading back, soft images and filters.
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "platform/handle_kinds.h"
@@ -46,6 +48,112 @@ TEST_F(ScreenTest, BmpDecodesAndEveryTruncationFails) {
     EXPECT_EQ(DxImageFromMemory(bmp.data(), static_cast<int64_t>(cut)), -1) << cut;
   }
 }
+
+// Little-endian writers for the hand-built files below.
+void Put16(std::vector<uint8_t>* b, uint32_t v) {
+  for (int i = 0; i < 2; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put32(std::vector<uint8_t>* b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// An uncompressed 2 x 1 RGBA TIFF (straight alpha): opaque red, then half-transparent blue.
+std::vector<uint8_t> SmallTiff() {
+  std::vector<uint8_t> b = {'I', 'I', 42, 0};
+  Put32(&b, 8);
+  const uint32_t kEntries = 11, kBits = 8 + 2 + kEntries * 12 + 4, kData = kBits + 8;
+  Put16(&b, kEntries);
+  auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+    Put16(&b, tag);
+    Put16(&b, type);
+    Put32(&b, count);
+    Put32(&b, value);
+  };
+  entry(256, 3, 1, 2);      // width
+  entry(257, 3, 1, 1);      // height
+  entry(258, 3, 4, kBits);  // bits per sample, stored after the directory
+  entry(259, 3, 1, 1);      // no compression
+  entry(262, 3, 1, 2);      // RGB
+  entry(273, 4, 1, kData);  // strip offset
+  entry(277, 3, 1, 4);      // samples per pixel
+  entry(278, 3, 1, 1);      // rows per strip
+  entry(279, 4, 1, 8);      // strip bytes
+  entry(284, 3, 1, 1);      // interleaved
+  entry(338, 3, 1, 2);      // the fourth sample is straight alpha
+  Put32(&b, 0);
+  for (int i = 0; i < 4; ++i) Put16(&b, 8);
+  for (uint8_t v : {255, 0, 0, 255, 0, 0, 255, 128}) b.push_back(v);
+  return b;
+}
+
+// A DDS header (128 bytes) of `w` x `h` with the given pixel-format fields.
+std::vector<uint8_t> DdsHeader(int w, int h, uint32_t flags, uint32_t fourcc, uint32_t bits) {
+  std::vector<uint8_t> b(128, 0);
+  std::copy_n("DDS ", 4, b.begin());
+  auto at = [&](size_t o, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[o + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  at(4, 124);
+  at(12, static_cast<uint32_t>(h));
+  at(16, static_cast<uint32_t>(w));
+  at(80, flags);
+  at(84, fourcc);
+  at(88, bits);
+  at(92, 0x00FF0000);
+  at(96, 0x0000FF00);
+  at(100, 0x000000FF);
+  at(104, 0xFF000000);
+  return b;
+}
+
+// 32-bit DDS of 2 x 1: opaque green, half-transparent red.
+std::vector<uint8_t> SmallDds32() {
+  std::vector<uint8_t> b = DdsHeader(2, 1, 0x41, 0, 32);
+  Put32(&b, 0xFF00FF00);
+  Put32(&b, 0x80FF0000);
+  return b;
+}
+
+// One DXT1 block of 4 x 4: colour 0 red, colour 1 blue; the first row uses colour 0, the
+// second colour 1.
+std::vector<uint8_t> SmallDxt1() {
+  std::vector<uint8_t> b = DdsHeader(4, 4, 0x4, 0x31545844, 0);
+  Put16(&b, 0xF800);
+  Put16(&b, 0x001F);
+  Put32(&b, 0x00005500);
+  return b;
+}
+
+struct FormatCase {
+  const char* name;
+  std::vector<uint8_t> (*file)();
+  int x, y, r, g, b;  // a pixel drawn over black
+};
+
+class FormatTest : public ScreenTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, DecodesAndTruncatedFails) {
+  const FormatCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  std::vector<uint8_t> file = c.file();
+  int image = DxImageFromMemory(file.data(), static_cast<int64_t>(file.size()));
+  ASSERT_GT(image, 0);
+  Background(0, 0, 0);
+  DxSetBlendMode(1, 255);
+  DxDrawImageAt(0, 0, image, 1);
+  EXPECT_RGB_NEAR(Pixel(c.x, c.y), c.r, c.g, c.b, 1);
+  // Without its pixel data the file is damaged.
+  EXPECT_EQ(DxImageFromMemory(file.data(), static_cast<int64_t>(file.size()) - 4), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FormatTest,
+    ::testing::Values(FormatCase{"tiff red", SmallTiff, 0, 0, 255, 0, 0},
+                      FormatCase{"tiff half blue", SmallTiff, 1, 0, 0, 0, 128},
+                      FormatCase{"dds green", SmallDds32, 0, 0, 0, 255, 0},
+                      FormatCase{"dds half red", SmallDds32, 1, 0, 128, 0, 0},
+                      FormatCase{"dxt1 first row", SmallDxt1, 2, 0, 255, 0, 0},
+                      FormatCase{"dxt1 second row", SmallDxt1, 2, 1, 0, 0, 255}));
 
 TEST_F(ScreenTest, PngAndJpegRoundTripAndDamagedPngFails) {
   int image = ImageOf(4, 2, {0xFFFF0000, 0x80FFFFFF, 0x00000000, 0xFF0000FF, 0xFF00FF00, 0xFF102030, 0xFF000000,
@@ -115,6 +223,37 @@ TEST_F(ScreenTest, AbsurdSizesAndBadInputGiveMinusOne) {
   EXPECT_EQ(DxImageFromMemory(dds.data(), static_cast<int64_t>(dds.size())), -1);
 }
 
+// Coordinates at the ends of the int range draw or capture nothing outside the target and leave
+// it untouched; their arithmetic must not overflow (the sanitizer build checks that).
+TEST_F(ScreenTest, ExtremeCoordinatesDrawAndCaptureNothing) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  int image = SolidImage(8, 8, 0xFFFF0000);
+  int target = DxCreateRenderImage(8, 8, 1);
+  int soft = DxCreateSoftImage(8, 8);
+  ASSERT_GT(image, 0);
+  ASSERT_GT(target, 0);
+  ASSERT_GT(soft, 0);
+  Background(1, 2, 3);
+  for (int v : {kMin, kMin + 1, kMax, kMax - 7}) {
+    EXPECT_EQ(DxDrawImageAt(v, v, image, 1), 0) << v;
+    EXPECT_EQ(DxDrawImagePart(v, 0, v, 0, kMax, kMax, image, 1), 0) << v;
+    EXPECT_EQ(DxDrawImagePart(0, v, 0, v, 8, 8, image, 1), 0) << v;
+    EXPECT_EQ(DxDrawImageTiled(v, v, kMax, kMax, v, v, 1.0, 0.0, image, 1), 0) << v;
+    EXPECT_EQ(DxDrawImageThroughRule(v, v, image, image, 128, 16, 1), 0) << v;
+    DxCaptureScreenRect(v, v, kMax, kMax, target);
+    DxCaptureToSoftImage(kMin, kMin, v, v, soft, v, v);
+  }
+  // Float corners far beyond the int range.
+  EXPECT_EQ(DxDrawImageStretchedF(3e9f, 3e9f, 4e9f, 4e9f, image, 1), 0);
+  EXPECT_EQ(DxDrawImageQuad(3e9f, 3e9f, 4e9f, 3e9f, 4e9f, 4e9f, 3e9f, 4e9f, image, 1), 0);
+  EXPECT_EQ(DxDrawImageRotatedFast(-5e9f, 5e9f, 0.f, 0.f, 1.f, 1.f, 0.5f, image, 1), 0);
+  // The tiled fill over the whole int range covers the screen; nothing else reached it.
+  EXPECT_RGB_NEAR(Pixel(5, 5), 255, 0, 0, 0);
+  Background(1, 2, 3);
+  DxDrawImagePart(0, 0, kMin, kMin, kMax, kMax, image, 1);
+  EXPECT_RGB_NEAR(Pixel(5, 5), 1, 2, 3, 0);
+}
+
 TEST_F(ScreenTest, HandlesAreNeverReusedAndDeadHandlesAreHarmless) {
   int first = SolidImage(2, 2, 0xFFFFFFFF);
   int sub = DxSubImage(0, 0, 1, 1, first);
@@ -164,6 +303,36 @@ TEST_F(ScreenTest, RefillKeepsTheHandleAndItsSubImages) {
   EXPECT_EQ(DxDrawImageAt(0, 0, sub, 1), 0);
 }
 
+// Loading and reloading from files: the reload keeps the handle (its sub-images see the new
+// pixels) and can mirror; missing files and dead handles give -1.
+TEST_F(ScreenTest, LoadAndReloadFromFiles) {
+  int left = ImageOf(2, 1, {0xFFFF0000, 0xFF0000FF});  // red, blue
+  int right = ImageOf(2, 1, {0xFF00FF00, 0xFFFFFFFF});  // green, white
+  std::string first = TempPath("load_first.png"), second = TempPath("load_second.png");
+  ASSERT_EQ(DxSaveImagePng(left, 0, 0, 2, 1, first.c_str(), 6), 0);
+  ASSERT_EQ(DxSaveImagePng(right, 0, 0, 2, 1, second.c_str(), 6), 0);
+  int image = DxLoadImage(first.c_str());
+  ASSERT_GT(image, 0);
+  int sub = DxSubImage(1, 0, 1, 1, image);
+  ASSERT_GT(sub, 0);
+  Background(0, 0, 0);
+  DxDrawImageAt(0, 0, sub, 1);
+  EXPECT_RGB_NEAR(Pixel(0, 0), 0, 0, 255, 0);
+  ASSERT_EQ(DxReloadImage(second.c_str(), image), 0);
+  DxDrawImageAt(0, 0, sub, 1);
+  EXPECT_RGB_NEAR(Pixel(0, 0), 255, 255, 255, 0);
+  ASSERT_EQ(DxReloadImage(second.c_str(), image, 1), 0);  // mirrored: white, green
+  DxDrawImageAt(0, 0, sub, 1);
+  EXPECT_RGB_NEAR(Pixel(0, 0), 0, 255, 0, 0);
+  EXPECT_EQ(DxLoadImage(TempPath("no_such_image.png").c_str()), -1);
+  EXPECT_EQ(DxLoadImage(nullptr), -1);
+  EXPECT_EQ(DxReloadImage(TempPath("no_such_image.png").c_str(), image), -1);
+  DxDeleteImage(image);
+  EXPECT_EQ(DxReloadImage(second.c_str(), image), -1);
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+}
+
 TEST_F(ScreenTest, SoftImagesCarryTheScreenIntoAnImage) {
   Background(10, 20, 30);
   int soft = DxCreateSoftImage(8, 8);
@@ -207,7 +376,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"hue set 240", 5, 1, 240, 0, 0, 0, 0xFFFF0000, 0, 0, 255},
                       FilterCase{"grey", 5, 0, 0, -255, 0, 0, 0xFFFF0000, 128, 128, 128},
                       FilterCase{"brighter", 5, 0, 0, 0, 255, 0, 0xFF000000, 255, 255, 255},
-                      FilterCase{"blur keeps a flat image", 1, 8, 300, 0, 0, 0, 0xFF336699, 0x33, 0x66, 0x99}));
+                      FilterCase{"blur keeps a flat image", 1, 8, 300, 0, 0, 0, 0xFF336699, 0x33, 0x66, 0x99},
+                      // Absurd parameters: a bounded kernel, no overflow, the same flat image.
+                      FilterCase{"blur absurd", 1, INT_MAX, INT_MAX, 0, 0, 0, 0xFF336699, 0x33, 0x66, 0x99},
+                      FilterCase{"saturation absurd", 5, 0, 0, INT_MAX, 0, 0, 0xFF808080, 128, 128, 128}));
 
 TEST_F(ScreenTest, BlurSpreadsASinglePixel) {
   std::vector<uint32_t> dot(9 * 9, 0xFF000000);
