@@ -377,9 +377,12 @@ bool DecodeArchiveFile(const ArchiveState& s, const ArchiveEntryRef& ref, std::v
       if (DecodeArchiveHuffman(block, blockSize, ends.data(), ends.size()) != declared) return false;
       size_t half = static_cast<size_t>(t * 1024);
       size_t middle = static_cast<size_t>(staged) - 2 * half;
-      std::memcpy(stage.data(), ends.data(), half);
-      std::memcpy(stage.data() + half, stored.data() + blockSize, middle);
-      std::memcpy(stage.data() + half + middle, ends.data() + half, half);
+      // With a head and tail of 0 KB the coded part is empty: copy nothing from its buffer.
+      if (half > 0) {
+        std::memcpy(stage.data(), ends.data(), half);
+        std::memcpy(stage.data() + half + middle, ends.data() + half, half);
+      }
+      if (middle > 0) std::memcpy(stage.data() + half, stored.data() + blockSize, middle);
     }
   } else {
     stage = std::move(stored);
