@@ -1,22 +1,14 @@
 // A fresh folder per test, removed afterwards; files are written and read back as bytes.
 #pragma once
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "grux_data_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    path_ += "/";
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
   const std::string& Path() const { return path_; }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::string full = path_ + name;
@@ -32,5 +24,6 @@ class TempFolder {
   bool Exists(const std::string& name) const { return std::filesystem::exists(path_ + name); }
 
  private:
-  std::string path_;
+  testsupport::TempFolder folder_{"grux_data"};
+  std::string path_ = folder_.path() + "/";
 };
