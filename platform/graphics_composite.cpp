@@ -332,41 +332,64 @@ GRUX_AVX512 inline __m512i Div255z(__m512i x) {
   return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 
+// One block of FullRowsAvx512: all sixteen lanes (Whole), or those in `lanes`.
+template <int Mode, bool Whole>
+GRUX_AVX512 inline void FullBlockAvx512(uint32_t* d, __m512i sv, __mmask16 lanes) {
+  if constexpr (Mode == 1) {
+    // Alpha 255 is a source of at least 0xFF000000.
+    const __m512i opaqueFloor = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    if (_mm512_mask_cmpge_epu32_mask(lanes, sv, opaqueFloor) == lanes) {
+      if constexpr (Whole) {
+        _mm512_storeu_si512(d, sv);
+      } else {
+        _mm512_mask_storeu_epi32(d, lanes, sv);
+      }
+      return;
+    }
+    if (_mm512_mask_test_epi32_mask(lanes, sv, sv) == 0) return;
+  }
+  __m512i dv = Whole ? _mm512_loadu_si512(d) : _mm512_maskz_loadu_epi32(lanes, d);
+  __m512i out;
+  if constexpr (Mode == 2) {
+    out = _mm512_adds_epu8(dv, sv);
+  } else {
+    // 255 - Sa in both 16-bit halves of each pixel; red and blue, then alpha and green, in the
+    // low bytes of 16-bit lanes (no unpacking).
+    const __m512i alphaWords = _mm512_set4_epi32(static_cast<int>(0x800F800Fu), static_cast<int>(0x800B800Bu),
+                                                 static_cast<int>(0x80078007u), static_cast<int>(0x80038003u));
+    __m512i inv = _mm512_shuffle_epi8(_mm512_xor_si512(sv, _mm512_set1_epi32(-1)), alphaWords);
+    __m512i rb = Div255z(_mm512_mullo_epi16(_mm512_and_si512(dv, _mm512_set1_epi16(0xFF)), inv));
+    __m512i ag = Div255z(_mm512_mullo_epi16(_mm512_srli_epi16(dv, 8), inv));
+    out = _mm512_adds_epu8(sv, _mm512_or_si512(rb, _mm512_slli_epi16(ag, 8)));
+  }
+  if constexpr (Whole) {
+    _mm512_storeu_si512(d, out);
+  } else {
+    _mm512_mask_storeu_epi32(d, lanes, out);
+  }
+}
+
 // Alpha and add at full parameter without colour (the bulk of tiles, sprites and pictures),
-// sixteen pixels at a time; the same byte results as the Full runs above.
+// sixteen pixels at a time, the last block of a row masked; the same byte results as the Full
+// runs above. Alpha runs never carry orAlpha (an opaque draw at full parameter is a copy).
 template <int Mode>
 GRUX_AVX512 void FullRowsAvx512(uint32_t* d, int dstStride, const uint32_t* s, int step, int srcStride, int n, int rows,
                                 const CombineParams& p) {
-  const __m512i orAlpha = _mm512_set1_epi32(static_cast<int>(p.orAlpha));
-  const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m512i alphaWords = _mm512_set4_epi32(static_cast<int>(0x800F800Fu), static_cast<int>(0x800B800Bu),
-                                               static_cast<int>(0x80078007u), static_cast<int>(0x80038003u));
-  const __m512i lowBytes = _mm512_set1_epi16(0xFF);
+  const __m512i orAlpha = _mm512_set1_epi32(static_cast<int>(Mode == 2 ? p.orAlpha : 0));
   const __m512i solid = _mm512_or_si512(_mm512_set1_epi32(static_cast<int>(*s)), orAlpha);
+  const int whole = n & ~15;
+  const __mmask16 tail = static_cast<__mmask16>((1u << (n & 15)) - 1);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
-    for (int i = 0; i < n; i += 16) {
-      const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1);
-      __m512i sv = step ? _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, s + i), orAlpha) : solid;
-      if constexpr (Mode == 1) {
-        if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(sv, alphaMask), alphaMask) == lanes) {
-          _mm512_mask_storeu_epi32(d + i, lanes, sv);
-          continue;
-        }
-        if (_mm512_mask_test_epi32_mask(lanes, sv, sv) == 0) continue;
-      }
-      __m512i dv = _mm512_maskz_loadu_epi32(lanes, d + i);
-      __m512i out;
-      if constexpr (Mode == 2) {
-        out = _mm512_adds_epu8(dv, sv);
-      } else {
-        // 255 - Sa in both 16-bit halves of each pixel; red and blue, then alpha and green, in the
-        // low bytes of 16-bit lanes (no unpacking).
-        __m512i inv = _mm512_shuffle_epi8(_mm512_xor_si512(sv, _mm512_set1_epi32(-1)), alphaWords);
-        __m512i rb = Div255z(_mm512_mullo_epi16(_mm512_and_si512(dv, lowBytes), inv));
-        __m512i ag = Div255z(_mm512_mullo_epi16(_mm512_srli_epi16(dv, 8), inv));
-        out = _mm512_adds_epu8(sv, _mm512_or_si512(rb, _mm512_slli_epi16(ag, 8)));
-      }
-      _mm512_mask_storeu_epi32(d + i, lanes, out);
+    int i = 0;
+    for (; i < whole; i += 16) {
+      __m512i sv = step ? _mm512_loadu_si512(s + i) : solid;
+      if constexpr (Mode == 2) sv = _mm512_or_si512(sv, orAlpha);
+      FullBlockAvx512<Mode, true>(d + i, sv, 0xFFFF);
+    }
+    if (tail != 0) {
+      __m512i sv = step ? _mm512_maskz_loadu_epi32(tail, s + i) : solid;
+      if constexpr (Mode == 2) sv = _mm512_or_si512(sv, orAlpha);
+      FullBlockAvx512<Mode, false>(d + i, sv, tail);
     }
   }
 }
