@@ -332,6 +332,11 @@ GRUX_AVX512 inline __m512i Div255z(__m512i x) {
   return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 
+inline void PrefetchSpan(const uint32_t* p, int n) {
+  for (int i = 0; i < n; i += 16) _mm_prefetch(reinterpret_cast<const char*>(p + i), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(p + n - 1), _MM_HINT_T0);
+}
+
 // One block of FullRowsAvx512: all sixteen lanes (Whole), or those in `lanes`.
 template <int Mode, bool Whole>
 GRUX_AVX512 inline void FullBlockAvx512(uint32_t* d, __m512i sv, __mmask16 lanes) {
@@ -379,7 +384,12 @@ GRUX_AVX512 void FullRowsAvx512(uint32_t* d, int dstStride, const uint32_t* s, i
   const __m512i solid = _mm512_or_si512(_mm512_set1_epi32(static_cast<int>(*s)), orAlpha);
   const int whole = n & ~15;
   const __mmask16 tail = static_cast<__mmask16>((1u << (n & 15)) - 1);
+  // Destination rows a few ahead are requested early: small draws (tiles) touch only a couple
+  // of cache lines per row, too few for the processor's own prefetching.
+  constexpr int kAhead = 8;
+  for (int row = 0; row < std::min(rows, kAhead); ++row) PrefetchSpan(d + static_cast<intptr_t>(row) * dstStride, n);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
+    if (row + kAhead < rows) PrefetchSpan(d + static_cast<intptr_t>(kAhead) * dstStride, n);
     int i = 0;
     for (; i < whole; i += 16) {
       __m512i sv = step ? _mm512_loadu_si512(s + i) : solid;
@@ -470,11 +480,6 @@ pixman_image_t* SolidMask(int param) {
     gSolidMasks[param] = pixman_image_create_solid_fill(&colour);
   }
   return gSolidMasks[param];
-}
-
-inline void PrefetchSpan(const uint32_t* p, int n) {
-  for (int i = 0; i < n; i += 16) _mm_prefetch(reinterpret_cast<const char*>(p + i), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(p + n - 1), _MM_HINT_T0);
 }
 
 inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {  // f in 0..256
