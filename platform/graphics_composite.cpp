@@ -698,11 +698,12 @@ inline int CeilClamped(double v) {
   int i = static_cast<int>(v);
   return i < v ? i + 1 : i;
 }
-// Round half away from zero, as llround, for |v| below 2^62 (x - trunc(x) is exact).
+// Round half away from zero, as llround, for |v| below 2^62 (x - trunc(x) is exact); without
+// branches, which the start of every sampled row would mispredict.
 inline int64_t RoundHalfAway(double v) {
   int64_t t = static_cast<int64_t>(v);
   double rest = v - static_cast<double>(t);
-  return rest >= 0.5 ? t + 1 : rest <= -0.5 ? t - 1 : t;
+  return t + static_cast<int64_t>(rest >= 0.5) - static_cast<int64_t>(rest <= -0.5);
 }
 
 // Samples n pixels along a line of the source, 16.16 fixed point. Outside the source (without
@@ -939,8 +940,6 @@ void Draw(const DrawRequest& r) {
       if (n <= 0) continue;
       src = r.src.Row(sy) + sx;
     } else {
-      // The destination row is read only after the fetch; start loading it now.
-      PrefetchSpan(dst.Row(y) + xl, n);
       double cx = xl + 0.5, cy = y + 0.5;
       FetchAffine(r.src, r.map.a * cx + r.map.b * cy + r.map.c, r.map.d * cx + r.map.e * cy + r.map.f, r.map.a,
                   r.map.d, n, gRowBuffer.data(), bilinear, r.repeat, orAlpha);
