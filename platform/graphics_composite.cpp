@@ -43,6 +43,17 @@ DrawState gState;
 
 inline uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
+// Requests the cache lines of n pixels at p. The rectangle loops request destination rows
+// kRowsAhead ahead for rows of at most kNarrowRow pixels: a blit of sprite or picture width
+// touches only a few cache lines per row, too few for the processor's own prefetching, which
+// serves wide rows better alone.
+constexpr int kRowsAhead = 8;
+constexpr int kNarrowRow = 256;
+inline void PrefetchSpan(const uint32_t* p, int n) {
+  for (int i = 0; i < n; i += 16) _mm_prefetch(reinterpret_cast<const char*>(p + i), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(p + n - 1), _MM_HINT_T0);
+}
+
 // Brightness b is applied as (c << 8) x round(b x 257 / 256) >> 16, which 16-bit vector lanes
 // compute exactly; it is within one level of c x b / 255 and exact at 0, 255 and 510.
 inline uint32_t MulFactor(int b) { return static_cast<uint32_t>((b * 257 + 128) / 256); }
@@ -174,7 +185,10 @@ void CombineRowsSse(uint32_t* d, int dstStride, const uint32_t* s, int step, int
   const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(p.orAlpha));
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   __m128i solid = _mm_or_si128(_mm_set1_epi32(static_cast<int>(*s)), orAlpha);
+  const int ahead = n <= kNarrowRow ? kRowsAhead : 0;
+  for (int row = 0; row < std::min(rows, ahead); ++row) PrefetchSpan(d + static_cast<intptr_t>(row) * dstStride, n);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
+    if (ahead != 0 && row + ahead < rows) PrefetchSpan(d + static_cast<intptr_t>(ahead) * dstStride, n);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
       __m128i sv = step ? _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha) : solid;
@@ -272,7 +286,10 @@ GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, in
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i solid = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(*s)), orAlpha);
   // The last partial block is read and written through a lane mask, so no scalar tail is needed.
+  const int ahead = n <= kNarrowRow ? kRowsAhead : 0;
+  for (int row = 0; row < std::min(rows, ahead); ++row) PrefetchSpan(d + static_cast<intptr_t>(row) * dstStride, n);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
+    if (ahead != 0 && row + ahead < rows) PrefetchSpan(d + static_cast<intptr_t>(ahead) * dstStride, n);
     for (int i = 0; i < n; i += 8) {
       bool whole = i + 8 <= n;
       __m256i lanesLeft = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
@@ -332,11 +349,6 @@ GRUX_AVX512 inline __m512i Div255z(__m512i x) {
   return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 
-inline void PrefetchSpan(const uint32_t* p, int n) {
-  for (int i = 0; i < n; i += 16) _mm_prefetch(reinterpret_cast<const char*>(p + i), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(p + n - 1), _MM_HINT_T0);
-}
-
 // One block of FullRowsAvx512: all sixteen lanes (Whole), or those in `lanes`.
 template <int Mode, bool Whole>
 GRUX_AVX512 inline void FullBlockAvx512(uint32_t* d, __m512i sv, __mmask16 lanes) {
@@ -384,12 +396,10 @@ GRUX_AVX512 void FullRowsAvx512(uint32_t* d, int dstStride, const uint32_t* s, i
   const __m512i solid = _mm512_or_si512(_mm512_set1_epi32(static_cast<int>(*s)), orAlpha);
   const int whole = n & ~15;
   const __mmask16 tail = static_cast<__mmask16>((1u << (n & 15)) - 1);
-  // Destination rows a few ahead are requested early: small draws (tiles) touch only a couple
-  // of cache lines per row, too few for the processor's own prefetching.
-  constexpr int kAhead = 8;
-  for (int row = 0; row < std::min(rows, kAhead); ++row) PrefetchSpan(d + static_cast<intptr_t>(row) * dstStride, n);
+  const int ahead = n <= kNarrowRow ? kRowsAhead : 0;
+  for (int row = 0; row < std::min(rows, ahead); ++row) PrefetchSpan(d + static_cast<intptr_t>(row) * dstStride, n);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
-    if (row + kAhead < rows) PrefetchSpan(d + static_cast<intptr_t>(kAhead) * dstStride, n);
+    if (ahead != 0 && row + ahead < rows) PrefetchSpan(d + static_cast<intptr_t>(ahead) * dstStride, n);
     int i = 0;
     for (; i < whole; i += 16) {
       __m512i sv = step ? _mm512_loadu_si512(s + i) : solid;
