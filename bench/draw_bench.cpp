@@ -1,14 +1,17 @@
 // The renderer's primitives and one composed frame on a 1280x720 back buffer, each beside
 // pixman's own composite of the same work (the *_Pixman cases), so the figures read as ratios.
+// GRUX_BENCH_VECTOR_WIDTH=0 (SSE2) or 1 (AVX2) caps the compositor's vector width for a run.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
+#include "platform/graphics_internal.h"
 
 namespace {
 
@@ -79,6 +82,7 @@ Scene& S() {
   gScene = new Scene();
   Scene& s = *gScene;
   platform::GraphicsStart(kW, kH);
+  if (const char* width = std::getenv("GRUX_BENCH_VECTOR_WIDTH")) platform::gfx::CapVectorWidth(std::atoi(width));
   s.full = Image(kW, kH, 1, false);
   s.tiles = Image(256, 128, 2, true);
   for (int i = 0; i < 16; ++i) s.tileCells[i] = DxSubImage((i % 8) * 32, (i / 8) * 32, 32, 32, s.tiles);

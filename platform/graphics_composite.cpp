@@ -43,6 +43,17 @@ DrawState gState;
 
 inline uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
+// Requests the cache lines of n pixels at p. The rectangle loops request destination rows
+// kRowsAhead ahead for rows of at most kNarrowRow pixels: a blit of sprite or picture width
+// touches only a few cache lines per row, too few for the processor's own prefetching, which
+// serves wide rows better alone.
+constexpr int kRowsAhead = 8;
+constexpr int kNarrowRow = 256;
+inline void PrefetchSpan(const uint32_t* p, int n) {
+  for (int i = 0; i < n; i += 16) _mm_prefetch(reinterpret_cast<const char*>(p + i), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(p + n - 1), _MM_HINT_T0);
+}
+
 // Brightness b is applied as (c << 8) x round(b x 257 / 256) >> 16, which 16-bit vector lanes
 // compute exactly; it is within one level of c x b / 255 and exact at 0, 255 and 510.
 inline uint32_t MulFactor(int b) { return static_cast<uint32_t>((b * 257 + 128) / 256); }
@@ -174,7 +185,10 @@ void CombineRowsSse(uint32_t* d, int dstStride, const uint32_t* s, int step, int
   const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(p.orAlpha));
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   __m128i solid = _mm_or_si128(_mm_set1_epi32(static_cast<int>(*s)), orAlpha);
+  const int ahead = n <= kNarrowRow ? kRowsAhead : 0;
+  for (int row = 0; row < std::min(rows, ahead); ++row) PrefetchSpan(d + static_cast<intptr_t>(row) * dstStride, n);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
+    if (ahead != 0 && row + ahead < rows) PrefetchSpan(d + static_cast<intptr_t>(ahead) * dstStride, n);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
       __m128i sv = step ? _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha) : solid;
@@ -272,7 +286,10 @@ GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, in
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i solid = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(*s)), orAlpha);
   // The last partial block is read and written through a lane mask, so no scalar tail is needed.
+  const int ahead = n <= kNarrowRow ? kRowsAhead : 0;
+  for (int row = 0; row < std::min(rows, ahead); ++row) PrefetchSpan(d + static_cast<intptr_t>(row) * dstStride, n);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
+    if (ahead != 0 && row + ahead < rows) PrefetchSpan(d + static_cast<intptr_t>(ahead) * dstStride, n);
     for (int i = 0; i < n; i += 8) {
       bool whole = i + 8 <= n;
       __m256i lanesLeft = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
@@ -332,41 +349,67 @@ GRUX_AVX512 inline __m512i Div255z(__m512i x) {
   return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 
+// One block of FullRowsAvx512: all sixteen lanes (Whole), or those in `lanes`.
+template <int Mode, bool Whole>
+GRUX_AVX512 inline void FullBlockAvx512(uint32_t* d, __m512i sv, __mmask16 lanes) {
+  if constexpr (Mode == 1) {
+    // Alpha 255 is a source of at least 0xFF000000.
+    const __m512i opaqueFloor = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    if (_mm512_mask_cmpge_epu32_mask(lanes, sv, opaqueFloor) == lanes) {
+      if constexpr (Whole) {
+        _mm512_storeu_si512(d, sv);
+      } else {
+        _mm512_mask_storeu_epi32(d, lanes, sv);
+      }
+      return;
+    }
+    if (_mm512_mask_test_epi32_mask(lanes, sv, sv) == 0) return;
+  }
+  __m512i dv = Whole ? _mm512_loadu_si512(d) : _mm512_maskz_loadu_epi32(lanes, d);
+  __m512i out;
+  if constexpr (Mode == 2) {
+    out = _mm512_adds_epu8(dv, sv);
+  } else {
+    // 255 - Sa in both 16-bit halves of each pixel; red and blue, then alpha and green, in the
+    // low bytes of 16-bit lanes (no unpacking).
+    const __m512i alphaWords = _mm512_set4_epi32(static_cast<int>(0x800F800Fu), static_cast<int>(0x800B800Bu),
+                                                 static_cast<int>(0x80078007u), static_cast<int>(0x80038003u));
+    __m512i inv = _mm512_shuffle_epi8(_mm512_xor_si512(sv, _mm512_set1_epi32(-1)), alphaWords);
+    __m512i rb = Div255z(_mm512_mullo_epi16(_mm512_and_si512(dv, _mm512_set1_epi16(0xFF)), inv));
+    __m512i ag = Div255z(_mm512_mullo_epi16(_mm512_srli_epi16(dv, 8), inv));
+    out = _mm512_adds_epu8(sv, _mm512_or_si512(rb, _mm512_slli_epi16(ag, 8)));
+  }
+  if constexpr (Whole) {
+    _mm512_storeu_si512(d, out);
+  } else {
+    _mm512_mask_storeu_epi32(d, lanes, out);
+  }
+}
+
 // Alpha and add at full parameter without colour (the bulk of tiles, sprites and pictures),
-// sixteen pixels at a time; the same byte results as the Full runs above.
+// sixteen pixels at a time, the last block of a row masked; the same byte results as the Full
+// runs above. Alpha runs never carry orAlpha (an opaque draw at full parameter is a copy).
 template <int Mode>
 GRUX_AVX512 void FullRowsAvx512(uint32_t* d, int dstStride, const uint32_t* s, int step, int srcStride, int n, int rows,
                                 const CombineParams& p) {
-  const __m512i orAlpha = _mm512_set1_epi32(static_cast<int>(p.orAlpha));
-  const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m512i alphaWords = _mm512_set4_epi32(static_cast<int>(0x800F800Fu), static_cast<int>(0x800B800Bu),
-                                               static_cast<int>(0x80078007u), static_cast<int>(0x80038003u));
-  const __m512i lowBytes = _mm512_set1_epi16(0xFF);
+  const __m512i orAlpha = _mm512_set1_epi32(static_cast<int>(Mode == 2 ? p.orAlpha : 0));
   const __m512i solid = _mm512_or_si512(_mm512_set1_epi32(static_cast<int>(*s)), orAlpha);
+  const int whole = n & ~15;
+  const __mmask16 tail = static_cast<__mmask16>((1u << (n & 15)) - 1);
+  const int ahead = n <= kNarrowRow ? kRowsAhead : 0;
+  for (int row = 0; row < std::min(rows, ahead); ++row) PrefetchSpan(d + static_cast<intptr_t>(row) * dstStride, n);
   for (int row = 0; row < rows; ++row, d += dstStride, s += step ? srcStride : 0) {
-    for (int i = 0; i < n; i += 16) {
-      const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1);
-      __m512i sv = step ? _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, s + i), orAlpha) : solid;
-      if constexpr (Mode == 1) {
-        if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(sv, alphaMask), alphaMask) == lanes) {
-          _mm512_mask_storeu_epi32(d + i, lanes, sv);
-          continue;
-        }
-        if (_mm512_mask_test_epi32_mask(lanes, sv, sv) == 0) continue;
-      }
-      __m512i dv = _mm512_maskz_loadu_epi32(lanes, d + i);
-      __m512i out;
-      if constexpr (Mode == 2) {
-        out = _mm512_adds_epu8(dv, sv);
-      } else {
-        // 255 - Sa in both 16-bit halves of each pixel; red and blue, then alpha and green, in the
-        // low bytes of 16-bit lanes (no unpacking).
-        __m512i inv = _mm512_shuffle_epi8(_mm512_xor_si512(sv, _mm512_set1_epi32(-1)), alphaWords);
-        __m512i rb = Div255z(_mm512_mullo_epi16(_mm512_and_si512(dv, lowBytes), inv));
-        __m512i ag = Div255z(_mm512_mullo_epi16(_mm512_srli_epi16(dv, 8), inv));
-        out = _mm512_adds_epu8(sv, _mm512_or_si512(rb, _mm512_slli_epi16(ag, 8)));
-      }
-      _mm512_mask_storeu_epi32(d + i, lanes, out);
+    if (ahead != 0 && row + ahead < rows) PrefetchSpan(d + static_cast<intptr_t>(ahead) * dstStride, n);
+    int i = 0;
+    for (; i < whole; i += 16) {
+      __m512i sv = step ? _mm512_loadu_si512(s + i) : solid;
+      if constexpr (Mode == 2) sv = _mm512_or_si512(sv, orAlpha);
+      FullBlockAvx512<Mode, true>(d + i, sv, 0xFFFF);
+    }
+    if (tail != 0) {
+      __m512i sv = step ? _mm512_maskz_loadu_epi32(tail, s + i) : solid;
+      if constexpr (Mode == 2) sv = _mm512_or_si512(sv, orAlpha);
+      FullBlockAvx512<Mode, false>(d + i, sv, tail);
     }
   }
 }
@@ -460,56 +503,14 @@ inline int Wrap(int64_t v, int size) {
   return static_cast<int>(r < 0 ? r + size : r);
 }
 
-// Spreads the low 16 bits of each 64-bit lane over its four 16-bit lanes.
-GRUX_AVX2 inline __m256i Spread16(__m256i w) {
-  w = _mm256_or_si256(w, _mm256_slli_epi64(w, 16));
-  return _mm256_or_si256(w, _mm256_slli_epi64(w, 32));
-}
-
-// Four bilinear samples from their (tl, tr) and (bl, br) pixel pairs and their 8-bit weights
-// (one sample per 64-bit lane); the result holds samples 0, 1 | 2, 3 as 16-bit lanes.
-// (t x (256 - f) + b x f) >> 8 is computed as t + ((b - t) x 128 x 2f >> 16): the same value,
-// with one weight per stage and one signed 16-bit multiply.
-GRUX_AVX2 inline __m256i FourBilinear(__m256i top, __m256i bottom, __m256i fx, __m256i fy) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i wx = Spread16(_mm256_add_epi64(fx, fx)), wy = Spread16(_mm256_add_epi64(fy, fy));
-  // Samples 0 and 2 come from the low unpack, 1 and 3 from the high one.
-  __m256i res[2];
-  for (int h = 0; h < 2; ++h) {
-    __m256i t = h == 0 ? _mm256_unpacklo_epi8(top, zero) : _mm256_unpackhi_epi8(top, zero);
-    __m256i b = h == 0 ? _mm256_unpacklo_epi8(bottom, zero) : _mm256_unpackhi_epi8(bottom, zero);
-    __m256i y1 = h == 0 ? _mm256_unpacklo_epi64(wy, wy) : _mm256_unpackhi_epi64(wy, wy);
-    __m256i x1 = h == 0 ? _mm256_unpacklo_epi64(wx, wx) : _mm256_unpackhi_epi64(wx, wx);
-    __m256i col = _mm256_add_epi16(t, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, t), 7), y1));
-    __m256i right = _mm256_shuffle_epi32(col, 0x4E);
-    res[h] = _mm256_add_epi16(col, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(right, col), 7), x1));
-  }
-  return _mm256_unpacklo_epi64(res[0], res[1]);
-}
-
-#define GRUX_AVX512_BILINEAR __attribute__((target("avx512f,avx512bw")))
-
-GRUX_AVX512_BILINEAR inline __m512i Spread16z(__m512i w) {
-  w = _mm512_or_si512(w, _mm512_slli_epi64(w, 16));
-  return _mm512_or_si512(w, _mm512_slli_epi64(w, 32));
-}
-
-// The AVX-512 twin of FourBilinear: eight samples, one per 64-bit lane.
-GRUX_AVX512_BILINEAR inline __m512i EightBilinear(__m512i top, __m512i bottom, __m512i fx, __m512i fy) {
-  const __m512i zero = _mm512_setzero_si512();
-  __m512i wx = Spread16z(_mm512_add_epi64(fx, fx)), wy = Spread16z(_mm512_add_epi64(fy, fy));
-  __m512i res[2];
-  for (int h = 0; h < 2; ++h) {
-    __m512i t = h == 0 ? _mm512_unpacklo_epi8(top, zero) : _mm512_unpackhi_epi8(top, zero);
-    __m512i b = h == 0 ? _mm512_unpacklo_epi8(bottom, zero) : _mm512_unpackhi_epi8(bottom, zero);
-    __m512i y1 = h == 0 ? _mm512_unpacklo_epi64(wy, wy) : _mm512_unpackhi_epi64(wy, wy);
-    __m512i x1 = h == 0 ? _mm512_unpacklo_epi64(wx, wx) : _mm512_unpackhi_epi64(wx, wx);
-    __m512i col = _mm512_add_epi16(t, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, t), 7), y1));
-    __m512i right = _mm512_shuffle_epi32(col, _MM_PERM_BADC);
-    res[h] = _mm512_add_epi16(col, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(right, col), 7), x1));
-  }
-  return _mm512_unpacklo_epi64(res[0], res[1]);
-}
+// Bilinear samples where all four taps of every sample lie inside the source, several at a time:
+// u and v are 16.16 positions already moved back by half a pixel. Each sample's two pixel pairs,
+// (x, x + 1) of rows y and y + 1, are split into left and right pixels, one per 32-bit lane, and
+// each pixel into red-blue and alpha-green words, so one 16-bit multiply serves a whole block.
+// The arithmetic is the one-at-a-time loop's (vertical, then horizontal, 8-bit weights); for
+// f in 0..255, (t x (256 - f) + b x f) >> 8 is computed as t + ((b - t) x 128 x 2f >> 16), the
+// same value with one signed 16-bit multiply. Inside the source every position fits 32 bits
+// (sides are at most 16384 pixels), so y x stride + x is one multiply-add of 16-bit words.
 
 inline long long PixelPair(const uint32_t* row, int index) {
   long long v;
@@ -517,9 +518,77 @@ inline long long PixelPair(const uint32_t* row, int index) {
   return v;
 }
 
-// Sixteen bilinear samples at a time, as BilinearInsideAvx2 below, the last block masked; the
-// steps must be below 2^26 (1024 source pixels a pixel), so that 16 of them fit 32 bits.
-// Returns n.
+inline __m128i LerpWords(__m128i t, __m128i b, __m128i w2) {
+  return _mm_add_epi16(t, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, t), 7), w2));
+}
+
+// Left and right pixels of four samples from their pixel pairs (pairs of samples 0, 1 in `lo`,
+// of 2, 3 in `hi`), the weights 2fx and 2fy in both words of each lane, the result in order.
+inline __m128i FourBilinear(__m128i topLo, __m128i topHi, __m128i bottomLo, __m128i bottomHi, __m128i wx, __m128i wy) {
+  const __m128i lowBytes = _mm_set1_epi16(0xFF);
+  auto left = [](__m128i a, __m128i b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  auto right = [](__m128i a, __m128i b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+  };
+  __m128i tl = left(topLo, topHi), tr = right(topLo, topHi);
+  __m128i bl = left(bottomLo, bottomHi), br = right(bottomLo, bottomHi);
+  __m128i lrb = LerpWords(_mm_and_si128(tl, lowBytes), _mm_and_si128(bl, lowBytes), wy);
+  __m128i lag = LerpWords(_mm_srli_epi16(tl, 8), _mm_srli_epi16(bl, 8), wy);
+  __m128i rrb = LerpWords(_mm_and_si128(tr, lowBytes), _mm_and_si128(br, lowBytes), wy);
+  __m128i rag = LerpWords(_mm_srli_epi16(tr, 8), _mm_srli_epi16(br, 8), wy);
+  return _mm_or_si128(LerpWords(lrb, rrb, wx), _mm_slli_epi16(LerpWords(lag, rag, wx), 8));
+}
+
+// Four samples at a time with SSE2; returns the number done (a multiple of four).
+int BilinearInsideSse(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV, int n, uint32_t* out,
+                      uint32_t orAlpha) {
+  __m128i uv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)),
+                             _mm_setr_epi32(0, static_cast<int>(stepU), static_cast<int>(stepU * 2),
+                                            static_cast<int>(stepU * 3)));
+  __m128i vv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)),
+                             _mm_setr_epi32(0, static_cast<int>(stepV), static_cast<int>(stepV * 2),
+                                            static_cast<int>(stepV * 3)));
+  const __m128i stepU4 = _mm_set1_epi32(static_cast<int>(stepU * 4));
+  const __m128i stepV4 = _mm_set1_epi32(static_cast<int>(stepV * 4));
+  const __m128i strideWords = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(s.stride) << 16) | 1u));
+  const __m128i highWords = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m128i weightBits = _mm_set1_epi32(0x1FE);
+  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(orAlpha));
+  const uint32_t* base = s.pixels;
+  const uint32_t* below = s.pixels + s.stride;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i xy = _mm_or_si128(_mm_srli_epi32(uv, 16), _mm_and_si128(vv, highWords));
+    __m128i index = _mm_madd_epi16(xy, strideWords);
+    // Byte 1 of each position is its weight f; 2f in both words of the lane.
+    __m128i wx = _mm_and_si128(_mm_srli_epi32(uv, 7), weightBits), wy = _mm_and_si128(_mm_srli_epi32(vv, 7), weightBits);
+    wx = _mm_or_si128(wx, _mm_slli_epi32(wx, 16));
+    wy = _mm_or_si128(wy, _mm_slli_epi32(wy, 16));
+    alignas(16) int at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+    __m128i tLo = _mm_set_epi64x(PixelPair(base, at[1]), PixelPair(base, at[0]));
+    __m128i tHi = _mm_set_epi64x(PixelPair(base, at[3]), PixelPair(base, at[2]));
+    __m128i bLo = _mm_set_epi64x(PixelPair(below, at[1]), PixelPair(below, at[0]));
+    __m128i bHi = _mm_set_epi64x(PixelPair(below, at[3]), PixelPair(below, at[2]));
+    __m128i px = FourBilinear(tLo, tHi, bLo, bHi, wx, wy);
+    // With orAlpha every tap's alpha reads 255, and so does their blend.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(px, alphaBits));
+    uv = _mm_add_epi32(uv, stepU4);
+    vv = _mm_add_epi32(vv, stepV4);
+  }
+  return i;
+}
+
+#define GRUX_AVX512_BILINEAR __attribute__((target("avx512f,avx512bw")))
+
+GRUX_AVX512_BILINEAR inline __m512i LerpWordsZ(__m512i t, __m512i b, __m512i w2) {
+  return _mm512_add_epi16(t, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, t), 7), w2));
+}
+
+// Sixteen samples at a time, the last block masked; the steps must be below 2^26 (1024 source
+// pixels a pixel), so that 16 of them fit 32 bits. Returns n.
 GRUX_AVX512_BILINEAR int BilinearInsideAvx512(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV,
                                               int n, uint32_t* out, uint32_t orAlpha) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -529,44 +598,64 @@ GRUX_AVX512_BILINEAR int BilinearInsideAvx512(const Surface& s, int64_t u, int64
                                 _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepV))));
   const __m512i stepU16 = _mm512_set1_epi32(static_cast<int>(stepU * 16));
   const __m512i stepV16 = _mm512_set1_epi32(static_cast<int>(stepV * 16));
-  const __m512i stride = _mm512_set1_epi32(s.stride);
-  const __m512i byteMask = _mm512_set1_epi32(0xFF);
+  const __m512i strideWords = _mm512_set1_epi32(static_cast<int>((static_cast<uint32_t>(s.stride) << 16) | 1u));
+  const __m512i lowBytes = _mm512_set1_epi16(0xFF);
+  const __m512i weightBytes = _mm512_set4_epi32(static_cast<int>(0x800D800Du), static_cast<int>(0x80098009u),
+                                                static_cast<int>(0x80058005u), static_cast<int>(0x80018001u));
   const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(orAlpha));
-  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m512i even = _mm512_add_epi32(lane, lane);
+  const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
   const uint32_t* base = s.pixels;
   const uint32_t* below = s.pixels + s.stride;
   for (int i = 0; i < n; i += 16) {
-    __m512i x = _mm512_srai_epi32(uv, 16), y = _mm512_srai_epi32(vv, 16);
-    __m512i fx = _mm512_and_si512(_mm512_srli_epi32(uv, 8), byteMask);
-    __m512i fy = _mm512_and_si512(_mm512_srli_epi32(vv, 8), byteMask);
-    __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(y, stride), x);
+    // x in the low word, y in the high word of each lane.
+    __m512i xy = _mm512_mask_blend_epi16(static_cast<__mmask32>(0xAAAAAAAAu), _mm512_srli_epi32(uv, 16), vv);
+    __m512i index = _mm512_madd_epi16(xy, strideWords);
+    __m512i wx = _mm512_shuffle_epi8(uv, weightBytes), wy = _mm512_shuffle_epi8(vv, weightBytes);
+    wx = _mm512_add_epi16(wx, wx);
+    wy = _mm512_add_epi16(wy, wy);
     // The last block reads and writes only the samples that are left.
     const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1);
-    __m512i half[2];
-    for (int h = 0; h < 2; ++h) {
-      __m256i k = h == 0 ? _mm512_castsi512_si256(index) : _mm512_extracti64x4_epi64(index, 1);
-      __mmask8 some = static_cast<__mmask8>(lanes >> (8 * h));
-      __m512i top = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), some, k, base, 4);
-      __m512i bottom = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), some, k, below, 4);
-      __m256i hx = h == 0 ? _mm512_castsi512_si256(fx) : _mm512_extracti64x4_epi64(fx, 1);
-      __m256i hy = h == 0 ? _mm512_castsi512_si256(fy) : _mm512_extracti64x4_epi64(fy, 1);
-      half[h] = EightBilinear(_mm512_or_si512(top, alphaBits), _mm512_or_si512(bottom, alphaBits),
-                              _mm512_cvtepu32_epi64(hx), _mm512_cvtepu32_epi64(hy));
-    }
-    __m512i packed = _mm512_permutexvar_epi64(order, _mm512_packus_epi16(half[0], half[1]));
-    _mm512_mask_storeu_epi32(out + i, lanes, packed);
+    const __mmask8 lanesLo = static_cast<__mmask8>(lanes), lanesHi = static_cast<__mmask8>(lanes >> 8);
+    __m256i indexLo = _mm512_castsi512_si256(index), indexHi = _mm512_extracti64x4_epi64(index, 1);
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i t0 = _mm512_mask_i32gather_epi64(zero, lanesLo, indexLo, base, 4);
+    __m512i t1 = _mm512_mask_i32gather_epi64(zero, lanesHi, indexHi, base, 4);
+    __m512i b0 = _mm512_mask_i32gather_epi64(zero, lanesLo, indexLo, below, 4);
+    __m512i b1 = _mm512_mask_i32gather_epi64(zero, lanesHi, indexHi, below, 4);
+    __m512i tl = _mm512_permutex2var_epi32(t0, even, t1), tr = _mm512_permutex2var_epi32(t0, odd, t1);
+    __m512i bl = _mm512_permutex2var_epi32(b0, even, b1), br = _mm512_permutex2var_epi32(b0, odd, b1);
+    __m512i lrb = LerpWordsZ(_mm512_and_si512(tl, lowBytes), _mm512_and_si512(bl, lowBytes), wy);
+    __m512i lag = LerpWordsZ(_mm512_srli_epi16(tl, 8), _mm512_srli_epi16(bl, 8), wy);
+    __m512i rrb = LerpWordsZ(_mm512_and_si512(tr, lowBytes), _mm512_and_si512(br, lowBytes), wy);
+    __m512i rag = LerpWordsZ(_mm512_srli_epi16(tr, 8), _mm512_srli_epi16(br, 8), wy);
+    __m512i px = _mm512_or_si512(LerpWordsZ(lrb, rrb, wx), _mm512_slli_epi16(LerpWordsZ(lag, rag, wx), 8));
+    _mm512_mask_storeu_epi32(out + i, lanes, _mm512_or_si512(px, alphaBits));
     uv = _mm512_add_epi32(uv, stepU16);
     vv = _mm512_add_epi32(vv, stepV16);
   }
   return n;
 }
 
-// Eight bilinear samples at a time where all four taps of every sample lie inside the source:
-// u and v are 16.16 positions already moved back by half a pixel. The arithmetic is the scalar
-// loop's (vertical, then horizontal, 8-bit weights), so the bytes are the same. Returns n.
+GRUX_AVX2 inline __m256i LerpWordsY(__m256i t, __m256i b, __m256i w2) {
+  return _mm256_add_epi16(t, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, t), 7), w2));
+}
+
+GRUX_AVX2 inline __m256i PairsY(const uint32_t* row, int a, int b, int c, int d) {
+  return _mm256_set_epi64x(PixelPair(row, d), PixelPair(row, c), PixelPair(row, b), PixelPair(row, a));
+}
+// 32-bit lanes 0, 2 of a, 0, 2 of b, then the same from the upper halves (and 1, 3 for OddLanesY).
+GRUX_AVX2 inline __m256i EvenLanesY(__m256i a, __m256i b) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+GRUX_AVX2 inline __m256i OddLanesY(__m256i a, __m256i b) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Eight samples at a time with AVX2; returns the number done (a multiple of eight). The pixel
+// pairs are plain loads: gathers are slow on many processors.
 GRUX_AVX2 int BilinearInsideAvx2(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV, int n,
                                  uint32_t* out, uint32_t orAlpha) {
-  // Inside the source every position fits 32 bits (sides are at most 16384 pixels).
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepU))));
@@ -574,34 +663,37 @@ GRUX_AVX2 int BilinearInsideAvx2(const Surface& s, int64_t u, int64_t v, int64_t
                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(stepV))));
   const __m256i stepU8 = _mm256_set1_epi32(static_cast<int>(stepU * 8));
   const __m256i stepV8 = _mm256_set1_epi32(static_cast<int>(stepV * 8));
-  const __m256i stride = _mm256_set1_epi32(s.stride);
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const __m256i strideWords = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(s.stride) << 16) | 1u));
+  const __m256i lowBytes = _mm256_set1_epi16(0xFF);
+  const __m256i weightBytes = _mm256_setr_epi8(1, -128, 1, -128, 5, -128, 5, -128, 9, -128, 9, -128, 13, -128, 13,
+                                               -128, 1, -128, 1, -128, 5, -128, 5, -128, 9, -128, 9, -128, 13, -128,
+                                               13, -128);
   const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(orAlpha));
   const uint32_t* base = s.pixels;
   const uint32_t* below = s.pixels + s.stride;
-  for (int i = 0; i < n; i += 8) {
-    __m256i x = _mm256_srai_epi32(uv, 16), y = _mm256_srai_epi32(vv, 16);
-    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uv, 8), byteMask);
-    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), byteMask);
-    __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x);
-    // Plain loads of each sample's pixel pairs: gathers are slow on many processors.
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i xy = _mm256_blend_epi16(_mm256_srli_epi32(uv, 16), vv, 0xAA);
+    __m256i index = _mm256_madd_epi16(xy, strideWords);
+    __m256i wx = _mm256_shuffle_epi8(uv, weightBytes), wy = _mm256_shuffle_epi8(vv, weightBytes);
+    wx = _mm256_add_epi16(wx, wx);
+    wy = _mm256_add_epi16(wy, wy);
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-    auto pair = [&at](const uint32_t* row, int j) { return PixelPair(row, at[j]); };
-    __m256i a = FourBilinear(
-        _mm256_or_si256(_mm256_set_epi64x(pair(base, 3), pair(base, 2), pair(base, 1), pair(base, 0)), alphaBits),
-        _mm256_or_si256(_mm256_set_epi64x(pair(below, 3), pair(below, 2), pair(below, 1), pair(below, 0)), alphaBits),
-        _mm256_cvtepu32_epi64(_mm256_castsi256_si128(fx)), _mm256_cvtepu32_epi64(_mm256_castsi256_si128(fy)));
-    __m256i b = FourBilinear(
-        _mm256_or_si256(_mm256_set_epi64x(pair(base, 7), pair(base, 6), pair(base, 5), pair(base, 4)), alphaBits),
-        _mm256_or_si256(_mm256_set_epi64x(pair(below, 7), pair(below, 6), pair(below, 5), pair(below, 4)), alphaBits),
-        _mm256_cvtepu32_epi64(_mm256_extracti128_si256(fx, 1)), _mm256_cvtepu32_epi64(_mm256_extracti128_si256(fy, 1)));
-    __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    // Pairs 0, 1, 4, 5 and 2, 3, 6, 7, so that the in-lane shuffles give samples 0..7 in order.
+    __m256i t0 = PairsY(base, at[0], at[1], at[4], at[5]), t1 = PairsY(base, at[2], at[3], at[6], at[7]);
+    __m256i b0 = PairsY(below, at[0], at[1], at[4], at[5]), b1 = PairsY(below, at[2], at[3], at[6], at[7]);
+    __m256i tl = EvenLanesY(t0, t1), tr = OddLanesY(t0, t1), bl = EvenLanesY(b0, b1), br = OddLanesY(b0, b1);
+    __m256i lrb = LerpWordsY(_mm256_and_si256(tl, lowBytes), _mm256_and_si256(bl, lowBytes), wy);
+    __m256i lag = LerpWordsY(_mm256_srli_epi16(tl, 8), _mm256_srli_epi16(bl, 8), wy);
+    __m256i rrb = LerpWordsY(_mm256_and_si256(tr, lowBytes), _mm256_and_si256(br, lowBytes), wy);
+    __m256i rag = LerpWordsY(_mm256_srli_epi16(tr, 8), _mm256_srli_epi16(br, 8), wy);
+    __m256i px = _mm256_or_si256(LerpWordsY(lrb, rrb, wx), _mm256_slli_epi16(LerpWordsY(lag, rag, wx), 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(px, alphaBits));
     uv = _mm256_add_epi32(uv, stepU8);
     vv = _mm256_add_epi32(vv, stepV8);
   }
-  return n;
+  return i;
 }
 
 // Floor, ceiling and llround without library calls, exact for the clamped or bounded values
@@ -616,11 +708,12 @@ inline int CeilClamped(double v) {
   int i = static_cast<int>(v);
   return i < v ? i + 1 : i;
 }
-// Round half away from zero, as llround, for |v| below 2^62 (x - trunc(x) is exact).
+// Round half away from zero, as llround, for |v| below 2^62 (x - trunc(x) is exact); without
+// branches, which the start of every sampled row would mispredict.
 inline int64_t RoundHalfAway(double v) {
   int64_t t = static_cast<int64_t>(v);
   double rest = v - static_cast<double>(t);
-  return rest >= 0.5 ? t + 1 : rest <= -0.5 ? t - 1 : t;
+  return t + static_cast<int64_t>(rest >= 0.5) - static_cast<int64_t>(rest <= -0.5);
 }
 
 // Samples n pixels along a line of the source, 16.16 fixed point. Outside the source (without
@@ -665,8 +758,10 @@ void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, i
                               orAlpha);
   }
   if (last - i >= 8 && HaveAvx2()) {
-    i += BilinearInsideAvx2(s, u + i * stepU - 32768, v + i * stepV - 32768, stepU, stepV, (last - i) & ~7, out + i,
-                            orAlpha);
+    i += BilinearInsideAvx2(s, u + i * stepU - 32768, v + i * stepV - 32768, stepU, stepV, last - i, out + i, orAlpha);
+  }
+  if (last - i >= 4) {
+    i += BilinearInsideSse(s, u + i * stepU - 32768, v + i * stepV - 32768, stepU, stepV, last - i, out + i, orAlpha);
   }
   const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(orAlpha));
   const __m128i zero = _mm_setzero_si128();

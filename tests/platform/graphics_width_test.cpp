@@ -157,4 +157,57 @@ TEST_F(ScreenTest, BilinearSamplingIsTheSameAtEveryWidth) {
   platform::gfx::CapVectorWidth(2);
 }
 
+// Bilinear samples inside the source against the documented rule: 16.16 positions, 8-bit
+// weights, vertical then horizontal, (t (256 - f) + b f) >> 8 per channel, alpha included. The
+// stretch (x 4/3 across, x 8/5 down) keeps every position exact in binary, and its 30 inside
+// samples a row reach the 16-, 8- and 4-wide blocks and the one-at-a-time tail.
+TEST_F(ScreenTest, BilinearSamplesMatchTheModelAtEveryWidth) {
+  constexpr int kSw = 24, kSh = 20;
+  std::vector<uint32_t> px(kSw * kSh);
+  for (size_t i = 0; i < px.size(); ++i) {
+    uint32_t a = 20 + static_cast<uint32_t>(i * 89 % 236);
+    px[i] = (a << 24) | ((static_cast<uint32_t>(i) * 2654435761u) & 0xFFFFFF);
+  }
+  int image = ImageOf(kSw, kSh, px);
+  int target = DxCreateRenderImage(40, 40, 1);
+  ASSERT_GT(image, 0);
+  ASSERT_GT(target, 0);
+  Surface src = FindImage(image)->AsSurface();
+  auto lerp = [](uint32_t t, uint32_t b, uint32_t f) { return (t * (256 - f) + b * f) >> 8; };
+  for (int level = 0; level <= 2; ++level) {
+    platform::gfx::CapVectorWidth(level);
+    DxSelectDrawTarget(target);
+    DxClearDrawTarget();
+    DxSetBlendMode(1, 255);
+    DxSetSamplingMode(1);
+    // Over transparent black an alpha draw leaves each sample's own bytes.
+    ASSERT_EQ(DxDrawImageStretched(0, 0, 32, 32, image, 1), 0);
+    Surface out = FindImage(target)->AsSurface();
+    int inside = 0, wrong = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        auto u = static_cast<int32_t>((0.75 * (x + 0.5) - 0.5) * 65536);
+        auto v = static_cast<int32_t>((0.625 * (y + 0.5) - 0.5) * 65536);
+        int sx = u >> 16, sy = v >> 16;
+        if (u < 0 || v < 0 || sx >= kSw - 1 || sy >= kSh - 1) continue;  // an edge sample
+        ++inside;
+        uint32_t fx = (u >> 8) & 0xFF, fy = (v >> 8) & 0xFF, want = 0;
+        const uint32_t* top = src.Row(sy) + sx;
+        const uint32_t* bottom = src.Row(sy + 1) + sx;
+        for (int shift = 0; shift < 32; shift += 8) {
+          auto c = [shift](uint32_t p) { return (p >> shift) & 0xFF; };
+          uint32_t left = lerp(c(top[0]), c(bottom[0]), fy), right = lerp(c(top[1]), c(bottom[1]), fy);
+          want |= lerp(left, right, fx) << shift;
+        }
+        if (out.Row(y)[x] != want && ++wrong <= 5) {
+          ADD_FAILURE() << "level " << level << " pixel (" << x << ", " << y << "): got " << std::hex
+                        << out.Row(y)[x] << " want " << want;
+        }
+      }
+    }
+    EXPECT_EQ(inside, 30 * 30) << "the stretch has the inside samples the blocks need";
+  }
+  platform::gfx::CapVectorWidth(2);
+}
+
 }  // namespace
