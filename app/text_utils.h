@@ -24,6 +24,8 @@ std::string ConvertLegacyToUtf8(std::string_view locale, std::string_view bytes,
 std::string ConvertLegacyCodedToUtf8(std::string_view locale, std::string_view bytes);
 // The code page a locale string names (0 when none).
 int CodePageOfLocale(std::string_view locale);
+// Appends one code point (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // --- Texts with control codes (0x01, class byte L, code, arguments: L + 1 bytes) --------------
 // Index of `pattern` at or after `start`, never inside a control code (unless the pattern itself

@@ -7,6 +7,7 @@
 
 #include "app/app_globals.h"
 #include "data/archive_compression.h"
+#include "platform/path_layer.h"
 #include "platform/system_services.h"
 
 std::string gArchiveExtension = ".grux";
@@ -532,29 +533,11 @@ std::string ExeFolder() {
 }
 
 // The path made absolute against the executable folder, "." and ".." resolved, "/" separators.
-// Empty when ".." climbs above the file-system root.
 std::string AbsolutePath(const std::string& path) {
   std::string p = path;
   std::replace(p.begin(), p.end(), '\\', '/');
   if (p.empty() || p[0] != '/') p = ExeFolder() + p;
-  std::vector<std::string_view> parts;
-  std::string_view view(p);
-  for (std::string_view part : SplitPath(view)) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (parts.empty()) return {};
-      parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out;
-  for (std::string_view part : parts) {
-    out += '/';
-    out += part;
-  }
-  if (!p.empty() && p.back() == '/' && !out.empty()) out += '/';
-  return out;
+  return platform::NormalizePath(p);
 }
 
 bool PlainFileWins(const char* path) {
@@ -661,7 +644,6 @@ ArchiveState* ArchiveInSlot(int slot) {
 int PreloadArchive(const std::string& path, bool async) {
   // The registry key is the absolute upper-cased path; the file is opened as it is named.
   std::string absolute = AbsolutePath(path);
-  if (absolute.empty()) return -1;
   std::string key = Upper(absolute);
   int existing = FindRegistered(key);
   if (existing >= 0) {
@@ -690,7 +672,7 @@ bool FindArchiveForPath(const std::string& path, int* slotOut, std::string* inne
   std::string exe = AbsolutePath(ExeFolder());
   // Only paths below the executable folder are looked up; nothing outside the game shadows it.
   std::string upper = Upper(absolute), upperExe = Upper(exe);
-  if (absolute.empty() || upper.compare(0, upperExe.size(), upperExe) != 0 || upper.size() <= upperExe.size())
+  if (upper.compare(0, upperExe.size(), upperExe) != 0 || upper.size() <= upperExe.size())
     return false;
   if (m.cacheSlot >= 0 && ArchiveInSlot(m.cacheSlot) && upper.size() > m.cachePrefix.size() &&
       upper.compare(0, m.cachePrefix.size(), m.cachePrefix) == 0 && upper[m.cachePrefix.size()] == '/') {
