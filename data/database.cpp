@@ -213,23 +213,45 @@ int32_t* Database::GetIntFieldAddress(int32_t type, int32_t data, int32_t field)
   return InRange(k - 1000, ints.size()) ? &ints[static_cast<size_t>(k - 1000)] : nullptr;
 }
 
+namespace {
+
+enum class MissingPart { kType, kData, kField };
+
+// A read outside the database: the overlay names what is missing, and the read-past-end flag is
+// raised.
+void ReportReadPastEnd(const Database& db, MissingPart missing, int32_t type, int32_t data = 0,
+                       int32_t field = 0) {
+  if (missing == MissingPart::kType) {
+    ShowErrorOverlay(true,
+                     FormatMessage(LookupMessage("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
+                                   {db.DisplayName(), Num(type)}),
+                     DescribeProcessingPoint(), "");
+  } else if (missing == MissingPart::kData) {
+    ShowErrorOverlay(true,
+                     FormatMessage(LookupMessage("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
+                                   {db.DisplayName(), Num(type), Num(data)}),
+                     DescribeProcessingPoint(), "");
+  } else {
+    size_t fields = db.types[static_cast<size_t>(type)].fieldKinds.size();
+    ShowErrorOverlay(true, LookupMessage("エラー：存在しない内容番号を読みに行っています"),
+                     FormatMessage(LookupMessage("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"),
+                                   {db.DisplayName(), Num(type), Num(data), Num(field), Num(fields)}),
+                     DescribeProcessingPoint());
+  }
+  gDbReadPastEnd = 1;
+}
+
+}  // namespace
+
 int32_t Database::GetInt(int32_t type, int32_t data, int32_t field) const {
   if (ReportMissingChangeable()) return 0;
   if (!InRange(type, types.size())) {
-    ShowErrorOverlay(true,
-                     FormatMessage(LookupMessage("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
-                                   {DisplayName(), Num(type)}),
-                     DescribeProcessingPoint(), "");
-    gDbReadPastEnd = 1;
+    ReportReadPastEnd(*this, MissingPart::kType, type);
     return 0;
   }
   const DatabaseType& table = types[static_cast<size_t>(type)];
   if (!InRange(data, table.entries.size())) {
-    ShowErrorOverlay(true,
-                     FormatMessage(LookupMessage("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
-                                   {DisplayName(), Num(type), Num(data)}),
-                     DescribeProcessingPoint(), "");
-    gDbReadPastEnd = 1;
+    ReportReadPastEnd(*this, MissingPart::kData, type, data);
     return InRange(type, definitions.size()) ? definitions[static_cast<size_t>(type)].DefaultOf(field) : 0;
   }
   if (InRange(field, table.fieldKinds.size())) {
@@ -238,11 +260,7 @@ int32_t Database::GetInt(int32_t type, int32_t data, int32_t field) const {
     if (k >= 1000 && k <= 1999 && InRange(k - 1000, ints.size())) return ints[static_cast<size_t>(k - 1000)];
     return 0;
   }
-  ShowErrorOverlay(true, LookupMessage("エラー：存在しない内容番号を読みに行っています"),
-                   FormatMessage(LookupMessage("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"),
-                                 {DisplayName(), Num(type), Num(data), Num(field), Num(table.fieldKinds.size())}),
-                   DescribeProcessingPoint());
-  gDbReadPastEnd = 1;
+  ReportReadPastEnd(*this, MissingPart::kField, type, data, field);
   return 0;
 }
 
@@ -254,20 +272,12 @@ std::string Database::GetString(int32_t type, int32_t data, int32_t field, std::
   };
   if (ReportMissingChangeable()) return result(kError);
   if (!InRange(type, types.size())) {
-    ShowErrorOverlay(true,
-                     FormatMessage(LookupMessage("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
-                                   {DisplayName(), Num(type)}),
-                     DescribeProcessingPoint(), "");
-    gDbReadPastEnd = 1;
+    ReportReadPastEnd(*this, MissingPart::kType, type);
     return result(kError);
   }
   const DatabaseType& table = types[static_cast<size_t>(type)];
   if (!InRange(data, table.entries.size())) {
-    ShowErrorOverlay(true,
-                     FormatMessage(LookupMessage("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
-                                   {DisplayName(), Num(type), Num(data)}),
-                     DescribeProcessingPoint(), "");
-    gDbReadPastEnd = 1;
+    ReportReadPastEnd(*this, MissingPart::kData, type, data);
     return result(kError);
   }
   if (InRange(field, table.fieldKinds.size())) {
@@ -277,11 +287,7 @@ std::string Database::GetString(int32_t type, int32_t data, int32_t field, std::
       return result(texts[static_cast<size_t>(k - 2000)]);
     return result(kError);
   }
-  ShowErrorOverlay(true, LookupMessage("エラー：存在しない内容番号を読みに行っています"),
-                   FormatMessage(LookupMessage("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"),
-                                 {DisplayName(), Num(type), Num(data), Num(field), Num(table.fieldKinds.size())}),
-                   DescribeProcessingPoint());
-  gDbReadPastEnd = 1;
+  ReportReadPastEnd(*this, MissingPart::kField, type, data, field);
   return result(kError);
 }
 
