@@ -70,8 +70,10 @@ void DrawOrderList::Build(const DrawOrderInput& input) {
   if (mapHeight <= h / tile) rows += 2 * (tile / rowUnit);
   bucket = subRow = position = 0;
   rowOffset = 0;
+  // Rows are emptied, not replaced, so that a frame reuses the storage of the last one.
   for (auto& b : buckets) {
-    b.assign(static_cast<size_t>(rowOffset + 1 + rows), {});
+    b.resize(static_cast<size_t>(rowOffset + 1 + rows));
+    for (std::vector<int>& row : b) row.clear();
   }
   visibleRows = visible + 1;
 
@@ -180,9 +182,13 @@ void MapView::Draw() {
   DxSetSamplingMode(0);
   int rgb[3] = {255, 255, 255};
   gSystemState.ApplyScreenTone(false, false, rgb);
-  DrawOrderInput order;
+  // A fresh input each frame that keeps the event list's storage.
+  std::vector<DrawOrderCharacter> events = std::move(drawInput.events);
+  events.assign(gGameMap.events.size(), DrawOrderCharacter{});
+  drawInput = DrawOrderInput();
+  drawInput.events = std::move(events);
+  DrawOrderInput& order = drawInput;
   order.mapHeight = gGameMap.height;
-  order.events.resize(gGameMap.events.size());
   for (size_t i = 0; i < gGameMap.events.size(); ++i) {
     order.events[i].passThrough = gGameMap.events[i].passThrough;
     order.events[i].alwaysOnTop = gGameMap.events[i].alwaysOnTop;

@@ -55,6 +55,7 @@ struct MapView {
   FogState fog;
   std::vector<CharacterSprite> eventSprites;  // one per event of gGameMap, in the same order
   DrawOrderList drawOrder;
+  DrawOrderInput drawInput;  // refilled every frame; kept to reuse its storage
 
   void Rebuild();
   void Draw();
