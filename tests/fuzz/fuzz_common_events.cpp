@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "tests/fuzz/fuzz_game_folder.h"
 #include "data/common_event.h"
 #include "tools/writers/common_event_writer.h"
 #include "tools/writers/map_writer.h"
@@ -35,12 +36,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seedDir = std::getenv("GRUX_FUZZ_SEED_DIR");
-  if (seedDir && std::filesystem::is_empty(seedDir)) WriteSeeds(seedDir);
-  gFolder = std::filesystem::temp_directory_path().string() + "/grux_fuzz_common_" + std::to_string(::getpid()) + "/";
-  std::filesystem::create_directories(gFolder);
-  gExeFolder = gFolder;
-  gDataRoot = gFolder;
+  gFolder = StartFuzzGameFolder("common", WriteSeeds);
   return 0;
 }
 

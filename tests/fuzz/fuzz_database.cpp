@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "tests/fuzz/fuzz_game_folder.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
 #include "data/database.h"
@@ -58,12 +59,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seedDir = std::getenv("GRUX_FUZZ_SEED_DIR");
-  if (seedDir && std::filesystem::is_empty(seedDir)) WriteSeeds(seedDir);
-  gFolder = std::filesystem::temp_directory_path().string() + "/grux_fuzz_database_" + std::to_string(::getpid()) + "/";
-  std::filesystem::create_directories(gFolder);
-  gExeFolder = gFolder;
-  gDataRoot = gFolder;
+  gFolder = StartFuzzGameFolder("database", WriteSeeds);
   return 0;
 }
 

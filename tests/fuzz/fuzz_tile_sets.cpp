@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "tests/fuzz/fuzz_game_folder.h"
 #include "data/tile_set.h"
 #include "tools/writers/map_writer.h"
 #include "tools/writers/tile_set_writer.h"
@@ -27,12 +28,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seedDir = std::getenv("GRUX_FUZZ_SEED_DIR");
-  if (seedDir && std::filesystem::is_empty(seedDir)) WriteSeeds(seedDir);
-  gFolder = std::filesystem::temp_directory_path().string() + "/grux_fuzz_tiles_" + std::to_string(::getpid()) + "/";
-  std::filesystem::create_directories(gFolder + "BasicData");
-  gExeFolder = gFolder;
-  gDataRoot = gFolder;
+  gFolder = StartFuzzGameFolder("tiles", WriteSeeds, "BasicData");
   return 0;
 }
 
