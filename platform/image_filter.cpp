@@ -9,6 +9,8 @@
 //  6 inversion: straight colour c' = 255 - c (alpha kept).
 //  7 levels (p1 input min, p2 input max, p3 gamma x 100, p4 output min, p5 output max):
 //    t = clamp((c - p1) / (p2 - p1), 0, 1), c' = p4 + t^(100 / p3) x (p5 - p4).
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -49,39 +51,136 @@ void ForEachPixel(const Surface& s, F f) {
   }
 }
 
+// The taps of the separable blur over a run of channel bytes: out[i] = min(255, (32768 +
+// sum over j of src[j][i] x weight[j]) >> 16). The sums are exact integers (below 2^32: 255 x
+// (65536 + the rounding of 129 weights) + 32768), so the order of the taps and the vector width
+// change no byte.
+void BlurTapsPlain(uint8_t* out, const uint8_t* const* src, const uint32_t* weight, int taps, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t acc = 32768;
+    for (int j = 0; j < taps; ++j) acc += src[j][i] * weight[j];
+    out[i] = static_cast<uint8_t>(std::min<uint32_t>(255, acc >> 16));
+  }
+}
+
+// The 16 bytes at distance d from the centre tap as 16-bit values, both sides added (the centre
+// alone).
+__attribute__((target("avx2"), always_inline)) inline __m256i FoldedTap(const uint8_t* const* src, int radius, int d,
+                                                                       size_t i) {
+  __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src[radius - d] + i)));
+  if (d == 0) return c;
+  __m256i e = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src[radius + d] + i)));
+  return _mm256_add_epi16(c, e);
+}
+
+// The kernel is symmetric: the two rows (or columns) at the same distance are added first, then
+// two distances at a time go through 16-bit multiply-adds, 16 bytes per step with the sums in
+// registers. Needs every weight below 2^15 (blurs of strength 100 and above).
+__attribute__((target("avx2")))
+void BlurTapsAvx2(uint8_t* out, const uint8_t* const* src, const uint32_t* weight, int taps, size_t n) {
+  const int radius = taps / 2;
+  __m256i pairs[33];
+  for (int d = 0; d <= radius; d += 2) {
+    uint32_t first = weight[radius - d];
+    uint32_t second = d + 1 <= radius ? weight[radius - d - 1] : 0;
+    pairs[d / 2] = _mm256_set1_epi32(static_cast<int>(second << 16 | first));
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  auto at = [&](int d, size_t i) __attribute__((target("avx2"))) { return FoldedTap(src, radius, d, i); };
+  auto store = [&](size_t at, __m256i low, __m256i high) __attribute__((target("avx2"))) {
+    __m256i words = _mm256_packus_epi32(_mm256_srli_epi32(low, 16), _mm256_srli_epi32(high, 16));
+    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(bytes));
+  };
+  size_t i = 0;
+  // 32 bytes per step as two independent halves, so that the multiply-adds overlap.
+  for (; i + 32 <= n; i += 32) {
+    __m256i low0 = _mm256_set1_epi32(32768), high0 = low0, low1 = low0, high1 = low0;
+    for (int d = 0; d <= radius; d += 2) {
+      __m256i a0 = at(d, i), a1 = at(d, i + 16);
+      __m256i b0 = d + 1 <= radius ? at(d + 1, i) : zero;
+      __m256i b1 = d + 1 <= radius ? at(d + 1, i + 16) : zero;
+      __m256i w = pairs[d / 2];
+      low0 = _mm256_add_epi32(low0, _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w));
+      high0 = _mm256_add_epi32(high0, _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w));
+      low1 = _mm256_add_epi32(low1, _mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w));
+      high1 = _mm256_add_epi32(high1, _mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w));
+    }
+    store(i, low0, high0);
+    store(i + 16, low1, high1);
+  }
+  for (; i + 16 <= n; i += 16) {
+    __m256i low = _mm256_set1_epi32(32768);
+    __m256i high = low;
+    for (int d = 0; d <= radius; d += 2) {
+      __m256i a = at(d, i);
+      __m256i b = d + 1 <= radius ? at(d + 1, i) : zero;
+      low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pairs[d / 2]));
+      high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pairs[d / 2]));
+    }
+    store(i, low, high);
+  }
+  if (i < n) {
+    const uint8_t* rest[129];
+    for (int j = 0; j < taps; ++j) rest[j] = src[j] + i;
+    BlurTapsPlain(out + i, rest, weight, taps, n - i);
+  }
+}
+
+void BlurTaps(uint8_t* out, const uint8_t* const* src, const uint32_t* weight, int taps, size_t n) {
+  static const bool haveAvx2 = __builtin_cpu_supports("avx2");
+  bool narrow = true;
+  for (int j = 0; j < taps; ++j) narrow = narrow && weight[j] < 32768 && weight[j] == weight[taps - 1 - j];
+  if (haveAvx2 && narrow)
+    BlurTapsAvx2(out, src, weight, taps, n);
+  else
+    BlurTapsPlain(out, src, weight, taps, n);
+}
+
+// Work buffers of the blur, kept from call to call (filters run once per frame).
+struct BlurBuffers {
+  std::vector<uint32_t> padded;  // one row with its edge pixels repeated
+  std::vector<uint32_t> copy;    // the image after the horizontal pass
+};
+
 void Blur(const Surface& s, int pixelWidth, int strength) {
-  if (strength <= 0) return;
+  if (strength <= 0 || s.width <= 0 || s.height <= 0) return;
   double sigma = strength / 100.0;
   // Widths beyond 128 are taken as 128, so that absurd arguments cannot ask for a huge kernel.
   int radius = std::min(std::clamp(pixelWidth, 2, 128) / 2, static_cast<int>(std::ceil(3 * sigma)));
   if (radius < 1) return;
-  std::vector<int> kernel(2 * radius + 1);
+  const int taps = 2 * radius + 1;
+  uint32_t kernel[129];
   double sum = 0;
-  std::vector<double> w(2 * radius + 1);
+  double w[129];
   for (int i = -radius; i <= radius; ++i) sum += w[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
-  for (int i = 0; i <= 2 * radius; ++i) kernel[i] = static_cast<int>(std::lround(w[i] / sum * 65536));
-  std::vector<uint32_t> line(static_cast<size_t>(std::max(s.width, s.height)));
-  auto pass = [&](int count, int length, auto at) {
-    for (int k = 0; k < count; ++k) {
-      for (int i = 0; i < length; ++i) line[i] = at(k, i);
-      for (int i = 0; i < length; ++i) {
-        uint64_t acc[4] = {32768, 32768, 32768, 32768};
-        for (int j = -radius; j <= radius; ++j) {
-          uint32_t c = line[std::clamp(i + j, 0, length - 1)];
-          uint64_t kw = static_cast<uint64_t>(kernel[j + radius]);
-          acc[0] += (c >> 24) * kw;
-          acc[1] += ((c >> 16) & 0xFF) * kw;
-          acc[2] += ((c >> 8) & 0xFF) * kw;
-          acc[3] += (c & 0xFF) * kw;
-        }
-        uint32_t out = 0;
-        for (int ch = 0; ch < 4; ++ch) out = (out << 8) | static_cast<uint32_t>(std::min<uint64_t>(255, acc[ch] >> 16));
-        at(k, i) = out;
-      }
+  for (int i = 0; i < taps; ++i) kernel[i] = static_cast<uint32_t>(std::lround(w[i] / sum * 65536));
+  // Each channel sum stays below 2^32: 255 x (65536 + the rounding of 129 weights) + 32768.
+  static BlurBuffers buffers;
+  const int width = s.width, height = s.height;
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  buffers.padded.resize(static_cast<size_t>(width) + 2 * radius);
+  buffers.copy.resize(static_cast<size_t>(width) * height);
+  const uint8_t* sources[129];
+  // Horizontal: each row, its edges clamped, into the copy.
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = s.Row(y);
+    uint32_t* padded = buffers.padded.data();
+    for (int i = 0; i < radius; ++i) padded[i] = row[0];
+    std::copy(row, row + width, padded + radius);
+    for (int i = 0; i < radius; ++i) padded[radius + width + i] = row[width - 1];
+    for (int j = 0; j < taps; ++j) sources[j] = reinterpret_cast<const uint8_t*>(padded + j);
+    BlurTaps(reinterpret_cast<uint8_t*>(buffers.copy.data() + static_cast<size_t>(y) * width), sources, kernel, taps,
+             rowBytes);
+  }
+  // Vertical: each row of the result from the rows of the copy above and below, edges clamped.
+  for (int y = 0; y < height; ++y) {
+    for (int j = 0; j < taps; ++j) {
+      int from = std::clamp(y + j - radius, 0, height - 1);
+      sources[j] = reinterpret_cast<const uint8_t*>(buffers.copy.data() + static_cast<size_t>(from) * width);
     }
-  };
-  pass(s.height, s.width, [&](int y, int x) -> uint32_t& { return s.Row(y)[x]; });
-  pass(s.width, s.height, [&](int x, int y) -> uint32_t& { return s.Row(y)[x]; });
+    BlurTaps(reinterpret_cast<uint8_t*>(s.Row(y)), sources, kernel, taps, rowBytes);
+  }
 }
 
 void RgbToHsl(double r, double g, double b, double* h, double* sat, double* l) {
