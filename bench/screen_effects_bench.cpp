@@ -38,6 +38,11 @@ int ImageOf(int w, int h, uint32_t (*pixel)(int x, int y)) {
 }
 
 uint32_t Noise(int x, int y) { return 0xFF000000u | ((static_cast<uint32_t>(x * 31 + y * 17) * 2654435761u) >> 8); }
+// Every pixel a colour of its own: the worst case for a filter that reuses results by colour.
+uint32_t Distinct(int x, int y) {
+  uint32_t i = static_cast<uint32_t>(y * kW + x);
+  return 0xFF000000u | ((i * 2654435761u) >> 8);  // odd multiplier: no two pixels alike
+}
 uint32_t Diagonal(int x, int y) {
   uint32_t g = static_cast<uint32_t>((x * 255 / (kW - 1) + y * 255 / (kH - 1)) / 2);
   return 0xFF000000u | g << 16 | g << 8 | g;
@@ -45,6 +50,7 @@ uint32_t Diagonal(int x, int y) {
 
 struct Scene {
   int picture = -1;
+  int distinct = -1;
   int rule = -1;
 };
 
@@ -58,6 +64,7 @@ Scene& S() {
   gScreenHeight = kH;
   gDrawScale = 1;
   scene->picture = ImageOf(kW, kH, Noise);
+  scene->distinct = ImageOf(kW, kH, Distinct);
   scene->rule = ImageOf(kW, kH, Diagonal);
   gScreen.CreateCaptureGraphs();
   DxSelectDrawTarget(-2);
@@ -117,16 +124,21 @@ void ToneAndFlash(benchmark::State& state) {
   Plain();
 }
 
-// Filter A of the screen filter on the whole frame: `kind` and its value.
-template <int kKind, int kValue>
+// Filter A of the screen filter on the whole frame: `kind` and its value, over the noise picture
+// (about 50,000 colours, as many as a tiled map screen) or over a frame of all distinct colours.
+template <int kKind, int kValue, bool kDistinct = false>
 void Filter(benchmark::State& state) {
   Scene& s = S();
   SystemState& st = gSystemState;
   st.SetScreenFilter(-1);
   st.SetScreenFilter(kKind, kValue, kKind == 3 ? 0 : 20, kKind == 3 ? 0 : 10, 0);
   st.ApplyScreenFilter(0);
-  DxDrawImageAt(0, 0, s.picture, 0);
   for (auto _ : state) {
+    // Each run filters the frame as drawn, not the result of the run before.
+    state.PauseTiming();
+    DxSetBlendMode(kDxBlendNone, 255);
+    DxDrawImageAt(0, 0, kDistinct ? s.distinct : s.picture, 0);
+    state.ResumeTiming();
     st.ApplyScreenFilter(1);
     benchmark::ClobberMemory();
   }
@@ -140,5 +152,6 @@ BENCHMARK(PlainBlit)->Name("FullScreenAlphaBlit")->Unit(benchmark::kMicrosecond)
 BENCHMARK(RuleWipe)->Name("RuleWipe")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ToneAndFlash)->Name("ToneAndFlashLayers")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Filter<2, 40>)->Name("HueSaturationBrightness")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Filter<2, 40, true>)->Name("HueSaturationBrightness_AllColoursDistinct")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Filter<3, 10>)->Name("GaussianWidth16")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Filter<3, 5>)->Name("GaussianWidth8")->Unit(benchmark::kMicrosecond);

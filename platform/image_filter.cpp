@@ -35,9 +35,16 @@ inline Straight Unpack(uint32_t c) {
           std::min(255.0, (c & 0xFF) * f), a};
 }
 
+// lround of a value in 0..255: half-way cases away from zero, as the library rounds them (the
+// difference to the whole part is exact).
+inline int RoundSmall(double v) {
+  int whole = static_cast<int>(v);
+  return v - whole >= 0.5 ? whole + 1 : whole;
+}
+
 inline uint32_t Pack(double r, double g, double b, uint32_t a) {
   auto ch = [a](double v) {
-    int x = static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0) * a / 255.0));
+    int x = RoundSmall(std::clamp(v, 0.0, 255.0) * a / 255.0);
     return static_cast<uint32_t>(std::clamp(x, 0, static_cast<int>(a)));
   };
   return (a << 24) | (ch(r) << 16) | (ch(g) << 8) | ch(b);
@@ -194,14 +201,19 @@ void RgbToHsl(double r, double g, double b, double* h, double* sat, double* l) {
     return;
   }
   *sat = *l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
-  if (mx == r) *h = std::fmod((g - b) / d + 6, 6.0);
+  if (mx == r) {
+    // (g - b) / d + 6 lies in 5..7: its remainder by 6 is one exact subtraction.
+    double t = (g - b) / d + 6;
+    *h = t >= 6 ? t - 6 : t;
+  }
   else if (mx == g) *h = (b - r) / d + 2;
   else *h = (r - g) / d + 4;
   *h *= 60;
 }
 
 double HueChannel(double p, double q, double t) {
-  t = t - std::floor(t);
+  // t lies in -1/3..4/3: its whole part is -1, 0 or 1.
+  t = t - (t < 0 ? -1.0 : t >= 1 ? 1.0 : 0.0);
   if (t < 1.0 / 6) return p + (q - p) * 6 * t;
   if (t < 0.5) return q;
   if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
@@ -221,6 +233,72 @@ void HslToRgb(double h, double sat, double l, double* r, double* g, double* b) {
   *b = HueChannel(p, q, t - 1.0 / 3) * 255;
 }
 
+// fmod(fmod(h, 360) + 360, 360) with the remainders of the common ranges taken by exact
+// subtractions, the library's fmod for the rest.
+double WrapDegrees(double h) {
+  double m;
+  if (h >= 0 && h < 1080)
+    m = h < 360 ? h : h < 720 ? h - 360 : h - 720;
+  else if (h > -360 && h < 0)
+    m = h;
+  else
+    m = std::fmod(h, 360.0);
+  double y = m + 360.0;  // 0..720
+  return y < 360 ? y : y < 720 ? y - 360 : y - 720;
+}
+
+struct HsbSettings {
+  bool absolute;
+  int hue;
+  double satFactor;
+  double bright;
+};
+
+uint32_t HsbPixel(uint32_t c, const HsbSettings& k) {
+  Straight v = Unpack(c);
+  if (v.a == 0) return c;
+  double h, sat, l;
+  RgbToHsl(v.r, v.g, v.b, &h, &sat, &l);
+  h = WrapDegrees(k.absolute ? k.hue : h + k.hue);
+  sat = std::min(1.0, sat * k.satFactor);
+  double r, g, b;
+  HslToRgb(h, sat, l, &r, &g, &b);
+  if (k.bright > 0) {
+    r += (255 - r) * k.bright; g += (255 - g) * k.bright; b += (255 - b) * k.bright;
+  } else if (k.bright < 0) {
+    r *= 1 + k.bright; g *= 1 + k.bright; b *= 1 + k.bright;
+  }
+  return Pack(r, g, b, v.a);
+}
+
+// Screens repeat their colours (flat areas, tiles, sprites): each pixel's result is kept in a
+// small table by its colour, and a run of one colour is worked out once.
+void ApplyHsb(const Surface& s, const HsbSettings& k) {
+  constexpr int kBits = 15;
+  static std::vector<uint64_t> table;  // colour << 32 | result, or ~0 for an empty slot
+  table.assign(size_t{1} << kBits, ~uint64_t{0});
+  bool haveLast = false;
+  uint32_t lastIn = 0, lastOut = 0;
+  for (int y = 0; y < s.height; ++y) {
+    uint32_t* row = s.Row(y);
+    for (int x = 0; x < s.width; ++x) {
+      uint32_t c = row[x] | (s.hasAlpha ? 0 : 0xFF000000u);
+      if (!(haveLast && c == lastIn)) {
+        uint64_t& slot = table[(c * 2654435761u) >> (32 - kBits)];
+        if (slot != ~uint64_t{0} && static_cast<uint32_t>(slot >> 32) == c) {
+          lastOut = static_cast<uint32_t>(slot);
+        } else {
+          lastOut = HsbPixel(c, k);
+          slot = uint64_t{c} << 32 | lastOut;
+        }
+        lastIn = c;
+        haveLast = true;
+      }
+      row[x] = lastOut;
+    }
+  }
+}
+
 }  // namespace
 
 int DxApplyImageFilter(int image, int filter, int p1, int p2, int p3, int p4, int p5) {
@@ -232,26 +310,9 @@ int DxApplyImageFilter(int image, int filter, int p1, int p2, int p3, int p4, in
       Blur(s, p1, p2);
       return 0;
     case kDxFilterHsb: {
-      bool absolute = p1 != 0;
-      double satFactor = (std::clamp(p3, -255, 1 << 20) + 255) / 255.0;
-      double bright = std::clamp(p4, -255, 255) / 255.0;
-      ForEachPixel(s, [&](uint32_t c) {
-        Straight v = Unpack(c);
-        if (v.a == 0) return c;
-        double h, sat, l;
-        RgbToHsl(v.r, v.g, v.b, &h, &sat, &l);
-        h = absolute ? p2 : h + p2;
-        h = std::fmod(std::fmod(h, 360.0) + 360.0, 360.0);
-        sat = std::min(1.0, sat * satFactor);
-        double r, g, b;
-        HslToRgb(h, sat, l, &r, &g, &b);
-        if (bright > 0) {
-          r += (255 - r) * bright; g += (255 - g) * bright; b += (255 - b) * bright;
-        } else if (bright < 0) {
-          r *= 1 + bright; g *= 1 + bright; b *= 1 + bright;
-        }
-        return Pack(r, g, b, v.a);
-      });
+      HsbSettings settings{p1 != 0, p2, (std::clamp(p3, -255, 1 << 20) + 255) / 255.0,
+                           std::clamp(p4, -255, 255) / 255.0};
+      ApplyHsb(s, settings);
       return 0;
     }
     case kDxFilterInvert:
