@@ -272,9 +272,10 @@ uint32_t HsbPixel(uint32_t c, const HsbSettings& k) {
 }
 
 // Screens repeat their colours (flat areas, tiles, sprites): each pixel's result is kept in a
-// small table by its colour, and a run of one colour is worked out once.
+// table by its colour (2^17 slots: a map screen of tens of thousands of colours fits), and a run
+// of one colour is worked out once.
 void ApplyHsb(const Surface& s, const HsbSettings& k) {
-  constexpr int kBits = 15;
+  constexpr int kBits = 17;
   static std::vector<uint64_t> table;  // colour << 32 | result, or ~0 for an empty slot
   table.assign(size_t{1} << kBits, ~uint64_t{0});
   bool haveLast = false;
