@@ -149,9 +149,13 @@ TEST_F(FrameBody, ARuleNameLeavingTheDataFolderIsNotLoaded) {
   gScreen.LoadTransitionImage(0, 4, false);
   EXPECT_EQ(gScreen.transitionRuleImage, -1);
   EXPECT_TRUE(gScreen.transitionImageFile.empty());
-  SetScene(10, 20, 30);
+  SetScene(200, 200, 200);
+  Frame();
   ASSERT_TRUE(gScreen.StartTransition());
-  for (int i = 0; i < 8 && gScreen.transitionActive; ++i) Frame();  // the wipe draws nothing
+  SetScene(10, 20, 30);
+  Frame();
+  EXPECT_EQ(BackPixel(1, 1), 0x0A141Eu);  // the wipe draws nothing of the old screen
+  for (int i = 0; i < 8 && gScreen.transitionActive; ++i) Frame();
   EXPECT_FALSE(gScreen.transitionActive);
   EXPECT_EQ(BackPixel(1, 1), 0x0A141Eu);
 }
