@@ -85,7 +85,9 @@ TEST_F(SystemStateTest, DarkToneSetsTheBrightnessAndBrightToneAddsARectangle) {
     DxClearDrawTarget();
     DxSetBlendMode(kDxBlendNone, 255);
     DxDrawRectangle(0, 0, 8, 8, DxColorValue(255, 255, 255), 1);
-    if (c.out[0] >= 0) EXPECT_NEAR(Red(BackPixel(1, 1)), c.out[0], 1);
+    if (c.out[0] >= 0) {
+      EXPECT_NEAR(Red(BackPixel(1, 1)), c.out[0], 1);
+    }
     s.ApplyScreenTone(false, true, nullptr);
     DxClearDrawTarget();
     s.ApplyScreenTone(true, false, nullptr);
