@@ -2,8 +2,11 @@
 // a headless window: tone, fade, wipe, fade out and in, filters, screenshots and the mask, each
 // checked on the back buffer.
 #include <filesystem>
+#include <fstream>
 
+#include "app/error_overlay.h"
 #include "app/game_scene.h"
+#include "app/input_state.h"
 #include "app/title_processing.h"
 #include "data/basic_data.h"
 #include "data/database.h"
@@ -13,11 +16,19 @@
 #include "tools/writers/map_writer.h"
 #include "tests/support/temp_folder.h"
 
-#include <fstream>
-
 namespace fs = std::filesystem;
 
 namespace {
+
+// While the overlay waits, time moves only by its own waits, and after many the window closes:
+// an overlay that missed its key fails the test instead of hanging it.
+int64_t gOverlayNow = 0;
+int gOverlaySleeps = 0;
+int64_t OverlayNow() { return gOverlayNow; }
+void OverlaySleep(int64_t micros) {
+  gOverlayNow += micros;
+  if (++gOverlaySleeps == 400) PushQuit();
+}
 
 class FrameBody : public ScreenRecordTest {
  protected:
@@ -212,6 +223,28 @@ TEST_F(FrameBody, FilterAWorksOnTheMapAndFilterBOnTheWholeFrame) {
   gSystemState.SetScreenFilter(-1);
   Frame();
   EXPECT_EQ(BackPixel(320, 240), 0xC82828u);
+}
+
+// An error reported while a frame is drawn into the filter target (as the text renderer reports
+// during drawing) is shown on the back screen; the frame then goes on into the filter target.
+TEST_F(FrameBody, AnOverlayRaisedWhileFilterAIsOnIsVisible) {
+  SetScene(0, 0, 0);
+  gSystemState.SetScreenFilter(2, 120, 0, 0, 0);
+  Frame();
+  ASSERT_EQ(gScreen.gSceneState, 1);
+  gSystemState.ApplyScreenFilter(0);  // the drawing pass has begun
+  ResetInputGlobals();
+  platform::SetTimeSourceForTests(OverlayNow, OverlaySleep);
+  PushFocusGained();
+  PushKey(SDL_SCANCODE_RETURN, true);
+  ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
+  platform::SetTimeSourceForTests(nullptr, nullptr);
+  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+  EXPECT_EQ(Channel(BackPixel(600, 195), 8), 47);  // the overlay's band on the back screen
+  EXPECT_EQ(DxCurrentDrawTarget(), gSystemState.filterScreen);
+  PushKey(SDL_SCANCODE_RETURN, false);
+  DxPumpMessages();
+  DxSelectDrawTarget(-2);
 }
 
 TEST_F(FrameBody, TheMaskLimitsOnlyWhatSwitchesItOn) {
