@@ -22,6 +22,7 @@
 #include "interp/event_interpreter.h"
 #include "interp/variable_store.h"
 #include "map/game_map.h"
+#include "map/game_player.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
 #include "tests/support/headless_window.h"
@@ -94,7 +95,6 @@ class InterpTest : public ::testing::Test {
     ResetInputGlobals();
     gCommandsThisFrame = 0;
     gRunningInterpreter = nullptr;
-    gReservedCommonEvent = -1;
     gMainEventAbortRequest = 0;
     gLoadRequested = false;
     gDbReadPastEnd = 0;
