@@ -8,3 +8,7 @@ VariableStore gVariables;
 VariableStore::VariableStore() : systemState(&gSystemState) {}
 
 void VariableStore::SetSystemVariable(int, int) {}
+
+int32_t VariableStore::GetNumber(int32_t id, Database*) { return id < 1000000 ? id : 0; }
+std::string VariableStore::GetString(int32_t, Database*) { return "<<ERROR>>"; }
+void VariableStore::SetNumber(int32_t, int32_t, Database*) {}

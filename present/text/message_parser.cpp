@@ -11,7 +11,6 @@
 #include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "interp/variable_store.h"
-#include "present/picture/picture_list.h"
 #include "present/text/text_codes.h"
 
 namespace {
@@ -161,7 +160,7 @@ struct Pass {
       case kTokenVariable: return std::to_string(gVariables.GetNumber(WrapId(int64_t{2000000} + n)));
       case kTokenString: return gVariables.GetString(WrapId(int64_t{3000000} + n));
       case kTokenSelf:
-        gVariables.SetMapOverride(args.mapId);
+        gVariables.mapOverride = args.mapId;
         return std::to_string(gVariables.GetNumber(WrapId(int64_t{1000000} + int64_t{10} * args.mapEventId + n)));
       case kTokenCommonSelf: {
         int id = WrapId(int64_t{15000000} + int64_t{100} * args.commonEventId + n);

@@ -19,3 +19,6 @@ struct MessageParseArgs {
 constexpr size_t kParsedTextLimit = size_t{64} << 20;
 
 std::string ParseMessageCodes(const MessageParseArgs& args, std::string text);
+
+// The file name or text of picture n, "<<NotFound>>" when there is no such picture.
+std::string GetPictureFileName(int number);
