@@ -54,6 +54,7 @@ class TextFixture : public ::testing::Test {
     gBasicData.settings[11] = 6;
     gBasicData.settings[14] = 1;  // plain glyphs: exact colours
     gSystemState = SystemState();
+    gSystemState.textFontSize = 24;
     gScreen = ScreenObject();
     gSystemDatabase = Database();
     SetColours({{255, 255, 255}, {255, 0, 0}, {0, 255, 0}});
