@@ -16,6 +16,7 @@
 #include "dict/message_dictionary.h"
 #include "interp/common_event_slot.h"
 #include "interp/event_interpreter.h"
+#include "interp/variable_store.h"
 #include "map/map_math.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
@@ -213,7 +214,10 @@ void GameMap::PlayMapSound() {
 
 void GameMap::RefreshEvents() {
   if (mapId >= 0) {
+    gVariables.mapOverride = mapId;
     for (size_t i = 0; i < events.size(); ++i) events[i].Refresh();
+    gVariables.mapOverride = -1;
+    for (CommonEventSlot& slot : gCommonEventSlots) slot.Refresh();
   }
   gEventsNeedRefresh = false;
 }
