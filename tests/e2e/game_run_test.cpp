@@ -79,6 +79,12 @@ class GameRun : public ::testing::Test {
     std::ifstream in(root / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // True once "Game.ini" was written at or after `since` and says the engine has started.
+  bool StartedSince(fs::file_time_type since) {
+    std::error_code ec;
+    fs::file_time_type written = fs::last_write_time(root / "Game.ini", ec);
+    return !ec && written >= since && Read("Game.ini").rfind("Start=0", 0) == 0;
+  }
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
     Write(name, std::string(bytes.begin(), bytes.end()));
   }
@@ -112,6 +118,7 @@ class GameRun : public ::testing::Test {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::setenv("LANG", "C", 1);
+    const fs::file_time_type iniBefore = fs::file_time_type::clock::now();
     pid_t pid = 0;
     int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -123,7 +130,10 @@ class GameRun : public ::testing::Test {
       pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == pid) break;
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-      if (termAfterMs > 0 && !termSent && elapsed >= termAfterMs) {
+      // A signal before the engine has started kills the process instead of closing the game: on a
+      // loaded machine wait (up to 15 s) until start-up has written "Start=0" after the engine start.
+      if (termAfterMs > 0 && !termSent && elapsed >= termAfterMs &&
+          (StartedSince(iniBefore) || elapsed >= 15000)) {
         ::kill(pid, SIGTERM);
         termSent = true;
       }
