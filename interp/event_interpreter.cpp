@@ -32,7 +32,6 @@ bool gLoadRequested = false;
 int gReservedCommonEvent = -1;
 int gMainEventAbortRequest = 0;
 int gTextInputOpen = 0;
-std::vector<int32_t> gValueWatchIds;
 bool gValueWatchActive = false;
 
 namespace {

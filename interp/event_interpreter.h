@@ -149,6 +149,12 @@ struct EventInterpreter {
   bool CmdCallEvent();
   bool CmdReserveEvent();
   bool CmdCallEventByName();
+  // Shared by the message and flow handlers: the message hand-over, the choice window's
+  // opening (false when it took the cancel case at once) and the two loop exits.
+  void ShowMessageText(const std::string& text);
+  bool OpenChoices(const EventCommand& command);
+  void BreakLoop();
+  void ContinueLoop();
   // Variables
   bool CmdVariableOperation();
   bool CmdStringOperation();
@@ -234,9 +240,8 @@ extern int gReservedCommonEvent;
 extern int gMainEventAbortRequest;
 // 1 while a script's text input is open anywhere.
 extern int gTextInputOpen;
-// The ids the debug window's value watch reports stores to, and whether any is watched (the one
-// flag the store path tests while nothing is).
-extern std::vector<int32_t> gValueWatchIds;
+// Whether any id of the value watch (gValueWatchIds, present/screen/screen_object.h) is watched:
+// the one flag the store path tests while nothing is.
 extern bool gValueWatchActive;
 // Recomputes gValueWatchActive after the watch list changed.
 void UpdateValueWatchActive();

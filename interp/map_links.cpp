@@ -14,7 +14,7 @@ void RefreshMapEvents() { gEventsNeedRefresh = false; }
 
 int32_t ReadCharacterFact(const Game_Character&, int) { return 0; }
 void WriteCharacterFact(Game_Character&, int, int32_t, bool) {}
-const std::string& CharacterGraphicName(const Game_Character& character) { return character.graphic; }
+const std::string& CharacterGraphicName(const Game_Character& character) { return character.graphicName; }
 void SetCharacterGraphic(Game_Character& character, const std::string& name) { character.SetGraphic(name); }
 
 int FaceableDirection(int32_t value, bool diagonalGraphics, bool isMapEvent) {

@@ -7,6 +7,7 @@ struct MessageWindow {
   void Draw();
   void Close();
   void Destroy();
+  bool open = false;  // the window has taken a text and not yet closed
 };
 
 struct ChoiceWindow {
@@ -15,6 +16,7 @@ struct ChoiceWindow {
   void DrawFrame();
   void Close();
   void Destroy();
+  bool open = false;  // the window has taken the rows and not yet closed
 };
 
 extern MessageWindow* gCurrentMessageWindow;
