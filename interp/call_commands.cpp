@@ -16,6 +16,7 @@
 #include "interp/script_text.h"
 #include "interp/variable_store.h"
 #include "map/game_event.h"
+#include "present/screen/screen_object.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ bool EventInterpreter::CmdReserveEvent() {
   int32_t id = ReadVariable(command.Arg(1));
   if (id >= kCommonEventBase) {
     if (id >= kRelativeCommonEventBase) id = ResolveRelativeCommonEvent(id, commonEventId);
-    gReservedCommonEvent = id % kCommonEventBase;
+    gScreen.gReservedCommonEvent = id % kCommonEventBase;
     return true;
   }
   Game_Event* event = id >= 0 ? FindMapEvent(id) : nullptr;

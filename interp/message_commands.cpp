@@ -158,7 +158,6 @@ bool EventInterpreter::CmdDebugText() {
     }
     if (on) gValueWatchIds.insert(id);
     else gValueWatchIds.erase(id);
-    UpdateValueWatchActive();
     AppendWatchLine(on ? "# 開始 変数監視=> %d" : "# 停止 変数監視=> %d", id);
   } else if (DebugWindowIsOpen()) {
     std::string shown = StripControlCodes(ReplaceAll(ExpandScriptText(*this, text), "\n", "\r\n"));

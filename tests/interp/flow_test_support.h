@@ -94,7 +94,7 @@ class FlowTest : public ::testing::Test {
     gVariables = VariableStore();
     gVariables.variableSets[0].assign(1000, 0);
     gCommandsThisFrame = 0;
-    gReservedCommonEvent = -1;
+    gScreen.gReservedCommonEvent = -1;
     gRunningInterpreter = nullptr;
   }
 
