@@ -1,37 +1,23 @@
-// Shared set-up of the flow, call and message command tests: a headless window whose clock
-// presses the confirm key at every wait (so an error overlay is acknowledged at once and leaves
-// its lines in the error log), a fresh runtime state, and builders of scripts.
+// Shared set-up of the flow, call and message command tests: the interpreter tests' world (a
+// headless window whose error overlays return at once and leave their lines in the error log),
+// and builders of scripts.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/app_globals.h"
-#include "app/input_state.h"
 #include "data/common_event.h"
 #include "data/event_command.h"
 #include "interp/event_interpreter.h"
 #include "interp/script_text.h"
 #include "interp/variable_store.h"
-#include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
-#include "tests/support/headless_window.h"
+#include "tests/interp/interp_fixture.h"
 
 namespace flow_test {
-
-inline int64_t gNow = 0;
-inline int gSleeps = 0;
-inline int64_t Now() { return gNow; }
-// Every second wait presses the confirm key anew.
-inline void Sleep(int64_t micros) {
-  gNow += micros;
-  PushKey(SDL_SCANCODE_RETURN, (++gSleeps % 2) == 1);
-}
 
 inline EventCommand Cmd(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
   EventCommand c;
@@ -53,52 +39,24 @@ inline EventCommand SetVar(int i, int32_t n, int indent = 0) { return Cmd({121, 
 inline EventCommand AddVar(int i, int32_t n, int indent = 0) { return Cmd({121, Var(i), n, 0, 0x10C}, indent); }
 inline int32_t V(int i) { return gVariables.GetNumber(Var(i)); }
 
-class FlowTest : public ::testing::Test {
+class FlowTest : public interptest::InterpTest {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() /
-           ("grux_flow_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    savedExe = gExeFolder;
-    gExeFolder = root.string() + "/";
-    gScreenWidth = 640;
-    gScreenHeight = 480;
-    gFrameDivisor = 1;
-    gNow = 1000000;
-    gSleeps = 0;
-    platform::SetTimeSourceForTests(Now, Sleep);
-    StartHeadlessWindow();
-    ResetInputGlobals();
-    ResetState();
+    InterpTest::SetUp();
+    gTestPlay = false;
+    gCommonEventIdsByName.clear();
+    gImportedCommonFiles.clear();
+    gSystemState = SystemState();
   }
   void TearDown() override {
     interpreter = EventInterpreter();
-    ResetState();
-    gScreen.gSceneState = 0;
-    DxShutdownLibrary();
-    platform::SetTimeSourceForTests(nullptr, nullptr);
-    ResetInputGlobals();
-    gExeFolder = savedExe;
-    std::filesystem::remove_all(root);
-  }
-  static void ResetState() {
-    gTestPlay = false;
-    gCommonEvents = CommonEventList();
     gCommonEventIdsByName.clear();
     gImportedCommonFiles.clear();
-    gScreen = ScreenObject();
-    gScreen.gSceneState = 1;
-    gSystemState = SystemState();
-    gVariables = VariableStore();
-    gVariables.variableSets[0].assign(1000, 0);
-    gCommandsThisFrame = 0;
-    gScreen.gReservedCommonEvent = -1;
-    gRunningInterpreter = nullptr;
+    gTestPlay = false;
+    InterpTest::TearDown();
   }
 
-  // Common events 0..n-1 with these scripts (names "ce0", "ce1", ...).
+  // Common events 0..n-1 with these scripts (names "ce0", "ce1", ...), and a store sized for them.
   static void SetCommonEvents(const std::vector<std::vector<EventCommand>>& scripts) {
     gCommonEvents.Resize(scripts.size());
     for (size_t i = 0; i < scripts.size(); ++i) {
@@ -107,7 +65,6 @@ class FlowTest : public ::testing::Test {
     }
     RebuildCommonEventNameIndex();
     gVariables = VariableStore();
-    gVariables.variableSets[0].assign(1000, 0);
   }
 
   // Runs the list as common event `commonEventId` for up to `frames` frames, until it ends.
@@ -125,23 +82,15 @@ class FlowTest : public ::testing::Test {
     }
     return run;
   }
-
-  // The error log's text; each overlay appends its lines.
-  std::string ErrorLog() const {
-    std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  // Overlays shown so far: each ends its lines with a dashed line.
-  int OverlayCount() const {
-    std::string log = ErrorLog();
+  // Overlays shown since the last call: each ends its lines with a dashed line.
+  int TakeOverlayCount() {
+    std::string log = TakeLog();
     int count = 0;
     for (size_t at = log.find("--------------------"); at != std::string::npos; at = log.find("--------------------", at + 1))
       ++count;
     return count;
   }
 
-  std::filesystem::path root;
-  std::string savedExe;
   EventInterpreter interpreter;
 };
 
