@@ -1,9 +1,9 @@
 // Commands that steer a script inside its own list: branches and their case labels, loops,
 // label jumps, waits, the ends of a run, the screen freeze and forced move routes.
 //
-// Two searches are kept in the searching command's jump list, in the form the precompiler
-// writes for common events: the next command of a case label's indent, and a label jump's
-// target with its loop-stack operations. A loop around them then costs a few steps per pass
+// Three searches are kept in the searching command's jump list, in the form the precompiler
+// writes for common events: the next command of a case label's indent, a loop end's head, and a
+// label jump's target with its loop-stack operations. A loop around them then costs a few steps per pass
 // instead of a walk over the list. The lists the interpreters run are never changed otherwise,
 // and every command a list holds keeps its line, so a kept result stays right.
 #include <algorithm>
@@ -316,7 +316,14 @@ bool EventInterpreter::CmdLoopEnd() {
     return true;
   }
   loopCounts.back() -= 1;
-  StepBackToIndent(*this, currentCommand->indent);
+  // The loop's head is found once per loop end and kept, as the prepared form keeps it.
+  EventCommand& end = CommandToKeepIn(*this);
+  if (!end.jumpList.empty()) {
+    SetLineFromJumpList(*this, end.jumpList[0]);
+    return true;
+  }
+  StepBackToIndent(*this, end.indent);
+  end.jumpList = {line};
   return true;
 }
 
