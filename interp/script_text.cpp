@@ -1,8 +1,38 @@
 #include "interp/script_text.h"
 
 #include "interp/event_interpreter.h"
+#include "map/game_map.h"
+#include "present/screen/system_state.h"
+#include "present/text/message_parser.h"
 
-// The escape expansion lands with the text subsystem; until then a text stands as written.
-std::string ExpandScriptText(const EventInterpreter&, const std::string& text) { return text; }
-std::string ExpandScriptValues(const EventInterpreter&, const std::string& text) { return text; }
-std::string ExpandMessageText(const EventInterpreter&, const std::string& text) { return text; }
+namespace {
+
+MessageParseArgs RunArgs(const EventInterpreter& interpreter) {
+  MessageParseArgs args;
+  args.mapEventId = interpreter.mapEventId;
+  args.commonEventId = interpreter.commonEventId;
+  args.mapId = interpreter.startMapId;
+  return args;
+}
+
+}  // namespace
+
+std::string ExpandScriptText(const EventInterpreter& interpreter, const std::string& text) {
+  return ParseMessageCodes(RunArgs(interpreter), text);
+}
+
+std::string ExpandScriptValues(const EventInterpreter& interpreter, const std::string& text) {
+  MessageParseArgs args = RunArgs(interpreter);
+  args.mapId = gGameMap.mapId;
+  args.valuesOnly = true;
+  return ParseMessageCodes(args, text);
+}
+
+std::string ExpandMessageText(const EventInterpreter& interpreter, const std::string& text) {
+  MessageParseArgs args = RunArgs(interpreter);
+  args.affixes = true;
+  args.prefix = &gSystemState.messagePrefix;
+  args.suffix = &gSystemState.messageSuffix;
+  args.atPrefix = true;
+  return ParseMessageCodes(args, text);
+}

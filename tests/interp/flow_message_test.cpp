@@ -23,7 +23,6 @@ void UpdateWindows(MessageWindow& message, ChoiceWindow& choice) {
 
 TEST_F(Messages, ASecondMessageWaitsUntilTheFirstWasTakenAndClosed) {
   MessageWindow window;
-  ChoiceWindow choice;
   std::vector<EventCommand> first = Script({Cmd({101}, 0, {"one"}), AddVar(1, 1)});
   std::vector<EventCommand> second = Script({Cmd({101}, 0, {"two"}), AddVar(2, 1)});
   EventInterpreter other;
@@ -33,19 +32,23 @@ TEST_F(Messages, ASecondMessageWaitsUntilTheFirstWasTakenAndClosed) {
     gCommandsThisFrame = 0;
     interpreter.RunFrame();
     other.RunFrame();
-    UpdateWindows(window, choice);
+    window.Update();
   };
   frame();
   EXPECT_EQ(gScreen.lastMessageText, "one");
+  EXPECT_TRUE(window.open);
   EXPECT_TRUE(interpreter.waitingForWindow);
   EXPECT_FALSE(other.waitingForWindow);  // still on its message command
   EXPECT_EQ(other.line, 0);
-  frame();  // the window closes "one" and releases the first interpreter
+  frame();  // nothing moves while the message is shown
+  EXPECT_EQ(other.line, 0);
+  window.Close();  // the player closes it: the first interpreter goes on
   EXPECT_FALSE(interpreter.waitingForWindow);
   frame();
   EXPECT_EQ(V(1), 1);
   EXPECT_EQ(gScreen.lastMessageText, "two");
-  frame();
+  EXPECT_EQ(gScreen.messageWaitRecord, &other);
+  window.Close();
   frame();
   EXPECT_EQ(V(2), 1);
   EXPECT_FALSE(other.IsRunning());
