@@ -397,6 +397,7 @@ void AddCommonEvents(Files& files) {
   events[1].commands = Script({Comment("Runs all the time: one tick per second."), Wait(60)});
   events[2].name = "";
   events[2].commands = Script({});
+  AddDemoStartUp(events);
   for (size_t i = 0; i < events.size(); ++i) events[i].id = static_cast<int32_t>(i);
   files.push_back({"BasicData/CommonEvent.dat", WriteCommonEventFile(events)});
 }
