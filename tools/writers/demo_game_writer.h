@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/common_event.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/media_writer.h"
@@ -58,6 +59,8 @@ constexpr int kLakeNorthY = 14;
 void DrawDemoMapChips(RgbaImage& image);
 void AddDemoTileFlags(TileSet& field);
 void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge);
+// Appends the start-up common event that greets the player (demo_flow.cpp).
+void AddDemoStartUp(std::vector<CommonEvent>& events);
 
 // The demo's "Game.dat" content.
 BasicDataFile DemoBasicData();
