@@ -398,6 +398,7 @@ void AddCommonEvents(Files& files) {
   events[1].commands = Script({Comment("Runs all the time: one tick per second."), Wait(60)});
   events[2].name = "";
   events[2].commands = Script({});
+  AddDemoInterpreterCommonEvents(events);
   AddDemoStartUp(events);
   for (size_t i = 0; i < events.size(); ++i) events[i].id = static_cast<int32_t>(i);
   files.push_back({"BasicData/CommonEvent.dat", WriteCommonEventFile(events)});
@@ -525,6 +526,7 @@ MapData FieldMap() {
       Event(2, "Rock", 6, 5, {rock}),
       Event(3, "Lake", 31, 19, {ripples}),
   };
+  AddDemoInterpreterMapEvents(map.events);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
