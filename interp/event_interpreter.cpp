@@ -471,6 +471,9 @@ void EventInterpreter::RunFrame() {
     gRunningLine = line;
     gEventsNeedRefresh = true;
     gRunningInterpreter = this;
+    // Only the reads of these commands count: a read elsewhere (title processing, the map's
+    // set-up) must not be reported under this run's name.
+    gDbReadPastEnd = 0;
     if (!ExecuteCommands()) return;
     if (gScreen.gSceneState <= 0) return;
     if (gDbReadPastEnd >= 1) {

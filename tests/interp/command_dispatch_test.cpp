@@ -143,7 +143,9 @@ TEST_F(DispatchTest, FastLoops) {
     EXPECT_EQ(Var(4), count ? 10 : 0) << "line " << (count ? 2 : 3) << " runs next";
     EXPECT_EQ(run.line, 3);
     EXPECT_EQ(run.loopCounts.size(), count ? 1u : 0u);
-    if (count) EXPECT_EQ(run.loopCounts.back(), 0);
+    if (count) {
+      EXPECT_EQ(run.loopCounts.back(), 0);
+    }
   }
 
   // 171000 breaks out: jump and pop.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/common_event.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/media_writer.h"
@@ -58,6 +59,18 @@ constexpr int kLakeNorthY = 14;
 void DrawDemoMapChips(RgbaImage& image);
 void AddDemoTileFlags(TileSet& field);
 void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge);
+// Appends the start-up common event that greets the player (demo_flow.cpp).
+void AddDemoStartUp(std::vector<CommonEvent>& events);
+// The variable work of demo_interp.cpp: the start-values common event, and the field's counting
+// events (ids 10 and 11), with the normal variables they use.
+namespace demo {
+constexpr int32_t kDemoVariable0 = 2000000;
+constexpr int kDemoStartDone = 40;        // 1 once the start values are computed
+constexpr int kDemoAutoCounter = 50;      // counted to 5 by the automatic page
+constexpr int kDemoParallelCounter = 51;  // counted to 10 by the parallel page, one per frame
+}  // namespace demo
+void AddDemoInterpreterCommonEvents(std::vector<CommonEvent>& events);
+void AddDemoInterpreterMapEvents(std::vector<MapEventRecord>& events);
 
 // The demo's "Game.dat" content.
 BasicDataFile DemoBasicData();

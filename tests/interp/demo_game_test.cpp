@@ -1,0 +1,105 @@
+// End to end on the generated demo: title processing and frames of the game scene run the
+// start-values common event and the field's counting pages; the variables then hold the table's
+// values and nothing was reported.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/app_globals.h"
+#include "app/game_scene.h"
+#include "app/input_state.h"
+#include "app/title_processing.h"
+#include "data/basic_data.h"
+#include "data/database.h"
+#include "interp/variable_store.h"
+#include "map/game_map.h"
+#include "platform/dx_system.h"
+#include "present/screen/screen_object.h"
+#include "present/screen/system_state.h"
+#include "tests/support/temp_folder.h"
+#include "tools/writers/basic_data_writer.h"
+#include "tools/writers/demo_game_writer.h"
+#include "tools/writers/map_writer.h"
+
+namespace {
+
+class DemoGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder.path().empty());
+    ASSERT_TRUE(WriteDemoGame(folder.path() + "/Data/"));
+    // The loading screen's images are read beside the program, which here is the test program.
+    BasicDataFile basic = DemoBasicData();
+    basic.texts[9].clear();
+    basic.texts[10].clear();
+    ASSERT_TRUE(WriteGameDataBytes(folder.path() + "/Data/BasicData/Game.dat", WriteGameDat(basic)));
+    savedExe = gExeFolder;
+    gExeFolder = folder.path() + "/";
+    gGameFolder = "Data/";
+    gDataRoot = gExeFolder + gGameFolder;
+    DxSetScreenMode(640, 480, 32, 60);
+    DxChangeWindowMode(1);
+    ASSERT_EQ(DxStartLibrary(), 0);
+    ASSERT_TRUE(LoadBasicData(gDataRoot + "BasicData/Game.dat", true));
+    gFirstTitle = true;
+    gFirstFade = true;
+    LoadDatabases(false);
+    RunTitleProcessing();
+  }
+  void TearDown() override {
+    scene.Destroy();
+    DxShutdownLibrary();
+    ResetInputGlobals();
+    gExeFolder = savedExe;
+    gDataRoot = gExeFolder + gGameFolder;
+    gScreen = ScreenObject();
+    gSystemState = SystemState();
+    gGameMap = GameMap();
+  }
+  std::string ErrorLog() {
+    std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  testsupport::TempFolder folder{"grux_demo_interp"};
+  std::string savedExe;
+  GameScene scene;
+};
+
+TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
+  // The start-up greets the player with a message: the confirm key, pressed every other frame,
+  // closes it.
+  for (int frame = 0; frame < 40 && gScreen.gSceneState == 1; ++frame) {
+    gInput.confirmPressed = gInput.confirm = static_cast<uint8_t>(frame % 2);
+    scene.UpdateFrame();
+  }
+  ASSERT_EQ(gScreen.gSceneState, 1);
+  ASSERT_EQ(gGameMap.mapId, demo::kFieldMapId);
+  struct Value {
+    int n;
+    int32_t expected;
+    const char* what;
+  } values[] = {
+      {demo::kDemoStartDone, 1, "the start event stopped holding"},
+      {41, 42, "6 x 7"},
+      {42, 14, "100 / 7"},
+      {43, 2, "17 mod 5"},
+      {44, 9, "range 0"},
+      {45, 9, "range 1"},
+      {46, 9, "range 2"},
+      {47, 3, "real 7 / 2"},
+      {48, 40, "the map's price"},
+      {49, 3, "the inventory cell read back"},
+      {demo::kDemoAutoCounter, 5, "the automatic page ran until its condition failed"},
+      {demo::kDemoParallelCounter, 10, "the parallel page ran once per frame until its condition failed"},
+  };
+  for (const Value& v : values) EXPECT_EQ(gVariables.GetNumber(demo::kDemoVariable0 + v.n), v.expected) << v.what;
+  EXPECT_EQ(gVariables.GetString(3000000), "AppleMap");
+  EXPECT_EQ(gChangeableDatabase.GetInt(1, 2, 0), 3);
+  for (const Game_Event& event : gGameMap.events) EXPECT_EQ(event.pageIndex, 0) << event.id;
+  EXPECT_FALSE(gMainInterpreter.IsRunning());
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+}  // namespace
