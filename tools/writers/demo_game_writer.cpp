@@ -376,8 +376,9 @@ EventCommand Message(const std::string& text) { return Command({101}, {text}); }
 EventCommand Comment(const std::string& text) { return Command({103}, {text}); }
 EventCommand Wait(int frames) { return Command({180, frames}); }
 
+// The commands followed by the end command (terminating in place would turn the last one into it).
 std::vector<EventCommand> Script(std::vector<EventCommand> commands) {
-  TerminateCommandList(commands);
+  commands.push_back(MakeEndCommand());
   return commands;
 }
 
