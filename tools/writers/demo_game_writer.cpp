@@ -203,7 +203,7 @@ void AddImages(Files& files) {
   AddImage(files, kTitlePicture, TitlePicture());
   AddImage(files, kLoadingGauge, LoadingGauge());
   AddImage(files, kWindowSkin, WindowSkin());
-  AddImage(files, kPageCursor, CursorSheet(4, 16));
+  AddImage(files, kPageCursor, DemoPageCursor());
   AddImage(files, kChoiceCursor, CursorSheet(2, 24));
   AddImage(files, kTransitionRule, WipeRule());
 }
@@ -498,7 +498,7 @@ MapData FieldMap() {
   }
   for (int i = 0; i < 6; ++i) map.SetTile(1, 15 + i * 3, 4 + (i % 2) * 2, kChipRock);
 
-  EventPage sign = Page(kActionButton, {Message("Welcome to the Grux demo!\nThe field is larger than the screen: walk around.")});
+  EventPage sign = Page(kActionButton, {Message(kSignText)});
   sign.tileGraphicId = kChipSign;
 
   EventPage villagerFirst = Page(kActionButton, {Message("Good morning!"), Comment("Greeting: common event 0"), Wait(10)});
@@ -538,6 +538,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddMaps(files);
   AddImages(files);
   AddSounds(files);
+  AddDemoTextFiles(files);
   return files;
 }
 
