@@ -322,11 +322,11 @@ Database SystemDatabase() {
   AddType(db, "Transitions", {{"File", kText}}, 1);
   SetEntry(db, 0, "Diagonal wipe", {kTransitionRule}, {});
   // 12: text colours (red, green, blue).
-  AddType(db, "Text colours", {{"Red", kInt}, {"Green", kInt}, {"Blue", kInt}}, 13);
-  static const int kColours[13][3] = {{255, 255, 255}, {255, 80, 80},  {80, 255, 80},   {80, 160, 255}, {255, 255, 80},
+  AddType(db, "Text colours", {{"Red", kInt}, {"Green", kInt}, {"Blue", kInt}}, 14);
+  static const int kColours[14][3] = {{255, 255, 255}, {255, 80, 80},  {80, 255, 80},   {80, 160, 255}, {255, 255, 80},
                                       {255, 80, 255},  {80, 255, 255}, {160, 160, 160}, {255, 160, 60}, {180, 120, 255},
-                                      {255, 255, 255}, {40, 40, 40},   {0, 0, 0}};
-  for (int i = 0; i < 13; ++i) SetEntry(db, i, "Colour " + std::to_string(i), {}, {kColours[i][0], kColours[i][1], kColours[i][2]});
+                                      {255, 255, 255}, {40, 40, 40},   {0, 0, 0},       {255, 230, 160}};  // 13: ruby
+  for (int i = 0; i < 14; ++i) SetEntry(db, i, "Colour " + std::to_string(i), {}, {kColours[i][0], kColours[i][1], kColours[i][2]});
   AddType(db, "Fog", {{"File", kText}}, 1);
   // 14..23: the sizes of the ten variable sets (normal variables first).
   for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 100 : 20);
