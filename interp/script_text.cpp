@@ -6,28 +6,30 @@
 #include "present/text/message_parser.h"
 
 namespace {
-MessageParseArgs ArgsOf(const EventInterpreter& interpreter) {
+
+MessageParseArgs RunArgs(const EventInterpreter& interpreter) {
   MessageParseArgs args;
   args.mapEventId = interpreter.mapEventId;
   args.commonEventId = interpreter.commonEventId;
   args.mapId = interpreter.startMapId;
   return args;
 }
+
 }  // namespace
 
 std::string ExpandScriptText(const EventInterpreter& interpreter, const std::string& text) {
-  return ParseMessageCodes(ArgsOf(interpreter), text);
+  return ParseMessageCodes(RunArgs(interpreter), text);
 }
 
 std::string ExpandScriptValues(const EventInterpreter& interpreter, const std::string& text) {
-  MessageParseArgs args = ArgsOf(interpreter);
-  args.valuesOnly = true;
+  MessageParseArgs args = RunArgs(interpreter);
   args.mapId = gGameMap.mapId;
+  args.valuesOnly = true;
   return ParseMessageCodes(args, text);
 }
 
 std::string ExpandMessageText(const EventInterpreter& interpreter, const std::string& text) {
-  MessageParseArgs args = ArgsOf(interpreter);
+  MessageParseArgs args = RunArgs(interpreter);
   args.affixes = true;
   args.prefix = &gSystemState.messagePrefix;
   args.suffix = &gSystemState.messageSuffix;
