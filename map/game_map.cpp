@@ -129,7 +129,7 @@ void GameMap::Setup(int id) {
       gSystemState.panoramaImage = v;
     } else if (v == -3 && fields >= 8) {
       std::string s = gSystemDatabase.GetString(0, id, 7);
-      s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+      std::erase(s, '\r');
       std::vector<std::string> lines;
       size_t start = 0;
       for (;;) {
