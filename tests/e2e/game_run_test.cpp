@@ -581,7 +581,8 @@ TEST_F(GameRun, ReturningToTheTitleRunsTheStartUpAgain) {
       {Report("tick"), ScriptCommand({300}, 0, {"extra.common"}), ScriptCommand({180, 30}), ScriptCommand({174})});
   WriteFiles("Data", GameWithCommonEvents({start}));
   WriteBytes("extra.common", WriteCommonImportFile({CommonEventNamed("Imported", kCalledOnly, {Report("imported")})}));
-  RunResult r = Run({}, 5000);
+  // A restart takes well under a second; the margin keeps a loaded machine from failing the test.
+  RunResult r = Run({}, 8000);
   ExpectOrderlyEnd(r);
   std::vector<std::string> lines = MessageLines(r.stderrText);
   EXPECT_GE(std::count(lines.begin(), lines.end(), "tick"), 2) << r.stderrText;

@@ -79,6 +79,9 @@ class DemoFieldTest : public MapTest {
     gFirstFade = true;
     LoadDatabases(false);
     RunTitleProcessing();
+    // The scene member was built before the databases were loaded: its windows' reads found
+    // nothing, which the first command run would report.
+    gDbReadPastEnd = 0;
     gPacingClock = &clock;
     gMeasuredFps = 0;
     gExtraFrameWaitMs = 0;
