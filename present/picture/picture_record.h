@@ -165,5 +165,7 @@ struct PictureRecord {
 // The watch line of a queued command of `picture` (kind 0 New, 1 Move, 2 Delete); "" when the
 // picture is not watched or the debug window is closed.
 std::string LogPictureWatch(const PictureRecord& picture, int kind);
+// The watch line of `number` with the operation text, and the running event and line.
+std::string FormatPictureWatchLine(int number, const std::string& operation);
 // The file name of picture n, its text for a string picture, "<<NotFound>>" without picture n.
 std::string GetPictureFileName(int number);

@@ -83,17 +83,20 @@ int ParseLeadingInt(const std::string& text, size_t from) {
 
 }  // namespace picture_detail
 
-std::string LogPictureWatch(const PictureRecord& picture, int kind) {
-  if (!DebugWindowIsOpen() || gPictureWatchNumbers.empty()) return std::string();
-  if (gPictureWatchNumbers.find(picture.number) == gPictureWatchNumbers.end()) return std::string();
-  static const char* const kKinds[3] = {"New", "Move", "Delete"};
-  std::string operation = kind >= 0 && kind <= 2 ? LookupMessage(kKinds[kind]) : std::string();
-  operation += "/" + LookupMessage("D");
-  std::string line = FormatText(LookupMessage("# PictureWatch=> %d <%s>"), {FormatInt(picture.number), operation});
+std::string FormatPictureWatchLine(int number, const std::string& operation) {
+  std::string line = FormatText(LookupMessage("# PictureWatch=> %d <%s>"), {FormatInt(number), operation});
   line += "\r\n    ";
   line += " -->[";
   if (gRunningMapEventId != -1) line += FormatText("MapEv%d/", {FormatInt(gRunningMapEventId)});
   if (gRunningCommonEventId != -1) line += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningCommonEventId)});
   line += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningLine)});
   return line;
+}
+
+std::string LogPictureWatch(const PictureRecord& picture, int kind) {
+  if (!DebugWindowIsOpen() || gPictureWatchNumbers.empty()) return std::string();
+  if (gPictureWatchNumbers.find(picture.number) == gPictureWatchNumbers.end()) return std::string();
+  static const char* const kKinds[3] = {"New", "Move", "Delete"};
+  std::string operation = kind >= 0 && kind <= 2 ? LookupMessage(kKinds[kind]) : std::string();
+  return FormatPictureWatchLine(picture.number, operation + "/" + LookupMessage("D"));
 }
