@@ -51,6 +51,9 @@ void ShowRange(int first, int last, ShowOne show) {
   bool reported = false;
   for (int64_t k = 0; k < span + 1; ++k) {
     int n = static_cast<int>(first + k);
+    // A replaced picture left erased behind its copy has a lower number: it is passed over, so
+    // the list stays in order.
+    while (p < records.size() && records[p].number < n) ++p;
     if (p >= records.size() || records[p].number != n) {
       if (ListFull(first, last, &reported)) break;
       PictureRecord fresh;
@@ -164,8 +167,9 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
       if (ListFull(first, last, &reported)) break;
       place(p);
       p += 2;
-    } else if (p == records.size() || records[p].number > last ||
-               (records[p].number >= first && records[p].number <= last)) {
+    } else if (p == records.size() || records[p].number > first + k) {
+      // The next number goes in front of the first record above it; a lower one (a record below
+      // the range, or a replaced picture still behind its copy) is passed over.
       if (ListFull(first, last, &reported)) break;
       place(p);
       p += 1;
