@@ -4,6 +4,7 @@
 SoundManager gSoundManager;
 
 int SoundManager::Play(int, int, int, int, int) { return 0; }
+int SoundManager::PlaySoundFile(int, int, int, int, int, int, const std::string&) { return -10; }
 void SoundManager::UpdateFades() {}
 void SoundManager::StopSe(int) {}
 void SoundManager::ReleaseSounds(int) {}

@@ -10,6 +10,10 @@ struct SoundManager {
   int savedNumbers[2][3] = {{0, 0, 0}, {0, 0, 0}};
 
   int Play(int kind, int id, int fadeFrames, int startPosition, int seValue);
+  // Registers a sound named by file in a spare row: its id, -10 when the caller has nothing more
+  // to do, -1 for an unusable name.
+  int PlaySoundFile(int kind, int fadeFrames, int loopStart, int volume, int tempo, int startPosition,
+                    const std::string& name);
   void UpdateFades();
   void StopSe(int id);
   void ReleaseSounds(int all);
