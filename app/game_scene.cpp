@@ -227,8 +227,6 @@ GameScene::GameScene() {
 void GameScene::Init() {
   messageWindow.LoadPageCursor();
   choiceWindow.LoadCursor();
-  DxCreateMaskLayer();
-  DxEnableMaskLayer(0);
 }
 
 void GameScene::Destroy() {
