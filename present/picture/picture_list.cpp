@@ -7,6 +7,7 @@
 #include "present/picture/graphics_cache.h"
 #include "present/picture/picture_image_cache.h"
 #include "present/picture/picture_internal.h"
+#include "present/screen/screen_mask.h"
 #include "present/screen/system_state.h"
 
 PictureList gPictureList;
@@ -120,4 +121,5 @@ void ReloadPictureGraphics(int mode) {
       }
     }
   }
+  gScreenMask.Replay();
 }

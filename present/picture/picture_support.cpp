@@ -11,6 +11,7 @@
 #include "interp/event_interpreter.h"
 #include "map/game_map.h"
 #include "present/picture/picture_internal.h"
+#include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
 
 namespace picture_detail {
@@ -44,12 +45,12 @@ void MapScroll(int* sx, int* sy) {
   *sy = gGameMap.displayY / 4;
 }
 
-bool MapLoopsX() { return false; }
-bool MapLoopsY() { return false; }
-int MapWidthTiles() { return gGameMap.width; }
-int MapHeightTiles() { return gGameMap.height; }
+bool MapLoopsX() { return gGameMap.loopX != 0; }
+bool MapLoopsY() { return gGameMap.loopY != 0; }
+int MapWidthTiles() { return gGameMap.GetWidth(); }
+int MapHeightTiles() { return gGameMap.GetHeight(); }
 int CurrentMapId() { return gGameMap.mapId; }
-void SetPictureMask(int) {}
+void SetPictureMask(int value) { gScreenMask.SetMaskEnabled(value); }
 int DataVersion() { return gBasicData.Value(15); }
 
 void QueueDelayed(PictureRecord& picture, std::vector<int> args, const std::string& text, int watchKind) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 
+#include "map/game_map.h"
 #include "tests/picture/picture_test_support.h"
 
 namespace {
@@ -244,6 +245,30 @@ TEST_F(PictureDrawTest, ShapesTakeTheirColourFromTheBrightness) {
   p.Draw(1);
   EXPECT_EQ(Pixel(20, 20), (PixelRgb{255, 0, 0}));
   EXPECT_EQ(Pixel(74, 20), (PixelRgb{0, 0, 0}));
+}
+
+TEST_F(PictureDrawTest, MapFollowingPicturesWrapAroundALoopingMap) {
+  gGameMap.mapData.header.width = 30;
+  gGameMap.mapData.header.height = 20;
+  gGameMap.displayX = 4 * 64;  // scrolled 64 pixels right
+  gGameMap.displayY = 0;
+  PictureShowArgs a = At("white.png", 0, 0);
+  a.blendFlags = 0x100;  // follows the map: the position given is a screen position
+  PictureRecord& p = Show(1, a);
+  p.moveLeft = -1;
+  EXPECT_EQ(p.x, 64);
+  EXPECT_EQ(p.Place().x1, 0);
+  // One map width to the left: drawn on screen only while the map loops.
+  p.x = p.xFrom = 64 - 30 * 32;
+  for (int loops : {0, 1}) {
+    gGameMap.loopX = static_cast<uint8_t>(loops);
+    PicturePlacement place = p.Place();
+    EXPECT_EQ(place.x1, loops ? 0 : -960) << loops;
+    EXPECT_EQ(p.mapWrapX, loops ? 960 : 0) << loops;
+  }
+  gGameMap.loopX = 0;
+  gGameMap.displayX = 0;
+  gGameMap.mapData.header = MapHeader();
 }
 
 }  // namespace
