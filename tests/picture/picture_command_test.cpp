@@ -88,6 +88,16 @@ TEST_F(PictureCommandTest, ZoomFormsAnchorFlagsAndOperations) {
   EXPECT_EQ(Find(2), nullptr);
 }
 
+TEST_F(PictureCommandTest, RunsThroughTheInterpreter) {
+  std::vector<EventCommand> list = {PictureCommand({1 << 24, 10, 0, 1, 1, 1, 255, 7, 8, 100, 0, 0, 0x646464, 0, 5}),
+                                    MakeEndCommand()};
+  EventInterpreter interpreter;
+  interpreter.Start(&list, -1, -1);
+  interpreter.ExecuteCommands();
+  EXPECT_EQ(Numbers(), (std::vector<int>{5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(Find(5)->y, 8);
+}
+
 TEST_F(PictureCommandTest, WatchLineLayout) {
   int savedMap = gRunningMapEventId, savedCommon = gRunningCommonEventId, savedLine = gRunningLine;
   int savedLanguage = gLanguage;
