@@ -151,7 +151,7 @@ void ReleaseUnusedImages() {
   cache.givenUpBy.clear();
 }
 
-void ReleaseImageFile(const std::string& name) {
+bool ReleaseImageFile(const std::string& name) {
   std::string key = UpperAscii(name);
   PictureImageCache& cache = gPictureImageCache;
   for (size_t i = 0; i < cache.entries.size();) {
@@ -194,6 +194,7 @@ void ReleaseImageFile(const std::string& name) {
       for (const std::vector<int>& filter : filters) picture.ApplyGraphFilter(filter);
     }
   }
+  return true;
 }
 
 bool PictureRecord::LoadImage(int splitX, int splitY, const std::string& name) {
