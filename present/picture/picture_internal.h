@@ -32,8 +32,13 @@ void QueueDelayed(PictureRecord& picture, std::vector<int> args, const std::stri
 // Element i of a queued command's integers, 0 past the end.
 inline int QueuedArg(const std::vector<int>& args, size_t i) { return i < args.size() ? args[i] : 0; }
 
-// "pattern too large" on the overlay.
-void ReportPatternTooLarge(int number, int pattern, int cells);
+// True, after "pattern too large" on the overlay, when the pattern lies beyond a non-empty cell list.
+bool ReportIfPatternBeyondCells(const PictureRecord& picture);
+// The corners' start values frozen where the running change stands (their targets when none runs).
+void FreezeCorners(PictureRecord& picture, int left, int frames);
+// New corner targets: each start value plus (x, y) when relative, else the four shifted so that
+// their centre lands on (x, y).
+void PlaceCornersAt(PictureRecord& picture, double x, double y, bool relative);
 
 // Parses a decimal number as cut rectangles and gradients do: blanks, sign, digits (none: 0).
 int ParseLeadingInt(const std::string& text, size_t from);

@@ -35,13 +35,6 @@ void TakeTargetsAsStart(PictureRecord& p) {
   p.colorBFrom = p.colorB;
 }
 
-void FreezeCorners(PictureRecord& p, int left, int frames) {
-  for (int k = 0; k < 4; ++k) {
-    p.cornerXFrom[k] = left > 0 ? TruncWhole(TimedDouble(p.cornerX[k], p.cornerXFrom[k], left, frames)) : p.cornerX[k];
-    p.cornerYFrom[k] = left > 0 ? TruncWhole(TimedDouble(p.cornerY[k], p.cornerYFrom[k], left, frames)) : p.cornerY[k];
-  }
-}
-
 void SetOtherTargets(PictureRecord& p, int pattern, int opacity, int blendMode, int zoomX, int zoomY, int angle,
                      int colour) {
   if (pattern != kPictureKeep) p.pattern = pattern;
@@ -59,11 +52,7 @@ void SetOtherTargets(PictureRecord& p, int pattern, int opacity, int blendMode, 
 // False (after the report) when the pattern lies beyond the cells: the earlier timer keeps running.
 bool PatternFits(const PictureRecord& p) {
   if (p.isString || p.isWindow) return true;
-  if (p.CellCount() != 0 && p.pattern > p.CellCount()) {
-    ReportPatternTooLarge(p.number, p.pattern, p.CellCount());
-    return false;
-  }
-  return true;
+  return !ReportIfPatternBeyondCells(p);
 }
 
 }  // namespace
@@ -97,23 +86,7 @@ void PictureRecord::Move(const PictureMoveArgs& args) {
     if (left > 0) FreezeCommon(*this, left, frames, true);
     else TakeTargetsAsStart(*this);
     anchorFrom = anchor;
-    if (args.relative) {
-      for (int k = 0; k < 4; ++k) {
-        cornerX[k] = cornerXFrom[k] + args.x;
-        cornerY[k] = cornerYFrom[k] + args.y;
-      }
-    } else {
-      double sumX = 0, sumY = 0;
-      for (int k = 0; k < 4; ++k) {
-        sumX += cornerXFrom[k];
-        sumY += cornerYFrom[k];
-      }
-      double dx = args.x - TruncWhole(sumX * 0.25), dy = args.y - TruncWhole(sumY * 0.25);
-      for (int k = 0; k < 4; ++k) {
-        cornerX[k] = cornerXFrom[k] + dx;
-        cornerY[k] = cornerYFrom[k] + dy;
-      }
-    }
+    PlaceCornersAt(*this, args.x, args.y, args.relative);
   }
   SetOtherTargets(*this, args.pattern, args.opacity, args.blendMode, args.zoomX, args.zoomY, args.angle, args.color);
   if (isString) MeasureStringSize();

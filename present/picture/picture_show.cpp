@@ -184,19 +184,6 @@ void RestartMovie(const PictureRecord& p) {
   }
 }
 
-// The corners' current values, frozen with the timer as it stands.
-void FreezeCorners(PictureRecord& p, int left, int frames) {
-  for (int k = 0; k < 4; ++k) {
-    if (left > 0) {
-      p.cornerXFrom[k] = TruncWhole(picture_math::TimedDouble(p.cornerX[k], p.cornerXFrom[k], left, frames));
-      p.cornerYFrom[k] = TruncWhole(picture_math::TimedDouble(p.cornerY[k], p.cornerYFrom[k], left, frames));
-    } else {
-      p.cornerXFrom[k] = p.cornerX[k];
-      p.cornerYFrom[k] = p.cornerY[k];
-    }
-  }
-}
-
 // The file registry and, for a new name, leaving four-corner mode (step 9).
 void TakeName(PictureRecord& p, const std::string& name, bool leaveCorners) {
   if (name != p.fileName) {
@@ -271,14 +258,6 @@ void SetColourTargets(PictureRecord& p, int colour) {
   ColourOffsets(colour, &p.colorR, &p.colorG, &p.colorB);
 }
 
-bool PatternTooLarge(const PictureRecord& p) {
-  if (p.CellCount() != 0 && p.pattern > p.CellCount()) {
-    ReportPatternTooLarge(p.number, p.pattern, p.CellCount());
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void PictureRecord::Show(const PictureShowArgs& args) {
@@ -331,22 +310,8 @@ void PictureRecord::Show(const PictureShowArgs& args) {
     x = args.relative ? px + xFrom : px;
     y = args.relative ? py + yFrom : py;
     if (previousGraph != 0) ConvertAnchor(*this, args.anchor);
-  } else if (args.relative) {
-    for (int k = 0; k < 4; ++k) {
-      cornerX[k] = cornerXFrom[k] + px;
-      cornerY[k] = cornerYFrom[k] + py;
-    }
   } else {
-    double sumX = 0, sumY = 0;
-    for (int k = 0; k < 4; ++k) {
-      sumX += cornerXFrom[k];
-      sumY += cornerYFrom[k];
-    }
-    double dx = px - TruncWhole(sumX * 0.25), dy = py - TruncWhole(sumY * 0.25);
-    for (int k = 0; k < 4; ++k) {
-      cornerX[k] = cornerXFrom[k] + dx;
-      cornerY[k] = cornerYFrom[k] + dy;
-    }
+    PlaceCornersAt(*this, px, py, args.relative);
   }
   if (args.pattern != kPictureKeep) pattern = args.pattern;
   if (args.opacity != kPictureKeep) opacity = args.opacity;
@@ -379,7 +344,7 @@ void PictureRecord::Show(const PictureShowArgs& args) {
     cellWidthFrom = cellWidth;
     cellHeightFrom = cellHeight;
   }
-  if (!window && PatternTooLarge(*this)) return;
+  if (!window && ReportIfPatternBeyondCells(*this)) return;
   mapWrapX = 0;
   mapWrapY = 0;
   moveLeft = args.frames;
@@ -456,7 +421,7 @@ void PictureRecord::ShowExtended(const PictureCornerShowArgs& args) {
       colorBFrom = colorB;
     }
   }
-  if (PatternTooLarge(*this)) return;
+  if (ReportIfPatternBeyondCells(*this)) return;
   mapWrapX = 0;
   mapWrapY = 0;
   moveLeft = args.frames;

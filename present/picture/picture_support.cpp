@@ -11,6 +11,7 @@
 #include "interp/event_interpreter.h"
 #include "map/game_map.h"
 #include "present/picture/picture_internal.h"
+#include "present/picture/picture_math.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
 
@@ -61,11 +62,39 @@ void QueueDelayed(PictureRecord& picture, std::vector<int> args, const std::stri
   picture.delayed.push_back(std::move(command));
 }
 
-void ReportPatternTooLarge(int number, int pattern, int cells) {
+bool ReportIfPatternBeyondCells(const PictureRecord& picture) {
+  if (picture.CellCount() == 0 || picture.pattern <= picture.CellCount()) return false;
   ShowErrorOverlay(true,
                    FormatText(LookupMessage("ｴﾗｰ【ピクチャ】パターン番号が大きすぎます！ >ID%d パターン%d(Max%d)"),
-                              {FormatInt(number), FormatInt(pattern), FormatInt(cells)}),
+                              {FormatInt(picture.number), FormatInt(picture.pattern), FormatInt(picture.CellCount())}),
                    LookupMessage("※ディレイが設定されていた場合は、↓の位置とは異なります"), DescribeProcessingPoint());
+  return true;
+}
+
+void FreezeCorners(PictureRecord& p, int left, int frames) {
+  for (int k = 0; k < 4; ++k) {
+    p.cornerXFrom[k] = left > 0 ? picture_math::TruncWhole(picture_math::TimedDouble(p.cornerX[k], p.cornerXFrom[k], left, frames))
+                                : p.cornerX[k];
+    p.cornerYFrom[k] = left > 0 ? picture_math::TruncWhole(picture_math::TimedDouble(p.cornerY[k], p.cornerYFrom[k], left, frames))
+                                : p.cornerY[k];
+  }
+}
+
+void PlaceCornersAt(PictureRecord& p, double x, double y, bool relative) {
+  double dx = x, dy = y;
+  if (!relative) {
+    double sumX = 0, sumY = 0;
+    for (int k = 0; k < 4; ++k) {
+      sumX += p.cornerXFrom[k];
+      sumY += p.cornerYFrom[k];
+    }
+    dx = x - picture_math::TruncWhole(sumX * 0.25);
+    dy = y - picture_math::TruncWhole(sumY * 0.25);
+  }
+  for (int k = 0; k < 4; ++k) {
+    p.cornerX[k] = p.cornerXFrom[k] + dx;
+    p.cornerY[k] = p.cornerYFrom[k] + dy;
+  }
 }
 
 int ParseLeadingInt(const std::string& text, size_t from) {
