@@ -45,7 +45,12 @@ void LogWatchedNumbers(int first, int last, const std::string& operation) {
 
 std::string OperationText(const char* key, int delay) {
   std::string text = LookupMessage(key);
-  if (delay >= 1) text += "(" + LookupMessage("D") + FormatInt(delay) + ")";
+  if (delay >= 1) {
+    text += '(';
+    text += LookupMessage("D");
+    text += FormatInt(delay);
+    text += ')';
+  }
   return text;
 }
 

@@ -51,7 +51,9 @@ TEST_F(PictureImageTest, RefusedNamesLeaveThePictureAlone) {
     PictureRecord p;
     p.graph = 77;
     EXPECT_EQ(p.LoadImage(c.divX, c.divY, c.name), c.loads) << c.name << " " << c.divX;
-    if (!c.loads) EXPECT_EQ(p.graph, 77) << c.name;
+    if (!c.loads) {
+      EXPECT_EQ(p.graph, 77) << c.name;
+    }
   }
   // Split 0 x 0 gives the whole image and no cells.
   PictureRecord zero;
