@@ -64,7 +64,7 @@ void AddDemoPictureEvent(MapData& field) {
       Command({121, kPicturesShownVariable, 1, 0, 0x4 | 0x8}),
   };
   EventPage show;
-  show.conditions.triggerType = 2;  // automatic
+  show.conditions.triggerType = 1;  // automatic
   script.push_back(MakeEndCommand());
   show.commands = script;
   show.commandCount = static_cast<int32_t>(show.commands.size());
