@@ -25,6 +25,7 @@
 #include "map/game_player.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "present/screen/system_state.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
 

@@ -219,6 +219,12 @@ TEST_F(VariableOperationTest, StringTargetsAppendTexts) {
     EXPECT_TRUE(Logged(TakeLog(), "格納先の内容が文字列なのに数値を格納しようとしました"));
     EXPECT_EQ(gVariables.GetString(3000000), "xyz");
   }
+  // The added texts are expanded as a message would show them.
+  gVariables.SetNumber(2000001, 40);
+  gVariables.SetString(3000003, "v=\\v[1]");
+  Run(Cmd({121, 3000000, 3000003, 0, Flags(0, 0, 0)}));
+  EXPECT_EQ(gVariables.GetString(3000000), "v=40");
+  gVariables.SetString(3000000, "xyz");
   // A range over string targets does nothing.
   Run(Cmd({121, 3000000, 3000001, 0, Flags(0, 0, kRange), 2}));
   EXPECT_EQ(gVariables.GetString(3000000), "xyz");

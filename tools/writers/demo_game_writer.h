@@ -8,6 +8,9 @@
 
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
+#include "tools/writers/media_writer.h"
+#include "data/map_data.h"
+#include "data/tile_set.h"
 
 namespace demo {
 
@@ -43,6 +46,12 @@ enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipFlowers = 3, kCh
 // Autotile numbers (slot n - 1 of the tile set's images; 1 is the empty tile).
 constexpr int kWater = 2;
 constexpr int kHedge = 3;
+// Walking features (demo_map.cpp): chips of the tile set's second row, the hedge column that
+// crosses the start row west of the start, and the path cell straight above the lake.
+enum MapChip { kChipFence = 8, kChipQuarterStone = 9, kChipCounter = 10, kChipPier = 11, kChipTallGrass = 12 };
+constexpr int kHedgeColumn = 9;
+constexpr int kLakeNorthX = 31;
+constexpr int kLakeNorthY = 14;
 
 // Pictures (demo_pictures.cpp): a 128 x 128 image of four coloured quadrants (top left, top
 // right, bottom left, bottom right), shown by an automatic page of the start map that runs once.
@@ -53,6 +62,11 @@ constexpr int kSquareX = 40, kSquareY = 40;           // picture 2, a red 64 x 3
 constexpr int kWindowX = 400, kWindowY = 360;         // picture 3, a 200 x 80 window
 
 }  // namespace demo
+
+// The walking features of the field map (demo_map.cpp).
+void DrawDemoMapChips(RgbaImage& image);
+void AddDemoTileFlags(TileSet& field);
+void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge);
 
 struct MapData;
 // The pictures' image files, and the automatic page's event appended to the start map.
