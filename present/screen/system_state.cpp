@@ -219,7 +219,10 @@ void SystemState::EnsureFilterScreen() {
 
 void SystemState::SetScreenFilter(int kind, int a, int b, int c, int frames) {
   if (kind == -1) {
+    // The hue modes go too: an absolute colour filter left behind would tint the screen (hue 0)
+    // as soon as any other filter switched the screen filter on again.
     filterOn = 0;
+    filterModeA = filterModeB = 0;
     for (int (*values)[3] : {colourA, colourB})
       for (int i = 0; i < 2; ++i) std::fill(values[i], values[i] + 3, 0);
     for (int* pair : {blurA, colourATime, blurATime, blurB, colourBTime, blurBTime}) pair[0] = pair[1] = 0;

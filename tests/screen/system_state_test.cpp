@@ -85,7 +85,9 @@ TEST_F(SystemStateTest, DarkToneSetsTheBrightnessAndBrightToneAddsARectangle) {
     DxClearDrawTarget();
     DxSetBlendMode(kDxBlendNone, 255);
     DxDrawRectangle(0, 0, 8, 8, DxColorValue(255, 255, 255), 1);
-    if (c.out[0] >= 0) EXPECT_NEAR(Red(BackPixel(1, 1)), c.out[0], 1);
+    if (c.out[0] >= 0) {
+      EXPECT_NEAR(Red(BackPixel(1, 1)), c.out[0], 1);
+    }
     s.ApplyScreenTone(false, true, nullptr);
     DxClearDrawTarget();
     s.ApplyScreenTone(true, false, nullptr);
@@ -216,7 +218,15 @@ TEST_F(ScreenFilter, KindZeroOnlySwitchesTheFilterOnAndMinusOneClearsEverything)
   EXPECT_EQ(s.colourA[0][0], 0);
   EXPECT_EQ(s.colourATime[1], 0);
   EXPECT_EQ(s.filterScreen, screen);
-  EXPECT_EQ(s.filterModeA, 1);  // the mode is not a value
+  EXPECT_EQ(s.filterModeA, 0);
+  // A blur switched on after that leaves the colours alone (an absolute hue mode kept from before
+  // would turn the screen red).
+  s.SetScreenFilter(3, 0, 0, 0, 0);
+  std::vector<uint32_t> blurOnly = Filtered(s);
+  DxClearDrawTarget();
+  DrawPattern();
+  EXPECT_EQ(blurOnly, BackBufferCopy());
+  s.SetScreenFilter(-1);
   // A relative colour filter with its whole change ahead draws the frame unchanged.
   s.SetScreenFilter(1, 90, 0, 0, 3);
   std::vector<uint32_t> pixels = Filtered(s);

@@ -120,9 +120,13 @@ TEST_F(Transition, ExtremeDurationsStayInRange) {
     for (int i = 0; i < 3; ++i) {
       int alpha = Frame();
       EXPECT_LE(alpha, 255);
-      if (c.duration > 0) EXPECT_GE(alpha, 250);
+      if (c.duration > 0) {
+        EXPECT_GE(alpha, 250);
+      }
     }
-    if (c.duration < 0) EXPECT_FALSE(gScreen.transitionActive);
+    if (c.duration < 0) {
+      EXPECT_FALSE(gScreen.transitionActive);
+    }
     EXPECT_GE(gScreen.transitionCounter, -10);
   }
 }
@@ -233,7 +237,7 @@ TEST_F(Transition, TheMouseIsConfinedOnlyInAWindowWithBothOptions) {
 
 TEST_F(Transition, ResetAndConstructionGiveTheInitialState) {
   gScreen.choiceWaitIndent = 3;
-  gScreen.pendingMessageText = "x";
+  gScreen.pendingMessageText.push_back('x');
   gScreen.tileDrawCache[2] = 5;
   gScreen.Reset();
   EXPECT_EQ(gScreen.choiceWaitIndent, -1);
