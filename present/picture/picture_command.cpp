@@ -69,7 +69,8 @@ void RunPictureCommand(const EventCommand& c, PictureCommandReader& reader) {
         for (int k = 0; k < 3; ++k) rgb[k] = std::clamp(read(16 + static_cast<size_t>(k)), 0, 200);
         colour = rgb[0] << 16 | rgb[1] << 8 | rgb[2];
       } else {
-        colour = read(13);
+        // The tone word is a packed colour (0x646464 is neutral), never a variable id.
+        colour = c.Arg(13);
       }
     }
     if (count >= 15) delay = read(14);

@@ -96,6 +96,7 @@ TEST_F(PictureCommandTest, RunsThroughTheInterpreter) {
   interpreter.ExecuteCommands();
   EXPECT_EQ(Numbers(), (std::vector<int>{5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(Find(5)->y, 8);
+  EXPECT_EQ(Find(5)->colorR, 0) << "the tone word is taken as written, not read as a variable id";
 }
 
 TEST_F(PictureCommandTest, WatchLineLayout) {
