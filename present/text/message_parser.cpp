@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -22,14 +23,17 @@ class ReversedTail {
  public:
   size_t Size() const { return rev_.size(); }
   char At(size_t k) const { return k < rev_.size() ? rev_[rev_.size() - 1 - k] : '\0'; }
+  void Reserve(size_t n) { rev_.reserve(n); }
   void PushFront(std::string_view s) {
-    for (size_t k = s.size(); k-- > 0;) {
-      if (s[k] == ']') closes_.push_back(rev_.size());
-      rev_.push_back(s[k]);
+    size_t base = rev_.size();
+    rev_.append(s.rbegin(), s.rend());
+    for (const char* p = rev_.data() + base; (p = static_cast<const char*>(std::memchr(p, ']', rev_.data() + rev_.size() - p)));
+         ++p) {
+      closes_.push_back(static_cast<size_t>(p - rev_.data()));
     }
   }
   void PopFront(size_t n) {
-    rev_.resize(rev_.size() - std::min(n, rev_.size()));
+    rev_.erase(rev_.end() - static_cast<std::ptrdiff_t>(std::min(n, rev_.size())), rev_.end());
     while (!closes_.empty() && closes_.back() >= rev_.size()) closes_.pop_back();
   }
   // Offset of the first "]" from the front, npos when there is none.
@@ -206,7 +210,8 @@ struct Pass {
 
   // The code of a numbered display escape whose number is n.
   void BuildNumberedCode(int kind, int n) {
-    code.assign("\x01");
+    code.clear();
+    code.push_back('\x01');
     auto two = [&](unsigned char c, int v) {
       code += '\x05';
       code += static_cast<char>(c);
@@ -319,6 +324,7 @@ struct Pass {
     kinds.clear();
     positions.clear();
     TokenizeMessageCodes(text, args.valuesOnly, kinds, positions);
+    tail.Reserve(text.size() + text.size() / 4);
     size_t end = text.size();
     for (size_t t = kinds.size(); t-- > 0;) {
       size_t pos = static_cast<size_t>(positions[t]);

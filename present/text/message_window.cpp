@@ -32,8 +32,14 @@ void MessageWindow::LoadPageCursor() {
   cursorVisible = false;
   wasOpen = 0;
   openDelay = 0;
-  std::string file = gSystemDatabase.GetString(kCursorType, 0, 0);
-  cursorFrames = std::max(1, gSystemDatabase.GetInt(kCursorType, 0, 1));
+  // The window is made before the data is read: an absent row gives no cursor and no report (a
+  // guarded read would flag the missing part for the next command to report).
+  std::string file;
+  cursorFrames = 1;
+  if (gSystemDatabase.GetDataCount(kCursorType) >= 1 && gSystemDatabase.GetFieldCount(kCursorType) >= 2) {
+    file = gSystemDatabase.GetString(kCursorType, 0, 0);
+    cursorFrames = std::max(1, gSystemDatabase.GetInt(kCursorType, 0, 1));
+  }
   cursorImage = LoadDividedImage(1, 1, nullptr, false, file);
   cursorLoaded = cursorImage != -1;
   text.RequestFontRefresh();
@@ -173,9 +179,38 @@ void MessageWindow::Destroy() {
   cursorLoaded = false;
 }
 
-// Least bodies until the choice window lands: nothing is shown.
+// Least bodies until the choice window lands: nothing is drawn; the rows are taken at one
+// update and the first row is chosen at the next, so scripts that ask go on without a player.
 void ChoiceWindow::LoadCursor() {}
-void ChoiceWindow::Update() {}
+
+void ChoiceWindow::Update() {
+  if (gScreen.gForceCloseChoice) {
+    Close();
+    return;
+  }
+  if (!open) {
+    if (gScreen.pendingChoiceText.empty()) return;
+    open = true;
+    gScreen.windowOpen = true;
+    return;
+  }
+  Close();  // the first row: the cursor starts there
+}
+
 void ChoiceWindow::DrawFrame() {}
-void ChoiceWindow::Close() {}
+
+void ChoiceWindow::Close() {
+  bool wasOpen = open;
+  open = false;
+  // Row 0 gives 2; a forced close with option bit 2 gives 102.
+  int value = gScreen.gForceCloseChoice && (gScreen.choiceOptions & 4) ? 102 : 2;
+  if (wasOpen && gScreen.choiceWaitIndent != -1) gScreen.DeliverChoiceResult(value);
+  gScreen.pendingChoiceText.clear();
+  gScreen.RegisterChoiceWait(-1, nullptr);
+  gScreen.windowOpen = false;
+  gScreen.gForceCloseChoice = false;
+  gScreen.gForceCloseMessage = false;
+  gScreen.closeMessageWithChoices = gScreen.messageWithChoices;
+}
+
 void ChoiceWindow::Destroy() {}

@@ -36,6 +36,7 @@ struct ChoiceWindow {
   void DrawFrame();
   void Close();
   void Destroy();
+  bool open = false;  // the window has taken the rows and not yet closed
 };
 
 extern MessageWindow* gCurrentMessageWindow;

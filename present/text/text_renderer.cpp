@@ -41,8 +41,11 @@ TextWalk::TextWalk(TextObject& text, bool draw, double angle, double zoomX, doub
     t_.fontRefresh = false;
     for (int i = 0; i < 4; ++i) res.FontHandleCache[i].resize(80, 0);
     t_.colourTable.assign(static_cast<size_t>(colourCount_), 0);
+    int fields = gSystemDatabase.GetFieldCount(kColourType);
     for (int i = 0; i < colourCount_; ++i) {
-      auto channel = [&](int field) { return std::clamp(gSystemDatabase.GetInt(kColourType, i, field), 0, 255); };
+      auto channel = [&](int field) {
+        return field < fields ? std::clamp(gSystemDatabase.GetInt(kColourType, i, field), 0, 255) : 0;
+      };
       t_.colourTable[static_cast<size_t>(i)] = static_cast<int>(DxColorValue(channel(0), channel(1), channel(2)));
     }
   }

@@ -66,7 +66,7 @@ TEST_F(MessageWindowTest, OpenDelayCountsUpdates) {
   for (int delay : {0, 1, 3}) {
     MessageWindow w;
     gSystemState.messageOpenDelay = delay;
-    gScreen.pendingMessageText = "x";
+    gScreen.pendingMessageText.assign(1, 'x');
     Frame(w);
     int frames = 0;
     while (w.text.revealed == 0 && frames < 10) {

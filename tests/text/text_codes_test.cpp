@@ -162,8 +162,8 @@ TEST(CodeArguments, DecodedArgumentsStayInTheirRanges) {
 }
 
 TEST(CodeConversions, UpgradeLegacyCodes) {
-  EXPECT_EQ(UpgradeLegacyTextCodes("A" + Bytes({1, 2, 0x0e, 0x0e, 0x10, 1}) + "B"),
-            "A" + Bytes({1, 6, 2, 0x0e, 0x0e, 0x10, 1}) + "B");
+  EXPECT_EQ(UpgradeLegacyTextCodes(Bytes({'A', 1, 2, 0x0e, 0x0e, 0x10, 1, 'B'})),
+            Bytes({'A', 1, 6, 2, 0x0e, 0x0e, 0x10, 1, 'B'}));
   EXPECT_EQ(UpgradeLegacyTextCodes(Bytes({1, 1})), Bytes({1, 2, 1}));
   EXPECT_EQ(UpgradeLegacyTextCodes(Bytes({1, 0x1f})), Bytes({1, 2, 1}));
   EXPECT_EQ(UpgradeLegacyTextCodes(Bytes({1, 0x30})), Bytes({1, 0x30}));

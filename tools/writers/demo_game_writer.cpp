@@ -204,7 +204,7 @@ void AddImages(Files& files) {
   AddImage(files, kTitlePicture, TitlePicture());
   AddImage(files, kLoadingGauge, LoadingGauge());
   AddImage(files, kWindowSkin, WindowSkin());
-  AddImage(files, kPageCursor, CursorSheet(4, 16));
+  AddImage(files, kPageCursor, DemoPageCursor());
   AddImage(files, kChoiceCursor, CursorSheet(2, 24));
   AddImage(files, kTransitionRule, WipeRule());
   AddDemoPictureImages(files);
@@ -323,11 +323,11 @@ Database SystemDatabase() {
   AddType(db, "Transitions", {{"File", kText}}, 1);
   SetEntry(db, 0, "Diagonal wipe", {kTransitionRule}, {});
   // 12: text colours (red, green, blue).
-  AddType(db, "Text colours", {{"Red", kInt}, {"Green", kInt}, {"Blue", kInt}}, 13);
-  static const int kColours[13][3] = {{255, 255, 255}, {255, 80, 80},  {80, 255, 80},   {80, 160, 255}, {255, 255, 80},
+  AddType(db, "Text colours", {{"Red", kInt}, {"Green", kInt}, {"Blue", kInt}}, 14);
+  static const int kColours[14][3] = {{255, 255, 255}, {255, 80, 80},  {80, 255, 80},   {80, 160, 255}, {255, 255, 80},
                                       {255, 80, 255},  {80, 255, 255}, {160, 160, 160}, {255, 160, 60}, {180, 120, 255},
-                                      {255, 255, 255}, {40, 40, 40},   {0, 0, 0}};
-  for (int i = 0; i < 13; ++i) SetEntry(db, i, "Colour " + std::to_string(i), {}, {kColours[i][0], kColours[i][1], kColours[i][2]});
+                                      {255, 255, 255}, {40, 40, 40},   {0, 0, 0},       {255, 230, 160}};  // 13: ruby
+  for (int i = 0; i < 14; ++i) SetEntry(db, i, "Colour " + std::to_string(i), {}, {kColours[i][0], kColours[i][1], kColours[i][2]});
   AddType(db, "Fog", {{"File", kText}}, 1);
   // 14..23: the sizes of the ten variable sets (normal variables first).
   for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 100 : 20);
@@ -378,8 +378,9 @@ EventCommand Message(const std::string& text) { return Command({101}, {text}); }
 EventCommand Comment(const std::string& text) { return Command({103}, {text}); }
 EventCommand Wait(int frames) { return Command({180, frames}); }
 
+// The commands followed by the end command (terminating in place would turn the last one into it).
 std::vector<EventCommand> Script(std::vector<EventCommand> commands) {
-  TerminateCommandList(commands);
+  commands.push_back(MakeEndCommand());
   return commands;
 }
 
@@ -501,7 +502,7 @@ MapData FieldMap() {
   }
   for (int i = 0; i < 6; ++i) map.SetTile(1, 15 + i * 3, 4 + (i % 2) * 2, kChipRock);
 
-  EventPage sign = Page(kActionButton, {Message("Welcome to the Grux demo!\nThe field is larger than the screen: walk around.")});
+  EventPage sign = Page(kActionButton, {Message(kSignText)});
   sign.tileGraphicId = kChipSign;
 
   EventPage villagerFirst = Page(kActionButton, {Message("Good morning!"), Comment("Greeting: common event 0"), Wait(10)});
@@ -542,6 +543,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddMaps(files);
   AddImages(files);
   AddSounds(files);
+  AddDemoTextFiles(files);
   return files;
 }
 

@@ -40,6 +40,12 @@ inline constexpr const char* kFieldMapFile = "MapData/demo_field.mps";
 inline constexpr const char* kThemeMusic = "BGM/demo_theme.wav";
 inline constexpr const char* kWindSound = "BGS/demo_wind.wav";
 
+// The sign's words: an icon, a colour, Western and Japanese text and ruby.
+inline constexpr const char* kSignText =
+    "\\i[1]Welcome to the \\c[2]Grux\\c[0] demo!\nようこそ、\\r[湖,みずうみ]の村へ。";
+// Icon 1's colour (opaque 24 x 24 squares; icons 2 and 3 are green and blue).
+constexpr uint32_t kIcon1Colour = 0xFFE04040u;
+
 // Base tile-set chips (8 per row of the tile-set image).
 enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipFlowers = 3, kChipRock = 4,
             kChipTreeTop = 5, kChipTreeTrunk = 6, kChipSign = 7, kChipCount = 16 };
@@ -78,6 +84,11 @@ BasicDataFile DemoBasicData();
 
 // Every file of the demo's data folder, paths relative to it ("BasicData/Game.dat", ...).
 std::vector<ArchiveInputFile> BuildDemoGameFiles();
+
+// The text parts of the demo (demo_text.cpp): icons 1..3 with their list file.
+void AddDemoTextFiles(std::vector<ArchiveInputFile>& files);
+// The page cursor: 4 cells of 16 x 16 stacked vertically.
+RgbaImage DemoPageCursor();
 
 // Writes the files below `dataFolder` (which ends in "/"); false when one cannot be written.
 bool WriteDemoGame(const std::string& dataFolder);
