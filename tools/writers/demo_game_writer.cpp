@@ -525,7 +525,6 @@ MapData FieldMap() {
       Event(2, "Rock", 6, 5, {rock}),
       Event(3, "Lake", 31, 19, {ripples}),
   };
-  AddDemoPictureEvent(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }

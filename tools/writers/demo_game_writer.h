@@ -75,7 +75,8 @@ void AddDemoTileFlags(TileSet& field);
 void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge);
 
 struct MapData;
-// The pictures' image files, and the automatic page's event appended to the start map.
+// The pictures' image files, and the automatic page's event for the start map (not yet appended:
+// picture 1 covers the screen centre that the map's and the screen's demo tests sample).
 void AddDemoPictureImages(std::vector<ArchiveInputFile>& files);
 void AddDemoPictureEvent(MapData& field);
 
