@@ -207,6 +207,7 @@ void AddImages(Files& files) {
   AddImage(files, kPageCursor, DemoPageCursor());
   AddImage(files, kChoiceCursor, CursorSheet(2, 24));
   AddImage(files, kTransitionRule, WipeRule());
+  AddDemoPictureImages(files);
 }
 
 // --- Sounds ---------------------------------------------------------------------------------

@@ -60,6 +60,14 @@ constexpr int kHedgeColumn = 9;
 constexpr int kLakeNorthX = 31;
 constexpr int kLakeNorthY = 14;
 
+// Pictures (demo_pictures.cpp): a 128 x 128 image of four coloured quadrants (top left, top
+// right, bottom left, bottom right), shown by an automatic page of the start map that runs once.
+inline constexpr const char* kQuadrantsPicture = "Picture/demo_quadrants.png";
+inline constexpr uint32_t kQuadrantColours[4] = {0xFFDC2828u, 0xFF28C83Cu, 0xFF283CDCu, 0xFFE6D228u};
+constexpr int32_t kPicturesShownVariable = 2000050;  // normal variable 50
+constexpr int kSquareX = 40, kSquareY = 40;           // picture 2, a red 64 x 32 square
+constexpr int kWindowX = 400, kWindowY = 360;         // picture 3, a 200 x 80 window
+
 }  // namespace demo
 
 // The walking features of the field map (demo_map.cpp).
@@ -78,6 +86,12 @@ constexpr int kDemoParallelCounter = 51;  // counted to 10 by the parallel page,
 }  // namespace demo
 void AddDemoInterpreterCommonEvents(std::vector<CommonEvent>& events);
 void AddDemoInterpreterMapEvents(std::vector<MapEventRecord>& events);
+
+struct MapData;
+// The pictures' image files, and the automatic page's event for the start map (not yet appended:
+// picture 1 covers the screen centre that the map's and the screen's demo tests sample).
+void AddDemoPictureImages(std::vector<ArchiveInputFile>& files);
+void AddDemoPictureEvent(MapData& field);
 
 // The demo's "Game.dat" content.
 BasicDataFile DemoBasicData();
