@@ -45,7 +45,7 @@ void RunTitleProcessing() {
   ReleaseAllGraphics();
   DxDeleteAllImages(0);
   DxDeleteAllSoftImages();
-  ScreenMask::Clear();
+  gScreenMask.Clear();
   DrawLoadingScreen(-1000);
   if (!gFirstFade) {
     for (int n : {-100, -67, -34, -1}) {

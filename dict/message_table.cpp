@@ -752,6 +752,8 @@ constexpr MessageEntry kMessageTable[] = {
      "Attempted to load save data made by a newer executable.\nIt cannot be read, so the save file is renamed."},
     {"【ダウンロード】「http://」または「https://」から始まるURL以外を開くことはできません。",
      "[Download] Only URLs that begin with \"http://\" or \"https://\" can be opened."},
+    {"文字列の展開結果が64MBを超えたため、それ以上の文字は挿入されません。",
+     "The expanded text exceeded 64 MB; nothing more is inserted into it."},
 };
 
 }  // namespace

@@ -193,6 +193,24 @@ TEST_F(GameRun, DataFolderRunsUntilTerminatedAndWritesSettings) {
   EXPECT_FALSE(fs::exists(root / "Game_ErrorLog.txt"));
 }
 
+// An auto-start common event that always holds and ends at once restarts until the command
+// guard of the frame reports it; the overlay then waits, and SIGTERM still ends the game orderly.
+TEST_F(GameRun, EndlessAutoStartReachesTheGuardAndEndsOnTerminate) {
+  std::vector<ArchiveInputFile> files = BuildDemoGameFiles();
+  CommonEvent endless;
+  endless.trigger = 0x21;  // auto-start while 0 == 0
+  endless.conditionVariable = 0;
+  endless.commands = {MakeEndCommand()};
+  for (ArchiveInputFile& f : files)
+    if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile({endless});
+  WriteFiles("Data", files);
+  RunResult r = Run({}, 2500);
+  EXPECT_FALSE(r.signalled) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  std::string log = Read("Game_ErrorLog.txt");
+  EXPECT_TRUE(log.find("5 000 000") != std::string::npos || log.find("500万回") != std::string::npos) << log << r.stderrText;
+}
+
 TEST_F(GameRun, ArchiveBesideTheExecutable) {
   MakeArchive("Data.grux", 300);
   RunResult r = Run({}, 1500);
