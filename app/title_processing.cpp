@@ -69,6 +69,7 @@ void RunTitleProcessing() {
   DxSetCursorVisible(gKeyConfig.mouseCursorVisible != 0 ? 1 : 0);
 
   gCommonEventIdsByName.clear();
+  gImportedCommonFiles.clear();
   gCommonEvents = CommonEventList();
   DrawLoadingScreen(33);
   if (!LoadCommonEvents("BasicData/CommonEvent.dat")) ShutdownApplication();

@@ -150,6 +150,12 @@ struct EventInterpreter {
   bool CmdCallEvent();
   bool CmdReserveEvent();
   bool CmdCallEventByName();
+  // Shared by the message and flow handlers: the message hand-over, the choice window's
+  // opening (false when it took the cancel case at once) and the two loop exits.
+  void ShowMessageText(const std::string& text);
+  bool OpenChoices(const EventCommand& command);
+  void BreakLoop();
+  void ContinueLoop();
   // Variables
   bool CmdVariableOperation();
   bool CmdStringOperation();

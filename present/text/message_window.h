@@ -30,12 +30,14 @@ struct MessageWindow {
   void Destroy();
 };
 
+// Least form until the choice window lands: it takes the rows and chooses the first.
 struct ChoiceWindow {
   void LoadCursor();
   void Update();
   void DrawFrame();
   void Close();
   void Destroy();
+  bool open = false;  // the window has taken the rows and not yet closed
 };
 
 extern MessageWindow* gCurrentMessageWindow;
