@@ -8,6 +8,9 @@
 #include "data/common_event.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
+#include "tools/writers/media_writer.h"
+#include "data/map_data.h"
+#include "data/tile_set.h"
 
 namespace demo {
 
@@ -52,9 +55,19 @@ enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipFlowers = 3, kCh
 // Autotile numbers (slot n - 1 of the tile set's images; 1 is the empty tile).
 constexpr int kWater = 2;
 constexpr int kHedge = 3;
+// Walking features (demo_map.cpp): chips of the tile set's second row, the hedge column that
+// crosses the start row west of the start, and the path cell straight above the lake.
+enum MapChip { kChipFence = 8, kChipQuarterStone = 9, kChipCounter = 10, kChipPier = 11, kChipTallGrass = 12 };
+constexpr int kHedgeColumn = 9;
+constexpr int kLakeNorthX = 31;
+constexpr int kLakeNorthY = 14;
 
 }  // namespace demo
 
+// The walking features of the field map (demo_map.cpp).
+void DrawDemoMapChips(RgbaImage& image);
+void AddDemoTileFlags(TileSet& field);
+void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge);
 // Appends the start-up common event that greets the player (demo_flow.cpp).
 void AddDemoStartUp(std::vector<CommonEvent>& events);
 
