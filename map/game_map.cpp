@@ -56,9 +56,9 @@ int QuarterBit(int64_t px, int64_t py) {
 
 }  // namespace
 
-void GameMap::Construct() { Reset(); }
-
-void GameMap::Reset() {
+// The record's own defaults; the globals that go with the map are reset by Reset only, so that
+// building the global map at start-up touches no other global.
+void GameMap::Construct() {
   mapId = -1;
   displayX = displayY = 0;
   viewTargetX = viewStartX = viewTargetY = viewStartY = 0;
@@ -66,14 +66,18 @@ void GameMap::Reset() {
   viewDuration = viewRemaining = 0;
   viewX = viewY = 0;
   viewZoom = 100;
-  gEventsNeedRefresh = false;
   frameCounter = 0;
   shakeWaveX = MapShakeWave();
   shakeWaveY = MapShakeWave();
   mapShakeX = mapShakeY = 0;
   events.clear();
-  gCommonEventSlots.clear();
   savedInts.clear();
+}
+
+void GameMap::Reset() {
+  Construct();
+  gEventsNeedRefresh = false;
+  gCommonEventSlots.clear();
 }
 
 void GameMap::Setup(int id) {
@@ -129,7 +133,7 @@ void GameMap::Setup(int id) {
       gSystemState.panoramaImage = v;
     } else if (v == -3 && fields >= 8) {
       std::string s = gSystemDatabase.GetString(0, id, 7);
-      s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+      std::erase(s, '\r');
       std::vector<std::string> lines;
       size_t start = 0;
       for (;;) {
