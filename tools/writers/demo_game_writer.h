@@ -47,7 +47,7 @@ inline constexpr const char* kDrumEffect = "SE/demo_drum.mp3";
 inline constexpr const char* kScriptedEffect = "SE/x.ogg";
 constexpr int kThemeIntroFrames = 44100;  // at 44100 Hz: 600 Hz, once
 constexpr int kThemeBodyFrames = 88200;   // 750 Hz, looped
-constexpr int kShowcaseWaitFrames = 180;
+constexpr int kShowcaseWaitFrames = 120;
 
 // Base tile-set chips (8 per row of the tile-set image).
 enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipFlowers = 3, kChipRock = 4,
