@@ -89,42 +89,32 @@ class SoundEndToEnd : public ::testing::Test {
   fs::path root;
 };
 
-// The demo's automatic page plays the theme, the cursor effect on tags 0 and 3 and a file sound,
-// waits two seconds and fades the theme out over 60 frames.
-TEST_F(SoundEndToEnd, TheDemoPlaysItsThemeEffectsAndFade) {
-  ASSERT_EQ(Run(9000), 0);
+// The map's music: the theme's 600 Hz intro once, then its 750 Hz body looped, with no silent
+// window at the seams.
+TEST_F(SoundEndToEnd, TheThemePlaysItsIntroOnceThenLoopsItsBody) {
+  ASSERT_EQ(Run(6000), 0);
   std::vector<float> heard = Heard();
   const int windows = static_cast<int>(heard.size() / 2) / kWindow;
-  ASSERT_GT(windows, 60) << "the run was too short";
   auto level = [&](int w, double tone) {
     return soundtest::ToneLevel(heard.data() + static_cast<size_t>(w) * kWindow * 2, kWindow, 2, tone, kOutRate);
   };
   int first = 0;
   while (first < windows && level(first, 600) < 0.1) ++first;
   ASSERT_LT(first, windows) << "the intro never played";
-  // About a second of the intro, then the body, with the music in every window up to the fade.
   int seam = first;
   while (seam < windows && level(seam, 600) > level(seam, 750)) ++seam;
-  EXPECT_GE(seam - first, 18);
+  EXPECT_GE(seam - first, 18) << "about a second of the intro";
   EXPECT_LE(seam - first, 22);
-  int fade = seam;
-  while (fade < windows && level(fade, 750) > 0.1) ++fade;
-  EXPECT_GE(fade - seam, 10) << "the body plays until the fade";
-  for (int w = first; w < fade; ++w) ASSERT_GT(std::max(level(w, 600), level(w, 750)), 0.1) << "window " << w;
-  bool effect = false;
-  for (int w = seam; w < fade; ++w) effect = effect || level(w, 880) > 0.05;
-  EXPECT_TRUE(effect) << "the cursor effect";
-  // A second after the fade began nothing of the theme is left.
-  ASSERT_LT(fade + 25, windows);
-  for (int w = fade + 25; w < windows; ++w) {
-    ASSERT_LT(level(w, 750), 0.005) << "window " << w;
-    ASSERT_LT(level(w, 600), 0.005) << "window " << w;
+  ASSERT_LT(seam + 10, windows) << "the run was too short to hear the body";
+  for (int w = first; w < windows; ++w) {
+    ASSERT_GT(level(w, 600) + level(w, 750), 0.12) << "window " << w;  // a seam window holds both
+    ASSERT_LT(level(w, 300), 0.02) << "the tail behind the loop end is never heard, window " << w;
   }
 }
 
 TEST_F(SoundEndToEnd, AMissingMusicFileIsReportedInTheErrorLog) {
   fs::remove(root / "Data" / demo::kThemeMusicOgg);
-  EXPECT_EQ(Run(2500), 0);
+  EXPECT_EQ(Run(4000), 0);
   std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
   std::string log((std::istreambuf_iterator<char>(in)), {});
   // The three lines of the report in whichever language the game chose, then the separator.

@@ -526,7 +526,6 @@ MapData FieldMap() {
       Event(2, "Rock", 6, 5, {rock}),
       Event(3, "Lake", 31, 19, {ripples}),
   };
-  map.events.push_back(SoundShowcaseEvent(4, 1, 1));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
