@@ -306,6 +306,7 @@ Database SystemDatabase() {
   std::vector<SoundFile> sounds = Sounds();
   AddType(db, "SE", soundFields, 4);
   for (int i = 0; i < 4; ++i) SetEntry(db, i, sounds[static_cast<size_t>(2 + i)].path, {sounds[static_cast<size_t>(2 + i)].path}, {90, 100, 0});
+  AddSoundRows(db);
   for (const char* unused : {"Reserved 4", "Reserved 5", "Reserved 6"}) AddType(db, unused, {{"Value", kInt}}, 1);
   // 7: start positions (map, x, y in tiles).
   AddType(db, "Start position", {{"Map", kInt}, {"X", kInt}, {"Y", kInt}}, 1);
@@ -546,6 +547,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddImages(files);
   AddSounds(files);
   AddDemoTextFiles(files);
+  AddSoundFiles(files);
   return files;
 }
 
