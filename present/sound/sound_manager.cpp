@@ -10,7 +10,3 @@ void SoundManager::ReleaseSounds(int) {}
 void SoundManager::SizeLoadedTables() {}
 void SoundManager::Reset() {}
 void SoundManager::LoadSoundFile(int, int) {}
-int LoadMidiLibrary() { return 0; }
-void MidiOpenDevice(int) {}
-void MidiClearList() {}
-void MidiStop() {}

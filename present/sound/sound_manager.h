@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "present/sound/midi_adapter.h"
+
 struct SoundManager {
   // The BGM (0) and BGS (1) playing: id (-1 none; -100 none for the reload path; -3 played by
   // file name), file name and the three saved numbers of each.
@@ -20,9 +22,3 @@ struct SoundManager {
 };
 
 extern SoundManager gSoundManager;
-
-// Non-zero when the MIDI library is missing.
-int LoadMidiLibrary();
-void MidiOpenDevice(int device);
-void MidiClearList();
-void MidiStop();
