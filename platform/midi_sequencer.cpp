@@ -23,9 +23,9 @@ std::shared_ptr<const MidiSong> MidiSequencer::Start(std::shared_ptr<const MidiS
     releasePending_ = true;
     return old;
   }
-  int64_t lengthMs = song_->lengthUs / 1000;
-  positionMs = std::clamp<int64_t>(positionMs, 0, lengthMs);
-  positionUs_ = positionMs >= lengthMs ? static_cast<double>(song_->lengthUs) : positionMs * 1000.0;
+  // Clamped before scaling, so a script's INT_MAX cannot overflow; at or beyond the end: the end.
+  positionMs = std::clamp<int64_t>(positionMs, 0, song_->lengthUs / 1000 + 1);
+  positionUs_ = static_cast<double>(std::min(positionMs * 1000, song_->lengthUs));
   shift_ = shift;
   SeekIndex();
   state_ = State::kPlaying;

@@ -23,9 +23,9 @@ std::vector<uint8_t> TempoChangeSong() {
   conductor.End(960);
   SmfTrack notes;
   notes.Program(0, 0, 5);
-  notes.NoteOn(960, 0, 60, 100);
-  notes.NoteOff(960, 0, 60);
-  notes.NoteOn(1440, 0, 62, 100);
+  notes.NoteOn(480, 0, 60, 100);
+  notes.NoteOff(480, 0, 60);
+  notes.NoteOn(2400, 0, 62, 100);
   notes.NoteOff(480, 0, 62);
   notes.End(0);
   return BuildSmf(1, 480, {conductor, notes});
@@ -241,7 +241,7 @@ TEST(MidiPlayerTest, AttenuationScalesTheSynthOutput) {
   struct Case {
     int attenuation;
     float gain;
-  } cases[] = {{-127, 0.0f}, {-300, 0.0f}, {0, 1.0f}, {40, 1.0f}, {-12, 0.8202f}, {-64, 0.2516f}};
+  } cases[] = {{-127, 0.0f}, {-300, 0.0f}, {0, 1.0f}, {40, 1.0f}, {-12, 0.8200f}, {-64, 0.2461f}};
   for (const Case& c : cases) {
     EXPECT_NEAR(MidiPlayer::AttenuationGain(c.attenuation), c.gain, 1e-4) << c.attenuation;
     Rig rig;

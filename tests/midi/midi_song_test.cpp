@@ -23,9 +23,9 @@ std::vector<uint8_t> TempoChangeSong() {
   conductor.End(960);
   SmfTrack notes;
   notes.Program(0, 0, 5);
-  notes.NoteOn(960, 0, 60, 100);   // 500 ms
-  notes.NoteOff(960, 0, 60);       // 1000 ms
-  notes.NoteOn(1440, 0, 62, 100);  // tick 3360 = 2000 + 1440 * 250000 / 480 us = 2750 ms
+  notes.NoteOn(480, 0, 60, 100);   // 500 ms
+  notes.NoteOff(480, 0, 60);       // 1000 ms
+  notes.NoteOn(2400, 0, 62, 100);  // tick 3360 = 2000 + 1440 * 250000 / 480 us = 2750 ms
   notes.NoteOff(480, 0, 62);       // tick 3840 = 3000 ms
   notes.End(0);
   return BuildSmf(1, 480, {conductor, notes});

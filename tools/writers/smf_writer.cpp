@@ -69,7 +69,7 @@ std::vector<uint8_t> BuildDemoSong() {
   SmfTrack conductor;
   conductor.Tempo(0, 500000);         // 120 beats per minute
   conductor.Tempo(4 * kQuarter, 375000);  // 160 from beat 4, at 2 s
-  conductor.End(12 * kQuarter);
+  conductor.End(8 * kQuarter);
 
   SmfTrack melody;
   melody.Program(0, 0, 0);  // piano
