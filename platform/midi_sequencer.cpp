@@ -10,6 +10,9 @@ constexpr int kChannels = 16;
 constexpr int kPercussionChannel = 9;
 // A song shorter than this would loop without time passing: it plays once and ends instead.
 constexpr int64_t kMinLoopUs = 1000;
+// Messages one render call may send beyond one per frame. A song packing more into its time
+// (thousands of notes per millisecond, looped) is slowed down instead of stalling the audio thread.
+constexpr int kMessageAllowance = 2048;
 
 }  // namespace
 
@@ -118,13 +121,20 @@ void MidiSequencer::Render(MidiSynthTarget& synth, float* out, int frames, int r
   }
   if (rate <= 0) rate = 48000;
   const double usPerFrame = 1e6 / rate;
+  int budget = kMessageAllowance + frames;
   int done = 0;
   while (done < frames) {
     int count = frames - done;
     double target = -1;
+    if (state_ == State::kPlaying && budget < 0) {
+      synth.Render(out + 2 * done, count);  // the song waits for the next call
+      break;
+    }
     if (state_ == State::kPlaying) {
       const auto& events = song_->events;
-      while (next_ < events.size() && events[next_].timeUs <= positionUs_) SendEvent(synth, events[next_++]);
+      while (next_ < events.size() && events[next_].timeUs <= positionUs_ && budget-- > 0)
+        SendEvent(synth, events[next_++]);
+      if (budget < 0) continue;  // messages are still due: stall
       if (next_ == events.size() && positionUs_ >= static_cast<double>(song_->lengthUs)) {
         SendReleases(synth);
         if (song_->lengthUs < kMinLoopUs) {
@@ -133,6 +143,7 @@ void MidiSequencer::Render(MidiSynthTarget& synth, float* out, int frames, int r
           continue;
         }
         for (int c = 0; c < kChannels; ++c) synth.Send(static_cast<uint8_t>(0xB0 | c), 121, 0);
+        budget -= 3 * kChannels;
         positionUs_ = std::fmod(positionUs_ - song_->lengthUs, static_cast<double>(song_->lengthUs));
         next_ = 0;
         continue;

@@ -253,3 +253,33 @@ TEST(MidiPlayerTest, AttenuationScalesTheSynthOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Thousands of messages due at once are spread over several render calls instead of one call
+// doing unbounded work on the audio thread; none is lost.
+TEST(MidiPlayerTest, APackedSongSpreadsItsMessagesOverRenderCalls) {
+  SmfTrack t;
+  for (int i = 0; i < 20000; ++i) t.NoteOn(0, i % 16, i % 128, 1 + i % 127);
+  t.End(960);  // 1 s
+  auto synth = std::make_unique<RecordingSynth>(kRate, false);
+  RecordingSynth* counter = synth.get();
+  MidiPlayer player(std::move(synth));
+  std::vector<uint8_t> file = BuildSmf(0, 480, {t});
+  ASSERT_TRUE(player.AddSong(1, file.data(), file.size()));
+  player.Play(1, 0, 0);
+  std::vector<float> out(2 * 480);
+  int64_t before = 0;
+  int calls = 0;
+  while (counter->sent < 20000 && calls < 100) {
+    player.Mix(out.data(), 480, kRate);
+    EXPECT_LE(counter->sent - before, 5000);
+    before = counter->sent;
+    ++calls;
+  }
+  EXPECT_GT(calls, 3);
+  EXPECT_LT(calls, 100);
+  EXPECT_LE(player.GetStatus().positionMs, 10);  // the song waited for its messages
+}
+
+}  // namespace
