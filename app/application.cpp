@@ -27,6 +27,7 @@
 #include "platform/system_services.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
+#include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
 
 namespace {

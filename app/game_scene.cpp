@@ -24,6 +24,7 @@
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
+#include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
 
 GameScene* gGameScene = nullptr;
@@ -317,21 +318,26 @@ void GameScene::UpdateFrame() {
     choiceWindow.LoadCursor();
     messageWindow.Close();
     messageWindow.LoadPageCursor();
-    int soundIds[2] = {gSoundManager.playingId[0], gSoundManager.playingId[1]};
-    gSoundManager.playingId[0] = gSoundManager.playingId[1] = -100;
+    int soundIds[2] = {gSystemState.currentBgmId, gSystemState.currentBgsId};
+    gSystemState.currentBgmId = gSystemState.currentBgsId = -100;
     gScreen.gReloadPending = false;
     gLoadRequested = false;
     for (int kind = 0; kind < 2; ++kind) {
       int type = kind + 1;  // the BGM and BGS lists of the system database
-      int count = std::max(0, gSystemDatabase.GetDataCount(type));
-      const std::string& file = gSoundManager.playingFile[kind];
-      int id = ChooseReloadedSoundId(soundIds[kind], count, !file.empty());
-      if (id == count && type < gSystemDatabase.GetTypeCount()) {
-        gSystemDatabase.ResizeType(type, count + 1);
-        gSystemDatabase.SetString(type, count, 0, file);
-        for (int f = 0; f < 3; ++f) gSystemDatabase.SetInt(type, count, f + 1, gSoundManager.savedNumbers[kind][f]);
-        gSoundManager.LoadSoundFile(kind, count);
-      } else if (id == count) {
+      // A saved sound named by file goes into the first spare row behind the defined ones.
+      int base = std::max(0, gScreen.soundBaseCounts[kind]);
+      const std::string file = kind == 0 ? gSystemState.bgmFileName : gSystemState.bgsFileName;
+      const int* values = kind == 0 ? gSystemState.bgmFileValues : gSystemState.bgsFileValues;
+      int id = ChooseReloadedSoundId(soundIds[kind], base, !file.empty());
+      if (id == base && type < gSystemDatabase.GetTypeCount()) {
+        if (gSystemDatabase.GetDataCount(type) <= base) gSystemDatabase.ResizeType(type, base + 1);
+        gSystemDatabase.SetString(type, base, 0, file);
+        for (int f = 0; f < 3; ++f) gSystemDatabase.SetInt(type, base, f + 1, values[f]);
+        gSoundManager.LoadSoundFile(kind, base, file);
+        auto cached = gSoundFileCache[0].find(gGameFolder + file);
+        gSoundManager.handleById[kind][base] = cached == gSoundFileCache[0].end() ? 0 : cached->second;
+        ++gScreen.soundListAppended[kind];
+      } else if (id == base) {
         id = -1;
       }
       soundIds[kind] = id;

@@ -13,5 +13,10 @@ void SetMixerExtraSource(MixerExtraSource source, void* user);
 int MixerOutputRate();
 // Renders `frames` frames (the same function the audio callback calls); tests call it with no device.
 void MixerRender(float* out, int frames);
+// Publishes every sound change made on the main thread since the last commit, in one step. The
+// frame's presentation calls it; MixerRender calls it itself while no device is open.
+void MixerCommit();
+// Tests: closes the device and renders only through MixerRender from now on, at `rate` Hz.
+void MixerUseNoDevice(int rate);
 
 }  // namespace platform

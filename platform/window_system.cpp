@@ -1,4 +1,6 @@
 // Library life, clocks, message pump, window, screen mode and presentation on SDL2.
+#include "platform/audio_mixer.h"
+#include "platform/audio_voice.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_file.h"
 #include "platform/dx_system.h"
@@ -374,6 +376,7 @@ int DxStartLibrary() {
 }
 
 int DxShutdownLibrary() {
+  platform::CloseAudioDevice();
   WindowState& s = State();
   if (!s.started) {
     if (s.videoProbe) SDL_Quit();
@@ -403,6 +406,7 @@ int DxPumpMessages() {
 int DxIsWindowClosing() { return State().closed ? 1 : 0; }
 
 int DxPresentScreen() {
+  platform::MixerCommit();  // the frame's sound changes reach the mixer with its picture
   WindowState& s = State();
   if (!s.started) return -1;
   if (s.renderer && s.texture) {

@@ -1,16 +1,27 @@
-// Least body until the screen effects land: no captures and no transitions yet.
 #include "present/screen/screen_object.h"
 
 #include "interp/event_interpreter.h"
 
 ScreenObject gScreen;
+std::map<int, int> gPictureWatchNumbers;
+std::set<int> gValueWatchIds;
 
+ScreenObject::ScreenObject() {
+  osVersion.majorVersion = 10;
+  osVersion.platformId = 2;
+  Reset();
+}
+
+void ScreenObject::Reset() {}
 void ScreenObject::CreateCaptureGraphs() {}
+void ScreenObject::ClipMouseCursor(int) {}
+void ScreenObject::LoadTransitionImage(int, int, bool) {}
+bool ScreenObject::PrepareTransition() { return false; }
+bool ScreenObject::StartTransition() { return false; }
 void ScreenObject::DrawCapturedScreen() {}
 void ScreenObject::DrawTransition() {}
 void ScreenObject::ClearTransition() {}
 void ScreenObject::Tick() {}
-void ScreenObject::ClipMouseCursor(int) {}
 
 void ScreenObject::RegisterMessageWait(int kind, EventInterpreter* record) {
   messageWaitKind = kind;

@@ -1,43 +1,133 @@
-// The one screen object: scene state, reload and transfer requests, window waits, captures and
-// the transition. Fields other subsystems read and write are public.
+// The one screen object: scene state, the message and choice hand-over and window waits, reload
+// and transfer requests, the transition with its rule image and captures, the frozen map
+// display and the mouse confinement. Nothing of it is saved with the game. Fields other
+// subsystems read and write are public.
+//
+// Names the shell used before this record was complete, with the names other notes use:
+//   transferRequested = transferPending, soundBaseCounts = soundListBase,
+//   tileSetReloadRequested = tileImagesReload, eventGraphicsReload = characterImagesReload,
+//   captionRefreshState = captionRefresh, mouseClipOption = mouseClipAllowed (system variable 69),
+//   mouseClipSecond = mouseClipOn (system variable 70).
+// Kept as globals of the shell rather than fields: gCommandsThisFrame, gRunningInterpreter,
+// the frame times (gFrameTimes), the owed milliseconds (gExtraFrameWaitMs) and the play clock
+// base (gPlayTimeStampMs).
 #pragma once
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 
 struct EventInterpreter;
 
+// The operating system's version record as the text code reads it (148 bytes).
+struct OsVersionInfo {
+  uint32_t size = 148;
+  uint32_t majorVersion = 0;
+  uint32_t minorVersion = 0;
+  uint32_t buildNumber = 0;
+  uint32_t platformId = 0;  // 2: the NT family
+  char servicePack[128] = {};
+};
+
 struct ScreenObject {
+  // --- Scene, message and choice hand-over ---
   int gSceneState = 0;  // 1 running, 0 back to title, -1 quit
-  bool gReloadPending = false;
-  // Transfer request: target map id and position in half tiles.
+  std::string pendingMessageText;   // taken by the message window when it opens
+  std::string transitionImageFile;  // full path of the rule image (empty: plain fade)
+  std::string pendingChoiceText;    // each row followed by "\n"
+  int messageWaitKind = -1;         // -1 nobody waits; 1 an event interpreter waits
+  int choiceCount = 0;
+  int choiceCancelIndex = 0;  // -1 cancel disabled, -2 separate cancel case, 0.. that row
+  int choiceOptions = 0;      // bit 0 left key closes, bit 1 right key, bit 2 forced close delivers
+  int choiceWaitIndent = -1;  // branch-state slot of the waiting choice command; -1 none
+  int gReservedCommonEvent = -1;
+  bool windowOpen = false;
   bool transferRequested = false;
-  int transferMapId = 0;
+  bool transitionActive = false;
+  int transferMapId = 0;  // target of the pending transfer; position in half tiles
   int transferX = 0;
   int transferY = 0;
-  bool windowOpen = false;
-  bool screenFrozen = false;
-  bool transitionOnly = false;
+  // The interpreters waiting for the message and the choice window. An interpreter revokes its
+  // registration when it is destroyed or replaced.
+  EventInterpreter* messageWaitRecord = nullptr;
+  EventInterpreter* choiceWaitRecord = nullptr;
+  bool messageWithChoices = false;
+  bool closeMessageWithChoices = false;
+  bool screenFrozen = false;  // captured for a transition: nothing is drawn until it starts
+  bool transitionWaits = false;
+  bool transitionFade = true;  // transition settings: plain fade (else wipe through the rule)
+  int transitionCounter = 20;
+  int transitionDuration = 20;
+  int transitionRuleImage = 0;  // 0 none
+  int captureImage = -1;        // made by CreateCaptureGraphs
+  bool transitionOnly = false;  // only the transition is drawn (fade out, then in)
+  bool gReloadPending = false;
+  int frozenScreenImage = -1;   // made by CreateCaptureGraphs
+  int messageWindowOpen = 0;    // system variable 12
+  bool messageFullyShown = false;
+  bool gForceCloseMessage = false;
+  int choiceCursorPublished = -1;  // system variable 20
+  bool gForceCloseChoice = false;
+  OsVersionInfo osVersion;
+  std::string lastMessageText;
+  std::string choiceTexts[10];
+
+  // --- Kept here for other subsystems ---
+  int captionRefreshState = 0;  // -10 forces a refresh of the caption line
+  int framesCounted = 0;
   bool tileSetReloadRequested = false;
   bool eventGraphicsReload = false;
+  int textInputActive = 0;
+  bool midiPaused = false;
+  int clockMode = 0;
+  int clockValue = 0;
+  int soundBaseCounts[3] = {0, 0, 0};  // BGM, BGS, SE lists less their 10 spare entries
+  int soundListAppended[3] = {0, 0, 0};
+  bool panoramaChanged = false;
+  bool fogChanged = false;
+  int bgmSetting = 0;
+  int bgsSetting = 0;
+  int legacyTextLayout = 0;  // 1 for data of version 202 and older (Reset)
+  int lastSoundFileVolume = 0;
+  int mouseClipSecond = 1;  // confinement switched on (system variable 70)
+  int mouseClipOption = 0;  // confinement allowed by the game (system variable 69)
+  int downloadStatus = 0;   // system variable 51
+  bool mapStateLoaded = false;
+  std::string lastErrorText;
+  bool tileAnimationFlag = true;
+  int tileDrawArea = 0;
+  int tileDrawCache[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
+  int runningTransitionKind = -1;  // 1 plain fade, 0 rule wipe, -1 none
+  int runningRuleImage = -1;
+  int transitionRemaining = -1;  // frames left, one step ahead of transitionCounter
+  int runningDuration = -1;
+  int debugRequest = 0;
+  void* panoramaState = nullptr;
+  void* fogState = nullptr;
+
+  // --- Kept by the shell ---
   bool loadMapOnReload = false;
   bool clearScreenRequested = false;
-  int captionRefreshState = 0;
-  std::string lastErrorText;
-  int mouseClipOption = 0;
-  int mouseClipSecond = 0;
-  int soundBaseCounts[3] = {0, 0, 0};  // BGM, BGS, SE lists less their 10 spare entries
-  // The interpreters waiting for the message and the choice window (-1 and null: none). An
-  // interpreter revokes its registration when it is destroyed or replaced.
-  int messageWaitKind = -1;
-  EventInterpreter* messageWaitRecord = nullptr;
-  int choiceWaitIndent = -1;
-  EventInterpreter* choiceWaitRecord = nullptr;
 
+  ScreenObject();
+
+  void Reset();
+  // Makes the two full-screen capture images anew (the old ones deleted).
   void CreateCaptureGraphs();
-  void DrawCapturedScreen();
+  // Option -1 keeps mouseClipSecond, other values set it (clamped to 0..1); then confines or frees.
+  void ClipMouseCursor(int option);
+  // The transition settings: id 0 and up a rule image of the system database, -2 reload of the
+  // kept rule file, other negatives a plain fade.
+  void LoadTransitionImage(int id, int duration, bool waits);
+  // Captures the screen for a transition; false (nothing done) while a window is open or a
+  // transition runs.
+  bool PrepareTransition();
+  // Starts the prepared transition (preparing first when needed); false while one runs.
+  bool StartTransition();
+  void Tick();
   void DrawTransition();
   void ClearTransition();
-  void Tick();
-  void ClipMouseCursor(int mode);
+  void DrawCapturedScreen();
   // kind 1: an event interpreter waits for the message window; (-1, null) clears.
   void RegisterMessageWait(int kind, EventInterpreter* record);
   // The message window closed: a waiting interpreter goes on.
@@ -48,3 +138,8 @@ struct ScreenObject {
 };
 
 extern ScreenObject gScreen;
+
+// The debug watch lists; they last for the run of the program. Picture numbers map to 1 (a set
+// in the form the picture watch reads); variable ids are the mapped ids the stores compare.
+extern std::map<int, int> gPictureWatchNumbers;
+extern std::set<int> gValueWatchIds;

@@ -1,0 +1,25 @@
+// Encoded sound files for tests and the demo game: Ogg Vorbis (with comment tags), Ogg Opus,
+// WAV, AIFF, FLAC and MP3, from float samples.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class AudioFormat { Wav, Aiff, Flac, Mp3, OggVorbis, OggOpus };
+
+// One stretch of a test signal: a sine of `frequency` Hz (0: silence) for `frames` frames.
+struct ToneSegment {
+  double frequency = 0;
+  int frames = 0;
+};
+
+// Interleaved samples of the segments one after the other, the same on every channel; amplitude
+// 0..1. Phase runs on across segments, so the seams make no click.
+std::vector<float> MakeToneSamples(const std::vector<ToneSegment>& segments, int channels, int rate,
+                                   float amplitude = 0.5f);
+
+// The file image; empty when the format cannot be written here. `comments` ("LOOPSTART", "44100")
+// go into the Vorbis comment header (other formats ignore them).
+std::vector<uint8_t> EncodeAudio(AudioFormat format, const std::vector<float>& samples, int channels, int rate,
+                                 const std::vector<std::pair<std::string, std::string>>& comments = {});
