@@ -522,6 +522,8 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     bgmFadeInFrom = 0;
     gScreen.bgmSetting = 0;
     st.bgmFileName.clear();
+    // The music before fades out as for a stop; without a fade it would play on unowned.
+    bgmFadeLeft = bgmFadeLength = FadeCount(fade);
     return;
   }
   bgmHandle = HandleOf(0, id);
