@@ -88,6 +88,7 @@ void MidiPlayer::Mix(float* out, int frames, int rate) {
     if (lock.owns_lock()) {
       sequencer_.Render(*synth_, block_, count, rate);
     } else {
+      synth_->SetRate(rate);
       synth_->Render(block_, count);
     }
     // A linear ramp to the new gain over the block, so volume steps do not click.

@@ -120,6 +120,7 @@ void MidiSequencer::Render(MidiSynthTarget& synth, float* out, int frames, int r
     resetPending_ = false;
   }
   if (rate <= 0) rate = 48000;
+  synth.SetRate(rate);
   const double usPerFrame = 1e6 / rate;
   int budget = kMessageAllowance + frames;
   int done = 0;

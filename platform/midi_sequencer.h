@@ -17,6 +17,8 @@ class MidiSynthTarget {
   virtual void Send(uint8_t status, uint8_t data1, uint8_t data2) = 0;
   // Writes `frames` stereo frames (2 x frames floats) into `out`, overwriting it.
   virtual void Render(float* out, int frames) = 0;
+  // The output rate the frames are wanted at (called before each Render; usually unchanged).
+  virtual void SetRate(int) {}
 };
 
 class MidiSequencer {

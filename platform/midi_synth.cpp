@@ -41,7 +41,8 @@ bool FileReadable(const char* path) {
 
 class FluidSynthTarget final : public MidiSynthTarget {
  public:
-  FluidSynthTarget(fluid_settings_t* settings, fluid_synth_t* synth) : settings_(settings), synth_(synth) {}
+  FluidSynthTarget(fluid_settings_t* settings, fluid_synth_t* synth, int rate)
+      : settings_(settings), synth_(synth), rate_(rate) {}
   ~FluidSynthTarget() override {
     delete_fluid_synth(synth_);
     delete_fluid_settings(settings_);
@@ -65,9 +66,21 @@ class FluidSynthTarget final : public MidiSynthTarget {
     fluid_synth_write_float(synth_, frames, out, 0, 2, out, 1, 2);
   }
 
+  // The mixer's rate is fixed once its device is open; this follows a test's or a reopened
+  // device's rate, so pitch and timing stay right.
+  void SetRate(int rate) override {
+    if (rate == rate_ || rate <= 0) return;
+    rate_ = rate;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth_, static_cast<float>(rate));
+#pragma GCC diagnostic pop
+  }
+
  private:
   fluid_settings_t* settings_;
   fluid_synth_t* synth_;
+  int rate_;
 };
 
 }  // namespace
@@ -77,7 +90,8 @@ std::unique_ptr<MidiSynthTarget> CreateFluidSynth(const char* soundfontPath, int
   if (soundfontPath == nullptr || !FileReadable(soundfontPath)) return nullptr;
   fluid_settings_t* settings = new_fluid_settings();
   if (settings == nullptr) return nullptr;
-  fluid_settings_setnum(settings, "synth.sample-rate", rate > 0 ? rate : 48000);
+  if (rate <= 0) rate = 48000;
+  fluid_settings_setnum(settings, "synth.sample-rate", rate);
   fluid_settings_setnum(settings, "synth.gain", kSynthGain);
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
   // Only the audio thread touches the synth once it is made, so its own locking is not needed.
@@ -92,7 +106,7 @@ std::unique_ptr<MidiSynthTarget> CreateFluidSynth(const char* soundfontPath, int
     delete_fluid_settings(settings);
     return nullptr;
   }
-  return std::make_unique<FluidSynthTarget>(settings, synth);
+  return std::make_unique<FluidSynthTarget>(settings, synth, rate);
 }
 
 MidiPlayer* OpenMidiPlayer() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/midi_player.h"
+#include "tests/sound/sound_test_support.h"
 #include "tools/writers/smf_writer.h"
 
 namespace {
@@ -11,16 +12,10 @@ namespace {
 constexpr int kRate = 48000;
 constexpr const char* kSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-// Power of one frequency in the left channel of interleaved stereo samples (Goertzel).
-double Power(const std::vector<float>& stereo, size_t from, size_t frames, double frequency) {
-  double k = 2.0 * std::cos(2.0 * M_PI * frequency / kRate);
-  double s1 = 0, s2 = 0;
-  for (size_t i = from; i < from + frames; ++i) {
-    double s = stereo[2 * i] + k * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  return (s1 * s1 + s2 * s2 - k * s1 * s2) / static_cast<double>(frames * frames);
+// Power of one frequency in the left channel of interleaved stereo samples.
+double Power(const std::vector<float>& stereo, size_t from, size_t frames, double frequency, int rate = kRate) {
+  double level = soundtest::ToneLevel(stereo.data() + 2 * from, static_cast<int>(frames), 2, frequency, rate);
+  return level * level;
 }
 
 double Peak(const std::vector<float>& stereo, size_t from, size_t frames) {
@@ -43,11 +38,13 @@ std::vector<uint8_t> OneNote(int key) {
 
 struct SynthRig {
   platform::MidiPlayer player;
-  SynthRig() : player(platform::CreateFluidSynth(kSoundfont, kRate)) {}
+  int rate;
+  // The synth is made at 48 kHz; `mixRate` is the rate the mixer asks for.
+  explicit SynthRig(int mixRate = kRate) : player(platform::CreateFluidSynth(kSoundfont, kRate)), rate(mixRate) {}
   std::vector<float> Render(int ms) {
-    std::vector<float> out(static_cast<size_t>(kRate / 1000 * ms) * 2, 0.0f);
+    std::vector<float> out(static_cast<size_t>(rate / 1000 * ms) * 2, 0.0f);
     for (size_t at = 0; at < out.size() / 2; at += 512)
-      player.Mix(out.data() + 2 * at, static_cast<int>(std::min<size_t>(512, out.size() / 2 - at)), kRate);
+      player.Mix(out.data() + 2 * at, static_cast<int>(std::min<size_t>(512, out.size() / 2 - at)), rate);
     return out;
   }
 };
@@ -61,20 +58,21 @@ TEST(MidiRenderTest, MissingSoundfontMakesNoSynth) {
 // far above the power a semitone to either side.
 TEST(MidiRenderTest, ANoteSoundsAtItsPitch) {
   struct Case {
-    int key, shift;
-  } cases[] = {{69, 0}, {60, 0}, {69, 3}};
+    int key, shift, rate;
+  } cases[] = {{69, 0, kRate}, {60, 0, kRate}, {69, 3, kRate}, {69, 0, 44100}};
   for (const Case& c : cases) {
-    SynthRig rig;
+    SynthRig rig(c.rate);
     std::vector<uint8_t> song = OneNote(c.key);
     ASSERT_TRUE(rig.player.AddSong(1, song.data(), song.size()));
     ASSERT_TRUE(rig.player.Play(1, 0, c.shift));
     std::vector<float> out = rig.Render(600);
-    size_t from = kRate / 5, frames = kRate / 5;  // 200..400 ms, past the attack
+    size_t from = c.rate / 5, frames = c.rate / 5;  // 200..400 ms, past the attack
     EXPECT_GT(Peak(out, from, frames), 0.01) << c.key;
     double f = KeyFrequency(c.key + c.shift);
-    double at = Power(out, from, frames, f);
-    EXPECT_GT(at, 20 * Power(out, from, frames, f * std::pow(2.0, 1 / 12.0))) << c.key << " " << c.shift;
-    EXPECT_GT(at, 20 * Power(out, from, frames, f / std::pow(2.0, 1 / 12.0))) << c.key << " " << c.shift;
+    double semitone = std::pow(2.0, 1 / 12.0);
+    double at = Power(out, from, frames, f, c.rate);
+    EXPECT_GT(at, 20 * Power(out, from, frames, f * semitone, c.rate)) << c.key << " " << c.shift << " " << c.rate;
+    EXPECT_GT(at, 20 * Power(out, from, frames, f / semitone, c.rate)) << c.key << " " << c.shift << " " << c.rate;
   }
 }
 
