@@ -56,7 +56,7 @@ class MidiPlayer {
   static void MixSource(float* out, int frames, int rate, void* user);
 
  private:
-  static constexpr int kBlockFrames = 256;
+  static constexpr int kBlockFrames = 1024;  // the mixer's buffer: one synth call per buffer
 
   std::unique_ptr<MidiSynthTarget> synth_;
   std::map<int, std::shared_ptr<const MidiSong>> songs_;  // main thread only
