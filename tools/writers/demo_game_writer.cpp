@@ -247,7 +247,7 @@ void AddSounds(Files& files) {
 
 BasicDataFile DemoBasicData() {
   BasicDataFile basic = DefaultBasicDataFile();
-  basic.settings[3] = 0;   // no MIDI
+  basic.settings[3] = 1;   // MIDI
   basic.settings[20] = 1;  // English messages
   basic.settings[33] = 3;  // the loading screen fades in and out
   basic.texts[0] = kTitle;
@@ -299,6 +299,7 @@ Database SystemDatabase() {
       {"File", kText}, {"Volume", kInt}, {"Tempo", kInt}, {"Loop start", kInt}};
   AddType(db, "BGM", soundFields, 1);
   SetEntry(db, 0, "Theme", {kThemeMusic}, {80, 100, 0});
+  AddMidiRows(db);
   AddType(db, "BGS", soundFields, 1);
   SetEntry(db, 0, "Wind", {kWindSound}, {60, 100, 0});
   std::vector<SoundFile> sounds = Sounds();
@@ -520,6 +521,7 @@ MapData FieldMap() {
       Event(2, "Rock", 6, 5, {rock}),
       Event(3, "Lake", 31, 19, {ripples}),
   };
+  map.events.push_back(MidiShowcaseEvent(5, 2, 1));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
@@ -537,6 +539,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddMaps(files);
   AddImages(files);
   AddSounds(files);
+  AddMidiFiles(files);
   return files;
 }
 

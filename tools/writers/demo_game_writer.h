@@ -35,6 +35,13 @@ inline constexpr const char* kTransitionRule = "SystemFile/demo_wipe.png";
 inline constexpr const char* kFieldMapFile = "MapData/demo_field.mps";
 inline constexpr const char* kThemeMusic = "BGM/demo_theme.wav";
 inline constexpr const char* kWindSound = "BGS/demo_wind.wav";
+// The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row and the showcase's
+// frame counts.
+inline constexpr const char* kMidiSong = "BGM/demo_song.mid";
+constexpr int kMidiSongRow = 1;
+constexpr int kMidiPlayFrames = 120;
+constexpr int kMidiPauseFrames = 60;
+constexpr int kMidiFadeFrames = 60;
 
 // Base tile-set chips (8 per row of the tile-set image).
 enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipFlowers = 3, kChipRock = 4,
@@ -43,6 +50,16 @@ enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipFlowers = 3, kCh
 constexpr int kWater = 2;
 constexpr int kHedge = 3;
 
+}  // namespace demo
+
+// The MIDI additions (demo_midi.cpp): the BGM row, the automatic event that plays it once the
+// sound showcase is done, and the song file.
+class Database;
+struct MapEventRecord;
+namespace demo {
+void AddMidiRows(Database& db);
+MapEventRecord MidiShowcaseEvent(int id, int x, int y);
+void AddMidiFiles(std::vector<ArchiveInputFile>& files);
 }  // namespace demo
 
 // The demo's "Game.dat" content.
