@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/audio_mixer.h"
+#include "platform/audio_voice.h"
 #include "platform/midi_player.h"
 #include "platform/system_services.h"
 
@@ -125,6 +126,9 @@ MidiPlayer* OpenMidiPlayer() {
   if (synth == nullptr) return nullptr;
   player = new MidiPlayer(std::move(synth));
   SetMixerExtraSource(&MidiPlayer::MixSource, player);
+  // The mixer opens its device with the first wave sound; a game whose music is all MIDI needs it
+  // as well.
+  EnsureAudioDevice();
   return player;
 }
 
