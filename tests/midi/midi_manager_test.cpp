@@ -198,7 +198,8 @@ TEST_F(MidiManagerTest, TheSameMidiFileByNameOnlyChangesLevelAndTempo) {
   EXPECT_NEAR(Status().PositionMs(), position + 750, 30);
 }
 
-// Reports go to the error log while the scene runs (the window is closing, so nothing waits).
+// Reports are shown while the scene runs; the window is closing, so the overlay only writes the
+// error log and does not wait.
 class MidiManagerReportTest : public MidiManagerTest {
  protected:
   void SetUp() override {
@@ -212,21 +213,14 @@ class MidiManagerReportTest : public MidiManagerTest {
     DxShutdownLibrary();
     MidiManagerTest::TearDown();
   }
-  std::string TakeLog() {
-    std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    in.close();
-    platform::DeleteFile(gExeFolder + "Game_ErrorLog.txt");
-    gScreen.gSceneState = 1;
-    return text;
-  }
 };
 
 // A MIDI row whose file was missing at preloading, or any MIDI row while MIDI is not usable,
 // changes the current id only: the wave music before it goes on as it was, no fade starts.
 TEST_F(MidiManagerReportTest, MidiRowsThatCannotPlayChangeOnlyTheCurrentId) {
   gSoundManager.Play(0, 1, 0, 0, -1);
-  std::string log = TakeLog();
+  std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+  std::string log((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(log.find(LookupMessage("MIDI読み込みエラー")), std::string::npos) << log;
   EXPECT_NE(log.find("BGM/missing.mid"), std::string::npos) << log;
   Frames(2);

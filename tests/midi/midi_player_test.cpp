@@ -7,6 +7,7 @@
 
 #include "platform/midi_player.h"
 #include "tests/midi/recording_synth.h"
+#include "tests/midi/midi_test_songs.h"
 #include "tools/writers/smf_writer.h"
 
 namespace {
@@ -15,21 +16,7 @@ using platform::MidiPlayer;
 using State = platform::MidiSequencer::State;
 constexpr int kRate = 48000;
 
-// Notes on at 500 ms and 2750 ms (a tempo change at 2 s), program 5 first; 3000 ms long.
-std::vector<uint8_t> TempoChangeSong() {
-  SmfTrack conductor;
-  conductor.Tempo(0, 500000);
-  conductor.Tempo(1920, 250000);
-  conductor.End(960);
-  SmfTrack notes;
-  notes.Program(0, 0, 5);
-  notes.NoteOn(480, 0, 60, 100);
-  notes.NoteOff(480, 0, 60);
-  notes.NoteOn(2400, 0, 62, 100);
-  notes.NoteOff(480, 0, 62);
-  notes.End(0);
-  return BuildSmf(1, 480, {conductor, notes});
-}
+using miditest::TempoChangeSong;
 
 struct Rig {
   RecordingSynth* synth;

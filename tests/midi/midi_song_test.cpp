@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/midi_song.h"
+#include "tests/midi/midi_test_songs.h"
 #include "tools/writers/smf_writer.h"
 
 namespace {
@@ -15,21 +16,7 @@ std::shared_ptr<const MidiSong> Parse(const std::vector<uint8_t>& bytes) {
   return ParseMidiSong(bytes.data(), bytes.size());
 }
 
-// Conductor track with a tempo change at beat 4 (2 s), notes in a second track.
-std::vector<uint8_t> TempoChangeSong() {
-  SmfTrack conductor;
-  conductor.Tempo(0, 500000);
-  conductor.Tempo(1920, 250000);
-  conductor.End(960);
-  SmfTrack notes;
-  notes.Program(0, 0, 5);
-  notes.NoteOn(480, 0, 60, 100);   // 500 ms
-  notes.NoteOff(480, 0, 60);       // 1000 ms
-  notes.NoteOn(2400, 0, 62, 100);  // tick 3360 = 2000 + 1440 * 250000 / 480 us = 2750 ms
-  notes.NoteOff(480, 0, 62);       // tick 3840 = 3000 ms
-  notes.End(0);
-  return BuildSmf(1, 480, {conductor, notes});
-}
+using miditest::TempoChangeSong;
 
 TEST(MidiSongTest, TempoMapGivesEventTimesAndLength) {
   auto song = Parse(TempoChangeSong());
