@@ -24,8 +24,8 @@ TEST(MidiAdapterTest, UnboundIsANoOpThenBindingHappensOnce) {
   std::vector<uint8_t> song = BuildDemoSong();
   MidiPlayerStatus status;
   MidiSmfInformation info;
-  std::memset(&status, 0x5A, sizeof status);
-  std::memset(&info, 0x5A, sizeof info);
+  std::memset(static_cast<void*>(&status), 0x5A, sizeof status);
+  std::memset(static_cast<void*>(&info), 0x5A, sizeof info);
   EXPECT_EQ(MidiOpenDevice(-1), kMidiUnavailable);
   EXPECT_EQ(MidiAddListFromMemory(song.data(), static_cast<int64_t>(song.size()), 1), kMidiUnavailable);
   EXPECT_EQ(MidiPlay(1, 0, 0), kMidiUnavailable);
@@ -63,7 +63,7 @@ TEST(MidiAdapterTest, BoundOperationsKeepTheirContract) {
   EXPECT_EQ(MidiAddListFromMemory(song.data(), -4, 3), kMidiUnavailable);
   EXPECT_EQ(MidiAddListFromMemory(song.data(), 10, 3), kMidiUnavailable);
   MidiSmfInformation info;
-  std::memset(&info, 0x5A, sizeof info);
+  std::memset(static_cast<void*>(&info), 0x5A, sizeof info);
   EXPECT_EQ(MidiGetSmfInformation(&info, 3), kMidiUnavailable);
   EXPECT_TRUE(Untouched(info));
 
