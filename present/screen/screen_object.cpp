@@ -4,7 +4,6 @@
 
 ScreenObject gScreen;
 std::map<int, int> gPictureWatchNumbers;
-std::set<int> gValueWatchIds;
 
 ScreenObject::ScreenObject() {
   osVersion.majorVersion = 10;

@@ -140,6 +140,5 @@ struct ScreenObject {
 extern ScreenObject gScreen;
 
 // The debug watch lists; they last for the run of the program. Picture numbers map to 1 (a set
-// in the form the picture watch reads); variable ids are the mapped ids the stores compare.
+// in the form the picture watch reads); the value watch ids are the interpreter's (gValueWatchIds).
 extern std::map<int, int> gPictureWatchNumbers;
-extern std::set<int> gValueWatchIds;

@@ -937,7 +937,7 @@ int SoundManager::PlaySoundFile(SoundKind kind, int fade, int loopStart, int vol
   if (slot < 0) return -1;
   if (TypeCount(kind) <= slot) gSystemDatabase.ResizeType(kind + 1, slot + 1);
   if (TypeCount(kind) <= slot) return -1;
-  name.erase(std::remove(name.begin(), name.end(), '\r'), name.end());
+  std::erase(name, '\r');
   if (name.empty()) return -1;
   const size_t firstBreak = name.find('\n');
   if (firstBreak == 0 || firstBreak == 1) return -1;

@@ -12,6 +12,7 @@
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
+#include "interp/event_interpreter.h"
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_object.h"
@@ -559,6 +560,72 @@ TEST_F(SoundReportTest, ABgmRowWithNoSoundAfterLoadingIsReported) {
   EXPECT_EQ(gSystemState.currentBgmId, -1);
   Updates(2);
   EXPECT_EQ(Level(), 0.0f);
+}
+
+// Command 140 decodes its arguments and hands them to the manager.
+class SoundCommandTest : public SoundManagerTest {
+ protected:
+  void Run(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    EventCommand c;
+    c.args = std::move(args);
+    c.strings = std::move(strings);
+    EventInterpreter in;
+    in.currentCommand = &c;
+    in.CmdSound();
+  }
+  static int32_t Bits(int operation, int kind, int id, int source) {
+    return operation | (kind << 4) | ((id & 0xFFFF) << 8) | (source << 24);
+  }
+};
+
+TEST_F(SoundCommandTest, PlaysPreloadsUnloadsAndReleases) {
+  Run({140, Bits(0, 0, 1, 0), 0});
+  EXPECT_EQ(gSystemState.currentBgmId, 1);
+  Run({140, Bits(0, 0, 0, 1), 0, 0});  // the id from args[3]: 0
+  EXPECT_EQ(gSystemState.currentBgmId, 0);
+  Run({140, Bits(0, 2, 0, 0), 5, 0, 0, 0, 0, 3});  // SE with delay 5 and tag 3
+  ASSERT_EQ(gSoundManager.seQueue.size(), 1u);
+  EXPECT_EQ(gSoundManager.seQueue.delay[0], 5);
+  EXPECT_EQ(gSoundManager.seQueue.tag[0], 3);
+  Run({140, Bits(1, 2, 2, 0)});
+  EXPECT_NE(gSoundManager.handleById[2][2], 0);
+  Run({140, Bits(2, 2, 0, 1), 0, -1});  // unload of id -1 from a variable: nothing
+  EXPECT_NE(gSoundManager.handleById[2][2], 0);
+  Run({140, Bits(2, 2, 2, 0)});
+  EXPECT_EQ(gSoundManager.handleById[2][2], 0);
+  Run({140, Bits(1, 2, 1, 0)});
+  Run({140, Bits(3, 0, 0, 0)});
+  EXPECT_EQ(gSoundManager.handleById[2][1], 0);
+  EXPECT_NE(gSoundManager.handleById[0][0], 0);
+  Run({140, Bits(0, 0, 0xFFFF, 0), 0});  // id 65535 stops
+  EXPECT_EQ(gSystemState.currentBgmId, -1);
+}
+
+TEST_F(SoundCommandTest, FileNamesRegisterAndPlay) {
+  Run({140, Bits(0, 0, 0, 2), 0, 0, 0, 0, 0, 0}, {"BGM/f.wav\n80\n120"});
+  EXPECT_EQ(gSystemState.currentBgmId, kBgmBase);
+  EXPECT_EQ(gSystemDatabase.GetInt(1, kBgmBase, 1), 80);
+  EXPECT_EQ(gSoundManager.bgmTempo, 120);
+  // Volume and tempo 0 are taken as 100.
+  Run({140, Bits(0, 1, 0, 2), 0, 0, 0, 0, 0, 0}, {"BGS/w.wav"});
+  EXPECT_EQ(gSystemDatabase.GetInt(2, kBgsBase, 1), 100);
+  EXPECT_EQ(gSystemState.currentBgsId, kBgsBase);
+  // A refused name stops the kind's sound; "INITIALIZE" resets and plays nothing.
+  Run({140, Bits(0, 0, 0, 2), 0}, {"\nx"});
+  EXPECT_EQ(gSystemState.currentBgmId, -1);
+  Run({140, Bits(0, 1, 0, 2), 0}, {"INITIALIZE"});
+  EXPECT_EQ(gSystemState.currentBgsId, -1);
+  EXPECT_TRUE(gSoundFileCache[0].empty());
+}
+
+TEST_F(SoundReportTest, TheRetiredSpeechCommandReports) {
+  EventCommand c;
+  c.args = {141};
+  EventInterpreter in;
+  in.currentCommand = &c;
+  in.CmdObsoleteVoice();
+  std::string log = TakeLog();
+  EXPECT_NE(log.find(LookupMessage("この処理は実行されません。")), std::string::npos) << log;
 }
 
 }  // namespace

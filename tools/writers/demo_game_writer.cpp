@@ -305,6 +305,7 @@ Database SystemDatabase() {
   std::vector<SoundFile> sounds = Sounds();
   AddType(db, "SE", soundFields, 4);
   for (int i = 0; i < 4; ++i) SetEntry(db, i, sounds[static_cast<size_t>(2 + i)].path, {sounds[static_cast<size_t>(2 + i)].path}, {90, 100, 0});
+  AddSoundRows(db);
   for (const char* unused : {"Reserved 4", "Reserved 5", "Reserved 6"}) AddType(db, unused, {{"Value", kInt}}, 1);
   // 7: start positions (map, x, y in tiles).
   AddType(db, "Start position", {{"Map", kInt}, {"X", kInt}, {"Y", kInt}}, 1);
@@ -521,6 +522,7 @@ MapData FieldMap() {
       Event(2, "Rock", 6, 5, {rock}),
       Event(3, "Lake", 31, 19, {ripples}),
   };
+  map.events.push_back(SoundShowcaseEvent(4, 1, 1));
   map.events.push_back(MidiShowcaseEvent(5, 2, 1));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
@@ -539,6 +541,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddMaps(files);
   AddImages(files);
   AddSounds(files);
+  AddSoundFiles(files);
   AddMidiFiles(files);
   return files;
 }

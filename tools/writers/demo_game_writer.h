@@ -35,6 +35,15 @@ inline constexpr const char* kTransitionRule = "SystemFile/demo_wipe.png";
 inline constexpr const char* kFieldMapFile = "MapData/demo_field.mps";
 inline constexpr const char* kThemeMusic = "BGM/demo_theme.wav";
 inline constexpr const char* kWindSound = "BGS/demo_wind.wav";
+// The sounds of demo_sound.cpp: the theme as Ogg Vorbis with loop tags (BGM row 0), an Opus and
+// an MP3 effect (SE rows 4 and 5) and the file a script names.
+inline constexpr const char* kThemeMusicOgg = "BGM/demo_theme.ogg";
+inline constexpr const char* kChimeEffect = "SE/demo_chime.opus";
+inline constexpr const char* kDrumEffect = "SE/demo_drum.mp3";
+inline constexpr const char* kScriptedEffect = "SE/x.ogg";
+constexpr int kThemeIntroFrames = 44100;  // at 44100 Hz: 600 Hz, once
+constexpr int kThemeBodyFrames = 88200;   // 750 Hz, looped
+constexpr int kShowcaseWaitFrames = 180;
 // The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row and the showcase's
 // frame counts.
 inline constexpr const char* kMidiSong = "BGM/demo_song.mid";
@@ -52,11 +61,16 @@ constexpr int kHedge = 3;
 
 }  // namespace demo
 
-// The MIDI additions (demo_midi.cpp): the BGM row, the automatic event that plays it once the
-// sound showcase is done, and the song file.
+// The sound additions (demo_sound.cpp): rows of the system database's sound types, the
+// automatic page that plays them once, and their files.
 class Database;
 struct MapEventRecord;
 namespace demo {
+void AddSoundRows(Database& db);
+MapEventRecord SoundShowcaseEvent(int id, int x, int y);
+void AddSoundFiles(std::vector<ArchiveInputFile>& files);
+// The MIDI additions (demo_midi.cpp): the BGM row, the automatic event that plays it once the
+// sound showcase is done, and the song file.
 void AddMidiRows(Database& db);
 MapEventRecord MidiShowcaseEvent(int id, int x, int y);
 void AddMidiFiles(std::vector<ArchiveInputFile>& files);

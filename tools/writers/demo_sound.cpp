@@ -1,0 +1,95 @@
+// The demo's sounds beyond the WAV set: the looping Ogg Vorbis theme, an Opus and an MP3 effect,
+// a file sound named by script, and the automatic page that plays them once.
+#include <algorithm>
+
+#include "data/database.h"
+#include "data/map_data.h"
+#include "tools/writers/demo_game_writer.h"
+#include "tools/writers/sound_writer.h"
+
+namespace demo {
+namespace {
+
+constexpr int kThemeRate = 44100;
+
+EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+  EventCommand c;
+  c.args = std::move(args);
+  c.strings = std::move(strings);
+  return c;
+}
+
+// Command 140: operation, kind, id and id source packed into args[1] as the command reads them.
+int32_t SoundBits(int operation, int kind, int id, int source) {
+  return operation | (kind << 4) | ((id & 0xFFFF) << 8) | (source << 24);
+}
+
+void AppendRow(Database& db, int type, const std::string& name, const std::string& file, int volume) {
+  DatabaseType& t = db.types[static_cast<size_t>(type)];
+  DataEntry entry = t.entries.front();
+  std::fill(entry.ints.begin(), entry.ints.end(), 0);
+  std::fill(entry.texts.begin(), entry.texts.end(), std::string());
+  entry.texts[0] = file;
+  entry.ints[0] = volume;
+  t.entries.push_back(entry);
+  db.definitions[static_cast<size_t>(type)].dataNames.push_back(name);
+}
+
+}  // namespace
+
+void AddSoundRows(Database& db) {
+  // BGM row 0: the theme becomes the Ogg Vorbis file with loop tags.
+  db.types[1].entries[0].texts[0] = kThemeMusicOgg;
+  AppendRow(db, 3, "Chime", kChimeEffect, 90);
+  AppendRow(db, 3, "Drum", kDrumEffect, 90);
+}
+
+MapEventRecord SoundShowcaseEvent(int id, int x, int y) {
+  constexpr int32_t kShowcaseDone = 2000001;  // normal variable 1
+  EventPage showcase;
+  showcase.conditions.triggerType = 1;  // automatic
+  showcase.commands = {
+      Command({140, SoundBits(0, 0, 0, 0), 0}),                         // BGM 0
+      Command({140, SoundBits(0, 2, 0, 0), 0, 0, 0, 0, 0, 0}),          // the cursor effect, tag 0
+      Command({140, SoundBits(0, 2, 0, 0), 20, 0, 0, 0, 0, 3}),         // again on a duplicate, tag 3
+      Command({140, SoundBits(0, 2, 0, 2), 40, 0, 0, 0, 0, 0}, {kScriptedEffect + std::string("\n80\n120")}),
+      Command({180, kShowcaseWaitFrames}),
+      Command({140, SoundBits(0, 0, 0xFFFF, 0), 60}),                   // the BGM fades out over 60 frames
+      Command({121, kShowcaseDone, 1, 0, 0x4 | 0x8}),
+  };
+  TerminateCommandList(showcase.commands);
+  showcase.commandCount = static_cast<int32_t>(showcase.commands.size());
+  EventPage done;
+  done.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==
+  done.conditions.leftIds[0] = kShowcaseDone;
+  done.conditions.rightOperands[0] = 1;
+  MapEventRecord e;
+  e.id = id;
+  e.name = "Sound showcase";
+  e.x = x;
+  e.y = y;
+  e.pages = {showcase, done};
+  e.pageCount = 2;
+  return e;
+}
+
+void AddSoundFiles(std::vector<ArchiveInputFile>& files) {
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [](const ArchiveInputFile& f) { return f.path == kThemeMusic; }),
+              files.end());
+  // The intro (600 Hz) plays once; the body (750 Hz, whole cycles, so the seam is smooth) loops;
+  // the tail behind the loop end (300 Hz) is never heard.
+  std::vector<float> theme = MakeToneSamples(
+      {{600, kThemeIntroFrames}, {750, kThemeBodyFrames}, {300, kThemeRate / 2}}, 2, kThemeRate, 0.3f);
+  files.push_back({kThemeMusicOgg, EncodeAudio(AudioFormat::OggVorbis, theme, 2, kThemeRate,
+                                               {{"LOOPSTART", std::to_string(kThemeIntroFrames)},
+                                                {"LOOPLENGTH", std::to_string(kThemeBodyFrames)}})});
+  files.push_back({kChimeEffect, EncodeAudio(AudioFormat::OggOpus, MakeToneSamples({{1320, 4800}}, 1, 48000, 0.3f),
+                                             1, 48000)});
+  files.push_back({kDrumEffect, EncodeAudio(AudioFormat::Mp3, MakeToneSamples({{180, 4410}}, 1, 22050, 0.4f),
+                                            1, 22050)});
+  files.push_back({kScriptedEffect, EncodeAudio(AudioFormat::OggVorbis,
+                                                MakeToneSamples({{500, 11025}}, 1, 22050, 0.3f), 1, 22050)});
+}
+
+}  // namespace demo
