@@ -11,6 +11,7 @@
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 #include "platform/dx_sound.h"
+#include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
 
@@ -63,6 +64,31 @@ void AppendDebugLogLines(const std::string& l1, const std::string& l2, const std
   AppendDebugLog(text);
 }
 
+// The overlay may be raised in the middle of a frame's drawing: it draws on the back screen, with
+// no mask and no blend, and leaves the draw target, mask use and blend mode as it found them.
+class OverlayDrawState {
+ public:
+  OverlayDrawState() : target_(DxCurrentDrawTarget()), maskInUse_(gScreenMask.maskInUse) {
+    DxGetBlendMode(&blendMode_, &blendParam_);
+    DxSelectDrawTarget(-2);
+    if (maskInUse_) DxEnableMaskLayer(0);
+    DxSetBlendMode(kDxBlendNone, 255);
+  }
+  ~OverlayDrawState() {
+    DxSelectDrawTarget(target_);
+    if (maskInUse_) DxEnableMaskLayer(1);
+    DxSetBlendMode(blendMode_, blendParam_);
+  }
+  OverlayDrawState(const OverlayDrawState&) = delete;
+  OverlayDrawState& operator=(const OverlayDrawState&) = delete;
+
+ private:
+  int target_;
+  bool maskInUse_;
+  int blendMode_ = 0;
+  int blendParam_ = 255;
+};
+
 // The window closed while the overlay waited: every interpreter stops and the game ends.
 void EndGameFromOverlay() {
   gCommandsThisFrame = 5000000;
@@ -100,6 +126,7 @@ void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::stri
     return;
   }
 
+  OverlayDrawState drawState;
   SetDebugFont();
   DxSetBlendMode(1, 240);
   DxDrawRectangle(0, 192, gScreenWidth, 288, DxColorValue(0, 50, 0), 1);

@@ -189,7 +189,7 @@ void MapView::Draw() {
   drawInput = DrawOrderInput();
   drawInput.events = std::move(events);
   DrawOrderInput& order = drawInput;
-  order.mapHeight = gGameMap.height;
+  order.mapHeight = gGameMap.GetHeight();
   for (size_t i = 0; i < gGameMap.events.size(); ++i) {
     order.events[i].passThrough = gGameMap.events[i].passThrough;
     order.events[i].alwaysOnTop = gGameMap.events[i].alwaysOnTop;
@@ -197,7 +197,7 @@ void MapView::Draw() {
   }
   order.player.sortY = gPlayer.y * gTileSize / 2;
   drawOrder.Build(order);
-  int dy = MapViewRowPhase(gGameMap.displayY / 4, gGameMap.height, gTileSize);
+  int dy = MapViewRowPhase(gGameMap.displayY / 4, gGameMap.GetHeight(), gTileSize);
   for (;;) {
     DxSetBrightness(rgb[0], rgb[1], rgb[2]);
     int code = drawOrder.Next(dy);
@@ -228,8 +228,6 @@ GameScene::GameScene() {
 void GameScene::Init() {
   messageWindow.LoadPageCursor();
   choiceWindow.LoadCursor();
-  DxCreateMaskLayer();
-  DxEnableMaskLayer(0);
 }
 
 void GameScene::Destroy() {

@@ -1,5 +1,6 @@
 #include "app/text_utils.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <climits>
@@ -123,16 +124,6 @@ std::string Utf8ToLegacyBytes(std::string_view locale, std::string_view utf8) {
   return platform::Utf8ToLegacy(utf8, codePage);
 }
 
-// Length of the control code at text[pos] (which holds 0x01), or 0 when its class byte is
-// missing or claims more bytes than the text has left: the rest is then plain text.
-size_t ControlCodeLength(std::string_view text, size_t pos) {
-  if (pos + 1 >= text.size()) return 0;
-  size_t last = static_cast<unsigned char>(text[pos + 1]);
-  if (last < 1) last = 1;
-  if (pos + last >= text.size()) return 0;
-  return last + 1;
-}
-
 std::string NormalizeFolder(std::string path) {
   for (char& c : path)
     if (c == '\\') c = '/';
@@ -147,6 +138,20 @@ std::string LowerAscii(std::string s) {
 }
 
 }  // namespace
+
+size_t ControlCodeLength(std::string_view text, size_t pos) {
+  if (pos + 1 >= text.size()) return 0;
+  size_t last = static_cast<unsigned char>(text[pos + 1]);
+  if (last < 2 || last > 6) return 1;
+  return pos + last < text.size() ? last + 1 : 0;
+}
+
+size_t Utf8CharLength(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return 0;
+  unsigned char c = static_cast<unsigned char>(text[pos]);
+  size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
+  return std::min(n, text.size() - pos);
+}
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -239,6 +244,11 @@ std::string ConvertLegacyCodedToUtf8(std::string_view locale, std::string_view b
       runStart = pos;
       break;
     }
+    if (length == 1) {  // no code: the 0x01 stays a byte of the text around it
+      out += ConvertLegacyToUtf8(locale, bytes.substr(pos, 1));
+      runStart = ++pos;
+      continue;
+    }
     out.append(bytes.substr(pos, length));
     pos += length;
     runStart = pos;
@@ -263,7 +273,7 @@ int FindInCodedText(std::string_view text, std::string_view pattern, int start) 
       size_t length = ControlCodeLength(text, pos);
       if (length == 0) {
         skipCodes = false;  // a code cut short: the rest is plain text
-      } else {
+      } else if (length > 1) {
         pos += length;
         continue;
       }
@@ -284,13 +294,12 @@ std::string StripControlCodes(std::string_view text) {
       continue;
     }
     size_t length = ControlCodeLength(text, pos);
-    if (length == 0 || length < 3) {
-      // Cut short (or too short to hold a code byte): the rest is plain text.
-      if (length == 0) {
-        out.append(text.substr(pos));
-        break;
-      }
-      pos += length;
+    if (length == 0) {  // cut short: the rest is plain text
+      out.append(text.substr(pos));
+      break;
+    }
+    if (length == 1) {  // no code: a plain byte
+      out.push_back(text[pos++]);
       continue;
     }
     unsigned char code = static_cast<unsigned char>(text[pos + 2]);

@@ -28,6 +28,14 @@ int CodePageOfLocale(std::string_view locale);
 void AppendUtf8(std::string& out, char32_t cp);
 
 // --- Texts with control codes (0x01, class byte L, code, arguments: L + 1 bytes) --------------
+// The one reader of control codes, for every walk over coded text: the length of the code that
+// starts at text[pos] (a 0x01). A class of 2..6 with the whole code inside the text gives
+// class + 1; any other class gives 1 (the 0x01 is no code); a 0x01 at the end or a code that
+// runs past the end gives 0 (it does not fit).
+size_t ControlCodeLength(std::string_view text, size_t pos);
+// Byte length of the UTF-8 character at text[pos] by its lead byte: at least 1 and never past
+// the end of the text (0 at or past the end).
+size_t Utf8CharLength(std::string_view text, size_t pos);
 // Index of `pattern` at or after `start`, never inside a control code (unless the pattern itself
 // starts one); -1 when absent or the pattern is empty.
 int FindInCodedText(std::string_view text, std::string_view pattern, int start = 0);

@@ -45,7 +45,7 @@ void RunTitleProcessing() {
   ReleaseAllGraphics();
   DxDeleteAllImages(0);
   DxDeleteAllSoftImages();
-  ScreenMask::Clear();
+  gScreenMask.Clear();
   DrawLoadingScreen(-1000);
   if (!gFirstFade) {
     for (int n : {-100, -67, -34, -1}) {
@@ -69,6 +69,7 @@ void RunTitleProcessing() {
   DxSetCursorVisible(gKeyConfig.mouseCursorVisible != 0 ? 1 : 0);
 
   gCommonEventIdsByName.clear();
+  gImportedCommonFiles.clear();
   gCommonEvents = CommonEventList();
   DrawLoadingScreen(33);
   if (!LoadCommonEvents("BasicData/CommonEvent.dat")) ShutdownApplication();

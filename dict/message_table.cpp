@@ -414,6 +414,10 @@ constexpr MessageEntry kMessageTable[] = {
      "Please note that normal operation can not be guaranteed"},
     {"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。",
      "Common instertion: trying to call a hierarchy over 500! Please review the process."},
+    {"【エラー】イベント呼び出しの入れ子が%d階層を超えるため、呼び出しを中止しました。",
+     "[ERROR] Event calls would nest deeper than %d levels, so the call was not made."},
+    {"【エラー】コモンイベントが%d個を超えるため、.commonファイルを読み込めませんでした。",
+     "[ERROR] The common events would exceed %d, so the .common file was not read."},
     {"【DB操作】 以下のタイプ名は存在しません",
      "[DB operation] The following name type does not exist"},
     {"【DB操作】 タイプ%d  には以下のデータ名は存在しません",
@@ -752,6 +756,8 @@ constexpr MessageEntry kMessageTable[] = {
      "Attempted to load save data made by a newer executable.\nIt cannot be read, so the save file is renamed."},
     {"【ダウンロード】「http://」または「https://」から始まるURL以外を開くことはできません。",
      "[Download] Only URLs that begin with \"http://\" or \"https://\" can be opened."},
+    {"文字列の展開結果が64MBを超えたため、それ以上の文字は挿入されません。",
+     "The expanded text exceeded 64 MB; nothing more is inserted into it."},
 };
 
 }  // namespace

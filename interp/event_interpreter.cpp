@@ -29,11 +29,8 @@ int gRunningCommonEventId = -1;
 int gRunningLine = 0;
 int gCommandsThisFrame = 0;
 bool gLoadRequested = false;
-int gReservedCommonEvent = -1;
 int gMainEventAbortRequest = 0;
 int gTextInputOpen = 0;
-std::vector<int32_t> gValueWatchIds;
-bool gValueWatchActive = false;
 
 namespace {
 
@@ -253,9 +250,9 @@ void EventInterpreter::EndRun() {
 
 void EventInterpreter::StartNextEvent() {
   if (gEventsNeedRefresh) RefreshMapEvents();
-  if (gReservedCommonEvent >= 0) {
-    int id = gReservedCommonEvent;
-    gReservedCommonEvent = -1;
+  if (gScreen.gReservedCommonEvent >= 0) {
+    int id = gScreen.gReservedCommonEvent;
+    gScreen.gReservedCommonEvent = -1;
     // A reservation beyond the common events (the list was cut by a reload) starts nothing.
     const CommonEvent* record = gCommonEvents.Find(id);
     if (!record) return;
@@ -352,7 +349,7 @@ MoveRoute EventInterpreter::ResolveMoveRoute(const MoveRoute& route) {
 namespace {
 
 // A screen transition is running: every interpreter waits for it.
-bool TransitionRunning() { return false; }
+bool TransitionRunning() { return gScreen.transitionActive; }
 
 // More commands than a frame may run: the overlay, with the frame's time when it is already long.
 void ReportEndlessLoop() {
@@ -562,7 +559,7 @@ void EventInterpreter::StoreVariableMapped(int32_t id, int32_t value) {
     if (!HasMappedFacts(mapEventId)) return;
     id = VariableIds::kMapEventFact + mapEventId * 10 + id % 10;
   }
-  if (gValueWatchActive) ReportWatchedStore(id, FormatInt(value));
+  if (!gValueWatchIds.empty()) ReportWatchedStore(id, FormatInt(value));
   gVariables.mapOverride = startMapId;
   gVariables.SetNumber(id, value);
   gVariables.mapOverride = -1;
@@ -575,30 +572,17 @@ void EventInterpreter::StoreString(int32_t id, const std::string& text) {
     if (!HasMappedFacts(mapEventId)) return;
     id = VariableIds::kMapEventFact + mapEventId * 10 + id % 10;
   }
-  if (gValueWatchActive) ReportWatchedStore(id, text);
+  if (!gValueWatchIds.empty()) ReportWatchedStore(id, text);
   gVariables.mapOverride = startMapId;
   gVariables.SetString(id, text);
   gVariables.mapOverride = -1;
 }
 
-namespace {
-void AppendWatchLine(int32_t id, const std::string& text);
-}  // namespace
-
-void UpdateValueWatchActive() { gValueWatchActive = !gValueWatchIds.empty(); }
-
 void ReportWatchedStore(int32_t id, const std::string& text) {
-  if (!DebugWindowIsOpen()) return;
-  for (int32_t watched : gValueWatchIds)
-    if (watched == id) AppendWatchLine(id, text);
-}
-
-namespace {
-void AppendWatchLine(int32_t id, const std::string& text) {
+  if (!DebugWindowIsOpen() || gValueWatchIds.count(id) == 0) return;
   std::string line = FormatText("# ValWatch=>  %d = %s", {FormatInt(id), text}) + "\r\n    " + " -->[";
   if (gRunningMapEventId != -1) line += FormatText("MapEv%d/", {FormatInt(gRunningMapEventId)});
   if (gRunningCommonEventId != -1) line += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningCommonEventId)});
   line += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningLine)});
   AppendDebugLog(ConvertUtf8ToLegacy(gLocaleNames[gLegacyLocaleIndex], line) + "\r\n");
 }
-}  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,12 @@ struct EventInterpreter {
   bool CmdCallEvent();
   bool CmdReserveEvent();
   bool CmdCallEventByName();
+  // Shared by the message and flow handlers: the message hand-over, the choice window's
+  // opening (false when it took the cancel case at once) and the two loop exits.
+  void ShowMessageText(const std::string& text);
+  bool OpenChoices(const EventCommand& command);
+  void BreakLoop();
+  void ContinueLoop();
   // Variables
   bool CmdVariableOperation();
   bool CmdStringOperation();
@@ -228,19 +235,14 @@ extern int gRunningLine;
 // Commands run in this frame; 5,000,000 stops every interpreter at once.
 extern int gCommandsThisFrame;
 extern bool gLoadRequested;
-// A common event the next idle main interpreter starts first; -1 none.
-extern int gReservedCommonEvent;
 // Set by the abort command: the main interpreter drops its run at its next frame.
 extern int gMainEventAbortRequest;
 // 1 while a script's text input is open anywhere.
 extern int gTextInputOpen;
-// The ids the debug window's value watch reports stores to, and whether any is watched (the one
-// flag the store path tests while nothing is).
-extern std::vector<int32_t> gValueWatchIds;
-extern bool gValueWatchActive;
-// Recomputes gValueWatchActive after the watch list changed.
-void UpdateValueWatchActive();
-// While the debug window is open: one line per watched id equal to `id`, for a store of `text`.
+// The ids the debug window's value watch reports stores to (kept with the screen object); while
+// it is empty the store path tests nothing else.
+extern std::set<int> gValueWatchIds;
+// While the debug window is open and `id` is watched: the watch line for a store of `text`.
 void ReportWatchedStore(int32_t id, const std::string& text);
 
 // ---------------------------------------------------------------------------------------------
@@ -258,7 +260,7 @@ inline int32_t EventInterpreter::ReadVariable(int32_t id) {
 
 inline void EventInterpreter::StoreVariable(int32_t id, int32_t value) {
   uint32_t offset = static_cast<uint32_t>(id) - 2000000u;
-  if (offset < 1000000u && !gValueWatchActive) {
+  if (offset < 1000000u && gValueWatchIds.empty()) {
     int32_t* cell = gVariables.SetCell(offset);
     if (cell) {
       gVariables.mapOverride = -1;

@@ -33,7 +33,6 @@ void WriteCharacterFact(Game_Character& character, int field, int32_t value, boo
 // The direction a fact-6 write leaves: the value clamped to 1..9, then what the character may face.
 int FaceableDirection(int32_t value, bool diagonalGraphics, bool isMapEvent);
 const std::string& CharacterGraphicName(const Game_Character& character);
-// Sets the sheet and asks the sprites to reload.
 void SetCharacterGraphic(Game_Character& character, const std::string& name);
 // -2 the player, -3..-7 the followers, 0 and up a map event.
 int CharacterIdOf(const Game_Character& character);

@@ -4,7 +4,10 @@
 
 #include "app/error_overlay.h"
 #include "dict/message_dictionary.h"
+#include "map/game_map.h"
 #include "present/sound/sound_manager.h"
+#include "present/text/message_parser.h"
+#include "present/text/text_conversions.h"
 
 // Sound (140): args[1] bits 0-3 the operation (0 play, 1 preload, 2 unload, 3 release the sounds
 // not playing), bits 4-7 the kind, bits 8-23 the id and bits 24-27 where the id comes from
@@ -22,8 +25,12 @@ bool EventInterpreter::CmdSound() {
     id = ReadVariable(c.Arg(3));
     if (operation == 2 && id == -1) return true;
   } else if (source == 2) {
-    // The name is taken as written until the message parser lands.
-    const std::string name = c.String(0);
+    MessageParseArgs parse;
+    parse.mapEventId = mapEventId;
+    parse.commonEventId = commonEventId;
+    parse.mapId = gGameMap.mapId;
+    parse.valuesOnly = true;
+    const std::string name = ConvertCodesToEscapes(ParseMessageCodes(parse, c.String(0)));
     int volume = ReadVariable(c.Arg(5));
     int tempo = ReadVariable(c.Arg(6));
     id = gSoundManager.PlaySoundFile(kind, ReadVariable(c.Arg(2)), kind <= 1 ? ReadVariable(c.Arg(7)) : 0,

@@ -1,9 +1,181 @@
-// Message, choice and debug-text commands. Least bodies: the message windows land later.
-#include "interp/event_interpreter.h"
+// Commands that talk to the player and to the test-play developer: messages, choices, the
+// forced closes, debug texts, message boxes and the picture and value watches.
+#include <algorithm>
+#include <cstdint>
+#include <string>
 
-bool EventInterpreter::CmdShowMessage() { return true; }
-bool EventInterpreter::CmdShowChoices() { return true; }
-bool EventInterpreter::CmdCloseChoiceWindow() { return true; }
-bool EventInterpreter::CmdCloseMessageWindow() { return true; }
-bool EventInterpreter::CmdDebugText() { return true; }
-bool EventInterpreter::CmdClearDebugText() { return true; }
+#include "app/app_globals.h"
+#include "app/debug_window.h"
+#include "app/error_overlay.h"
+#include "app/settings_file.h"
+#include "app/text_utils.h"
+#include "data/data_file_cursor.h"
+#include "dict/message_dictionary.h"
+#include "interp/event_interpreter.h"
+#include "interp/safe_arithmetic.h"
+#include "interp/script_text.h"
+#include "interp/variable_store.h"
+#include "platform/system_services.h"
+#include "present/screen/screen_object.h"
+
+namespace {
+
+// The debug window's log is kept in the game's legacy code page.
+std::string ToLegacy(const std::string& utf8) {
+  const char* locale = gLocaleNames[gLegacyLocaleIndex < 0 || gLegacyLocaleIndex > 9 ? 1 : gLegacyLocaleIndex];
+  return ConvertUtf8ToLegacy(locale, utf8);
+}
+
+bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+// "ON=" switches a watch on, "OFF=" off, anything else off; the prefix is taken off `rest`.
+bool TakeWatchSwitch(std::string& rest) {
+  if (StartsWith(rest, "ON=")) {
+    rest.erase(0, 3);
+    return true;
+  }
+  if (StartsWith(rest, "OFF=")) rest.erase(0, 4);
+  return false;
+}
+
+// A watched id as the stores see it: this event's ids mapped as the interpreter's stores map
+// them. False for a this-map-event id while no map event runs.
+bool MapWatchedId(const EventInterpreter& in, int32_t& id) {
+  int64_t mapped = id;
+  if (id >= VariableIds::kThisCommonSelf && id <= 1699999) {
+    mapped = int64_t{VariableIds::kCommonSelf} + int64_t{in.commonEventId} * 100 + id % 100;
+  } else if (id >= VariableIds::kThisMapEventSelf && id <= 1199999) {
+    if (in.mapEventId < 0) return false;
+    mapped = int64_t{VariableIds::kMapSelf} + int64_t{in.mapEventId} * 10 + id % 10;
+  } else if (id >= VariableIds::kThisMapEventFact && id <= 9199999) {
+    if (in.mapEventId < 0) return false;
+    mapped = int64_t{VariableIds::kMapEventFact} + int64_t{in.mapEventId} * 10 + id % 10;
+  }
+  id = static_cast<int32_t>(std::clamp<int64_t>(mapped, INT32_MIN, INT32_MAX));
+  return true;
+}
+
+void AppendWatchLine(const std::string& format, int value) {
+  if (!DebugWindowIsOpen()) return;
+  AppendDebugLog(ToLegacy(FormatText(LookupMessage(format), {FormatInt(value)})) + "\r\n");
+}
+
+}  // namespace
+
+void EventInterpreter::ShowMessageText(const std::string& text) {
+  waitingForWindow = 1;
+  gScreen.RegisterMessageWait(1, this);
+  gScreen.pendingMessageText = text;
+}
+
+bool EventInterpreter::CmdShowMessage() {
+  if (!gScreen.pendingMessageText.empty() || !gScreen.pendingChoiceText.empty()) return false;
+  std::string expanded = ExpandMessageText(*this, currentCommand->String(0));
+  ShowMessageText(expanded.empty() ? std::string(" ") : expanded);
+  gScreen.lastMessageText = expanded;
+  if (gMainTextToClipBoard >= 1 && gClipBoardUse >= 1) SetClipboardText(StripControlCodes(expanded));
+  gScreen.gForceCloseMessage = false;
+  size_t next = static_cast<size_t>(line) + 1;
+  if (next < commands->size() && (*commands)[next].Code() == 102) {
+    ++line;
+    gScreen.messageWithChoices = true;
+    gScreen.closeMessageWithChoices = false;
+    if (!OpenChoices((*commands)[next])) gScreen.messageWithChoices = false;
+  }
+  return true;
+}
+
+bool EventInterpreter::CmdShowChoices() {
+  if (!gScreen.pendingMessageText.empty() || !gScreen.pendingChoiceText.empty()) return false;
+  gScreen.messageWithChoices = false;
+  gScreen.closeMessageWithChoices = false;
+  OpenChoices(*currentCommand);
+  return true;
+}
+
+bool EventInterpreter::OpenChoices(const EventCommand& command) {
+  gScreen.gForceCloseChoice = false;
+  gScreen.choiceCount = command.Arg(1) & 0x0F;
+  for (std::string& text : gScreen.choiceTexts) text.clear();
+  bool allEmpty = true;
+  for (int32_t i = 0; i < command.StringCount(); ++i) {
+    std::string expanded = ExpandScriptText(*this, command.String(static_cast<size_t>(i)));
+    gScreen.pendingChoiceText += expanded + "\n";
+    // Only ten rows are kept for the system strings; the window takes them all.
+    if (i < 10) gScreen.choiceTexts[i] = expanded;
+    if (!expanded.empty()) allEmpty = false;
+  }
+  waitingForWindow = 1;
+  gScreen.choiceCancelIndex = ((command.Arg(1) >> 4) & 0x0F) - 2;
+  gScreen.choiceOptions = (command.Arg(1) >> 8) & 0x0F;
+  gScreen.RegisterChoiceWait(command.indent, this);
+  if (allEmpty) {
+    // Nothing to show: the cancel case is taken at once.
+    gScreen.gForceCloseChoice = true;
+    gScreen.gForceCloseMessage = false;
+    gScreen.pendingChoiceText.clear();
+    gScreen.DeliverChoiceResult(gScreen.choiceCancelIndex + 2);
+    return false;
+  }
+  return true;
+}
+
+bool EventInterpreter::CmdCloseChoiceWindow() {
+  gScreen.gForceCloseChoice = true;
+  return true;
+}
+
+bool EventInterpreter::CmdCloseMessageWindow() {
+  gScreen.gForceCloseMessage = true;
+  return true;
+}
+
+bool EventInterpreter::CmdDebugText() {
+  const std::string& text = currentCommand->String(0);
+  static constexpr std::string_view kMessageBox = "MessageBox:";
+  static constexpr std::string_view kPictureWatch = "PictureWatch:";
+  static constexpr std::string_view kValueWatch = "ValWatch:";
+  if (StartsWith(text, kMessageBox))
+    platform::ShowMessageBox(ExpandScriptText(*this, text.substr(kMessageBox.size())), "Message", platform::MessageBoxButtons::Ok);
+
+  if (StartsWith(text, kPictureWatch)) {
+    std::string rest = text.substr(kPictureWatch.size());
+    bool on = TakeWatchSwitch(rest);
+    int number = ParseDecimalPrefix(ExpandScriptText(*this, rest));
+    if (on) gPictureWatchNumbers[number] = 1;
+    else gPictureWatchNumbers.erase(number);
+    AppendWatchLine(on ? "# 開始 ﾋﾟｸﾁｬ番号監視 %d" : "# 終了 ﾋﾟｸﾁｬ番号監視 %d", number);
+  } else if (StartsWith(text, kValueWatch)) {
+    std::string rest = text.substr(kValueWatch.size());
+    bool on = TakeWatchSwitch(rest);
+    int id = ParseDecimalPrefix(ExpandScriptText(*this, rest));
+    if (!MapWatchedId(*this, id)) {
+      ShowErrorOverlay(true,
+                       FormatText(LookupMessage("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                                  {FormatInt(id)}),
+                       DescribeProcessingPoint(), "");
+      return true;
+    }
+    if (on) gValueWatchIds.insert(id);
+    else gValueWatchIds.erase(id);
+    AppendWatchLine(on ? "# 開始 変数監視=> %d" : "# 停止 変数監視=> %d", id);
+  } else if (DebugWindowIsOpen()) {
+    std::string shown = StripControlCodes(ReplaceAll(ExpandScriptText(*this, text), "\n", "\r\n"));
+    std::string where = " -->[";
+    if (mapEventId >= 0) where += "MapEv" + std::to_string(mapEventId) + "/";
+    if (commonEventId >= 0) where += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(commonEventId)});
+    where += FormatText(LookupMessage("%d行]"), {FormatInt(line)});
+    AppendDebugLog(ToLegacy(shown) + ToLegacy(where) + "\r\n");
+  } else {
+    return true;
+  }
+  gDebugWindowDirty = true;
+  return true;
+}
+
+bool EventInterpreter::CmdClearDebugText() {
+  if (!DebugWindowIsOpen()) return true;
+  gDebugLogText.clear();
+  gDebugWindowDirty = true;
+  return true;
+}

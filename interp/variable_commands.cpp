@@ -13,6 +13,7 @@
 #include "interp/event_interpreter.h"
 #include "interp/safe_arithmetic.h"
 #include "map/game_map.h"
+#include "present/text/message_parser.h"
 
 namespace {
 
@@ -140,9 +141,6 @@ bool AssignReal(int op, int32_t cur, double x, int32_t a, int32_t b, int32_t& ou
   }
 }
 
-// The escape codes of an added text, expanded as a message would show them.
-std::string ExpandTextCodes(const std::string& text) { return text; }
-
 }  // namespace
 
 bool EventInterpreter::CmdVariableOperation() {
@@ -241,7 +239,11 @@ void EventInterpreter::RunPlainVariableOperation(const EventCommand& command) {
         std::string text = ReadString(sideB);
         if (text != "<<ERROR>>") added += text;
       }
-      result += ExpandTextCodes(added);
+      MessageParseArgs parse;
+      parse.mapEventId = mapEventId;
+      parse.commonEventId = commonEventId;
+      parse.mapId = startMapId;
+      result += ParseMessageCodes(parse, added);
       StoreString(kindId, result);
       return;
     }

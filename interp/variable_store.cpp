@@ -409,7 +409,7 @@ bool VariableStore::IsNumeric(int32_t id) const {
   }
   if (id >= kUserDatabase) {
     DatabaseCell cell = DecodeDatabaseId(id, nullptr);
-    return cell.db && cell.db->GetFieldKind(cell.type, cell.field) == 1;
+    return !cell.db || cell.db->GetFieldKind(cell.type, cell.field) == 1;
   }
   return true;
 }

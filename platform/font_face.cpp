@@ -111,7 +111,7 @@ std::string FoldFaceName(const std::string& face) {
   return out;
 }
 
-bool ResolveFace(const std::string& face, FaceFile* out) {
+bool ResolveFace(const std::string& face, FaceFile* out, bool installedOnly) {
   if (face.empty()) return false;
   std::string folded = FoldFaceName(face);
   if (gPrivate != nullptr) {
@@ -122,7 +122,9 @@ bool ResolveFace(const std::string& face, FaceFile* out) {
     }
   }
   for (const Alias& alias : kAliases) {
-    if (folded == alias.folded) return MatchFamily(alias.family, out, true) || MatchFamily(alias.family, out, false);
+    if (folded == alias.folded) {
+      return MatchFamily(alias.family, out, true) || (!installedOnly && MatchFamily(alias.family, out, false));
+    }
   }
   return MatchFamily(face, out, true);
 }

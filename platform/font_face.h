@@ -15,8 +15,9 @@ struct FaceFile {
 
 FT_Library Library();
 // The font file of a face name; false when neither a private font, the alias table nor an
-// installed family answers to it.
-bool ResolveFace(const std::string& face, FaceFile* out);
+// installed family answers to it. With installedOnly an aliased face answers only when its
+// target family is installed (no substitute).
+bool ResolveFace(const std::string& face, FaceFile* out, bool installedOnly = false);
 // Face names folded for comparison: full-width ASCII to half-width, lower case, no blanks.
 std::string FoldFaceName(const std::string& face);
 // A file with a glyph for `codepoint` (fontconfig's choice); false when none has it.

@@ -26,8 +26,13 @@ using namespace platform::fonts;
 
 namespace {
 
-constexpr size_t kGlyphCacheLimit = 4096;  // per font; the cache is emptied when it is full
+// Each font keeps its glyphs until they take more than this many bytes and number at least the
+// glyph count asked for when it was made (at least 170); then the cache is emptied.
+constexpr size_t kGlyphCacheBytes = size_t{8} << 20;
+constexpr int kGlyphCacheFloor = 170;
 constexpr int kMaxFontSize = 512;
+// Sizes beyond this are refused: the first glyph alone would be a huge bitmap.
+constexpr int kLargestFontRequest = 2048;
 
 struct Glyph {
   int advance = 0;
@@ -55,6 +60,8 @@ struct Font {
   int ascent = 0;
   std::vector<OpenFace> faces;  // [0] the primary; fallbacks are added on demand
   std::unordered_map<uint32_t, std::unique_ptr<Glyph>> glyphs;
+  size_t glyphBytes = 0;
+  size_t glyphFloor = kGlyphCacheFloor;
   ~Font() {
     for (OpenFace& f : faces) {
       if (f.face != nullptr) FT_Done_Face(f.face);
@@ -68,6 +75,7 @@ struct FontState {
   std::string defaultFace = "MS Gothic";
   int defaultSize = 16, defaultThickness = 6, defaultKind = 0;
   int defaultFont = -1;
+  int cacheGlyphs = kGlyphCacheFloor;  // for fonts made from now on
   std::vector<uint8_t> scratch;
 };
 FontState* gFonts = nullptr;
@@ -186,7 +194,10 @@ void MakeGlyphImages(Font& font, const FT_Bitmap& bitmap, Glyph* g) {
 Glyph* GetGlyph(Font& font, uint32_t cp) {
   auto it = font.glyphs.find(cp);
   if (it != font.glyphs.end()) return it->second.get();
-  if (font.glyphs.size() >= kGlyphCacheLimit) font.glyphs.clear();
+  if (font.glyphs.size() >= font.glyphFloor && font.glyphBytes > kGlyphCacheBytes) {
+    font.glyphs.clear();
+    font.glyphBytes = 0;
+  }
   auto glyph = std::make_unique<Glyph>();
   FT_UInt index = 0;
   FT_Face face = FaceWithGlyph(font, cp, &index);
@@ -204,6 +215,8 @@ Glyph* GetGlyph(Font& font, uint32_t cp) {
     }
   }
   Glyph* out = glyph.get();
+  font.glyphBytes += sizeof(Glyph) + 4 * (static_cast<size_t>(out->body.width) * out->body.height +
+                                          static_cast<size_t>(out->edge.width) * out->edge.height);
   font.glyphs.emplace(cp, std::move(glyph));
   return out;
 }
@@ -306,12 +319,14 @@ int DxSetDefaultFontFace(const char* face, int) {
 
 int DxCountFontFaces(const char* face, int) {
   FaceFile file;
-  return face != nullptr && ResolveFace(face, &file) ? 1 : 0;
+  return face != nullptr && ResolveFace(face, &file, true) ? 1 : 0;
 }
 
 int DxNewFont(const char* face, int size, int thickness, int kind, int, int edgeSize, int italic) {
   FontState& st = F();
+  if (size > kLargestFontRequest) return -1;
   auto font = std::make_unique<Font>();
+  font->glyphFloor = static_cast<size_t>(st.cacheGlyphs);
   font->face = face != nullptr && *face != 0 ? face : st.defaultFace;
   font->size = size < 0 ? st.defaultSize : std::clamp(size, 1, kMaxFontSize);
   font->thickness = thickness < 0 ? st.defaultThickness : std::min(thickness, 9);
@@ -344,7 +359,10 @@ int DxDeleteAllFonts() {
   return 0;
 }
 
-int DxSetFontCacheGlyphs(int) { return 0; }
+int DxSetFontCacheGlyphs(int count) {
+  F().cacheGlyphs = std::max(count, kGlyphCacheFloor);
+  return 0;
+}
 int DxFontUsesTextureCache(int font) { return FindFont(font) != nullptr ? 1 : 0; }
 int DxIsFontValid(int font) { return FindFont(font) != nullptr ? 1 : 0; }
 

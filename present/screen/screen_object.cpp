@@ -1,26 +1,207 @@
 #include "present/screen/screen_object.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "app/app_globals.h"
+#include "app/path_utils.h"
+#include "app/settings_file.h"
+#include "data/basic_data.h"
+#include "data/database.h"
 #include "interp/event_interpreter.h"
+#include "platform/dx_graphics.h"
+#include "platform/dx_system.h"
 
 ScreenObject gScreen;
 std::map<int, int> gPictureWatchNumbers;
+std::set<int> gValueWatchIds;
+
+namespace {
+
+int SaturateToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+// The running transition's opacity: remaining x 255 / duration in 64 bits.
+int TransitionAlpha(int remaining, int duration) {
+  return SaturateToInt(int64_t{remaining} * 255 / duration);
+}
+
+// Copies what the current draw target holds into `image`: the back screen through the screen
+// capture, a render image (the screen filter's target) by drawing it.
+void CaptureDrawTarget(int image) {
+  int target = DxCurrentDrawTarget();
+  if (target == -2) {
+    DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, image);
+    return;
+  }
+  int mode = 0, param = 255;
+  DxGetBlendMode(&mode, &param);
+  DxSelectDrawTarget(image);
+  DxSetBlendMode(kDxBlendNone, 255);
+  DxDrawImageAt(0, 0, target, 0);
+  DxSelectDrawTarget(target);
+  DxSetBlendMode(mode, param);
+}
+
+}  // namespace
 
 ScreenObject::ScreenObject() {
+  // The text code asks only for the platform family.
   osVersion.majorVersion = 10;
   osVersion.platformId = 2;
   Reset();
 }
 
-void ScreenObject::Reset() {}
-void ScreenObject::CreateCaptureGraphs() {}
-void ScreenObject::ClipMouseCursor(int) {}
-void ScreenObject::LoadTransitionImage(int, int, bool) {}
-bool ScreenObject::PrepareTransition() { return false; }
-bool ScreenObject::StartTransition() { return false; }
-void ScreenObject::DrawCapturedScreen() {}
-void ScreenObject::DrawTransition() {}
-void ScreenObject::ClearTransition() {}
-void ScreenObject::Tick() {}
+void ScreenObject::Reset() {
+  pendingMessageText.clear();
+  messageWaitKind = -1;
+  choiceWaitIndent = -1;
+  messageWaitRecord = nullptr;
+  choiceWaitRecord = nullptr;
+  choiceCount = 0;
+  choiceCancelIndex = 0;
+  choiceOptions = 0;
+  windowOpen = false;
+  gReservedCommonEvent = -1;
+  gForceCloseMessage = false;
+  gForceCloseChoice = false;
+  choiceCursorPublished = -1;
+  bgmSetting = 0;
+  bgsSetting = 0;
+  legacyTextLayout = gBasicData.Value(15) <= 202 ? 1 : 0;
+  clockMode = 0;
+  clockValue = 0;
+  std::fill(std::begin(tileDrawCache), std::end(tileDrawCache), -99999);
+}
+
+void ScreenObject::CreateCaptureGraphs() {
+  DxDeleteImage(captureImage);
+  DxDeleteImage(frozenScreenImage);
+  captureImage = 0;
+  frozenScreenImage = 0;
+  gReservedCommonEvent = -1;
+  int scale = std::max(gDrawScale, 1);
+  int width = gScreenWidth / scale * scale;
+  int height = gScreenHeight / scale * scale;
+  captureImage = DxCreateBlankImage(width, height, 0);
+  frozenScreenImage = DxCreateBlankImage(width, height, 0);
+}
+
+void ScreenObject::ClipMouseCursor(int option) {
+  if (option != -1) mouseClipSecond = std::clamp(option, 0, 1);
+  if (gWindowModeFlag != 0 && mouseClipSecond != 0 && mouseClipOption != 0) {
+    double sx = 1.0, sy = 1.0;
+    DxGetWindowScale(&sx, &sy);
+    // The platform confines in window pixels from the client origin.
+    int width = static_cast<int>(std::clamp(gScreenWidth * sx, 0.0, 1e9));
+    int height = static_cast<int>(std::clamp(gScreenHeight * sy, 0.0, 1e9));
+    DxConfineMouse(1, width, height);
+  } else {
+    DxConfineMouse(0, 0, 0);
+  }
+}
+
+void ScreenObject::LoadTransitionImage(int id, int duration, bool waits) {
+  if (transitionRuleImage >= 1 && transitionRuleImage != runningRuleImage) DxDeleteImage(transitionRuleImage);
+  transitionRuleImage = 0;
+  if (id >= 0) {
+    // The name comes from a database the scripts can write: it must stay inside the data folder.
+    std::string name = gSystemDatabase.GetString(11, id, 0);
+    if (IsSafeRelativePath(name, true)) {
+      transitionImageFile = gDataRoot + name;
+      transitionRuleImage = DxLoadRuleImage(transitionImageFile.c_str());
+    } else {
+      transitionImageFile.clear();
+      transitionRuleImage = -1;
+    }
+    transitionFade = false;
+    transitionDuration = duration;
+    transitionWaits = waits;
+  } else if (id == -2) {
+    if (!transitionImageFile.empty()) transitionRuleImage = DxLoadRuleImage(transitionImageFile.c_str());
+  } else {
+    transitionImageFile.clear();
+    transitionFade = true;
+    transitionDuration = duration;
+    transitionWaits = waits;
+  }
+}
+
+bool ScreenObject::PrepareTransition() {
+  if (windowOpen || transitionActive) return false;
+  screenFrozen = true;
+  DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, captureImage);
+  return true;
+}
+
+bool ScreenObject::StartTransition() {
+  if (!screenFrozen) PrepareTransition();
+  if (transitionActive) return false;
+  screenFrozen = false;
+  transitionActive = true;
+  transitionCounter = transitionDuration;
+  if (runningRuleImage >= 1 && runningRuleImage != transitionRuleImage) DxDeleteImage(runningRuleImage);
+  runningTransitionKind = transitionFade ? 1 : 0;
+  runningRuleImage = transitionRuleImage;
+  runningDuration = transitionDuration;
+  transitionRemaining = transitionDuration;
+  return true;
+}
+
+void ScreenObject::Tick() {
+  int64_t counter = std::max<int64_t>(int64_t{transitionCounter} - gFrameDivisor, -10);
+  transitionCounter = static_cast<int>(counter);
+  transitionRemaining = static_cast<int>(std::max<int64_t>(counter - gFrameDivisor, -10));
+  if (DxIsWindowActive()) ClipMouseCursor(-1);
+}
+
+void ScreenObject::DrawTransition() {
+  if (!transitionActive) return;
+  DxSetBrightness(255, 255, 255);
+  if (transitionRemaining >= 0 && runningDuration > 0) {
+    int alpha = TransitionAlpha(transitionRemaining, runningDuration);
+    if (runningTransitionKind != 0) {
+      DxSetBlendMode(kDxBlendAlpha, alpha);
+      DxDrawImageAt(0, 0, captureImage, 0);
+    } else {
+      DxSetBlendMode(kDxBlendAlpha, 255);
+      DxDrawImageThroughRule(0, 0, captureImage, runningRuleImage, 255 - alpha, 64, 0);
+    }
+    return;
+  }
+  if (transitionOnly) {
+    // The fade-out half has ended: the cleared screen becomes the picture that fades out over
+    // the scene drawn from the next frame on.
+    transitionOnly = false;
+    CaptureDrawTarget(captureImage);
+    screenFrozen = false;
+    transitionActive = true;
+    transitionCounter = runningDuration;
+    transitionRemaining = runningDuration;
+    return;
+  }
+  transitionActive = false;
+  runningTransitionKind = -1;
+  if (runningRuleImage != transitionRuleImage) {
+    DxDeleteImage(runningRuleImage);
+    runningRuleImage = -1;
+  }
+}
+
+void ScreenObject::ClearTransition() {
+  transitionOnly = false;
+  transitionActive = false;
+  runningTransitionKind = -1;
+  if (runningRuleImage != transitionRuleImage) {
+    DxDeleteImage(runningRuleImage);
+    runningRuleImage = -1;
+  }
+}
+
+void ScreenObject::DrawCapturedScreen() {
+  DxSetBlendMode(kDxBlendNone, 255);
+  DxDrawImageAt(0, 0, frozenScreenImage, 0);
+}
 
 void ScreenObject::RegisterMessageWait(int kind, EventInterpreter* record) {
   messageWaitKind = kind;

@@ -140,5 +140,6 @@ struct ScreenObject {
 extern ScreenObject gScreen;
 
 // The debug watch lists; they last for the run of the program. Picture numbers map to 1 (a set
-// in the form the picture watch reads); the value watch ids are the interpreter's (gValueWatchIds).
+// in the form the picture watch reads); variable ids are the mapped ids the stores compare.
 extern std::map<int, int> gPictureWatchNumbers;
+extern std::set<int> gValueWatchIds;

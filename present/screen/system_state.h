@@ -150,6 +150,9 @@ struct SystemState {
   int languageOverride = -1;           // save 138
   // Kept by the shell: the default font size the error overlay puts back.
   int defaultFontSize = 18;
+  // Map and characters: the panorama's parallax divisor (0 fixed to the screen), set by the map
+  // set-up and the panorama change; not part of the save block.
+  int panoramaParallax = 0;
 
   SystemState();
 

@@ -1,16 +1,211 @@
-// Least body until the windows land: nothing is shown.
 #include "present/text/message_window.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "app/app_globals.h"
+#include "app/input_state.h"
+#include "app/settings_file.h"
+#include "data/database.h"
+#include "platform/dx_graphics.h"
+#include "present/picture/graphics_cache.h"
+#include "present/screen/screen_object.h"
+#include "present/screen/system_state.h"
+#include "present/text/text_walk.h"
 
 MessageWindow* gCurrentMessageWindow = nullptr;
 ChoiceWindow* gCurrentChoiceWindow = nullptr;
 
-void MessageWindow::LoadPageCursor() {}
-void MessageWindow::Update() {}
-void MessageWindow::Draw() {}
-void MessageWindow::Close() {}
-void MessageWindow::Destroy() {}
+namespace {
+constexpr int kCursorType = 10;  // system database type of the window images
+}  // namespace
+
+MessageWindow::MessageWindow() { LoadPageCursor(); }
+
+MessageWindow::~MessageWindow() { Destroy(); }
+
+void MessageWindow::LoadPageCursor() {
+  if (cursorImage != -1) DxDeleteImage(cursorImage);
+  cursorImage = -1;
+  open = false;
+  cursorVisible = false;
+  wasOpen = 0;
+  openDelay = 0;
+  std::string file = gSystemDatabase.GetString(kCursorType, 0, 0);
+  cursorFrames = std::max(1, gSystemDatabase.GetInt(kCursorType, 0, 1));
+  cursorImage = LoadDividedImage(1, 1, nullptr, false, file);
+  cursorLoaded = cursorImage != -1;
+  text.RequestFontRefresh();
+  cursorWidth = cursorHeight = 0;
+  if (cursorLoaded) DxGetImageSize(cursorImage, &cursorWidth, &cursorHeight);
+  cursorBlink = 0;
+}
+
+void MessageWindow::TakePendingText() {
+  text.speed = static_cast<double>(gSystemState.textSpeed);
+  if (!gScreen.pendingMessageText.empty()) {
+    text.previousText.clear();
+    text.sourceText = gScreen.pendingMessageText;
+  }
+  openDelay = gSystemState.messageOpenDelay;
+  text.Render(false, 0, 1, 1);
+}
+
+void MessageWindow::UpdatePosition() {
+  int64_t scale = gDrawScale;
+  int64_t x = gSystemState.messageX == -1 ? (gScreenWidth / 2) / 20 : gSystemState.messageX * scale;
+  int64_t y = gSystemState.messageY == -1 ? static_cast<int64_t>(gScreenHeight * 9.5 / 15) : gSystemState.messageY * scale;
+  text.originX = static_cast<float>(SaturateInt(x));
+  text.originY = static_cast<float>(SaturateInt(y));
+  wasOpen = 1;
+}
+
+void MessageWindow::Update() {
+  gScreen.messageFullyShown = false;
+  gScreen.messageWindowOpen = open ? 1 : 0;
+  int64_t period = static_cast<int64_t>(std::max(1, cursorFrames)) * 5;
+  cursorBlink = static_cast<int>((static_cast<int64_t>(cursorBlink) + 1) % period);
+  if (openDelay > 0) {
+    if (--openDelay == 0) UpdatePosition();
+    return;
+  }
+  text.Reveal();
+  bool closingKey = gInput.confirmPressed || gInput.cancelPressed ||
+                    (gSystemState.mouseOperation == 1 && gInput.mouseLeftPressed);
+  if (open) {
+    if (!gScreen.messageWithChoices && gScreen.gForceCloseMessage) {
+      Close();
+      return;
+    }
+    if (text.paused) {
+      cursorVisible = true;
+      if (closingKey) text.paused = false;
+      return;
+    }
+    if (!text.IsFullyShown()) return;
+    gScreen.messageFullyShown = true;
+    cursorVisible = true;
+    if (gScreen.messageWithChoices) {
+      cursorVisible = false;
+      if (gScreen.closeMessageWithChoices) Close();
+      return;
+    }
+    if (closingKey) {
+      Close();
+      return;
+    }
+    if (text.closeWhenShown) Close();
+    return;
+  }
+  if (!gScreen.pendingMessageText.empty()) {
+    open = true;
+    gScreen.windowOpen = true;
+    TakePendingText();
+    UpdatePosition();
+    return;
+  }
+  if (wasOpen != 0) {
+    wasOpen = 0;
+    gScreen.windowOpen = false;
+  }
+}
+
+void MessageWindow::Draw() {
+  if (cursorLoaded && cursorVisible && cursorImage != -1) {
+    DxSetBlendMode(gSoftModeFlag != 0 ? kDxBlendAlpha : kDxBlendNone, gSoftModeFlag != 0 ? 254 : 255);
+    int frames = std::max(1, cursorFrames);
+    int h = cursorHeight / frames;
+    int c = cursorBlink / 5;
+    int w = cursorWidth;
+    int64_t cx = gSystemState.pageCursorX;
+    int64_t left = cx - w / 2;
+    int64_t s = gDrawScale;
+    // A cell height of 0 (an image shorter than its cell count) draws nothing.
+    if (h > 0) {
+      int srcY = SaturateInt(static_cast<int64_t>(c) * h);
+      if (gSystemState.messageY == -1) {
+        int y = static_cast<int>(gScreenHeight * 14.2 / 15);
+        if (s <= 1) {
+          DxDrawImagePart(SaturateInt(left), y, 0, srcY, w, h, cursorImage, 1);
+        } else {
+          int cell = DxSubImage(0, srcY, w, h, cursorImage);
+          DxDrawImageStretched(SaturateInt(left * s), y, SaturateInt((left + w) * s),
+                               SaturateInt((h + static_cast<int64_t>(gTileSize * 14.2)) * s), cell, 1);
+          DxDeleteImage(cell);
+        }
+      } else {
+        int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(gSystemState.pageCursorY) + gSystemState.messageY, 0,
+                                         static_cast<int64_t>(gScreenHeight * 14.5 / 15));
+        if (s <= 1) {
+          DxDrawImagePart(SaturateInt(left), static_cast<int>(y0), 0, srcY, w, h, cursorImage, 1);
+        } else {
+          int cell = DxSubImage(0, srcY, w, h, cursorImage);
+          DxDrawImageStretched(SaturateInt(left * s), SaturateInt(y0 * s), SaturateInt((left + w) * s),
+                               SaturateInt(y0 * s + static_cast<int64_t>(cursorHeight) * s / frames), cell, 1);
+          DxDeleteImage(cell);
+        }
+      }
+    }
+  }
+  if (openDelay <= 0) {
+    DxSetBlendMode(kDxBlendNone, 255);
+    text.Render(true, 0, 1, 1);
+  }
+}
+
+void MessageWindow::Close() {
+  cursorVisible = false;
+  text.sourceText.clear();
+  open = false;
+  if (gScreen.messageWaitKind != -1) gScreen.ReleaseMessageWait();
+  gScreen.gForceCloseMessage = false;
+  gScreen.pendingMessageText.clear();
+  gScreen.RegisterMessageWait(-1, nullptr);
+  gScreen.windowOpen = false;
+  gScreen.messageWithChoices = false;
+  gScreen.closeMessageWithChoices = false;
+}
+
+void MessageWindow::Destroy() {
+  if (cursorImage != -1) DxDeleteImage(cursorImage);
+  cursorImage = -1;
+  cursorLoaded = false;
+}
+
+// Least bodies until the choice window lands: nothing is shown.
+// Least body until the choice window lands: nothing is drawn; the rows are taken at one update
+// and the first row is chosen at the next, so scripts that ask go on without a player.
 void ChoiceWindow::LoadCursor() {}
-void ChoiceWindow::Update() {}
+
+void ChoiceWindow::Update() {
+  if (gScreen.gForceCloseChoice) {
+    Close();
+    return;
+  }
+  if (!open) {
+    if (gScreen.pendingChoiceText.empty()) return;
+    open = true;
+    gScreen.windowOpen = true;
+    return;
+  }
+  Close();  // the first row: the cursor starts there
+}
+
 void ChoiceWindow::DrawFrame() {}
-void ChoiceWindow::Close() {}
+
+void ChoiceWindow::Close() {
+  bool wasOpen = open;
+  open = false;
+  // Row 0 gives 2; a forced close with option bit 2 gives 102.
+  int value = gScreen.gForceCloseChoice && (gScreen.choiceOptions & 4) ? 102 : 2;
+  if (wasOpen && gScreen.choiceWaitIndent != -1) gScreen.DeliverChoiceResult(value);
+  gScreen.pendingChoiceText.clear();
+  gScreen.RegisterChoiceWait(-1, nullptr);
+  gScreen.windowOpen = false;
+  gScreen.gForceCloseChoice = false;
+  gScreen.gForceCloseMessage = false;
+  gScreen.closeMessageWithChoices = gScreen.messageWithChoices;
+}
+
 void ChoiceWindow::Destroy() {}

@@ -116,7 +116,7 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
   EXPECT_EQ(gScreen.transferMapId, demo::kFieldMapId);
   EXPECT_EQ(gScreen.transferX, 2 * demo::kStartX);
   EXPECT_EQ(gScreen.transferY, 2 * demo::kStartY);
-  EXPECT_EQ(gPlayer.graphic, demo::kPlayerSheet);
+  EXPECT_EQ(gPlayer.graphicName, demo::kPlayerSheet);
   EXPECT_EQ(gTileSets.GetCount(), 1);
 }
 
@@ -182,7 +182,7 @@ TEST_F(TitleProcessing, BasicDataFallsBackBesideTheExecutable) {
     if (c.besideExists) WriteGameDataBytes((root / "Game.dat").string(), WriteGameDat(beside));
     RunTitleProcessing();
     EXPECT_EQ(gBasicData.Text(0), c.title);
-    EXPECT_EQ(gPlayer.graphic, gBasicData.Text(7));
+    EXPECT_EQ(gPlayer.graphicName, gBasicData.Text(7));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tools/writers/common_event_writer.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/demo_game_writer.h"
+#include "tools/writers/map_writer.h"
 #include "tools/writers/tile_set_writer.h"
 
 extern char** environ;
@@ -191,6 +192,24 @@ TEST_F(GameRun, DataFolderRunsUntilTerminatedAndWritesSettings) {
   EXPECT_NE(ini.find("WindowModeFlag=1\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Proxy=host\r\n"), std::string::npos) << ini;
   EXPECT_FALSE(fs::exists(root / "Game_ErrorLog.txt"));
+}
+
+// An auto-start common event that always holds and ends at once restarts until the command
+// guard of the frame reports it; the overlay then waits, and SIGTERM still ends the game orderly.
+TEST_F(GameRun, EndlessAutoStartReachesTheGuardAndEndsOnTerminate) {
+  std::vector<ArchiveInputFile> files = BuildDemoGameFiles();
+  CommonEvent endless;
+  endless.trigger = 0x21;  // auto-start while 0 == 0
+  endless.conditionVariable = 0;
+  endless.commands = {MakeEndCommand()};
+  for (ArchiveInputFile& f : files)
+    if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile({endless});
+  WriteFiles("Data", files);
+  RunResult r = Run({}, 2500);
+  EXPECT_FALSE(r.signalled) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  std::string log = Read("Game_ErrorLog.txt");
+  EXPECT_TRUE(log.find("5 000 000") != std::string::npos || log.find("500万回") != std::string::npos) << log << r.stderrText;
 }
 
 TEST_F(GameRun, ArchiveBesideTheExecutable) {
@@ -435,6 +454,140 @@ TEST_F(GameRun, DemoWithoutASoundfontPlaysOnWithoutMidi) {
   ::unsetenv("GRUX_SOUNDFONT");
   ExpectOrderlyEnd(r);
   EXPECT_NE(r.stderrText.find("Starting without MIDI playback."), std::string::npos) << r.stderrText;
+}
+
+}  // namespace
+
+// --- Scripts that compute, branch, loop, jump, call and report -------------------------------
+
+namespace {
+
+EventCommand ScriptCommand(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
+  EventCommand c;
+  c.args = std::move(args);
+  c.indent = static_cast<int8_t>(indent);
+  c.strings = std::move(strings);
+  return c;
+}
+std::vector<EventCommand> EndedScript(std::vector<EventCommand> commands) {
+  commands.push_back(MakeEndCommand());
+  return commands;
+}
+// This common event's self slot n, and the variable operations on it.
+constexpr int32_t Self(int n) { return 1600000 + n; }
+EventCommand SetTo(int32_t id, int32_t value, int indent = 0) { return ScriptCommand({121, id, value, 0, 0x0C}, indent); }
+EventCommand AddTo(int32_t id, int32_t value, int indent = 0) { return ScriptCommand({121, id, value, 0, 0x10C}, indent); }
+EventCommand Report(const std::string& text, int indent = 0) { return ScriptCommand({106}, indent, {"MessageBox:" + text}); }
+// "ok" when the self slot holds the value, else "FAILED".
+std::vector<EventCommand> Check(int32_t id, int32_t value, const std::string& what) {
+  return {ScriptCommand({111, 1, id, value, 2 | 0x10}), ScriptCommand({401, 1}), Report(what + " ok", 1),
+          ScriptCommand({401, 0}), Report(what + " FAILED", 1), ScriptCommand({499})};
+}
+
+CommonEvent CommonEventNamed(const std::string& name, uint8_t trigger, std::vector<EventCommand> commands) {
+  CommonEvent event;
+  event.name = name;
+  event.trigger = trigger;
+  event.commands = EndedScript(std::move(commands));
+  return event;
+}
+
+constexpr uint8_t kCalledOnly = 0x20;
+constexpr uint8_t kAutoStart = 0x21;  // while the condition (operator ==) holds
+
+std::vector<CommonEvent> ComputingGame() {
+  std::vector<EventCommand> main;
+  auto add = [&](std::vector<EventCommand> more) { main.insert(main.end(), more.begin(), more.end()); };
+  // A counted loop.
+  add({ScriptCommand({179, 5}), AddTo(Self(10), 1, 1), ScriptCommand({498})});
+  add(Check(Self(10), 5, "loop"));
+  // An unbounded loop left by a break.
+  add({ScriptCommand({170}), AddTo(Self(11), 1, 1), ScriptCommand({111, 1, Self(11), 7, 1 | 0x10}, 1),
+       ScriptCommand({401, 1}, 1), ScriptCommand({171}, 2), ScriptCommand({499}, 1), ScriptCommand({498})});
+  add(Check(Self(11), 7, "break"));
+  // A jump forward over a report, and a label loop backwards.
+  add({ScriptCommand({213}, 0, {"skip"}), Report("label FAILED"), ScriptCommand({212}, 0, {"skip"}), Report("label ok")});
+  add({ScriptCommand({212}, 0, {"again"}), AddTo(Self(12), 1), ScriptCommand({111, 1, Self(12), 3, 4 | 0x10}),
+       ScriptCommand({401, 1}), ScriptCommand({213}, 1, {"again"}), ScriptCommand({499})});
+  add(Check(Self(12), 3, "label loop"));
+  // Number arguments and a number result: 6 x 7.
+  add({ScriptCommand({210, 500001, 2 | 0x1000000, 6, 7, Self(13)})});
+  add(Check(Self(13), 42, "call"));
+  // A call by name with a literal text argument whose slot is the result.
+  add({ScriptCommand({300, 0, (1 << 4) | (1 << 12) | 0x1000000, 0, Self(5)}, 0, {"Echo", "abc"}),
+       ScriptCommand({112, 1, Self(5)}, 0, {"abc"}), ScriptCommand({401, 1}), Report("name call ok", 1),
+       ScriptCommand({401, 0}), Report("name call FAILED", 1), ScriptCommand({499})});
+  // A common event that calls itself by its relative id: 3, 2, 1, 0.
+  add({ScriptCommand({210, 500003, 1, 3})});
+  add(Check(Self(14), 4, "recursion"));
+  // Stop holding the start condition, reserve the closing event and wait.
+  add({SetTo(Self(99), 1), ScriptCommand({211, 500004}), ScriptCommand({180, 10})});
+
+  CommonEvent start = CommonEventNamed("Main", kAutoStart, main);
+  start.conditionVariable = Self(99);
+  start.conditionValue = 0;
+  CommonEvent multiply = CommonEventNamed("Multiply", kCalledOnly, {ScriptCommand({121, Self(2), Self(0), Self(1), 2 << 12})});
+  multiply.resultSlot = 2;
+  CommonEvent echo = CommonEventNamed("Echo", kCalledOnly, {});
+  echo.resultSlot = 5;
+  CommonEvent countdown = CommonEventNamed(
+      "Countdown", kCalledOnly,
+      {AddTo(15000014, 1), ScriptCommand({111, 1, Self(0), 0, 0 | 0x10}), ScriptCommand({401, 1}),
+       ScriptCommand({121, Self(0), Self(0), 1, 0x08 | (1 << 12)}, 1), ScriptCommand({210, 600100, 1, Self(0)}, 1),
+       ScriptCommand({499})});
+  CommonEvent closing = CommonEventNamed("Closing", kCalledOnly,
+                                         {Report("reserved ran"), ScriptCommand({180, 30}), Report("done"), ScriptCommand({175})});
+  return {start, multiply, echo, countdown, closing};
+}
+
+// The "[Message] ..." lines a headless message box prints.
+std::vector<std::string> MessageLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while ((at = text.find("[Message] ", at)) != std::string::npos) {
+    size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10));
+    at = end == std::string::npos ? text.size() : end;
+  }
+  return lines;
+}
+
+// The demo's files with these common events and a start map without events, so that only the
+// common events run.
+std::vector<ArchiveInputFile> GameWithCommonEvents(const std::vector<CommonEvent>& events) {
+  std::vector<ArchiveInputFile> files = BuildDemoGameFiles();
+  MapData plain;
+  plain.ResetTiles();
+  for (ArchiveInputFile& f : files) {
+    if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile(events);
+    if (f.path == demo::kFieldMapFile) f.bytes = WriteMapFile(plain);
+  }
+  return files;
+}
+
+TEST_F(GameRun, ScriptsComputeCallAndReportThenEndTheGame) {
+  WriteFiles("Data", GameWithCommonEvents(ComputingGame()));
+  RunResult r = Run({}, 0);
+  ExpectOrderlyEnd(r);
+  std::vector<std::string> expected{"loop ok",      "break ok",        "label ok",     "label loop ok", "call ok",
+                                    "name call ok", "recursion ok",    "reserved ran", "done"};
+  EXPECT_EQ(MessageLines(r.stderrText), expected) << r.stderrText;
+}
+
+// A start-up event that reports, imports a ".common" file and calls it, waits and goes back to
+// the title, again and again; SIGTERM ends it in order.
+TEST_F(GameRun, ReturningToTheTitleRunsTheStartUpAgain) {
+  CommonEvent start = CommonEventNamed(
+      "Start", kAutoStart,
+      {Report("tick"), ScriptCommand({300}, 0, {"extra.common"}), ScriptCommand({180, 30}), ScriptCommand({174})});
+  WriteFiles("Data", GameWithCommonEvents({start}));
+  WriteBytes("extra.common", WriteCommonImportFile({CommonEventNamed("Imported", kCalledOnly, {Report("imported")})}));
+  RunResult r = Run({}, 5000);
+  ExpectOrderlyEnd(r);
+  std::vector<std::string> lines = MessageLines(r.stderrText);
+  EXPECT_GE(std::count(lines.begin(), lines.end(), "tick"), 2) << r.stderrText;
+  // Each title processing forgets the imports, so the file is read and called again.
+  EXPECT_GE(std::count(lines.begin(), lines.end(), "imported"), 2) << r.stderrText;
 }
 
 }  // namespace

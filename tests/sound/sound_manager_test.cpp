@@ -409,7 +409,9 @@ TEST_F(SoundManagerTest, ElevenRegistrationsReuseTheFirstSpareRow) {
   for (int i = 0; i < 11; ++i) {
     ids.push_back(gSoundManager.PlaySoundFile(2, 0, 0, 100, 100, 0, "SE/x.wav"));
     int previous = kSeBase + (i + 9) % 10;
-    if (i > 0) EXPECT_EQ(gSystemDatabase.GetString(3, previous, 0), "") << i;
+    if (i > 0) {
+      EXPECT_EQ(gSystemDatabase.GetString(3, previous, 0), "") << i;
+    }
   }
   for (int i = 0; i < 10; ++i) EXPECT_EQ(ids[static_cast<size_t>(i)], kSeBase + i);
   EXPECT_EQ(ids[10], kSeBase);

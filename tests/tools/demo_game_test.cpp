@@ -94,3 +94,41 @@ TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
 }
 
 }  // namespace
+
+#include "interp/event_interpreter.h"
+#include "interp/variable_store.h"
+#include "present/screen/screen_object.h"
+
+namespace {
+
+// The start-up event starts by itself, greets through "Greeting" called by name, and then no
+// longer holds its start condition.
+TEST_F(DemoGame, StartUpGreetsByNameOnce) {
+  ASSERT_TRUE(LoadCommonEvents("BasicData/CommonEvent.dat"));
+  RebuildCommonEventNameIndex();
+  gVariables = VariableStore();
+  gScreen = ScreenObject();
+  gScreen.gSceneState = 1;
+  const CommonEvent* startUp = nullptr;
+  for (size_t i = 0; i < gCommonEvents.size(); ++i)
+    if (gCommonEvents[i].Trigger() == CommonEventTrigger::AutoStart) startUp = &gCommonEvents[i];
+  ASSERT_NE(startUp, nullptr);
+  auto holds = [&] { return TestCommonEventCondition(*startUp, [](int32_t id) { return gVariables.GetNumber(id); }); };
+  EXPECT_TRUE(holds());
+
+  EventInterpreter interpreter;
+  interpreter.Start(&startUp->commands, -1, startUp->id);
+  interpreter.RunFrame();
+  EXPECT_EQ(gScreen.pendingMessageText.rfind("Hello, traveller!", 0), 0u) << gScreen.pendingMessageText;
+  ASSERT_EQ(interpreter.children.size(), 1u);
+  EXPECT_EQ(interpreter.children[0].commonEventId, gCommonEventIdsByName.at("Greeting"));
+  // The player closes the message; the run ends and the condition no longer holds.
+  gScreen.ReleaseMessageWait();
+  gScreen.pendingMessageText.clear();
+  interpreter.RunFrame();
+  EXPECT_FALSE(interpreter.IsRunning());
+  EXPECT_FALSE(holds());
+  gScreen = ScreenObject();
+}
+
+}  // namespace

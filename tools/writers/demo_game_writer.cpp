@@ -378,8 +378,9 @@ EventCommand Message(const std::string& text) { return Command({101}, {text}); }
 EventCommand Comment(const std::string& text) { return Command({103}, {text}); }
 EventCommand Wait(int frames) { return Command({180, frames}); }
 
+// The commands followed by the end command (terminating in place would turn the last one into it).
 std::vector<EventCommand> Script(std::vector<EventCommand> commands) {
-  TerminateCommandList(commands);
+  commands.push_back(MakeEndCommand());
   return commands;
 }
 
@@ -398,6 +399,7 @@ void AddCommonEvents(Files& files) {
   events[1].commands = Script({Comment("Runs all the time: one tick per second."), Wait(60)});
   events[2].name = "";
   events[2].commands = Script({});
+  AddDemoStartUp(events);
   for (size_t i = 0; i < events.size(); ++i) events[i].id = static_cast<int32_t>(i);
   files.push_back({"BasicData/CommonEvent.dat", WriteCommonEventFile(events)});
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/common_event.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
 
@@ -60,6 +61,9 @@ constexpr int kWater = 2;
 constexpr int kHedge = 3;
 
 }  // namespace demo
+
+// Appends the start-up common event that greets the player (demo_flow.cpp).
+void AddDemoStartUp(std::vector<CommonEvent>& events);
 
 // The sound additions (demo_sound.cpp): rows of the system database's sound types, the
 // automatic page that plays them once, and their files.

@@ -1,0 +1,362 @@
+// The frame runner: children first, the waits, the choice of the next event, the end of a run, the
+// abort request, the command guard, and the life of interpreters (copies, moves, destruction).
+#include <climits>
+#include <functional>
+
+#include "tests/interp/interp_fixture.h"
+
+namespace interptest {
+namespace {
+
+constexpr int32_t kVar = 2000000;
+EventCommand AddTo(int n, int32_t v) { return Cmd({121, kVar + n, v, 0, 0x100 | 0x4 | 0x8}); }
+// var n := var n x 10 + k: the order in which runs happen.
+std::vector<EventCommand> Mark(int k) {
+  return {Cmd({121, kVar + 4, 10, 0, 0x300 | 0x4 | 0x8}), AddTo(4, k)};
+}
+// A key-input command that waits: the run yields on the next pass, so one step runs per frame.
+EventCommand WaitForKey() { return Cmd({123, kVar + 8, 0x80 | 0x10}); }
+
+class FrameRunnerTest : public InterpTest {
+ protected:
+  void SetUp() override {
+    InterpTest::SetUp();
+    gMainInterpreter.SetupMain(1);
+    gPlayer = Game_Player();
+    gPlayer.PlaceAt(3, 5, false);
+  }
+  void TearDown() override {
+    gMainInterpreter = EventInterpreter();
+    gGameMap = GameMap();
+    InterpTest::TearDown();
+  }
+  // Map events of the current map at tile (5, 5), one page each.
+  void AddEvent(int id, int trigger, std::vector<EventCommand> commands) {
+    MapEventRecord record;
+    record.id = id;
+    record.x = 5;
+    record.y = 5;
+    record.pages[0].conditions.triggerType = static_cast<uint8_t>(trigger);
+    commands.push_back(MakeEndCommand());
+    record.pages[0].commands = commands;
+    gGameMap.mapData.events.push_back(record);
+    gGameMap.events.emplace_back(gGameMap.mapId, record);
+  }
+  Game_Event& Event(int id) { return gGameMap.events[static_cast<size_t>(gGameMap.mapData.FindEvent(id))]; }
+  void Frame(EventInterpreter& interpreter) {
+    gCommandsThisFrame = 0;
+    interpreter.RunFrame();
+  }
+  int32_t Var(int n) { return gVariables.GetNumber(kVar + n); }
+};
+
+TEST_F(FrameRunnerTest, ARunningChildRunsAloneAndHandsItsResultBack) {
+  std::vector<EventCommand> own = List({AddTo(1, 1), WaitForKey()});
+  EventInterpreter parent;
+  parent.Start(&own, -1, 0);
+  std::vector<EventCommand> called = List({AddTo(2, 1)});
+  EventInterpreter& child = parent.AddChild();
+  child.Start(&called, -1, 1);
+  child.waitFrames = 2;
+  gVariables.SetNumber(15000101, 55);
+  gVariables.SetString(15000105, "text");
+  parent.pendingResultTarget = kVar + 3;
+  parent.pendingResultSource = 15000101;
+
+  Frame(parent);
+  Frame(parent);
+  EXPECT_EQ(Var(1), 0) << "the caller's own waits and commands wait for the child";
+  EXPECT_EQ(Var(2), 0);
+  Frame(parent);
+  EXPECT_EQ(Var(2), 1);
+  EXPECT_TRUE(parent.children.empty());
+  EXPECT_EQ(Var(3), 55) << "a number slot copies the number";
+  EXPECT_EQ(parent.pendingResultTarget, 0);
+  EXPECT_EQ(Var(1), 1) << "with the child gone the caller goes on in the same frame";
+
+  // A text slot (05..09) copies the text.
+  EventInterpreter& second = parent.AddChild();
+  second.Start(&called, -1, 1);
+  parent.pendingResultTarget = 3000004;
+  parent.pendingResultSource = 15000105;
+  parent.waitingForKey = 0;
+  Frame(parent);
+  EXPECT_EQ(gVariables.GetString(3000004), "text");
+}
+
+TEST_F(FrameRunnerTest, WaitsCountDownByTheFrameDivisor) {
+  gFrameDivisor = 2;
+  std::vector<EventCommand> list = List({AddTo(1, 1), WaitForKey()});
+  EventInterpreter run;
+  run.Start(&list, -1, 0);
+  run.waitFrames = 10;
+  int yielded = 0;
+  while (Var(1) == 0 && yielded < 20) {
+    Frame(run);
+    if (Var(1) == 0) ++yielded;
+  }
+  EXPECT_EQ(yielded, 5);
+
+  // The other waits hold the run until they clear.
+  struct Wait {
+    const char* what;
+    std::function<void(EventInterpreter&)> set, clear;
+  } waits[] = {
+      {"blocking", [](EventInterpreter& r) { r.blockingWait = 1; }, [](EventInterpreter& r) { r.blockingWait = 0; }},
+      {"window", [](EventInterpreter& r) { r.waitingForWindow = 1; }, [](EventInterpreter& r) { r.waitingForWindow = 0; }},
+      {"transition", [](EventInterpreter&) { gScreen.transitionActive = true; },
+       [](EventInterpreter&) { gScreen.transitionActive = false; }},
+      {"routes", [](EventInterpreter& r) { r.waitingForAllRoutes = 1; gPlayer.forcedRoute = 1; },
+       [](EventInterpreter&) { gPlayer.forcedRoute = 0; }},
+      {"scroll", [](EventInterpreter& r) { r.waitingForScroll = 1; gGameMap.scrollRemainX = 4; },
+       [](EventInterpreter&) { gGameMap.scrollRemainX = 0; }},
+      {"transfer", [](EventInterpreter&) { gScreen.transferRequested = true; gScreen.transferMapId = 9; },
+       [](EventInterpreter&) { gScreen.transferRequested = false; }},
+  };
+  gFrameDivisor = 1;
+  for (const Wait& w : waits) {
+    gVariables.SetNumber(kVar + 1, 0);
+    run.Start(&list, -1, 0);
+    w.set(run);
+    Frame(run);
+    Frame(run);
+    EXPECT_EQ(Var(1), 0) << w.what;
+    w.clear(run);
+    Frame(run);
+    EXPECT_EQ(Var(1), 1) << w.what;
+    EXPECT_FALSE(run.waitingForAllRoutes || run.waitingForScroll) << w.what;
+  }
+}
+
+TEST_F(FrameRunnerTest, TheRouteWaitEndsWhenItsCharacterIsGone) {
+  AddEvent(2, 0, {});
+  std::vector<EventCommand> list = List({Cmd({201, 2}), AddTo(1, 1), WaitForKey()});
+  EventInterpreter run;
+  run.Start(&list, -1, 0);
+  run.currentCommand = &list[0];
+  run.line = 1;
+  run.waitedCharacter = 2;
+  Event(2).forcedRoute = 1;
+  Frame(run);
+  EXPECT_EQ(Var(1), 0) << "the event still runs its route";
+  // The map changed: event 2 is gone.
+  gGameMap.events.clear();
+  gGameMap.mapData.events.clear();
+  Frame(run);
+  EXPECT_EQ(Var(1), 1);
+  EXPECT_EQ(run.waitedCharacter, kNoWaitedCharacter);
+}
+
+TEST_F(FrameRunnerTest, StartOrderIsReservationThenMapEventThenAutoStart) {
+  for (int i = 1; i <= 2; ++i) {
+    std::vector<EventCommand> marks = Mark(i);
+    gCommonEvents[static_cast<size_t>(i)].commands = List({marks[0], marks[1]});
+  }
+  // Common event 2 starts by itself while normal variable 9 is 0, and ends its own condition.
+  gCommonEvents[2].trigger = 0x21;
+  gCommonEvents[2].conditionVariable = kVar + 9;
+  gCommonEvents[2].commands.insert(gCommonEvents[2].commands.begin(), AddTo(9, 1));
+  gMainInterpreter.SetupMain(1);
+  std::vector<EventCommand> eventMarks = Mark(3);
+  AddEvent(0, 0, eventMarks);
+  Event(0).starting = 1;
+  gScreen.gReservedCommonEvent = 1;
+
+  Frame(gMainInterpreter);
+  EXPECT_EQ(Var(4), 132) << "reserved 1, map event 3, auto-start 2";
+  EXPECT_EQ(gScreen.gReservedCommonEvent, -1);
+  EXPECT_EQ(Event(0).starting, 0);
+  EXPECT_FALSE(gMainInterpreter.IsRunning());
+  EXPECT_EQ(TakeLog(), "");
+}
+
+TEST_F(FrameRunnerTest, TheMainRunTurnsItsEventAndGivesItsDirectionBack) {
+  AddEvent(0, 0, {WaitForKey()});
+  Event(0).direction = 2;
+  Event(0).starting = 1;
+  Frame(gMainInterpreter);
+  EXPECT_EQ(Event(0).direction, 4) << "turned toward the player on its left";
+  EXPECT_TRUE(Event(0).IsLocked());
+  gMainInterpreter.waitingForKey = 0;
+  Frame(gMainInterpreter);
+  EXPECT_FALSE(Event(0).IsLocked());
+  EXPECT_EQ(Event(0).direction, 2);
+  EXPECT_EQ(gMainInterpreter.mapEventId, -1);
+
+  // A parallel run of the same event does not unlock it.
+  Event(0).Lock();
+  std::vector<EventCommand> list = List({});
+  EventInterpreter parallel;
+  parallel.SetupMain(0);
+  parallel.Start(&list, 0, -1);
+  Frame(parallel);
+  EXPECT_FALSE(parallel.IsRunning());
+  EXPECT_TRUE(Event(0).IsLocked());
+}
+
+TEST_F(FrameRunnerTest, AnAutomaticEventKeepsItsStartFlagAndStartsAgain) {
+  AddEvent(0, 1, {AddTo(1, 1), WaitForKey()});
+  Event(0).starting = 1;
+  Frame(gMainInterpreter);
+  EXPECT_EQ(Var(1), 1);
+  EXPECT_EQ(Event(0).starting, 1);
+  EXPECT_FALSE(Event(0).IsLocked()) << "an automatic event is not turned";
+  const EventCommand* copy = gMainInterpreter.ownCommands.data();
+  gMainInterpreter.waitingForKey = 0;
+  Frame(gMainInterpreter);
+  EXPECT_EQ(Var(1), 2);
+  EXPECT_EQ(gMainInterpreter.ownCommands.data(), copy) << "the same list restarting keeps its copy";
+}
+
+TEST_F(FrameRunnerTest, AReservationBeyondTheCommonEventsIsDropped) {
+  for (int reserved : {3, 500000, INT_MAX}) {
+    gScreen.gReservedCommonEvent = reserved;
+    Frame(gMainInterpreter);
+    EXPECT_FALSE(gMainInterpreter.IsRunning()) << reserved;
+    EXPECT_EQ(gScreen.gReservedCommonEvent, -1);
+  }
+}
+
+TEST_F(FrameRunnerTest, TooManyCommandsShowTheGuardAndWaitThreeFrames) {
+  std::vector<EventCommand> list = List({AddTo(1, 1), Cmd({498000})});
+  list[1].jumpList = {-1};
+  EventInterpreter run;
+  run.Start(&list, -1, 0);
+  gCommandsThisFrame = kMaxCommandsPerFrame - 100;
+  run.RunFrame();
+  std::string log = TakeLog();
+  EXPECT_TRUE(Logged(log, "1フレームあたりの処理が500万回を越えました！")) << log;
+  EXPECT_EQ(log.find("500万回", log.find("500万回") + 1), std::string::npos) << "one overlay";
+  int32_t afterGuard = Var(1);
+  EXPECT_GT(afterGuard, 0);
+  for (int frame = 0; frame < 2; ++frame) {
+    gCommandsThisFrame = kMaxCommandsPerFrame - 100;
+    run.RunFrame();
+    EXPECT_EQ(Var(1), afterGuard) << "waiting, frame " << frame;
+  }
+  gCommandsThisFrame = kMaxCommandsPerFrame - 100;
+  run.RunFrame();
+  EXPECT_GT(Var(1), afterGuard) << "the run goes on";
+  TakeLog();
+}
+
+TEST_F(FrameRunnerTest, ADatabaseReadPastTheEndIsReportedOnce) {
+  std::vector<EventCommand> list = List({Cmd({121, kVar + 1, 1000000000 + 5 * 1000000, 0, 0x8}), WaitForKey()});
+  EventInterpreter run;
+  run.Start(&list, -1, 2);
+  Frame(run);
+  std::string log = TakeLog();
+  EXPECT_TRUE(Logged(log, "Ev-1 Common2 Line1 DBの存在しない部分を読みに行こうとしました")) << log;
+  EXPECT_EQ(gDbReadPastEnd, 0);
+}
+
+TEST_F(FrameRunnerTest, TheAbortRequestEndsTheMainRunOnly) {
+  std::vector<EventCommand> list = List({AddTo(1, 1), WaitForKey()});
+  gMainInterpreter.Start(&list, -1, 0);
+  gMainInterpreter.AddChild().AddChild();
+  gMainInterpreter.waitingForWindow = 1;
+  gMainInterpreter.waitFrames = 9;
+  gMainInterpreter.blockingWait = 1;
+  gMainInterpreter.waitedCharacter = 3;
+  gMainInterpreter.waitingForAllRoutes = 1;
+  gPlayer.forcedRoute = 1;
+  gMainInterpreter.currentCommand = &list[0];
+  EventInterpreter other;
+  other.Start(&list, -1, 1);
+  gMainEventAbortRequest = 1;
+  Frame(other);
+  EXPECT_EQ(gMainEventAbortRequest, 1) << "only the main interpreter takes the request";
+  Frame(gMainInterpreter);
+  EXPECT_EQ(gMainEventAbortRequest, 0);
+  EXPECT_TRUE(gMainInterpreter.children.empty());
+  EXPECT_EQ(gMainInterpreter.waitFrames, 0);
+  EXPECT_EQ(gMainInterpreter.blockingWait, 0);
+  EXPECT_EQ(gMainInterpreter.waitedCharacter, kNoWaitedCharacter);
+  EXPECT_EQ(gPlayer.forcedRoute, 0);
+  EXPECT_FALSE(gMainInterpreter.waitingForWindow);
+  EXPECT_FALSE(gMainInterpreter.IsRunning());
+  EXPECT_EQ(Var(1), 1) << "only the other run's command ran";
+}
+
+TEST_F(FrameRunnerTest, FindCharacterNamesEveryKind) {
+  AddEvent(0, 0, {});
+  AddEvent(7, 0, {});
+  EventInterpreter run;
+  run.mapEventId = 7;
+  gVariables.SetNumber(kVar + 2, -4);
+  struct Case {
+    int32_t id;
+    Game_Character* expected;
+  } cases[] = {
+      {-2, &gPlayer},           {-3, &gPlayer.followers[0]}, {-7, &gPlayer.followers[4]}, {-8, nullptr},
+      {INT_MIN, nullptr},       {-1, &Event(7)},              {0, &Event(0)},              {7, &Event(7)},
+      {8, nullptr},             {kVar + 2, &gPlayer.followers[1]},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run.FindCharacter(c.id), c.expected) << c.id;
+  run.mapEventId = -1;
+  EXPECT_EQ(run.FindCharacter(-1), nullptr);
+}
+
+TEST_F(FrameRunnerTest, SkipToSameIndentStopsBeforeTheNextCommandAtTheIndent) {
+  std::vector<EventCommand> list = {Cmd({111}, 0), Cmd({0}, 1), Cmd({0}, 2), Cmd({401}, 0), Cmd({0}, 1)};
+  list.push_back(MakeEndCommand());
+  list.back().indent = 1;
+  EventInterpreter run;
+  run.Start(&list, -1, 0);
+  run.SkipToSameIndent();
+  EXPECT_EQ(run.line, 2);
+  run.line = 3;
+  run.SkipToSameIndent();
+  EXPECT_EQ(run.line, 5) << "the last command at the latest";
+}
+
+// --- Life of interpreters ---------------------------------------------------------------------
+
+TEST_F(FrameRunnerTest, CopiesRunTheirOwnListAndOwnNoTextInput) {
+  EventInterpreter original;
+  original.ownCommands = List({AddTo(1, 1), AddTo(1, 2)});
+  original.Start(&original.ownCommands, -1, 0);
+  original.currentCommand = &original.ownCommands[1];
+  original.textInputHandle = 5;
+  original.textInputTarget = 3000001;
+  original.textInputBuffer = "kept";
+  gTextInputOpen = 1;
+  gVariables.SetString(3000001, "live");
+  {
+    EventInterpreter copy(original);
+    EXPECT_EQ(copy.commands, &copy.ownCommands);
+    EXPECT_EQ(copy.currentCommand, &copy.ownCommands[1]);
+    EXPECT_EQ(copy.textInputHandle, 0);
+    EXPECT_EQ(copy.textInputBuffer, "kept");
+    EventInterpreter assigned;
+    assigned = original;
+    EXPECT_EQ(assigned.commands, &assigned.ownCommands);
+  }
+  EXPECT_EQ(gTextInputOpen, 1) << "destroying a copy leaves the live input alone";
+  EXPECT_EQ(gVariables.GetString(3000001), "live");
+
+  // A move carries the input; the moved-to interpreter ends it when it dies.
+  {
+    EventInterpreter moved(std::move(original));
+    EXPECT_EQ(moved.commands, &moved.ownCommands);
+    EXPECT_EQ(moved.textInputHandle, 5);
+  }
+  EXPECT_EQ(gTextInputOpen, 0);
+  EXPECT_EQ(gVariables.GetString(3000001), "kept");
+}
+
+TEST_F(FrameRunnerTest, TheRunningInterpreterIsForgottenWhenItDies) {
+  std::vector<EventCommand> list = List({WaitForKey()});
+  {
+    EventInterpreter run;
+    run.Start(&list, -1, 0);
+    Frame(run);
+    EXPECT_EQ(gRunningInterpreter, &run);
+  }
+  EXPECT_EQ(gRunningInterpreter, nullptr);
+  // The live error texts never read a destroyed interpreter.
+  DescribeProcessingPoint();
+}
+
+}  // namespace
+}  // namespace interptest

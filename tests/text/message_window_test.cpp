@@ -1,0 +1,183 @@
+// The message window on a hand-set screen state: opening, reveal, key waits, closing, the open
+// delay, and the page cursor's cells and place.
+#include <gtest/gtest.h>
+
+#include "app/input_state.h"
+#include "present/text/message_window.h"
+#include "tests/text/text_fixture.h"
+
+namespace {
+
+class MessageWindowTest : public TextFixture {
+ protected:
+  void SetUp() override {
+    TextFixture::SetUp();
+    ResetInputGlobals();
+    // A page cursor of 4 cells of 16 x 8 stacked vertically, cell c filled with blue 100 + c.
+    RgbaImage cursor(16, 32, 0);
+    for (int c = 0; c < 4; ++c) cursor.FillRect(0, c * 8, 16, 8, 0xFF000000u | static_cast<uint32_t>(100 + c));
+    WriteFile("cursor.png", EncodePng(cursor));
+    SetCursorRow("cursor.png", 4);
+  }
+  void TearDown() override {
+    ResetInputGlobals();
+    TextFixture::TearDown();
+  }
+  static void SetCursorRow(const std::string& file, int cells) {
+    Database& db = gSystemDatabase;
+    if (db.types.size() < 11) db.types.resize(11);
+    if (db.definitions.size() < 11) db.definitions.resize(11);
+    db.types[10].fieldKinds = {2000, 1000};
+    db.types[10].entries.resize(1);
+    db.types[10].entries[0].texts = {file};
+    db.types[10].entries[0].ints = {cells};
+  }
+  // One update with the confirm key newly pressed or not.
+  static void Frame(MessageWindow& w, bool key = false) {
+    gInput.confirmPressed = key ? 1 : 0;
+    w.Update();
+    gInput.confirmPressed = 0;
+  }
+};
+
+TEST_F(MessageWindowTest, OpensRevealsAndClosesOnAKey) {
+  MessageWindow w;
+  gSystemState.messageOpenDelay = 0;
+  Frame(w);
+  EXPECT_FALSE(w.open);  // nothing pending never opens
+  gScreen.pendingMessageText = "Hi";
+  Frame(w);
+  EXPECT_TRUE(w.open);
+  EXPECT_TRUE(gScreen.windowOpen);
+  EXPECT_FLOAT_EQ(w.text.originX, kWidth / 40);
+  EXPECT_FLOAT_EQ(w.text.originY, static_cast<int>(kHeight * 9.5 / 15));
+  Frame(w);
+  EXPECT_TRUE(gScreen.messageFullyShown);
+  EXPECT_TRUE(w.cursorVisible);
+  Frame(w, true);
+  EXPECT_FALSE(w.open);
+  EXPECT_TRUE(gScreen.pendingMessageText.empty());
+  EXPECT_FALSE(gScreen.windowOpen);
+  Frame(w);
+  EXPECT_EQ(w.wasOpen, 0);
+}
+
+TEST_F(MessageWindowTest, OpenDelayCountsUpdates) {
+  for (int delay : {0, 1, 3}) {
+    MessageWindow w;
+    gSystemState.messageOpenDelay = delay;
+    gScreen.pendingMessageText = "x";
+    Frame(w);
+    int frames = 0;
+    while (w.text.revealed == 0 && frames < 10) {
+      Frame(w);
+      ++frames;
+    }
+    EXPECT_EQ(frames, delay + 1) << delay;  // revealed from the frame after the delay ran out
+    w.Close();
+  }
+}
+
+TEST_F(MessageWindowTest, KeyWaitAtTheEnd) {
+  MessageWindow w;
+  gSystemState.messageOpenDelay = 0;
+  gScreen.pendingMessageText = Parse("Hi\\!");
+  Frame(w);
+  for (int i = 0; i < 3; ++i) {
+    Frame(w);
+    w.Draw();
+  }
+  ASSERT_TRUE(w.text.paused);
+  EXPECT_TRUE(w.cursorVisible);
+  Frame(w, true);  // resumes the reveal, does not close
+  EXPECT_TRUE(w.open);
+  EXPECT_FALSE(w.text.paused);
+  w.Draw();
+  Frame(w);
+  EXPECT_TRUE(w.open);
+  Frame(w, true);
+  EXPECT_FALSE(w.open);
+}
+
+TEST_F(MessageWindowTest, ForceCloseWaitsForChoicesAndAutoClose) {
+  MessageWindow w;
+  gSystemState.messageOpenDelay = 0;
+  gScreen.pendingMessageText = "Q";
+  Frame(w);
+  gScreen.messageWithChoices = true;
+  gScreen.gForceCloseMessage = true;
+  for (int i = 0; i < 3; ++i) Frame(w, true);
+  EXPECT_TRUE(w.open);
+  EXPECT_FALSE(w.cursorVisible);
+  gScreen.closeMessageWithChoices = true;
+  Frame(w);
+  EXPECT_FALSE(w.open);
+  EXPECT_FALSE(gScreen.messageWithChoices);
+  gScreen.pendingMessageText = Parse("Bye\\^");
+  Frame(w);
+  Frame(w);
+  w.Draw();
+  Frame(w);
+  EXPECT_FALSE(w.open);
+  gScreen.pendingMessageText = "x";
+  gScreen.gForceCloseMessage = true;
+  Frame(w);
+  Frame(w);
+  EXPECT_FALSE(w.open);
+  EXPECT_FALSE(gScreen.gForceCloseMessage);
+}
+
+TEST_F(MessageWindowTest, PageCursorCellsAndPlace) {
+  MessageWindow w;
+  ASSERT_TRUE(w.cursorLoaded);
+  EXPECT_EQ(w.cursorFrames, 4);
+  w.cursorBlink = 19;
+  w.Update();
+  EXPECT_EQ(w.cursorBlink, 0);  // period 20
+  gSystemState.pageCursorX = 100;
+  w.cursorVisible = true;
+  w.openDelay = 1;  // the cursor alone
+  for (int blink : {0, 7, 19}) {
+    w.cursorBlink = blink;
+    Clear();
+    w.Draw();
+    int y = static_cast<int>(kHeight * 14.2 / 15);
+    EXPECT_EQ(Pixel(100 - 8, y), (Rgb3{0, 0, 100 + blink / 5}));
+    EXPECT_EQ(Pixel(100 + 7, y + 7), (Rgb3{0, 0, 100 + blink / 5}));
+    EXPECT_EQ(Pixel(100 - 9, y), (Rgb3{0, 0, 0}));
+    EXPECT_EQ(Pixel(100, y + 8), (Rgb3{0, 0, 0}));
+  }
+  gSystemState.messageY = 100;
+  gSystemState.pageCursorY = 20;
+  w.cursorBlink = 0;
+  Clear();
+  w.Draw();
+  EXPECT_EQ(Pixel(100 - 8, 120), (Rgb3{0, 0, 100}));
+}
+
+TEST_F(MessageWindowTest, CursorRowsFromDamagedData) {
+  SetCursorRow("cursor.png", 0);
+  MessageWindow zero;
+  EXPECT_EQ(zero.cursorFrames, 1);
+  SetCursorRow("cursor.png", 2000000000);
+  MessageWindow many;
+  for (int i = 0; i < 3; ++i) many.Update();  // no overflow of the blink period
+  many.cursorVisible = true;
+  many.Draw();  // cells of height 0 draw nothing
+  SetCursorRow("", 4);
+  MessageWindow none;
+  EXPECT_FALSE(none.cursorLoaded);
+}
+
+TEST_F(MessageWindowTest, PositionsFromSystemVariables) {
+  MessageWindow w;
+  gDrawScale = 2;
+  gSystemState.messageX = 2000000000;
+  gSystemState.messageY = -2000000000;
+  w.UpdatePosition();
+  EXPECT_FLOAT_EQ(w.text.originX, static_cast<float>(INT32_MAX));
+  EXPECT_FLOAT_EQ(w.text.originY, static_cast<float>(INT32_MIN));
+  gDrawScale = 1;
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The demo's start-up: a common event that starts by itself once, greets the player through the
+// "Greeting" event called by name, and then stops holding its start condition.
+#include <string>
+#include <vector>
+
+#include "tools/writers/demo_game_writer.h"
+
+namespace {
+
+EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+  EventCommand c;
+  c.args = std::move(args);
+  c.strings = std::move(strings);
+  return c;
+}
+
+}  // namespace
+
+void AddDemoStartUp(std::vector<CommonEvent>& events) {
+  constexpr int32_t kDoneSlot = 1600099;  // this event's self slot 99: 1 once it has run
+  CommonEvent startUp;
+  startUp.name = "Start-up";
+  startUp.trigger = 0x21;  // starts by itself while the condition (==) holds
+  startUp.conditionVariable = kDoneSlot;
+  startUp.conditionValue = 0;
+  startUp.commands = {Command({103}, {"Runs once at the start: greets the player by calling \"Greeting\"."}),
+                      Command({300, 0, 0}, {"Greeting"}),
+                      Command({121, kDoneSlot, 1, 0, 0x0C}),
+                      MakeEndCommand()};
+  startUp.id = static_cast<int32_t>(events.size());
+  events.push_back(std::move(startUp));
+}
