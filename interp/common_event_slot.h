@@ -6,6 +6,8 @@ struct CommonEventSlot {
   int id = 0;
   void RunFrame();
   void DrawTextInput();
+  // Takes the common event's trigger and condition again (at every page refresh of the map).
+  void Refresh() {}
 };
 
 extern std::vector<CommonEventSlot> gCommonEventSlots;

@@ -256,13 +256,9 @@ bool EventInterpreter::CmdBranchCase() {
     SetLineFromJumpList(*this, int64_t{JumpEntry(command, 1)} - 1);
     return true;
   }
-  int& state = branchStates[static_cast<size_t>(command.indent)];
-  if (state == command.Arg(1)) {
-    state = kBranchStateNone;
-    return true;
-  }
-  SkipCaseBody(*this);
-  return true;
+  // Otherwise the state decides, as for a label without a jump list (a list not entered is a
+  // kept or prepared skip to the next label).
+  return CmdBranchCaseScan();
 }
 
 bool EventInterpreter::CmdBranchCaseScan() {

@@ -242,8 +242,11 @@ int Game_Character::ScreenX(bool wrap) const {
 
 int Game_Character::ScreenY(bool wrap) const {
   const int ts = gTileSize;
-  const int64_t a = std::abs(int64_t{jumpCount} - jumpPeak);
-  const int64_t arc = (a * a - int64_t{jumpPeak} * jumpPeak) * 3 / std::max(1, 160 / ts);
+  // Counts beyond 2^30 frames are clamped so the squares stay inside 64 bits.
+  constexpr int64_t kLongest = int64_t{1} << 30;
+  const int64_t a = std::min(kLongest, std::abs(int64_t{jumpCount} - jumpPeak));
+  const int64_t p = std::clamp<int64_t>(jumpPeak, -kLongest, kLongest);
+  const int64_t arc = (a * a - p * p) * 3 / std::max(1, 160 / ts);
   int64_t sy = arc + DivideRoundingUp(int64_t{realY} - gGameMap.displayY, 4) - height + ts;
   if (gGameMap.loopY) {
     const int64_t span = int64_t{gGameMap.GetHeight()} * ts;

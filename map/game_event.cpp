@@ -13,7 +13,17 @@
 
 namespace {
 
-int32_t ReadPageNumber(int32_t) { return 0; }
+// The map whose self variables the page conditions being tested read.
+int gConditionMapId = -1;
+
+// Each read names the event's map, and the override is put back so no later direct read of the
+// store meets it.
+int32_t ReadPageNumber(int32_t id) {
+  gVariables.mapOverride = gConditionMapId;
+  const int32_t value = gVariables.GetNumber(id);
+  gVariables.mapOverride = -1;
+  return value;
+}
 
 bool MainInterpreterIdle() { return gMainInterpreter.IsIdle(); }
 
@@ -48,6 +58,7 @@ void Game_Event::Construct(int eventMapId, const MapEventRecord& eventRecord) {
 
 void Game_Event::Refresh() {
   int n = -1;
+  gConditionMapId = mapId;
   if (!erased) {
     for (size_t i = record.pages.size(); i-- > 0;) {
       if (TestPageConditions(record.pages[i].conditions, id, ReadPageNumber)) {
@@ -110,6 +121,7 @@ void Game_Event::Refresh() {
   if (triggerType == 2) {
     interpreters.emplace_back();
     interpreters.back().SetupMain(0);
+    interpreters.back().isParallel = 1;
   }
   CheckAutoStart();
 }
@@ -204,7 +216,11 @@ void Game_Event::Update() {
     }
   }
   CheckAutoStart();
-  if (!interpreters.empty() && fadeLength == -1) interpreters[0].RunFrame();
+  if (!interpreters.empty() && fadeLength == -1) {
+    EventInterpreter& parallel = interpreters[0];
+    if (parallel.IsIdle()) parallel.Start(&commands, id, -1);
+    parallel.RunFrame();
+  }
   sliding = slideCrossed = 0;
   slideRequestX = slideRequestY = 0;
   slideMovedX = slideMovedY = 0;

@@ -16,6 +16,7 @@
 #include "dict/message_dictionary.h"
 #include "interp/common_event_slot.h"
 #include "interp/event_interpreter.h"
+#include "interp/variable_store.h"
 #include "map/map_math.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
@@ -42,6 +43,12 @@ int LeadingNumber(const std::string& line) {
   return SaturateInt(negative ? -v : v);
 }
 
+// An integer field of the map's settings row; 0 for a field the type does not have (the editor
+// adds fields over time).
+int MapSettingInt(int id, int field) {
+  return field < gSystemDatabase.GetFieldCount(0) ? gSystemDatabase.GetInt(0, id, field) : 0;
+}
+
 int QuarterBit(int64_t px, int64_t py) {
   static constexpr int kBits[2][2] = {{0x8, 0x2}, {0x4, 0x1}};  // [x % 2][y % 2]
   return kBits[WrapInto(px, 2)][WrapInto(py, 2)];
@@ -49,9 +56,9 @@ int QuarterBit(int64_t px, int64_t py) {
 
 }  // namespace
 
-void GameMap::Construct() { Reset(); }
-
-void GameMap::Reset() {
+// The record's own defaults; the globals that go with the map are reset by Reset only, so that
+// building the global map at start-up touches no other global.
+void GameMap::Construct() {
   mapId = -1;
   displayX = displayY = 0;
   viewTargetX = viewStartX = viewTargetY = viewStartY = 0;
@@ -59,14 +66,18 @@ void GameMap::Reset() {
   viewDuration = viewRemaining = 0;
   viewX = viewY = 0;
   viewZoom = 100;
-  gEventsNeedRefresh = false;
   frameCounter = 0;
   shakeWaveX = MapShakeWave();
   shakeWaveY = MapShakeWave();
   mapShakeX = mapShakeY = 0;
   events.clear();
-  gCommonEventSlots.clear();
   savedInts.clear();
+}
+
+void GameMap::Reset() {
+  Construct();
+  gEventsNeedRefresh = false;
+  gCommonEventSlots.clear();
 }
 
 void GameMap::Setup(int id) {
@@ -83,7 +94,12 @@ void GameMap::Setup(int id) {
                      "TileSet " + FormatInt(mapData.header.tileSetNumber) + " / " + FormatInt(gTileSets.GetCount()),
                      "Map " + FormatInt(id));
   }
-  tileSet = found ? *found : TileSet();
+  if (found) {
+    tileSet = *found;
+  } else {
+    tileSet = TileSet();
+    tileSet.Destroy();
+  }
   tileImageNames.assign(tileSet.images.begin(), tileSet.images.end());
   tileFlags.assign(tileSet.flags.begin(), tileSet.flags.end());
   baseTileFlags = tileFlags;
@@ -112,12 +128,12 @@ void GameMap::Setup(int id) {
 
   const int fields = gSystemDatabase.GetFieldCount(0);
   if (fields > 4) {
-    const int v = gSystemDatabase.GetInt(0, id, 4);
+    const int v = MapSettingInt(id, 4);
     if (v >= -1) {
       gSystemState.panoramaImage = v;
     } else if (v == -3 && fields >= 8) {
       std::string s = gSystemDatabase.GetString(0, id, 7);
-      s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+      std::erase(s, '\r');
       std::vector<std::string> lines;
       size_t start = 0;
       for (;;) {
@@ -146,7 +162,7 @@ void GameMap::Setup(int id) {
     }
   }
 
-  const int loop = gSystemDatabase.GetInt(0, id, 3);
+  const int loop = MapSettingInt(id, 3);
   loopX = loop == 1 || loop == 3;
   loopY = loop == 2 || loop == 3;
 
@@ -187,7 +203,8 @@ int GameMap::TagAt(int index) const {
 void GameMap::PlayMapSound() {
   const int fields = gSystemDatabase.GetFieldCount(0);
   for (int kind = 0; kind < 2; ++kind) {
-    const int v = gSystemDatabase.GetInt(0, mapId, 1 + kind);
+    if (fields <= 1 + kind) continue;
+    const int v = MapSettingInt(mapId, 1 + kind);
     if (v == -3) {
       if (fields >= 6 + kind) {
         const int played = gSoundManager.PlaySoundFile(kind, 5, 0, 100, 100, 0, gSystemDatabase.GetString(0, mapId, 5 + kind));
@@ -201,7 +218,10 @@ void GameMap::PlayMapSound() {
 
 void GameMap::RefreshEvents() {
   if (mapId >= 0) {
+    gVariables.mapOverride = mapId;
     for (size_t i = 0; i < events.size(); ++i) events[i].Refresh();
+    gVariables.mapOverride = -1;
+    for (CommonEventSlot& slot : gCommonEventSlots) slot.Refresh();
   }
   gEventsNeedRefresh = false;
 }
@@ -418,9 +438,10 @@ void StepWave(MapShakeWave& w) {
   // Signs compared, not multiplied: the product overflows for strong shakes.
   const bool keepsSign = (w.wave > 0 && next > 0) || (w.wave < 0 && next < 0);
   w.wave = (w.framesLeft > 1 || keepsSign) ? SaturateInt(next) : 0;
+  // A wave held at the end of the int range turns as well: its limit may lie beyond that range.
   const int64_t limit = int64_t{w.strength} * 128;
-  if (w.wave > limit) w.direction = -1;
-  else if (w.wave < -limit) w.direction = 1;
+  if (w.wave > limit || w.wave == INT_MAX) w.direction = -1;
+  else if (w.wave < -limit || w.wave == INT_MIN) w.direction = 1;
   if (w.framesLeft >= 1 && w.framesLeft <= 99999) --w.framesLeft;
 }
 

@@ -61,7 +61,8 @@ struct GameMap {
   std::map<std::string, int> eventIdByName;
 
   void Construct();
-  // Back to the defaults; keeps the loop flags, the tile set and the map data.
+  // Back to the defaults, with the refresh flag cleared and no common-event slots; keeps the
+  // loop flags, the tile set and the map data.
   void Reset();
   // Sets map `id` up; a map file that cannot be read sets the scene state to -1.
   void Setup(int id);

@@ -310,11 +310,7 @@ void SoundManager::UnloadSoundHandle(SoundKind kind, int handle) {
   for (auto& [id, h] : handleById[kind]) {
     if (id >= count || h != handle) continue;
     h = 0;
-    DxStopSound(handle, 0);
-    DxDeleteImage(handle, 0);
-    baseFrequency.erase(handle);
-    loopStartSample.erase(handle);
-    loopEndSample.erase(handle);
+    DeleteSoundHandle(handle);
     break;
   }
   auto& cache = gSoundFileCache[kind / 2];
@@ -333,11 +329,7 @@ bool SoundManager::UnloadSound(SoundKind kind, int id) {
   if (id < 0 || !ValidKind(kind)) return false;
   const int handle = HandleOf(kind, id);
   if (handle == 0 || handle == bgmHandle || handle == bgsHandle) return false;
-  DxStopSound(handle, 0);
-  DxDeleteImage(handle, 0);
-  baseFrequency.erase(handle);
-  loopStartSample.erase(handle);
-  loopEndSample.erase(handle);
+  DeleteSoundHandle(handle);
   handleById[kind][id] = 0;
   if (id >= gScreen.soundBaseCounts[kind]) {
     auto& cache = gSoundFileCache[kind / 2];
@@ -368,10 +360,7 @@ int SoundManager::ReleaseSounds(bool all) {
         // The current and fading music keep their handles even while silent.
         if (handle == bgmHandle || handle == fadingBgmHandle || handle == bgsHandle || handle == fadingBgsHandle) continue;
       }
-      DxDeleteImage(handle, 0);
-      baseFrequency.erase(handle);
-      loopStartSample.erase(handle);
-      loopEndSample.erase(handle);
+      DeleteSoundHandle(handle);
       h = 0;
       auto& cache = gSoundFileCache[kind / 2];
       for (auto it = cache.begin(); it != cache.end();) it = it->second == handle ? cache.erase(it) : std::next(it);
@@ -399,6 +388,26 @@ int SoundManager::CountLoadedSounds() const {
 }
 
 // --- Playing ------------------------------------------------------------------------------------
+
+// The loop start of a row: its field 3 in milliseconds, else the file's "LOOPSTART=" sample, else
+// 0. True when the file's tags decide the loop (field 3 is 0).
+bool SoundManager::SetLoopStart(int handle, int loopField) {
+  if (loopField != 0) {
+    DxSetSoundLoopStartTime(loopField, handle);
+    return false;
+  }
+  auto ls = loopStartSample.find(handle);
+  if (ls != loopStartSample.end() && ls->second != 0) DxSetSoundLoopStartSample(ls->second, handle);
+  else DxSetSoundLoopStartTime(0, handle);
+  return true;
+}
+
+// A row tempo other than 0 plays at baseFrequency x tempo / 100; 0 at the sound's own rate (100).
+int SoundManager::SetTempo(int handle, int tempo) {
+  auto base = baseFrequency.find(handle);
+  DxSetSoundFrequency(tempo != 0 ? TempoFrequency(base == baseFrequency.end() ? 0 : base->second, tempo) : -1, handle);
+  return tempo != 0 ? tempo : 100;
+}
 
 void SoundManager::Play(SoundKind kind, int id, int fade, int startPosition, int tag) {
   if (!ValidKind(kind)) return;
@@ -452,11 +461,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     bgmIsMidi = false;
     bgmLevel = 0;
     if (fade == 0 && st.currentBgmId >= 0) {
-      if (st.currentBgmId < gScreen.soundBaseCounts[0]) {
-        DxDeleteImage(bgmHandle, 0);
-        loopStartSample.erase(bgmHandle);
-        loopEndSample.erase(bgmHandle);
-      }
+      if (st.currentBgmId < gScreen.soundBaseCounts[0]) DeleteSoundHandle(bgmHandle);
       baseFrequency.erase(bgmHandle);
       handleById[0][st.currentBgmId] = 0;
     }
@@ -535,24 +540,12 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
   bgmFadeInFrom = 0;
   bgmFadeLeft = bgmFadeLength = FadeCount(fade);
   const int loopField = RowInt(0, id, 3);
-  if (loopField != 0) {
-    DxSetSoundLoopStartTime(loopField, bgmHandle);
-  } else {
-    auto ls = loopStartSample.find(bgmHandle);
-    if (ls != loopStartSample.end() && ls->second != 0) DxSetSoundLoopStartSample(ls->second, bgmHandle);
-    else DxSetSoundLoopStartTime(0, bgmHandle);
+  if (SetLoopStart(bgmHandle, loopField)) {
     auto le = loopEndSample.find(bgmHandle);
     if (le != loopEndSample.end() && le->second != 0) DxSetSoundLoopRange(le->second, bgmHandle);
   }
   const int t = RowInt(0, id, 2);
-  int frequency = -1;
-  if (t > 0) {
-    bgmTempo = t;
-    frequency = TempoFrequency(baseFrequency[bgmHandle], t);
-  } else {
-    bgmTempo = 100;
-  }
-  DxSetSoundFrequency(frequency, bgmHandle);
+  bgmTempo = SetTempo(bgmHandle, t > 0 ? t : 0);
   if (fadingBgmHandle != bgmHandle) DxSetSoundVolume(0, bgmHandle);
   if (startPosition >= 1) {
     DxSetSoundPosition(startPosition, bgmHandle);
@@ -591,12 +584,7 @@ void SoundManager::PlayBgs(int id, int fade, int startPosition) {
     bgsFadeOutFrom = bgsLevel;
     bgsLevel = 0;
     if (fade == 0 && st.currentBgsId >= 0) {
-      if (st.currentBgsId < gScreen.soundBaseCounts[1]) {
-        DxDeleteImage(bgsHandle, 0);
-        baseFrequency.erase(bgsHandle);
-        loopStartSample.erase(bgsHandle);
-        loopEndSample.erase(bgsHandle);
-      }
+      if (st.currentBgsId < gScreen.soundBaseCounts[1]) DeleteSoundHandle(bgsHandle);
       handleById[1][st.currentBgsId] = 0;
     }
     st.currentBgsId = -1;
@@ -632,22 +620,8 @@ void SoundManager::PlayBgs(int id, int fade, int startPosition) {
   bgsFadeLeft = bgsFadeLength = FadeCount(fade);
   gScreen.bgsSetting = v;
   const int loopField = RowInt(1, id, 3);
-  if (loopField != 0) {
-    DxSetSoundLoopStartTime(loopField, bgsHandle);
-  } else {
-    auto ls = loopStartSample.find(bgsHandle);
-    if (ls != loopStartSample.end() && ls->second != 0) DxSetSoundLoopStartSample(ls->second, bgsHandle);
-    else DxSetSoundLoopStartTime(0, bgsHandle);
-  }
-  const int t = RowInt(1, id, 2);
-  int frequency = -1;
-  if (t != 0) {
-    bgsTempo = t;
-    frequency = TempoFrequency(baseFrequency[bgsHandle], t);
-  } else {
-    bgsTempo = 100;
-  }
-  DxSetSoundFrequency(frequency, bgsHandle);
+  SetLoopStart(bgsHandle, loopField);
+  bgsTempo = SetTempo(bgsHandle, RowInt(1, id, 2));
   if (startPosition >= 1) {
     DxSetSoundPosition(startPosition, bgsHandle);
     DxStartSound(bgsHandle, 3, 0);

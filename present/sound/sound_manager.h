@@ -103,6 +103,8 @@ struct SoundManager {
   void DeleteIfUnreferenced(int handle);
   void DeleteSoundHandle(int handle);
   void BoundLoadedEffects(int keepId);
+  bool SetLoopStart(int handle, int loopField);
+  int SetTempo(int handle, int tempo);
   void PlayBgm(int id, int fade, int startPosition);
   void PlayBgs(int id, int fade, int startPosition);
   void PlaySe(int id, int delay, int tag);

@@ -7,10 +7,14 @@
 #include "app/input_replay.h"
 #include "app/input_state.h"
 #include "app/window_caption.h"
+#include "data/database.h"
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
 #include "tests/support/headless_window.h"
+#include "tests/support/temp_folder.h"
+#include "tools/writers/database_writer.h"
+#include "tools/writers/map_writer.h"
 
 namespace {
 
@@ -63,6 +67,16 @@ class FrameLoopTest : public ::testing::Test {
 };
 
 TEST_F(FrameLoopTest, FirstFrameGoesToTheStartMapAndAClosedWindowEndsTheLoop) {
+  // Map 3 of the system database names a 20 x 15 map file in a game folder of its own.
+  testsupport::TempFolder folder;
+  const std::string savedRoot = gDataRoot;
+  gDataRoot = folder.path() + "/";
+  MapData map;
+  map.ResetTiles();
+  ASSERT_TRUE(WriteGameDataBytes(gDataRoot + "MapData/start.mps", WriteMapFile(map)));
+  gSystemDatabase = Database();
+  AddDatabaseType(gSystemDatabase, "Maps", {2}, 4);
+  gSystemDatabase.SetString(0, 3, 0, "MapData/start.mps");
   gScreen.transferMapId = 3;
   gScreen.transferX = 4;
   gScreen.transferY = 6;
@@ -75,6 +89,8 @@ TEST_F(FrameLoopTest, FirstFrameGoesToTheStartMapAndAClosedWindowEndsTheLoop) {
   // The newest frame time is the update pass's duration, not the frame's start time.
   EXPECT_GE(gFrameTimes[0], 0);
   EXPECT_LT(gFrameTimes[0], 1000000);
+  gSystemDatabase = Database();
+  gDataRoot = savedRoot;
 }
 
 TEST_F(FrameLoopTest, StoppingAReplaySendsTheGameBackToTheTitle) {

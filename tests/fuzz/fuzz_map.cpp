@@ -1,4 +1,5 @@
-// Fuzzes the map-file reader through LoadMapFile, and the save form of move routes.
+// Fuzzes the map-file reader through LoadMapFile, the save form of move routes, and a map set up
+// from the file: every cell query and step test over the whole map, looping and not.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,8 +10,12 @@
 
 #include "app/app_globals.h"
 #include "tests/fuzz/fuzz_game_folder.h"
+#include "data/database.h"
 #include "data/map_data.h"
 #include "data/save_stream.h"
+#include "data/tile_set.h"
+#include "map/game_map.h"
+#include "tools/writers/database_writer.h"
 #include "tools/writers/map_writer.h"
 
 namespace {
@@ -48,12 +53,71 @@ void WriteSeeds(const std::string& dir) {
   }
   WriteGameDataBytes(dir + "/saved_routes",
                      std::vector<uint8_t>(saved.Buffer().begin(), saved.Buffer().begin() + saved.Position()));
+  // A map with walls, quarters, see-through tiles and events at its edges.
+  MapData walls;
+  walls.header.width = 5;
+  walls.header.height = 4;
+  walls.header.tileSetNumber = 1;
+  walls.ResetTiles();
+  for (int x = 0; x < 5; ++x) walls.SetTile(0, x, 0, 2);
+  walls.SetTile(1, 2, 2, 3);
+  walls.SetTile(2, 2, 2, 4);
+  walls.SetTile(1, 4, 3, -33);
+  record.x = 4;
+  record.y = 3;
+  record.pages[0].moveRoute.bytes[4] = 0xE0;
+  walls.events = {record};
+  walls.events[0].id = 0;
+  WriteGameDataBytes(dir + "/map_walls", WriteMapFile(walls, options));
+}
+
+// Every query a moving character asks, over every cell and direction of the map.
+void WalkTheMap() {
+  GameMap& map = gGameMap;
+  const int64_t cells = int64_t{map.GetWidth()} * map.GetHeight();
+  if (map.GetWidth() <= 0 || map.GetHeight() <= 0 || cells > 1024) return;
+  const int w2 = 2 * map.GetWidth();
+  const int h2 = 2 * map.GetHeight();
+  for (int loop = 0; loop < 4; ++loop) {
+    map.loopX = loop & 1;
+    map.loopY = (loop >> 1) & 1;
+    for (int y = -1; y <= h2; ++y)
+      for (int x = -1; x <= w2; ++x) {
+        map.IsInside(x, y);
+        map.IsPointPassable(x, y);
+        map.IsSemiTransparentFloorAt(x, y);
+        map.IsCounterAt(x, y);
+        map.GetTerrainTag(x, y);
+        IsTileFreeOfCharacters(x, y);
+        for (int d = 0; d <= 10; ++d) {
+          map.IsPassable(x, y, d, 1);
+          map.IsPassable(x, y, d, 2);
+          gPlayer.CanMove(x, y, d);
+        }
+      }
+  }
+  for (Game_Event& e : map.events) {
+    e.MoveTowardPlayer();
+    e.MoveAwayFromPlayer();
+    e.Jump(3, -2);
+    e.SlideByPixels(100, -100);
+    e.UpdateMovement();
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gFolder = StartFuzzGameFolder("map", WriteSeeds);
+  gTileSize = 32;
+  gScreenWidth = 640;
+  gScreenHeight = 480;
+  AddDatabaseType(gSystemDatabase, "Maps", {2, 1, 1, 1, 1, 2, 2, 2}, 1);
+  gSystemDatabase.SetString(0, 0, 0, "m.mps");
+  gTileSets.Resize(2);
+  gTileSets[1].flags = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF, 0x20 | 0x9, 0x200 | 0x40 | 0x80};
+  gTileSets[1].terrainTags.assign(gTileSets[1].flags.size(), 5);
   return 0;
 }
 
@@ -64,7 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (at < bytes.size()) bytes[at] = 0;
   WriteGameDataBytes(gFolder + "m.mps", bytes);
   MapData map;
-  LoadMapFile(map, "m.mps");
+  if (LoadMapFile(map, "m.mps")) {
+    gGameMap.Setup(0);
+    WalkTheMap();
+    gGameMap = GameMap();
+  }
   // The same bytes as a move route in a save, read to the end of the stream.
   SaveStream stream;
   stream.BeginRead(std::vector<uint8_t>(data, data + size));

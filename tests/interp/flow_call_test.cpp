@@ -162,24 +162,6 @@ TEST_F(Calls, TheHardNestingLimitIsReportedAndTheDeepestChainRuns) {
   }
 }
 
-// One map event (id 5) with two pages on the current map; the event shows page 0.
-void PlaceMapEvent(const std::vector<EventCommand>& current, const std::vector<EventCommand>& page1) {
-  MapEventRecord record;
-  record.id = 5;
-  record.pages.resize(2);
-  record.pages[0].commands = current;
-  record.pages[1].commands = page1;
-  gGameMap.mapData.events = {record};
-  gGameMap.events.clear();
-  gGameMap.events.emplace_back();
-  Game_Event& event = gGameMap.events.back();
-  event.record = record;
-  event.mapId = gGameMap.mapId;
-  event.id = 5;
-  event.pageIndex = 0;
-  event.commands = current;
-}
-
 TEST_F(Calls, MapPagesRunAsChildrenOfDepthZero) {
   struct Case {
     const char* name;

@@ -71,25 +71,11 @@ TEST_F(Ends, ErasingACommonEventRepeatsItsErrorEachFrame) {
   EXPECT_EQ(V(1), 0);
 }
 
-// Map event 5 on the current map with a script.
-Game_Event& PlaceEvent(const std::vector<EventCommand>& script) {
-  MapEventRecord record;
-  record.id = 5;
-  record.pages[0].commands = script;
-  gGameMap.mapData.events = {record};
-  gGameMap.events.clear();
-  gGameMap.events.emplace_back();
-  Game_Event& event = gGameMap.events.back();
-  event.record = record;
-  event.mapId = gGameMap.mapId;
-  event.id = 5;
-  event.pageIndex = 0;
-  event.commands = script;
-  return event;
-}
-
 TEST_F(Ends, ErasingTheRunningEventEndsTheRunAndTheNextEventStartsInTheSameFrame) {
-  PlaceEvent(Script({AddVar(1, 1), Cmd({173, -1, -8}), AddVar(1, 1)}));
+  PlaceMapEvent(Script({AddVar(1, 1), Cmd({173, -1, -8}), AddVar(1, 1)}));
+  // One page, so that the refresh before the next start keeps showing it.
+  gGameMap.mapData.events[0].pages.resize(1);
+  gGameMap.events[0].record.pages.resize(1);
   std::vector<EventCommand> next = Script({AddVar(2, 1)});
   SetCommonEvents({next});
   EventInterpreter& main = gSystemState.mainInterpreter;
@@ -110,7 +96,7 @@ TEST_F(Ends, ErasingTheRunningEventEndsTheRunAndTheNextEventStartsInTheSameFrame
 }
 
 TEST_F(Ends, ErasingAnotherEventGoesOnNextFrame) {
-  PlaceEvent(Script({}));
+  PlaceMapEvent(Script({}));
   std::vector<EventCommand> list = Script({Cmd({173, 5, 12}), AddVar(1, 1)});
   Run(list);
   EXPECT_EQ(gGameMap.events[0].fadeLength, 12);

@@ -13,6 +13,8 @@
 #include "interp/event_interpreter.h"
 #include "interp/script_text.h"
 #include "interp/variable_store.h"
+#include "map/game_event.h"
+#include "map/game_map.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
 #include "tests/interp/interp_fixture.h"
@@ -89,6 +91,25 @@ class FlowTest : public interptest::InterpTest {
     for (size_t at = log.find("--------------------"); at != std::string::npos; at = log.find("--------------------", at + 1))
       ++count;
     return count;
+  }
+
+  // Map event 5 on the current map showing page 0 of its two pages.
+  static Game_Event& PlaceMapEvent(const std::vector<EventCommand>& current,
+                                   const std::vector<EventCommand>& page1 = {MakeEndCommand()}) {
+    MapEventRecord record;
+    record.id = 5;
+    record.pages.resize(2);
+    record.pages[0].commands = current;
+    record.pages[1].commands = page1;
+    gGameMap.mapData.events = {record};
+    gGameMap.events.clear();
+    Game_Event& event = gGameMap.events.emplace_back();
+    event.record = record;
+    event.mapId = gGameMap.mapId;
+    event.id = 5;
+    event.pageIndex = 0;
+    event.commands = current;
+    return event;
   }
 
   EventInterpreter interpreter;

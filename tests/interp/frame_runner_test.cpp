@@ -360,3 +360,96 @@ TEST_F(FrameRunnerTest, TheRunningInterpreterIsForgottenWhenItDies) {
 
 }  // namespace
 }  // namespace interptest
+
+namespace interptest {
+namespace {
+
+TEST_F(FrameRunnerTest, CharacterFactsReadAndWriteTheCharacters) {
+  AddEvent(2, 0, {});
+  Event(2).height = 6;
+  Event(2).chipSettings = {3};
+  struct Read {
+    int32_t id;
+    int32_t expected;
+  } reads[] = {
+      {9100020, 5},  {9100021, 5},  {9100022, 10}, {9100023, 10}, {9100024, 6}, {9100025, 3},
+      {9100026, 2},  {9100027, 0},  {9100029, 0},  {9100030, 0},  // no event 3
+      {9180000, 3},  {9180002, 6},  {9180010, gPlayer.followers[0].x / 2},     {9180060, -1},  // no follower 6
+  };
+  for (const Read& r : reads) EXPECT_EQ(gVariables.GetNumber(r.id), r.expected) << r.id;
+
+  // The direction rule: map events without diagonal graphics face 2 for any odd value; the
+  // party turns 1, 3, 5 into 2 and 7, 9 into 8; with diagonals only 5 becomes 2.
+  struct Direction {
+    int32_t id;
+    bool diagonal;
+    int32_t value, expected;
+  } directions[] = {
+      {9100026, false, 7, 2}, {9100026, false, 4, 4},  {9100026, false, 100, 2}, {9100026, true, 7, 7},
+      {9100026, true, 5, 2},  {9180006, false, 7, 8},  {9180006, false, 3, 2},   {9180006, false, -9, 2},
+      {9180006, true, 9, 9},  {9180016, false, 9, 8},
+  };
+  for (const Direction& d : directions) {
+    Game_Character& character = d.id < 9180000 ? static_cast<Game_Character&>(Event(2))
+                                : d.id < 9180010 ? static_cast<Game_Character&>(gPlayer)
+                                                 : gPlayer.followers[0];
+    character.diagonalGraphics = d.diagonal;
+    gVariables.SetNumber(d.id, d.value);
+    EXPECT_EQ(gVariables.GetNumber(d.id), d.expected) << d.id << " " << d.value;
+  }
+
+  gVariables.SetNumber(9100020, 7);
+  EXPECT_EQ(Event(2).x, 14);
+  gVariables.SetNumber(9100021, INT_MAX);
+  EXPECT_EQ(Event(2).y, INT_MAX) << "value x 2 saturates";
+  gVariables.SetNumber(9180005, 300);
+  EXPECT_EQ(gPlayer.chipSettings[0], 300 & 0xFF);
+  EXPECT_EQ(gVariables.GetSystemVariable(36), 300);
+  gVariables.SetNumber(9180015, 0x12345);
+  EXPECT_EQ(gVariables.GetSystemVariable(87), 0x12345);
+  gVariables.SetString(9100029, "CharaChip/a.png");
+  EXPECT_EQ(Event(2).graphicName, "CharaChip/a.png");
+  EXPECT_EQ(gVariables.GetString(9100029), "CharaChip/a.png");
+  EXPECT_EQ(gVariables.GetString(9100039), "<<ERROR>>") << "no event 3";
+  EXPECT_FALSE(gVariables.IsNumeric(9100029));
+  // Slides by any amount keep to 32 bits.
+  for (int32_t value : {INT_MAX, INT_MIN, 5}) {
+    gVariables.SetNumber(9180007, value);
+    gVariables.SetNumber(9180008, value);
+  }
+  EXPECT_EQ(TakeLog().find("ERROR"), std::string::npos);
+
+  // This map event's facts, through a run.
+  EventInterpreter run;
+  run.Start(nullptr, 2, -1);
+  EXPECT_EQ(run.ReadVariable(9190004), 6);
+  run.StoreVariable(9190004, 9);
+  EXPECT_EQ(Event(2).height, 9);
+}
+
+TEST_F(FrameRunnerTest, MoveRoutesResolveTheirArgumentsForTheMovedCharacter) {
+  AddEvent(4, 0, {});
+  gVariables.SetNumber(kVar + 1, 33);
+  MoveRoute route;
+  MoveCommand step;
+  step.code = 1;
+  step.args = {kVar + 1, 7};
+  MoveCommand variableStep;
+  variableStep.code = 28;
+  variableStep.args = {1100000 + 2, 1100000 + 2};
+  route.commands = {step, variableStep};
+  gVariables.SetNumber(1000000 + 4 * 10 + 2, 12);
+
+  std::vector<EventCommand> list = List({Cmd({201, 4})});
+  EventInterpreter run;
+  run.Start(&list, 9, -1);
+  run.currentCommand = &list[0];
+  MoveRoute resolved = run.ResolveMoveRoute(route);
+  EXPECT_EQ(resolved.commands[0].args, (std::vector<int32_t>{33, 7}));
+  // The target of a variable step stays an id; its other arguments read the moved event's slots.
+  EXPECT_EQ(resolved.commands[1].args, (std::vector<int32_t>{1100002, 12}));
+  EXPECT_EQ(run.mapEventId, 9);
+}
+
+}  // namespace
+}  // namespace interptest

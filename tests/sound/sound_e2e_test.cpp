@@ -89,26 +89,37 @@ class SoundEndToEnd : public ::testing::Test {
   fs::path root;
 };
 
-TEST_F(SoundEndToEnd, TheThemePlaysItsIntroOnceThenLoopsItsBody) {
-  ASSERT_EQ(Run(4500), 0);
+// The demo's automatic page plays the theme, the cursor effect on tags 0 and 3 and a file sound,
+// waits two seconds and fades the theme out over 60 frames.
+TEST_F(SoundEndToEnd, TheDemoPlaysItsThemeEffectsAndFade) {
+  ASSERT_EQ(Run(9000), 0);
   std::vector<float> heard = Heard();
-  const int frames = static_cast<int>(heard.size() / 2);
-  ASSERT_GT(frames, kOutRate * 3 / 2) << "the run was too short to hear the seam";
-  // One tone per 50 ms window: silence until the music starts, then the 600 Hz intro for a
-  // second, then the 750 Hz body, with no silent window at the seam.
-  std::vector<double> tones;
-  for (int at = 0; at + kWindow <= frames; at += kWindow)
-    tones.push_back(soundtest::DominantTone(heard.data() + static_cast<size_t>(at) * 2, kWindow, kOutRate,
-                                            {300, 500, 600, 750, 880}));
-  size_t first = 0;
-  while (first < tones.size() && tones[first] == 0) ++first;
-  ASSERT_LT(first, tones.size());
-  size_t i = first;
-  while (i < tones.size() && tones[i] == 600) ++i;
-  EXPECT_GE(i - first, 18u) << "about a second of the intro";
-  EXPECT_LE(i - first, 21u);
-  ASSERT_LT(i + 5, tones.size());
-  for (; i < tones.size(); ++i) ASSERT_EQ(tones[i], 750) << "window " << i;
+  const int windows = static_cast<int>(heard.size() / 2) / kWindow;
+  ASSERT_GT(windows, 60) << "the run was too short";
+  auto level = [&](int w, double tone) {
+    return soundtest::ToneLevel(heard.data() + static_cast<size_t>(w) * kWindow * 2, kWindow, 2, tone, kOutRate);
+  };
+  int first = 0;
+  while (first < windows && level(first, 600) < 0.1) ++first;
+  ASSERT_LT(first, windows) << "the intro never played";
+  // About a second of the intro, then the body, with the music in every window up to the fade.
+  int seam = first;
+  while (seam < windows && level(seam, 600) > level(seam, 750)) ++seam;
+  EXPECT_GE(seam - first, 18);
+  EXPECT_LE(seam - first, 22);
+  int fade = seam;
+  while (fade < windows && level(fade, 750) > 0.1) ++fade;
+  EXPECT_GE(fade - seam, 10) << "the body plays until the fade";
+  for (int w = first; w < fade; ++w) ASSERT_GT(std::max(level(w, 600), level(w, 750)), 0.1) << "window " << w;
+  bool effect = false;
+  for (int w = seam; w < fade; ++w) effect = effect || level(w, 880) > 0.05;
+  EXPECT_TRUE(effect) << "the cursor effect";
+  // A second after the fade began nothing of the theme is left.
+  ASSERT_LT(fade + 25, windows);
+  for (int w = fade + 25; w < windows; ++w) {
+    ASSERT_LT(level(w, 750), 0.005) << "window " << w;
+    ASSERT_LT(level(w, 600), 0.005) << "window " << w;
+  }
 }
 
 TEST_F(SoundEndToEnd, AMissingMusicFileIsReportedInTheErrorLog) {

@@ -74,6 +74,7 @@ RgbaImage TileSetImage() {
     image.FillRect(x + 4, y + 6, t - 8, t / 2 - 2, Rgb(200, 160, 100));
     Frame(image, x + 4, y + 6, t - 8, t / 2 - 2, 2, Rgb(110, 72, 40));
   });
+  DrawDemoMapChips(image);
   return image;
 }
 
@@ -423,6 +424,7 @@ void AddTileSets(Files& files) {
   field.flags[32 + kChipTreeTrunk] = 0xF;
   field.flags[32 + kChipTreeTop] = 0x10;  // drawn above the characters
   field.flags[32 + kChipSign] = 0xF;
+  AddDemoTileFlags(field);
   files.push_back({"BasicData/TileSetData.dat", WriteTileSetFile({field})});
 }
 
@@ -489,6 +491,7 @@ MapData FieldMap() {
   for (int x = 3; x <= 9; ++x) hedge[x][3] = hedge[x][7] = true;
   for (int y = 3; y <= 7; ++y) hedge[3][y] = hedge[9][y] = true;
   hedge[6][7] = false;  // the garden gate
+  AddDemoMapFeatures(map, hedge);
   for (int x = 0; x < w; ++x)
     for (int y = 0; y < h; ++y) {
       if (water[x][y]) map.SetTile(1, x, y, AutotileId(kWater, water, x, y));

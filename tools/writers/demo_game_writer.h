@@ -8,6 +8,9 @@
 #include "data/common_event.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
+#include "tools/writers/media_writer.h"
+#include "data/map_data.h"
+#include "data/tile_set.h"
 
 namespace demo {
 
@@ -44,7 +47,7 @@ inline constexpr const char* kDrumEffect = "SE/demo_drum.mp3";
 inline constexpr const char* kScriptedEffect = "SE/x.ogg";
 constexpr int kThemeIntroFrames = 44100;  // at 44100 Hz: 600 Hz, once
 constexpr int kThemeBodyFrames = 88200;   // 750 Hz, looped
-constexpr int kShowcaseWaitFrames = 180;
+constexpr int kShowcaseWaitFrames = 120;
 // The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row and the showcase's
 // frame counts.
 inline constexpr const char* kMidiSong = "BGM/demo_song.mid";
@@ -59,9 +62,19 @@ enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipFlowers = 3, kCh
 // Autotile numbers (slot n - 1 of the tile set's images; 1 is the empty tile).
 constexpr int kWater = 2;
 constexpr int kHedge = 3;
+// Walking features (demo_map.cpp): chips of the tile set's second row, the hedge column that
+// crosses the start row west of the start, and the path cell straight above the lake.
+enum MapChip { kChipFence = 8, kChipQuarterStone = 9, kChipCounter = 10, kChipPier = 11, kChipTallGrass = 12 };
+constexpr int kHedgeColumn = 9;
+constexpr int kLakeNorthX = 31;
+constexpr int kLakeNorthY = 14;
 
 }  // namespace demo
 
+// The walking features of the field map (demo_map.cpp).
+void DrawDemoMapChips(RgbaImage& image);
+void AddDemoTileFlags(TileSet& field);
+void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge);
 // Appends the start-up common event that greets the player (demo_flow.cpp).
 void AddDemoStartUp(std::vector<CommonEvent>& events);
 

@@ -45,19 +45,19 @@ void AddSoundRows(Database& db) {
 }
 
 MapEventRecord SoundShowcaseEvent(int id, int x, int y) {
-  constexpr int32_t kShowcaseDone = 2000001;  // normal variable 1
+  constexpr int32_t kShowcaseDone = 1100000;  // this event's self variable 0
   EventPage showcase;
   showcase.conditions.triggerType = 1;  // automatic
   showcase.commands = {
       Command({140, SoundBits(0, 0, 0, 0), 0}),                         // BGM 0
-      Command({140, SoundBits(0, 2, 0, 0), 0, 0, 0, 0, 0, 0}),          // the cursor effect, tag 0
-      Command({140, SoundBits(0, 2, 0, 0), 20, 0, 0, 0, 0, 3}),         // again on a duplicate, tag 3
+      Command({140, SoundBits(0, 2, 0, 0), 80, 0, 0, 0, 0, 0}),         // the cursor effect, tag 0
+      Command({140, SoundBits(0, 2, 0, 0), 100, 0, 0, 0, 0, 3}),        // again on a duplicate, tag 3
       Command({140, SoundBits(0, 2, 0, 2), 40, 0, 0, 0, 0, 0}, {kScriptedEffect + std::string("\n80\n120")}),
       Command({180, kShowcaseWaitFrames}),
       Command({140, SoundBits(0, 0, 0xFFFF, 0), 60}),                   // the BGM fades out over 60 frames
       Command({121, kShowcaseDone, 1, 0, 0x4 | 0x8}),
   };
-  TerminateCommandList(showcase.commands);
+  showcase.commands.push_back(MakeEndCommand());
   showcase.commandCount = static_cast<int32_t>(showcase.commands.size());
   EventPage done;
   done.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==

@@ -1,0 +1,187 @@
+// End to end on the generated demo: title processing and the frame loop set the field map up,
+// place the player and centre the view; the field's walls, the sign and the villager's pages
+// behave as the demo lays them out.
+#include <filesystem>
+#include <functional>
+
+#include "app/app_globals.h"
+#include "app/game_scene.h"
+#include "app/input_replay.h"
+#include "app/input_state.h"
+#include "app/title_processing.h"
+#include "app/window_caption.h"
+#include "data/basic_data.h"
+#include "data/database.h"
+#include "interp/variable_store.h"
+#include "platform/dx_system.h"
+#include "tests/map/map_test_support.h"
+#include "tests/support/headless_window.h"
+#include "tests/support/temp_folder.h"
+#include "tools/writers/basic_data_writer.h"
+#include "tools/writers/demo_game_writer.h"
+#include "tools/writers/map_writer.h"
+
+namespace maptest {
+namespace {
+
+// Time moves by the loop's waits and pumps; the window closes once the map has run `frames`
+// updates, which ends the frame loop.
+class FrameCountingClock : public PacingClock {
+ public:
+  int64_t NowMicros() override { return now; }
+  void SleepPumping(int ms) override {
+    now += int64_t{ms} * 1000;
+    CloseWhenDone();
+  }
+  bool Pump() override {
+    now += 100;
+    CloseWhenDone();
+    return DxPumpMessages() != 0;
+  }
+  void CloseWhenDone() {
+    if (onFrame && gGameMap.frameCounter != lastSeenFrame) {
+      lastSeenFrame = gGameMap.frameCounter;
+      onFrame(lastSeenFrame);
+    }
+    if (!closed && gGameMap.frameCounter >= frames) {
+      closed = true;
+      PushQuit();
+    }
+  }
+  int64_t now = 5000000;
+  int frames = 30;
+  bool closed = false;
+  // Called between frames with the number of map updates so far.
+  std::function<void(int)> onFrame;
+  int lastSeenFrame = -1;
+};
+
+class DemoFieldTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    ASSERT_FALSE(folder.path().empty());
+    ASSERT_TRUE(WriteDemoGame(folder.path() + "/Data/"));
+    // The loading screen's images are read beside the program, which here is the test program.
+    BasicDataFile basic = DemoBasicData();
+    basic.texts[9].clear();
+    basic.texts[10].clear();
+    ASSERT_TRUE(WriteGameDataBytes(folder.path() + "/Data/BasicData/Game.dat", WriteGameDat(basic)));
+    savedExe = gExeFolder;
+    gExeFolder = folder.path() + "/";
+    gGameFolder = "Data/";
+    gDataRoot = gExeFolder + gGameFolder;
+    DxSetScreenMode(640, 480, 32, 60);
+    DxChangeWindowMode(1);
+    ASSERT_EQ(DxStartLibrary(), 0);
+    ASSERT_TRUE(LoadBasicData(gDataRoot + "BasicData/Game.dat", true));
+    gFirstTitle = true;
+    gFirstFade = true;
+    LoadDatabases(false);
+    RunTitleProcessing();
+    gPacingClock = &clock;
+    gMeasuredFps = 0;
+    gExtraFrameWaitMs = 0;
+    ResetInputGlobals();
+    gReplayPlaying = false;
+  }
+  void TearDown() override {
+    scene.Destroy();
+    DxShutdownLibrary();
+    gPacingClock = &defaultClock;
+    gExeFolder = savedExe;
+    gDataRoot = gExeFolder + gGameFolder;
+    gVariables = VariableStore();
+    MapTest::TearDown();
+  }
+  // Runs the frame loop until the map has run `frames` updates (the window then closes).
+  void RunFrames(int frames) {
+    clock.frames = frames;
+    scene.RunFrameLoop();
+  }
+
+  testsupport::TempFolder folder;
+  std::string savedExe;
+  FrameCountingClock clock;
+  PacingClock defaultClock;
+  GameScene scene;
+};
+
+TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
+  RunFrames(30);
+  EXPECT_EQ(gScreen.gSceneState, 1);
+  EXPECT_GE(gGameMap.frameCounter, 30);
+  EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
+  EXPECT_EQ(gGameMap.GetWidth(), demo::kFieldWidth);
+  EXPECT_EQ(gGameMap.GetHeight(), demo::kFieldHeight);
+  EXPECT_EQ(gPlayer.x, 24);
+  EXPECT_EQ(gPlayer.y, 18);
+  EXPECT_EQ(gGameMap.displayX, 320);
+  EXPECT_EQ(gGameMap.displayY, 256);
+  ASSERT_EQ(gGameMap.events.size(), 4u);
+  const Game_Event& sign = gGameMap.events[0];
+  EXPECT_EQ(sign.pageIndex, 0);
+  EXPECT_EQ(sign.tileGraphic, demo::kChipSign);
+  EXPECT_EQ(sign.x, 2 * (demo::kStartX + 1));
+  EXPECT_EQ(sign.y, 2 * (demo::kStartY - 1));
+  const Game_Event& villager = gGameMap.events[1];
+  EXPECT_EQ(villager.pageIndex, 0);
+  EXPECT_EQ(villager.graphicName, demo::kVillagerSheet);
+  EXPECT_EQ(villager.moveType, 2);
+  EXPECT_EQ(villager.triggerType, 0);
+  EXPECT_EQ(villager.passThrough, 0);
+  for (const Game_Event& e : gGameMap.events) EXPECT_EQ(e.pageIndex, 0) << e.id;
+}
+
+TEST_F(DemoFieldTest, HedgeLakeAndSignBlockThePlayerUnlessItPassesThrough) {
+  RunFrames(30);
+  struct Case { const char* name; int x, y, d; };
+  const Case cases[] = {
+      {"left, east of the hedge", 2 * (demo::kHedgeColumn + 1), 18, 4},
+      {"down, above the lake", 2 * demo::kLakeNorthX, 2 * demo::kLakeNorthY, 2},
+      {"right, into the sign", 24, 16, 6},
+  };
+  for (const Case& c : cases) {
+    gPlayer.passThrough = 0;
+    EXPECT_FALSE(gPlayer.CanMove(c.x, c.y, c.d)) << c.name;
+    gPlayer.passThrough = 1;
+    EXPECT_TRUE(gPlayer.CanMove(c.x, c.y, c.d)) << c.name;
+  }
+  gPlayer.passThrough = 0;
+  // Walking left from the start ends against the hedge.
+  int steps = 0;
+  while (gPlayer.MoveLeft(false) && steps < 100) ++steps;
+  EXPECT_EQ(gPlayer.x, 2 * (demo::kHedgeColumn + 1));
+}
+
+TEST_F(DemoFieldTest, VariableZeroSwitchesTheVillagersPageOnTheNextFrame) {
+  int pageBefore = -2;
+  clock.onFrame = [&](int frame) {
+    if (frame != 30) return;
+    pageBefore = gGameMap.events[1].pageIndex;
+    gVariables.SetNumber(2000000, 1);
+    gEventsNeedRefresh = true;
+  };
+  RunFrames(31);
+  EXPECT_EQ(pageBefore, 0);
+  EXPECT_EQ(gGameMap.events[1].pageIndex, 1);
+  EXPECT_EQ(gGameMap.events[1].graphicName, demo::kVillagerSheet);
+  EXPECT_EQ(gGameMap.events[1].moveType, 0);
+  EXPECT_FALSE(gEventsNeedRefresh);
+}
+
+TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
+  RunFrames(30);
+  gGameMap.displayX = 123;
+  gGameMap.displayY = 45;
+  ReloadGameData();
+  EXPECT_EQ(gScreen.gSceneState, 1);
+  EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
+  EXPECT_EQ(gGameMap.displayX, 123);
+  EXPECT_EQ(gGameMap.displayY, 45);
+  EXPECT_EQ(gGameMap.events.size(), 4u);
+  EXPECT_EQ(gSystemState.panoramaImage, -1);
+}
+
+}  // namespace
+}  // namespace maptest
