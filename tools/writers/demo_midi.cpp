@@ -14,9 +14,8 @@ namespace {
 constexpr int32_t kBgmByName = 2 << 24;
 constexpr int32_t BgmRow(int row) { return (row & 0xFFFF) << 8; }
 constexpr int32_t kStopBgm = BgmRow(0xFFFF);
-// Normal variables: 1 is set by the sound showcase when it is done, 2 by this event.
-constexpr int32_t kSoundShowcaseDone = 2000001;
-constexpr int32_t kMidiShowcaseDone = 2000002;
+// This event's self variable 0: set when the showcase is done.
+constexpr int32_t kMidiShowcaseDone = 1100000;
 
 EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
   EventCommand c;
@@ -48,10 +47,9 @@ void AddMidiRows(Database& db) {
 }
 
 MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
-  EventPage idle;
+  // Automatic pages run one at a time: this one follows the sound showcase (event 4).
   EventPage showcase;
-  showcase.conditions.triggerType = 1;  // automatic, once the sound showcase is done
-  WhenVariableIs(showcase, kSoundShowcaseDone, 1);
+  showcase.conditions.triggerType = 1;  // automatic
   showcase.commands = {
       PlayByName(kMidiSong, 0),
       Make({180, kMidiPlayFrames}),
@@ -76,8 +74,8 @@ MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
   e.name = "MIDI showcase";
   e.x = x;
   e.y = y;
-  e.pages = {idle, showcase, done};
-  e.pageCount = 3;
+  e.pages = {showcase, done};
+  e.pageCount = 2;
   return e;
 }
 
