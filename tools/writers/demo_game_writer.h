@@ -86,8 +86,8 @@ namespace demo {
 void AddSoundRows(Database& db);
 MapEventRecord SoundShowcaseEvent(int id, int x, int y);
 void AddSoundFiles(std::vector<ArchiveInputFile>& files);
-// The MIDI additions (demo_midi.cpp): the BGM row, the automatic event that plays it after the
-// sound showcase, and the song file.
+// The MIDI additions (demo_midi.cpp): the BGM row, the automatic event that plays it once the
+// sound showcase is done, and the song file.
 void AddMidiRows(Database& db);
 MapEventRecord MidiShowcaseEvent(int id, int x, int y);
 void AddMidiFiles(std::vector<ArchiveInputFile>& files);

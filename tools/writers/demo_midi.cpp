@@ -14,8 +14,9 @@ namespace {
 constexpr int32_t kBgmByName = 2 << 24;
 constexpr int32_t BgmRow(int row) { return (row & 0xFFFF) << 8; }
 constexpr int32_t kStopBgm = BgmRow(0xFFFF);
-// This event's self variable 0: set when the showcase is done.
-constexpr int32_t kMidiShowcaseDone = 1100000;
+// Normal variables: 1 is set by the sound showcase when it is done, 2 by this event.
+constexpr int32_t kSoundShowcaseDone = 2000001;
+constexpr int32_t kMidiShowcaseDone = 2000002;
 
 EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
   EventCommand c;
@@ -47,9 +48,10 @@ void AddMidiRows(Database& db) {
 }
 
 MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
-  // Automatic pages run one at a time: this one follows the sound showcase (event 4).
+  EventPage idle;
   EventPage showcase;
-  showcase.conditions.triggerType = 1;  // automatic
+  showcase.conditions.triggerType = 1;  // automatic, once the sound showcase is done
+  WhenVariableIs(showcase, kSoundShowcaseDone, 1);
   showcase.commands = {
       PlayByName(kMidiSong, 0),
       Make({180, kMidiPlayFrames}),
@@ -74,8 +76,8 @@ MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
   e.name = "MIDI showcase";
   e.x = x;
   e.y = y;
-  e.pages = {showcase, done};
-  e.pageCount = 2;
+  e.pages = {idle, showcase, done};
+  e.pageCount = 3;
   return e;
 }
 
