@@ -19,6 +19,7 @@
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
 #include "tools/writers/basic_data_writer.h"
+#include "tools/writers/database_writer.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/map_writer.h"
 
@@ -48,6 +49,14 @@ class TitleProcessing : public testing::Test {
     gExeFolder = root.string() + "/";
     gGameFolder = "Data/";
     gDataRoot = gExeFolder + gGameFolder;
+    // MIDI songs are preloaded from the game folder, which the platform resolves beside the
+    // running program (the test program here): the demo's MIDI row is emptied, or preloading
+    // would report its song missing and wait.
+    Database system;
+    system.kind = kSystemDb;
+    ASSERT_TRUE(LoadDatabaseFiles(system, "BasicData/SysDataBase"));
+    system.SetString(1, demo::kMidiSongRow, 0, "");
+    ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", system));
     DxSetScreenMode(640, 480, 32, 60);
     ASSERT_EQ(DxStartLibrary(), 0);
   }

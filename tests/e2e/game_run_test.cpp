@@ -455,6 +455,17 @@ TEST_F(GameRun, DataFilesOfTitleProcessing) {
   }
 }
 
+// Without a soundfont the demo, which asks for MIDI, shows the start-up message (headless: on
+// stderr, the default answer taken) and plays on without MIDI.
+TEST_F(GameRun, DemoWithoutASoundfontPlaysOnWithoutMidi) {
+  WriteFiles("Data", BuildDemoGameFiles());
+  ::setenv("GRUX_SOUNDFONT", (root / "missing.sf2").c_str(), 1);
+  RunResult r = Run({}, 2500);
+  ::unsetenv("GRUX_SOUNDFONT");
+  ExpectOrderlyEnd(r);
+  EXPECT_NE(r.stderrText.find("Starting without MIDI playback."), std::string::npos) << r.stderrText;
+}
+
 }  // namespace
 
 // --- Scripts that compute, branch, loop, jump, call and report -------------------------------

@@ -249,7 +249,7 @@ void AddSounds(Files& files) {
 
 BasicDataFile DemoBasicData() {
   BasicDataFile basic = DefaultBasicDataFile();
-  basic.settings[3] = 0;   // no MIDI
+  basic.settings[3] = 1;   // MIDI
   basic.settings[20] = 1;  // English messages
   basic.settings[33] = 3;  // the loading screen fades in and out
   basic.texts[0] = kTitle;
@@ -301,6 +301,7 @@ Database SystemDatabase() {
       {"File", kText}, {"Volume", kInt}, {"Tempo", kInt}, {"Loop start", kInt}};
   AddType(db, "BGM", soundFields, 1);
   SetEntry(db, 0, "Theme", {kThemeMusic}, {80, 100, 0});
+  AddMidiRows(db);
   AddType(db, "BGS", soundFields, 1);
   SetEntry(db, 0, "Wind", {kWindSound}, {60, 100, 0});
   std::vector<SoundFile> sounds = Sounds();
@@ -529,6 +530,8 @@ MapData FieldMap() {
       Event(3, "Lake", 31, 19, {ripples}),
   };
   AddDemoInterpreterMapEvents(map.events);
+  map.events.push_back(SoundShowcaseEvent(4, 1, 1));
+  map.events.push_back(MidiShowcaseEvent(5, 2, 1));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
@@ -548,6 +551,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddSounds(files);
   AddDemoTextFiles(files);
   AddSoundFiles(files);
+  AddMidiFiles(files);
   return files;
 }
 

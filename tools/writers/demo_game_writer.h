@@ -49,6 +49,13 @@ inline constexpr const char* kScriptedEffect = "SE/x.ogg";
 constexpr int kThemeIntroFrames = 44100;  // at 44100 Hz: 600 Hz, once
 constexpr int kThemeBodyFrames = 88200;   // 750 Hz, looped
 constexpr int kShowcaseWaitFrames = 120;
+// The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row and the showcase's
+// frame counts.
+inline constexpr const char* kMidiSong = "BGM/demo_song.mid";
+constexpr int kMidiSongRow = 1;
+constexpr int kMidiPlayFrames = 120;
+constexpr int kMidiPauseFrames = 60;
+constexpr int kMidiFadeFrames = 60;
 
 // The sign's words: an icon, a colour, Western and Japanese text and ruby.
 inline constexpr const char* kSignText =
@@ -110,6 +117,11 @@ namespace demo {
 void AddSoundRows(Database& db);
 MapEventRecord SoundShowcaseEvent(int id, int x, int y);
 void AddSoundFiles(std::vector<ArchiveInputFile>& files);
+// The MIDI additions (demo_midi.cpp): the BGM row, the automatic event that plays it once the
+// sound showcase is done, and the song file.
+void AddMidiRows(Database& db);
+MapEventRecord MidiShowcaseEvent(int id, int x, int y);
+void AddMidiFiles(std::vector<ArchiveInputFile>& files);
 }  // namespace demo
 
 // The demo's "Game.dat" content.

@@ -1,0 +1,86 @@
+// The demo's MIDI music: a small Standard MIDI File, a BGM row naming it, and an automatic event
+// that plays it by file name, pauses it (the same name at volume 0) and resumes it (at 100),
+// switches to the wave theme, plays the MIDI row and fades it out.
+#include "data/database.h"
+#include "data/map_data.h"
+#include "tools/writers/demo_game_writer.h"
+#include "tools/writers/smf_writer.h"
+
+namespace demo {
+namespace {
+
+// Command 140, play: operation 0 and kind 0 (BGM) in the low byte, the row in bits 8-23, the id
+// source in bits 24-27 (0 the row given, 2 the file name in strings[0]).
+constexpr int32_t kBgmByName = 2 << 24;
+constexpr int32_t BgmRow(int row) { return (row & 0xFFFF) << 8; }
+constexpr int32_t kStopBgm = BgmRow(0xFFFF);
+// Normal variables: 1 is set by the sound showcase when it is done, 2 by this event.
+constexpr int32_t kSoundShowcaseDone = 2000001;
+constexpr int32_t kMidiShowcaseDone = 2000002;
+
+EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+  EventCommand c;
+  c.args = std::move(args);
+  c.strings = std::move(strings);
+  return c;
+}
+
+// Command 140 by file name: fade, start position, volume, tempo (0 read as 100), loop start.
+EventCommand PlayByName(const std::string& name, int fade) {
+  return Make({140, kBgmByName, fade, 0, 0, 100, 100, 0}, {name});
+}
+
+void WhenVariableIs(EventPage& page, int32_t variable, int32_t value) {
+  page.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==
+  page.conditions.leftIds[0] = variable;
+  page.conditions.rightOperands[0] = value;
+}
+
+}  // namespace
+
+void AddMidiRows(Database& db) {
+  DatabaseType& bgm = db.types[1];
+  DataEntry row = bgm.entries.front();
+  row.texts[0] = kMidiSong;
+  row.ints = {100, 100, 0};  // volume, tempo, shift
+  bgm.entries.push_back(row);
+  db.definitions[1].dataNames.push_back("Demo song (MIDI)");
+}
+
+MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
+  EventPage idle;
+  EventPage showcase;
+  showcase.conditions.triggerType = 1;  // automatic, once the sound showcase is done
+  WhenVariableIs(showcase, kSoundShowcaseDone, 1);
+  showcase.commands = {
+      PlayByName(kMidiSong, 0),
+      Make({180, kMidiPlayFrames}),
+      PlayByName(std::string(kMidiSong) + "\n0", 0),  // the same song at volume 0: it pauses
+      Make({180, kMidiPauseFrames}),
+      PlayByName(std::string(kMidiSong) + "\n100", 0),  // and resumes where it was
+      Make({180, kMidiPlayFrames}),
+      Make({140, BgmRow(0), 0}),  // the wave theme
+      Make({180, kMidiPauseFrames}),
+      Make({140, BgmRow(kMidiSongRow), 0}),
+      Make({180, kMidiPlayFrames}),
+      Make({140, kStopBgm, kMidiFadeFrames}),
+      Make({180, kMidiFadeFrames + 30}),
+      Make({121, kMidiShowcaseDone, 1, 0, 0x4 | 0x8}),
+      MakeEndCommand(),
+  };
+  showcase.commandCount = static_cast<int32_t>(showcase.commands.size());
+  EventPage done;
+  WhenVariableIs(done, kMidiShowcaseDone, 1);
+  MapEventRecord e;
+  e.id = id;
+  e.name = "MIDI showcase";
+  e.x = x;
+  e.y = y;
+  e.pages = {idle, showcase, done};
+  e.pageCount = 3;
+  return e;
+}
+
+void AddMidiFiles(std::vector<ArchiveInputFile>& files) { files.push_back({kMidiSong, BuildDemoSong()}); }
+
+}  // namespace demo
