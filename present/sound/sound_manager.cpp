@@ -283,7 +283,7 @@ void SoundManager::PreloadMidiFiles() {
     const std::string path = gGameFolder + name;
     if (!TailIsMidi(path)) continue;
     if (static_cast<size_t>(i) >= midiFlag.size()) midiFlag.resize(static_cast<size_t>(i) + 1, 0);
-    int file = IsSafeRelativePath(name, false) ? DxFileOpen(path.c_str(), 0) : 0;
+    int file = IsSafeRelativePath(name, false) ? DxFileOpen((gDataRoot + name).c_str(), 0) : 0;
     if (file <= 0) {
       Report(LookupMessage("MIDI読み込みエラー"),
              FormatText(LookupMessage("[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), {"1", FormatInt(i), name}),
@@ -846,7 +846,8 @@ void SoundManager::LoadSoundFile(SoundKind kind, int id, const std::string& name
            FormatText(LookupMessage("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), {path}), DescribeProcessingPoint());
     break;
   }
-  int file = IsSafeRelativePath(name, false) ? DxFileOpen(path.c_str(), 0) : 0;
+  // The game-folder path stays the cache key; the file itself is opened below the data root.
+  int file = IsSafeRelativePath(name, false) ? DxFileOpen((gDataRoot + name).c_str(), 0) : 0;
   if (file <= 0) {
     if (!path.empty())
       Report(LookupMessage(kLoadError), FormatText(LookupMessage("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), {path}), "");

@@ -9,7 +9,9 @@
 #include "app/input_state.h"
 #include "app/title_processing.h"
 #include "data/basic_data.h"
+#include "data/common_event.h"
 #include "data/database.h"
+#include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "tests/screen/screen_test_support.h"
 #include "tools/writers/demo_game_writer.h"
@@ -50,6 +52,8 @@ class FrameBody : public ScreenRecordTest {
     gFirstFade = true;
     LoadDatabases(false);
     RunTitleProcessing();
+    // The demo greets the player at the start; these checks want the map without a message.
+    gVariables.SetNumber(15000000 + gCommonEventIdsByName.at("Start-up") * 100 + 99, 1);
     scene.Init();
     scene.mapView.Rebuild();
     scene.pacer.drawFlag = true;

@@ -12,6 +12,7 @@
 #include "app/title_processing.h"
 #include "app/window_caption.h"
 #include "data/basic_data.h"
+#include "data/common_event.h"
 #include "data/database.h"
 #include "interp/variable_store.h"
 #include "map/game_event.h"
@@ -84,6 +85,8 @@ class DemoSignTest : public maptest::MapTest {
     gFirstFade = true;
     LoadDatabases(false);
     RunTitleProcessing();
+    // The demo greets the player at the start; these checks want the map without a message.
+    gVariables.SetNumber(15000000 + gCommonEventIdsByName.at("Start-up") * 100 + 99, 1);
     scene.Init();
     gPacingClock = &clock;
     gMeasuredFps = 0;

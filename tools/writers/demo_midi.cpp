@@ -50,7 +50,7 @@ void AddMidiRows(Database& db) {
 MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
   EventPage idle;
   EventPage showcase;
-  showcase.conditions.triggerType = 1;  // automatic, once the sound showcase is done
+  showcase.conditions.triggerType = 0;  // the confirm key, once the sound showcase is done
   WhenVariableIs(showcase, kSoundShowcaseDone, 1);
   showcase.commands = {
       PlayByName(kMidiSong, 0),

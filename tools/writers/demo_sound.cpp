@@ -47,7 +47,7 @@ void AddSoundRows(Database& db) {
 MapEventRecord SoundShowcaseEvent(int id, int x, int y) {
   constexpr int32_t kShowcaseDone = 1100000;  // this event's self variable 0
   EventPage showcase;
-  showcase.conditions.triggerType = 1;  // automatic
+  showcase.conditions.triggerType = 0;  // the confirm key: an automatic page would hold every other start for seconds
   showcase.commands = {
       Command({140, SoundBits(0, 0, 0, 0), 0}),                         // BGM 0
       Command({140, SoundBits(0, 2, 0, 0), 80, 0, 0, 0, 0, 0}),         // the cursor effect, tag 0
