@@ -233,6 +233,39 @@ void CombineRowSseBody(uint32_t* d, const uint32_t* s, int step, int n, const Co
   CombineRowsSse<Mode, HasMul, Kind>(d, 0, s, step, 0, n, 1, p);
 }
 
+// Alpha through per-pixel coverage (rules and masks), four pixels at a time: each pixel's
+// k = p x m / 255 spread over its four 16-bit lanes; the rest is CombineHalf's general blend.
+template <bool HasMul>
+void CombineRowCovSse(uint32_t* d, const uint32_t* s, int step, int n, const CombineParams& p, const uint8_t* cov) {
+  const __m128i zero = _mm_setzero_si128();
+  const short mr = static_cast<short>(p.fr), mg = static_cast<short>(p.fg), mb = static_cast<short>(p.fb);
+  const __m128i mul = _mm_set_epi16(256, mr, mg, mb, 256, mr, mg, mb);
+  const __m128i alphaOnly = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(p.orAlpha));
+  const uint32_t param = static_cast<uint32_t>(p.param);
+  int i = 0;
+  if (step == 1) {
+    for (; i + 4 <= n; i += 4) {
+      uint32_t cv;
+      std::memcpy(&cv, cov + i, 4);
+      if (cv == 0) continue;
+      __m128i kv = Div255x(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cv)), zero),
+                                           _mm_set1_epi16(static_cast<short>(param))));
+      kv = _mm_unpacklo_epi16(kv, kv);  // k0 k0 k1 k1 k2 k2 k3 k3
+      __m128i k01 = _mm_unpacklo_epi32(kv, kv), k23 = _mm_unpackhi_epi32(kv, kv);
+      __m128i sv = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha);
+      __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+      __m128i dv = _mm_loadu_si128(dp);
+      __m128i lo = CombineHalf<1, HasMul, RunKind::General>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero),
+                                                            mul, k01, alphaOnly);
+      __m128i hi = CombineHalf<1, HasMul, RunKind::General>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero),
+                                                            mul, k23, alphaOnly);
+      _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+    }
+  }
+  if (i < n) CombineRow<1, HasMul, true>(d + i, s + static_cast<intptr_t>(i) * step, step, n - i, p, cov + i);
+}
+
 #define GRUX_AVX2 __attribute__((target("avx2")))
 
 GRUX_AVX2 inline __m256i Div255y(__m256i x) {
@@ -462,6 +495,7 @@ Combiner PickFor(bool mul, bool cov, const CombineParams& p) {
   if constexpr (Mode == 1 || Mode == 2 || Mode == 3 || Mode == 11) {
     if (!cov) return mul ? PickVector<Mode, true>(p) : PickVector<Mode, false>(p);
   }
+  if constexpr (Mode == 1) return {mul ? CombineRowCovSse<true> : CombineRowCovSse<false>, nullptr};
   if (mul) return {cov ? CombineRow<Mode, true, true> : CombineRow<Mode, true, false>, nullptr};
   return {cov ? CombineRow<Mode, false, true> : CombineRow<Mode, false, false>, nullptr};
 }
@@ -835,6 +869,54 @@ uint8_t RuleCoverage(uint32_t rulePixel, int border, int range) {
   return static_cast<uint8_t>(std::clamp(c, 0, 255));
 }
 
+// Rule coverage of n pixels: each pixel's grey (its green) looked up in the per-draw table.
+void RuleRowPlain(uint8_t* c, const uint32_t* rule, int n, const uint8_t* table) {
+  for (int i = 0; i < n; ++i) c[i] = table[(rule[i] >> 8) & 0xFF];
+}
+
+// 64 pixels at a time: their greys gathered into one register of bytes, then looked up in
+// the table's two halves with byte permutes (bit 7 of each grey picks the half).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void RuleRowVbmi(uint8_t* c, const uint32_t* rule, int n,
+                                                                      const uint8_t* table) {
+  const __m512i lo = _mm512_loadu_si512(table);
+  const __m512i lo2 = _mm512_loadu_si512(table + 64);
+  const __m512i hi = _mm512_loadu_si512(table + 128);
+  const __m512i hi2 = _mm512_loadu_si512(table + 192);
+  // Byte 1 of each of 32 pixels in two registers, the list given twice.
+  alignas(64) static const uint8_t kGreen[64] = {
+      1,   5,   9,   13,  17,  21,  25,  29,  33,  37,  41,  45,  49,  53,  57,  61,  65,  69,  73,  77,  81,  85,
+      89,  93,  97,  101, 105, 109, 113, 117, 121, 125, 1,   5,   9,   13,  17,  21,  25,  29,  33,  37,  41,  45,
+      49,  53,  57,  61,  65,  69,  73,  77,  81,  85,  89,  93,  97,  101, 105, 109, 113, 117, 121, 125};
+  const __m512i pick = _mm512_load_si512(kGreen);
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m512i a = _mm512_loadu_si512(rule + i), b = _mm512_loadu_si512(rule + i + 16);
+    __m512i d = _mm512_loadu_si512(rule + i + 32), e = _mm512_loadu_si512(rule + i + 48);
+    // Greens of pixels 0..31 (from a, b) and 32..63 (from d, e), each in both halves.
+    __m512i g0 = _mm512_permutex2var_epi8(a, pick, b);
+    __m512i g1 = _mm512_permutex2var_epi8(d, pick, e);
+    __m512i g = _mm512_mask_blend_epi64(0xF0, g0, g1);
+    __m512i vlo = _mm512_permutex2var_epi8(lo, g, lo2);
+    __m512i vhi = _mm512_permutex2var_epi8(hi, g, hi2);
+    __mmask64 upper = _mm512_movepi8_mask(g);
+    _mm512_storeu_si512(c + i, _mm512_mask_blend_epi8(upper, vlo, vhi));
+  }
+  RuleRowPlain(c + i, rule + i, n - i, table);
+}
+
+bool HaveVbmi() {
+  static const bool have = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  return have;
+}
+
+void RuleRow(uint8_t* c, const uint32_t* rule, int n, const uint8_t* table) {
+  if (gVectorCap >= 2 && HaveVbmi()) {
+    RuleRowVbmi(c, rule, n, table);
+  } else {
+    RuleRowPlain(c, rule, n, table);
+  }
+}
+
 }  // namespace
 
 DrawState& State() { return gState; }
@@ -906,6 +988,12 @@ void Draw(const DrawRequest& r) {
   if (gCoverage.size() < width) gCoverage.resize(width);
   if (gMaskBytes.size() < width) gMaskBytes.resize(width);
 
+  // The rule's coverage depends on its grey level alone: 256 entries once per draw.
+  uint8_t ruleTable[256];
+  if (r.rule != nullptr) {
+    for (int g = 0; g < 256; ++g) ruleTable[g] = RuleCoverage(static_cast<uint32_t>(g) << 8, r.ruleBorder, r.ruleRange);
+  }
+
   // An upright rectangle has the same span on every row: pixel centres inside it.
   int rectL = 0, rectR = 0;
   bool upright = IsUprightRect(r.poly, r.polyCount);
@@ -958,21 +1046,23 @@ void Draw(const DrawRequest& r) {
     const uint8_t* cov = nullptr;
     if (hasCov) {
       uint8_t* c = gCoverage.data();
-      std::fill(c, c + n, 255);
-      if (maskActive && MaskRow(y, xl, n, gMaskBytes.data())) {
+      bool masked = maskActive && MaskRow(y, xl, n, gMaskBytes.data());
+      if (masked) {
         for (int i = 0; i < n; ++i) c[i] = static_cast<uint8_t>(255 - gMaskBytes[i]);
+      } else if (r.rule == nullptr) {
+        std::fill(c, c + n, 255);
       }
       if (r.rule != nullptr) {
-        if (integer && sy < r.rule->height) {
-          const uint32_t* rr = r.rule->Row(sy);
-          for (int i = 0; i < n; ++i) {
-            int rx = sx + i;
-            uint8_t rc = rx < r.rule->width ? RuleCoverage(rr[rx], r.ruleBorder, r.ruleRange) : 0;
-            c[i] = static_cast<uint8_t>(Div255(c[i] * rc));
-          }
+        // Pixels past the rule's right edge or below it are not shown.
+        int inRule = integer && sy < r.rule->height ? std::clamp(r.rule->width - sx, 0, n) : 0;
+        const uint32_t* rr = inRule > 0 ? r.rule->Row(sy) + sx : nullptr;
+        if (masked) {
+          for (int i = 0; i < inRule; ++i) c[i] = static_cast<uint8_t>(Div255(c[i] * ruleTable[(rr[i] >> 8) & 0xFF]));
         } else {
-          std::fill(c, c + n, 0);
+          // Unmasked coverage is 255, and 255 x t / 255 is t: the table's bytes as they stand.
+          RuleRow(c, rr, inRule, ruleTable);
         }
+        std::fill(c + inRule, c + n, 0);
       }
       cov = c;
     }

@@ -210,4 +210,70 @@ TEST_F(ScreenTest, BilinearSamplesMatchTheModelAtEveryWidth) {
   platform::gfx::CapVectorWidth(2);
 }
 
+// Drawing through a rule image at every width against the documented coverage: the rule's
+// grey g (its green) gives 0 at g = q and 255 at g = q + range, q = border (256 + range) / 255 -
+// range; range 0 is a hard edge at g >= border x 256 / 255. The rule is narrower and shorter than
+// the image (pixels beyond it stay hidden), its rows reach every grey, the 64-wide blocks and a
+// tail, and its red and blue bytes are noise that must not count.
+uint32_t RuleModel(int g, int border, int range) {
+  if (range == 0) return g >= border * 256 / 255 ? 255 : 0;
+  int q = border * (256 + range) / 255 - range;
+  return static_cast<uint32_t>(std::clamp((g - q) * 255 / range, 0, 255));
+}
+
+TEST_F(ScreenTest, RuleCoverageMatchesTheModelAtEveryWidth) {
+  constexpr int kIw = 160, kIh = 4, kRw = 150, kRh = 3;
+  std::vector<uint32_t> srcPx(kIw * kIh), rulePx(kRw * kRh), bgPx((kIw + 2) * (kIh + 2));
+  for (size_t i = 0; i < srcPx.size(); ++i) {
+    uint32_t a = i % 9 == 0 ? 0 : i % 4 == 0 ? 255 : 30 + static_cast<uint32_t>(i * 37 % 220);
+    srcPx[i] = (a << 24) | ((static_cast<uint32_t>(i) * 2654435761u) & 0xFFFFFF);
+  }
+  for (size_t i = 0; i < rulePx.size(); ++i) {
+    uint32_t noise = static_cast<uint32_t>(i) * 40503u;
+    rulePx[i] = 0xFF000000u | (noise & 0xFF00FFu) | ((static_cast<uint32_t>(i) & 0xFF) << 8);
+  }
+  for (size_t i = 0; i < bgPx.size(); ++i) bgPx[i] = 0xFF000000u | ((static_cast<uint32_t>(i) * 69069u) & 0xFFFFFF);
+  int image = ImageOf(kIw, kIh, srcPx), rule = ImageOf(kRw, kRh, rulePx), background = ImageOf(kIw + 2, kIh + 2, bgPx);
+  int target = DxCreateRenderImage(kIw + 2, kIh + 2, 1);
+  ASSERT_GT(image, 0);
+  ASSERT_GT(rule, 0);
+  ASSERT_GT(target, 0);
+  Surface src = FindImage(image)->AsSurface();
+  struct Case {
+    int border, range, param;
+  };
+  const Case cases[] = {{0, 0, 255},   {128, 0, 255},  {255, 0, 255},   {0, 64, 255},   {128, 64, 255},
+                        {255, 64, 255}, {100, 1, 255}, {37, 255, 255}, {255, 255, 255}, {200, 17, 180}};
+  for (const Case& c : cases) {
+    for (int level = 0; level <= 2; ++level) {
+      platform::gfx::CapVectorWidth(level);
+      DxSelectDrawTarget(target);
+      DxSetBlendMode(0, 255);
+      DxDrawImageAt(0, 0, background, 0);
+      Surface before = FindImage(target)->AsSurface();
+      std::vector<uint32_t> dst(before.pixels, before.pixels + before.stride * before.height);
+      DxSetBlendMode(1, c.param);
+      ASSERT_EQ(DxDrawImageThroughRule(1, 1, image, rule, c.border, c.range, 1), 0);
+      Surface out = FindImage(target)->AsSurface();
+      int wrong = 0;
+      for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+          uint32_t was = dst[y * before.stride + x], want = was;
+          int ix = x - 1, iy = y - 1;
+          if (ix >= 0 && iy >= 0 && ix < kIw && iy < kIh) {
+            uint32_t cov = ix < kRw && iy < kRh ? RuleModel(static_cast<int>(iy * kRw + ix) & 0xFF, c.border, c.range) : 0;
+            int k = static_cast<int>(Div255(static_cast<uint32_t>(c.param) * cov));
+            want = Model(WidthCase{1, k, 255, 255, 255, 1}, src.Row(iy)[ix], was);
+          }
+          if (out.Row(y)[x] != want && ++wrong <= 5) {
+            ADD_FAILURE() << "border " << c.border << " range " << c.range << " level " << level << " pixel (" << x
+                          << ", " << y << "): got " << std::hex << out.Row(y)[x] << " want " << want;
+          }
+        }
+      }
+    }
+  }
+  platform::gfx::CapVectorWidth(2);
+}
+
 }  // namespace
