@@ -85,6 +85,7 @@ TEST_F(EventTest, ARefreshDuringAForcedRouteKeepsIt) {
   Game_Event e(1, Record({first, second}));
   MoveRoute forced;
   forced.commands.resize(7);
+  for (MoveCommand& c : forced.commands) c.code = 32;  // settings: the route ends in one frame
   e.moveRoute = forced;
   e.forcedRoute = 1;
   gVariables.SetNumber(kVariable0, 1);
