@@ -223,5 +223,97 @@ TEST_F(RouteTest, SeededRandomWalkersRepeat) {
   EXPECT_NE(first.front(), first.back());
 }
 
+TEST_F(RouteTest, ArgumentBinding) {
+  // An event's self variable: id 7, slot 3.
+  Game_Event& e = AddEvent(7, 4, 4, true);
+  ForceMoveRoute(e, Route({Cmd(28, {1100003, 9}), Cmd(58, {1100003})}));
+  EXPECT_EQ(gVariables.GetNumber(1000073), 9);
+  EXPECT_EQ(e.height, 9);
+  // The player has no self variables and no event fields: both read 0 and write nothing.
+  const std::vector<int32_t> systemBefore = gVariables.systemVariables;
+  struct Case { int32_t argument; };
+  for (const Case& c : {Case{1100003}, Case{9190000}, Case{9199999}, Case{1600005}}) {
+    SCOPED_TRACE(c.argument);
+    gPlayer.height = 5;
+    gPlayer.waitCount = 0;
+    ForceMoveRoute(gPlayer, Route({Cmd(58, {c.argument}), Cmd(28, {c.argument, 77})}));
+    EXPECT_EQ(gPlayer.height, 0);
+  }
+  EXPECT_EQ(gVariables.systemVariables, systemBefore);
+  // Where the player's event fields would land, the store holds nothing.
+  for (int32_t id : {9099930, 9099989}) {
+    gVariables.SetNumber(id, 5);
+    EXPECT_EQ(gVariables.GetNumber(id), 0);
+  }
+  gEventsNeedRefresh = false;
+}
+
+TEST_F(RouteTest, TouchStarts) {
+  gBasicData.settings[2] = 4;
+  struct Case { int trigger; bool graphic; bool eventWalks; bool started; int playerX; };
+  const Case cases[] = {
+      {3, false, false, true, 32},   // no graphic: starts on arrival
+      {3, true, false, true, 30},    // graphic: starts on bumping, the player stays
+      {0, true, false, false, 30},   // the action type needs the button
+      {4, true, true, true, 30},     // contact: the event walks into the player
+      {3, true, true, false, 30},    // type 3 does not start by the event's step
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.trigger << c.graphic << c.eventWalks);
+    gGameMap.events.clear();
+    Put(gPlayer, 30, 20);
+    gPlayer.direction = 6;
+    Game_Event& e = AddEvent(1, 32, 20, c.graphic);
+    e.triggerType = c.trigger;
+    e.commands.assign(2, EventCommand());
+    if (c.eventWalks) {
+      e.moveRoute = Route({Cmd(1)});
+      RunEventMoveRoute(e);
+    } else {
+      for (int f = 0; f < 60 && !e.starting; ++f) {
+        gInput.dir4 = gPlayer.x < 32 ? 6 : 0;
+        gPlayer.Update(true, true);
+      }
+    }
+    EXPECT_EQ(e.starting != 0, c.started);
+    EXPECT_EQ(gPlayer.x, c.playerX);
+  }
+}
+
+TEST_F(RouteTest, AStepFinishedInOneSplitMovementCallFiresItsTouch) {
+  gBasicData.settings[2] = 4;
+  gPlayer.moveSpeed = 6;
+  Game_Event& e = AddEvent(1, 31, 20, false);
+  e.triggerType = 3;
+  e.commands.assign(2, EventCommand());
+  gInput.dir4 = 6;
+  gPlayer.Update(false, true);
+  gPlayer.Update(true, false);  // the step, as the frame body orders the calls
+  gInput.dir4 = 0;
+  EXPECT_EQ(gPlayer.x, 31);
+  gPlayer.Update(false, true);
+  EXPECT_EQ(gPlayer.realX, 2 * 31 * gTileSize);  // arrived within this one call
+  EXPECT_TRUE(e.starting);
+}
+
+TEST_F(RouteTest, WalkingOffALoopingMapWrapsWithoutAJumpOfTheView) {
+  MakeMap(20, 15, true, false);
+  gBasicData.settings[2] = 4;
+  Put(gPlayer, 39, 20);
+  CenterCameraOn(gPlayer.x, gPlayer.y);
+  gInput.dir4 = 6;
+  gPlayer.Update(true, true);
+  gInput.dir4 = 0;
+  int screenBefore = gPlayer.realX / 4 - gGameMap.displayX / 4;
+  for (int f = 0; f < 60 && gPlayer.x >= 0 && gPlayer.x >= 40; ++f) {
+    gPlayer.Update(true, true);
+    const int screen = gPlayer.realX / 4 - gGameMap.displayX / 4;
+    EXPECT_LE(std::abs(screen - screenBefore), 16);
+    screenBefore = screen;
+  }
+  EXPECT_EQ(gPlayer.x, 0);
+  EXPECT_EQ(gPlayer.realX, 0);
+}
+
 }  // namespace
 }  // namespace maptest
