@@ -99,7 +99,10 @@ void Game_Player::Update(bool inputPhase, bool movePhase) {
     if (x != startX || y != startY) steppedThisFrame = 1;
   }
   if (movePhase) {
-    if (loadedChipSetting != gSystemState.partyValue) chipSettings.at(0) = static_cast<uint8_t>(gSystemState.partyValue);
+    if (loadedChipSetting != gSystemState.partyValue) {
+      if (chipSettings.empty()) chipSettings.resize(1);
+      chipSettings[0] = static_cast<uint8_t>(gSystemState.partyValue);
+    }
     const int64_t beforeX = realX;
     const int64_t beforeY = realY;
     if (x != startX || y != startY) steppedThisFrame = 1;
@@ -275,6 +278,11 @@ void Game_Player::UpdateFollowers() {
   for (size_t i = 0; i < followers.size(); ++i) {
     Game_Character& f = followers[i];
     if (shown) f.moveSpeed = moveSpeed;
+    // The follower's chip setting: -1 the player's, -2 and below none (255), else its own.
+    const std::vector<int>& members = gSystemState.partyMemberIds;
+    const int setting = i < members.size() ? members[i] : -1;
+    if (f.chipSettings.empty()) f.chipSettings.resize(1);
+    f.chipSettings[0] = static_cast<uint8_t>(setting == -1 ? gSystemState.partyValue : setting <= -2 ? 255 : setting);
     if (shown && stepRecorded) {
       const size_t at = (i + 1) * static_cast<size_t>(k);
       const int d = followersMoveTogether ? pendingFollowerStep : (at < stepHistory.size() ? stepHistory[at] : 0);

@@ -201,6 +201,14 @@ TEST_F(RouteTest, FollowersRepeatEarlierSteps) {
   EXPECT_EQ(gPlayer.followers[1].x, 30);  // follower 2: two before (none yet)
 }
 
+TEST_F(RouteTest, FollowerChipSettings) {
+  gSystemState.partyValue = 3;
+  gSystemState.partyMemberIds = {-1, -2, 7, -9, 0};
+  gPlayer.UpdateFollowers();
+  const int expected[5] = {3, 255, 7, 255, 0};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(gPlayer.followers[i].chipSettings[0], expected[i]) << i;
+}
+
 TEST_F(RouteTest, SeededRandomWalkersRepeat) {
   auto run = [&] {
     gGameMap.events.clear();
