@@ -135,7 +135,9 @@ TEST_F(RouteTest, EraseFadeNeverGoesBelowZero) {
       e.Update();
       ++frames;
       EXPECT_GE(e.opacity, 0);
-      if (c.frames == 30 && frames == 15) EXPECT_EQ(e.opacity, 255 * 15 / 30);
+      if (c.frames == 30 && frames == 15) {
+        EXPECT_EQ(e.opacity, 255 * 15 / 30);
+      }
     }
     EXPECT_EQ(frames, c.framesToErase);
     EXPECT_EQ(e.opacity, 0);
