@@ -181,14 +181,47 @@ uint8_t Game_Character::MoveDownRight(bool turnFirst) { return DiagonalStep(3, t
 uint8_t Game_Character::MoveUpLeft(bool turnFirst) { return DiagonalStep(7, turnFirst); }
 uint8_t Game_Character::MoveUpRight(bool turnFirst) { return DiagonalStep(9, turnFirst); }
 
-uint8_t Game_Character::MoveRandom() {
+uint8_t Game_Character::TakeStep(int d, bool turnFirst, bool touch) {
+  if (touch) TouchBeforeStep(d);
+  return MoveInDirection(d, turnFirst);
+}
+
+// An event's step first looks for the player where it is going: when the step is refused, or
+// when the event's trigger area is widened.
+void Game_Character::TouchBeforeStep(int d) {
+  if (isPlayer || isFollower || id < 0) return;
+  Game_Event* self = gGameMap.FindEvent(id);
+  if (!self) return;
+  const bool widened = self->GetTriggerByte(false) != 0 || self->GetTriggerByte(true) != 0;
+  if (!widened && CanMove(x, y, d)) return;
+  self->CheckTouchPlayer(SaturateInt(int64_t{x} + HorizontalOffset(d) * int64_t{stepSize}),
+                         SaturateInt(int64_t{y} + VerticalOffset(d) * int64_t{stepSize}));
+}
+
+uint8_t Game_Character::MoveRandom() { return RandomStep(false); }
+uint8_t Game_Character::WalkRandom() { return RandomStep(true); }
+
+uint8_t Game_Character::WalkDown(bool turnFirst) { return TakeStep(2, turnFirst, true); }
+uint8_t Game_Character::WalkLeft(bool turnFirst) { return TakeStep(4, turnFirst, true); }
+uint8_t Game_Character::WalkRight(bool turnFirst) { return TakeStep(6, turnFirst, true); }
+uint8_t Game_Character::WalkUp(bool turnFirst) { return TakeStep(8, turnFirst, true); }
+uint8_t Game_Character::WalkDownLeft(bool turnFirst) { return TakeStep(1, turnFirst, true); }
+uint8_t Game_Character::WalkDownRight(bool turnFirst) { return TakeStep(3, turnFirst, true); }
+uint8_t Game_Character::WalkUpLeft(bool turnFirst) { return TakeStep(7, turnFirst, true); }
+uint8_t Game_Character::WalkUpRight(bool turnFirst) { return TakeStep(9, turnFirst, true); }
+uint8_t Game_Character::WalkForward() {
+  if (direction == 5) return 0;
+  return TakeStep(direction, false, true);
+}
+
+uint8_t Game_Character::RandomStep(bool touch) {
   static constexpr int kEight[8] = {2, 4, 6, 8, 1, 3, 7, 9};
-  if (MoveDirections() == 8) return MoveInDirection(kEight[GenerateRandom(0) & 7], false);
-  if (MoveDirections() == 4) return MoveInDirection(kEight[GenerateRandom(0) & 3], false);
+  if (MoveDirections() == 8) return TakeStep(kEight[GenerateRandom(0) & 7], false, touch);
+  if (MoveDirections() == 4) return TakeStep(kEight[GenerateRandom(0) & 3], false, touch);
   return 0;
 }
 
-uint8_t Game_Character::ApproachBy(int64_t dx, int64_t dy, bool away) {
+uint8_t Game_Character::ApproachBy(int64_t dx, int64_t dy, bool away, bool touch) {
   if (dx == 0 && dy == 0) return 0;
   // Toward: a positive difference means the target lies left (up); away reverses that.
   const int h = (dx > 0) != away ? 4 : 6;
@@ -198,10 +231,10 @@ uint8_t Game_Character::ApproachBy(int64_t dx, int64_t dy, bool away) {
   const bool eight = MoveDirections() == 8;
   if (eight && (!away || DataVersion() >= 220)) {
     approachSlide = 1;
-    if (dx == 0) return MoveInDirection(v, true);
-    if (dy == 0) return MoveInDirection(h, true);
-    if (!away || (3 * ax >= ay && 3 * ay >= ax)) return MoveInDirection(Combine(h, v), true);
-    return MoveInDirection(ax > ay ? h : v, true);
+    if (dx == 0) return TakeStep(v, true, touch);
+    if (dy == 0) return TakeStep(h, true, touch);
+    if (!away || (3 * ax >= ay && 3 * ay >= ax)) return TakeStep(Combine(h, v), true, touch);
+    return TakeStep(ax > ay ? h : v, true, touch);
   }
   if (!away && MoveDirections() != 4) return 0;
   int64_t bx = ax;
@@ -211,12 +244,12 @@ uint8_t Game_Character::ApproachBy(int64_t dx, int64_t dy, bool away) {
     else bx += 1;
   }
   if (bx > by) {
-    uint8_t moved = MoveInDirection(h, true);
-    if (!UpdateMovingFlag() && dy != 0) moved = MoveInDirection(v, true);
+    uint8_t moved = TakeStep(h, true, touch);
+    if (!UpdateMovingFlag() && dy != 0) moved = TakeStep(v, true, touch);
     return moved;
   }
-  uint8_t moved = MoveInDirection(v, true);
-  if (!UpdateMovingFlag() && dx != 0) moved = MoveInDirection(h, true);
+  uint8_t moved = TakeStep(v, true, touch);
+  if (!UpdateMovingFlag() && dx != 0) moved = TakeStep(h, true, touch);
   return moved;
 }
 
@@ -224,14 +257,42 @@ uint8_t Game_Character::MoveTowardPlayer() {
   const GameMap& map = gGameMap;
   int64_t dx = ShortestDifference(int64_t{x} - gPlayer.x, map.loopX, 2 * int64_t{map.GetWidth()});
   int64_t dy = ShortestDifference(int64_t{y} - gPlayer.y, map.loopY, 2 * int64_t{map.GetHeight()});
-  return ApproachBy(dx, dy, false);
+  return ApproachBy(dx, dy, false, false);
+}
+
+uint8_t Game_Character::WalkTowardPlayer() {
+  const GameMap& map = gGameMap;
+  int64_t dx = ShortestDifference(int64_t{x} - gPlayer.x, map.loopX, 2 * int64_t{map.GetWidth()});
+  int64_t dy = ShortestDifference(int64_t{y} - gPlayer.y, map.loopY, 2 * int64_t{map.GetHeight()});
+  return ApproachBy(dx, dy, false, true);
+}
+
+void Game_Character::MoveRandomAuto() {
+  const uint32_t r = GenerateRandom(0) % 6;
+  if (r <= 3) WalkRandom();
+  else if (r == 4) WalkForward();
+  else stopCount = 0;
+}
+
+void Game_Character::ApproachPlayerAuto() {
+  const GameMap& map = gGameMap;
+  const int64_t dx = ShortestDifference(int64_t{x} - gPlayer.x, map.loopX, 2 * int64_t{map.GetWidth()});
+  const int64_t dy = ShortestDifference(int64_t{y} - gPlayer.y, map.loopY, 2 * int64_t{map.GetHeight()});
+  if (std::llabs(dx) + std::llabs(dy) >= 20) {
+    WalkRandom();
+    return;
+  }
+  const uint32_t r = GenerateRandom(0) % 6;
+  if (r <= 3) WalkTowardPlayer();
+  else if (r == 4) WalkRandom();
+  else WalkForward();
 }
 
 uint8_t Game_Character::MoveAwayFromPlayer() {
   const GameMap& map = gGameMap;
   int64_t dx = ShortestDifference(int64_t{x} - gPlayer.x, map.loopX, 2 * int64_t{map.GetWidth()});
   int64_t dy = ShortestDifference(int64_t{y} - gPlayer.y, map.loopY, 2 * int64_t{map.GetHeight()});
-  return ApproachBy(dx, dy, true);
+  return ApproachBy(dx, dy, true, false);
 }
 
 uint8_t Game_Character::MoveTowardCharacter(bool byCharacter, int a, int b) {
@@ -252,7 +313,7 @@ uint8_t Game_Character::MoveTowardCharacter(bool byCharacter, int a, int b) {
   }
   int64_t dx = ShortestDifference(x - tx, map.loopX, 2 * int64_t{map.GetWidth()});
   int64_t dy = ShortestDifference(y - ty, map.loopY, 2 * int64_t{map.GetHeight()});
-  return ApproachBy(dx, dy, false);
+  return ApproachBy(dx, dy, false, false);
 }
 
 uint8_t Game_Character::MoveForward() {

@@ -58,8 +58,8 @@ struct Game_Character {
   int lockedDirection = 0;
   MoveRoute moveRoute;
   MoveRoute suspendedRoute;
-  int16_t routeIndex = 0;
-  int16_t suspendedRouteIndex = 0;
+  int routeIndex = 0;  // wide: a route may hold 65536 commands
+  int suspendedRouteIndex = 0;
   uint8_t walkAnime = 1;
   uint8_t stepAnime = 0;
   uint8_t directionFix = 0;
@@ -168,6 +168,21 @@ struct Game_Character {
   // The step in numpad direction d (1..9 but 5); 0 for any other d.
   uint8_t MoveInDirection(int d, bool turnFirst);
   uint8_t MoveRandom();
+  // Touch steps of events: the step, after looking for the player where it leads.
+  uint8_t WalkDown(bool turnFirst);
+  uint8_t WalkLeft(bool turnFirst);
+  uint8_t WalkRight(bool turnFirst);
+  uint8_t WalkUp(bool turnFirst);
+  uint8_t WalkDownLeft(bool turnFirst);
+  uint8_t WalkDownRight(bool turnFirst);
+  uint8_t WalkUpLeft(bool turnFirst);
+  uint8_t WalkUpRight(bool turnFirst);
+  uint8_t WalkRandom();
+  uint8_t WalkTowardPlayer();
+  uint8_t WalkForward();
+  // Autonomous movement of events: one random draw per decision.
+  void MoveRandomAuto();
+  void ApproachPlayerAuto();
   uint8_t MoveTowardPlayer();
   uint8_t MoveAwayFromPlayer();
   // byCharacter: a is a character id; else (a, b) is a tile position.
@@ -198,7 +213,10 @@ struct Game_Character {
   uint8_t StraightStep(int d, bool turnFirst);
   uint8_t DiagonalStep(int d, bool turnFirst);
   // The approach rule shared by the toward moves: differences from this character to the target.
-  uint8_t ApproachBy(int64_t dx, int64_t dy, bool away);
+  uint8_t ApproachBy(int64_t dx, int64_t dy, bool away, bool touch);
+  uint8_t RandomStep(bool touch);
+  uint8_t TakeStep(int d, bool turnFirst, bool touch);
+  void TouchBeforeStep(int d);
   void ShakeStep();
 };
 

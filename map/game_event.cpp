@@ -183,14 +183,25 @@ void Game_Event::Update() {
   const int div = gFrameDivisor;
   if (fadeLength != -1 && !erased) {
     if (fadeRemaining <= 0) {
+      // The fade stops here: counting on would take the opacity below 0.
       erased = 1;
       Refresh();
+      opacity = 0;
+    } else {
+      fadeRemaining = std::max(0, fadeRemaining - div);
+      const int64_t shown = int64_t{fadeOpacity} * fadeRemaining / std::max(1, fadeLength);
+      opacity = static_cast<int16_t>(std::clamp<int64_t>(shown, 0, 255));
     }
-    fadeRemaining -= div;
-    const int64_t shown = int64_t{fadeOpacity} * fadeRemaining / std::max(1, fadeLength);
-    opacity = static_cast<int16_t>(std::clamp<int64_t>(shown, 0, 255));
   }
   UpdateMovement();
+  if (gSystemState.gMoveDuringEvents || MainInterpreterIdle()) {
+    const int64_t f = moveFrequency;
+    if (stopCount > 20 * f * f) {
+      if (moveType == 1) RunEventMoveRoute(*this);
+      else if (moveType == 2) MoveRandomAuto();
+      else if (moveType == 3) ApproachPlayerAuto();
+    }
+  }
   if (slideRequestX != 0 && slideRequestY != 0) {
     const int tx = slideRequestX > 0 ? x + 1 : x - 1 + (pixelOffsetX >= 1 ? 1 : 0);
     const int ty = slideRequestY > 0 ? y + 1 : y - 1 + (pixelOffsetY >= 1 ? 1 : 0);

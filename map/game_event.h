@@ -41,3 +41,6 @@ struct Game_Event : Game_Character {
   int GetTriggerByte(bool vertical) const;
   void Destroy();
 };
+
+// One frame of an event's page route: waits for rest, steps with touch checks.
+void RunEventMoveRoute(Game_Event& event);

@@ -1,5 +1,6 @@
 // Fuzzes the map-file reader through LoadMapFile, the save form of move routes, and a map set up
-// from the file: every cell query and step test over the whole map, looping and not.
+// from the file: every cell query and step test over the whole map, looping and not, then 200
+// frames of play.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "app/input_state.h"
 #include "tests/fuzz/fuzz_game_folder.h"
 #include "data/database.h"
 #include "data/map_data.h"
@@ -105,6 +107,29 @@ void WalkTheMap() {
   }
 }
 
+// 200 frames of play on the map with the scripts cleared: routes, random walkers and the player
+// walking a fixed input round.
+void PlayFrames() {
+  GameMap& map = gGameMap;
+  if (map.GetWidth() <= 0 || map.GetHeight() <= 0) return;
+  for (Game_Event& e : map.events) {
+    for (EventPage& page : e.record.pages) page.commands.clear();
+    e.commands.clear();
+    e.interpreters.clear();
+  }
+  gPlayer = Game_Player();
+  gPlayer.SyncFollowers();
+  static constexpr int kInput[8] = {6, 6, 2, 2, 4, 4, 8, 8};
+  for (int frame = 0; frame < 200; ++frame) {
+    gInput.dir4 = gInput.dir8 = kInput[(frame / 10) % 8];
+    map.Update();
+    gPlayer.Update(false, true);
+    gPlayer.Update(true, false);
+  }
+  gInput = InputState();
+  gPlayer = Game_Player();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -131,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LoadMapFile(map, "m.mps")) {
     gGameMap.Setup(0);
     WalkTheMap();
+    PlayFrames();
     gGameMap = GameMap();
   }
   // The same bytes as a move route in a save, read to the end of the stream.

@@ -85,6 +85,7 @@ TEST_F(EventTest, ARefreshDuringAForcedRouteKeepsIt) {
   Game_Event e(1, Record({first, second}));
   MoveRoute forced;
   forced.commands.resize(7);
+  for (MoveCommand& c : forced.commands) c.code = 32;  // settings: the route ends in one frame
   e.moveRoute = forced;
   e.forcedRoute = 1;
   gVariables.SetNumber(kVariable0, 1);
@@ -124,6 +125,26 @@ TEST_F(EventTest, ParallelPageOwnsAnInterpreterWhileShown) {
   gVariables.SetNumber(kVariable0, 1);
   e.Refresh();
   EXPECT_TRUE(e.interpreters.empty());
+}
+
+TEST_F(EventTest, AParallelRunThatChangesItsOwnPageKeepsItsInterpreterUntilItReturns) {
+  EventPage parallel = Page(-1, 0, 2);
+  EventCommand add;
+  add.args = {121, kVariable0, 1, 0, 0x100 | 0x4 | 0x8};  // variable 0 += 1
+  parallel.commands = {add, add, MakeEndCommand()};
+  gScreen.gSceneState = 1;
+  gGameMap.events.emplace_back(1, Record({parallel, Page(0, 2, 0)}));
+  gGameMap.Update();  // the run changes the variable its page reads; the refresh waits
+  EXPECT_EQ(gVariables.GetNumber(kVariable0), 2);
+  EXPECT_TRUE(gEventsNeedRefresh);
+  gGameMap.Update();
+  Game_Event& e = gGameMap.events.back();
+  EXPECT_EQ(e.pageIndex, 1);
+  EXPECT_TRUE(e.interpreters.empty());
+  e.StartErase(0);
+  gGameMap.Update();
+  EXPECT_TRUE(e.erased);
+  EXPECT_EQ(e.opacity, 0);
 }
 
 TEST_F(EventTest, EraseFadesThenRemovesThePage) {
