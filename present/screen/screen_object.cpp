@@ -163,7 +163,9 @@ void ScreenObject::DrawTransition() {
     if (runningTransitionKind != 0) {
       DxSetBlendMode(kDxBlendAlpha, alpha);
       DxDrawImageAt(0, 0, captureImage, 0);
-    } else {
+    } else if (runningRuleImage > 0) {
+      // A rule image that failed to load (-1) draws nothing; the platform would draw the capture
+      // whole.
       DxSetBlendMode(kDxBlendAlpha, 255);
       DxDrawImageThroughRule(0, 0, captureImage, runningRuleImage, 255 - alpha, 64, 0);
     }

@@ -14,12 +14,15 @@ EventInterpreter& gMainInterpreter = gSystemState.mainInterpreter;
 
 namespace {
 
-int SaturateToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+// Script values may be anywhere in the int range: products are formed in 128 bits and the
+// results saturated to int.
+using Wide = __int128;
+int SaturateToInt(Wide v) { return static_cast<int>(std::clamp<Wide>(v, INT_MIN, INT_MAX)); }
 
 // The value in force of a timed change: target + (start - target) x remaining / duration.
 int TimedValue(int target, int start, int remaining, int duration) {
-  int64_t d = std::max(duration, 1);
-  return SaturateToInt(int64_t{target} + (int64_t{start} - target) * remaining / d);
+  Wide d = std::max(duration, 1);
+  return SaturateToInt(Wide{target} + (Wide{start} - target) * remaining / d);
 }
 
 // Brings a hue into the range of its mode by whole turns: relative hues into -180..180, absolute
@@ -51,14 +54,14 @@ void ApplyColourFilter(int image, const int (&values)[2][3], const int (&times)[
 void ApplyBlurFilter(int image, const int (&values)[2], const int (&times)[2]) {
   int r = times[0];
   int d = times[1];
-  int64_t strength;
+  Wide strength;
   if (r != d) {
-    int64_t target = values[0];
-    strength = target * 100 + (int64_t{values[1]} - target) * r * 100 / std::max(d, 1);
-    strength = std::min<int64_t>(strength, 1600);
+    Wide target = values[0];
+    strength = target * 100 + (Wide{values[1]} - target) * r * 100 / std::max(d, 1);
+    strength = std::min<Wide>(strength, 1600);
   } else {
     if (r > 0 || values[0] == 0) return;
-    strength = int64_t{values[0]} * 100;
+    strength = Wide{values[0]} * 100;
   }
   int s = SaturateToInt(strength);
   DxApplyImageFilter(image, kDxFilterGauss, s > 800 ? 16 : 8, s);
@@ -203,7 +206,7 @@ void SystemState::ApplyScreenTone(bool additive, bool reset, int* rgb) {
 void SystemState::DrawScreenFlash() {
   // A save can hold a running flash of no length: nothing to divide by, nothing drawn.
   if (flashRemaining <= 0 || flashDuration == 0) return;
-  DxSetBlendMode(kDxBlendAlpha, SaturateToInt(int64_t{flashRemaining} * 255 / flashDuration));
+  DxSetBlendMode(kDxBlendAlpha, flashRemaining * 255 / flashDuration);
   DxSetBrightness(255, 255, 255);
   unsigned colour = DxColorValue(ClampChannel(flashColour[0]), ClampChannel(flashColour[1]),
                                  ClampChannel(flashColour[2]));
@@ -216,7 +219,10 @@ void SystemState::EnsureFilterScreen() {
 
 void SystemState::SetScreenFilter(int kind, int a, int b, int c, int frames) {
   if (kind == -1) {
+    // The hue modes go too: an absolute colour filter left behind would tint the screen (hue 0)
+    // as soon as any other filter switched the screen filter on again.
     filterOn = 0;
+    filterModeA = filterModeB = 0;
     for (int (*values)[3] : {colourA, colourB})
       for (int i = 0; i < 2; ++i) std::fill(values[i], values[i] + 3, 0);
     for (int* pair : {blurA, colourATime, blurATime, blurB, colourBTime, blurBTime}) pair[0] = pair[1] = 0;

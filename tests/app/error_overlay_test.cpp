@@ -14,6 +14,8 @@
 #include "platform/back_buffer.h"
 #include "interp/event_interpreter.h"
 #include "platform/dx_system.h"
+#include "platform/dx_graphics.h"
+#include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
 #include "tests/support/headless_window.h"
 
@@ -122,6 +124,41 @@ TEST_F(OverlayTest, ResetKeyIsLeftForTheFrameLoop) {
   // Nothing was reloaded under the caller; the frame loop takes the request once.
   EXPECT_EQ(TakeOverlayDebugKeyRequest(), 12);
   EXPECT_EQ(TakeOverlayDebugKeyRequest(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Raised in the middle of a frame drawn into a render target with the mask on and a blend set:
+// the overlay still reaches the back screen unmasked, and the frame goes on as it was.
+TEST_F(OverlayTest, MidDrawOverlayShowsOnTheBackScreenAndRestoresTheDrawState) {
+  int target = DxCreateRenderImage(640, 480);
+  DxSelectDrawTarget(target);
+  gScreenMask.Fill(1);  // blocks everything while mask use is on
+  gScreenMask.SetMaskEnabled(1);
+  DxSetBlendMode(kDxBlendAdd, 99);
+  PushFocusGained();
+  PushKey(SDL_SCANCODE_RETURN, true);
+  ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
+  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+  platform::SurfaceView view = platform::BackBuffer();
+  EXPECT_EQ((view.pixels[195 * view.stride + 600] >> 8) & 0xFF, 47u);
+  EXPECT_EQ(DxCurrentDrawTarget(), target);
+  int mode = 0, param = 0;
+  DxGetBlendMode(&mode, &param);
+  EXPECT_EQ(mode, kDxBlendAdd);
+  EXPECT_EQ(param, 99);
+  EXPECT_TRUE(gScreenMask.maskInUse);
+  // Mask use is back on: drawing into the target is still blocked.
+  DxSetBlendMode(kDxBlendNone, 255);
+  DxDrawRectangle(0, 0, 640, 480, DxColorValue(255, 255, 255), 1);
+  DxSelectDrawTarget(-2);
+  gScreenMask.SetMaskEnabled(0);
+  DxClearDrawTarget();
+  DxDrawImageAt(0, 0, target, 0);
+  EXPECT_EQ(view.pixels[10 * view.stride + 10] & 0xFFFFFFu, 0u);
+  gScreenMask = ScreenMask();
 }
 
 }  // namespace
