@@ -14,4 +14,3 @@ bool EventInterpreter::CmdRunTransition() { return true; }
 bool EventInterpreter::CmdShake() { return true; }
 bool EventInterpreter::CmdScroll() { return true; }
 bool EventInterpreter::CmdEffect() { return true; }
-bool EventInterpreter::CmdPicture() { return true; }

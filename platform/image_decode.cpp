@@ -316,6 +316,9 @@ std::shared_ptr<PixelStore> DecodeTga(const Bytes& in, bool* hasAlpha) {
   size_t px = (bpp + 7) / 8;
   size_t total = static_cast<size_t>(width) * height;
   if (!rle && !in.Has(pos, total * px)) return nullptr;
+  // A run packet covers at most 128 pixels with a head byte and one pixel: data that cannot fill
+  // the canvas is refused before the canvas is taken.
+  if (rle && !in.Has(pos, (total + 127) / 128 * (1 + px))) return nullptr;
   auto store = AllocatePixels(width, height);
   if (!store) return nullptr;
   bool anyAlpha = false;
@@ -381,15 +384,21 @@ std::shared_ptr<PixelStore> DecodeDds(const Bytes& in, bool* hasAlpha) {
   uint32_t masks[4] = {in.U32(92), in.U32(96), in.U32(100), in.U32(104)};
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
   size_t pos = 128;
+  // DDS data sizes follow exactly from the header: check them before taking the canvas.
+  bool compressed = (pfFlags & 0x4) != 0;
+  int kind = fourcc == 0x31545844 ? 1 : fourcc == 0x33545844 ? 3 : fourcc == 0x35545844 ? 5 : 0;
+  size_t blockBytes = kind == 1 ? 8 : 16;
+  size_t bw = (static_cast<size_t>(width) + 3) / 4, bh = (static_cast<size_t>(height) + 3) / 4;
+  if (compressed) {
+    if (kind == 0 || !in.Has(pos, bw * bh * blockBytes)) return nullptr;
+  } else {
+    if (bits != 16 && bits != 24 && bits != 32) return nullptr;
+    if (!in.Has(pos, static_cast<size_t>(width) * (bits / 8) * static_cast<size_t>(height))) return nullptr;
+  }
   auto store = AllocatePixels(width, height);
   if (!store) return nullptr;
   bool anyAlpha = false;
-  if (pfFlags & 0x4) {  // compressed
-    int kind = fourcc == 0x31545844 ? 1 : fourcc == 0x33545844 ? 3 : fourcc == 0x35545844 ? 5 : 0;
-    if (kind == 0) return nullptr;
-    size_t blockBytes = kind == 1 ? 8 : 16;
-    size_t bw = (static_cast<size_t>(width) + 3) / 4, bh = (static_cast<size_t>(height) + 3) / 4;
-    if (!in.Has(pos, bw * bh * blockBytes)) return nullptr;
+  if (compressed) {
     for (size_t by = 0; by < bh; ++by) {
       for (size_t bx = 0; bx < bw; ++bx) {
         size_t o = pos + (by * bw + bx) * blockBytes;
@@ -425,10 +434,8 @@ std::shared_ptr<PixelStore> DecodeDds(const Bytes& in, bool* hasAlpha) {
       }
     }
   } else {
-    if (bits != 16 && bits != 24 && bits != 32) return nullptr;
     size_t px = bits / 8;
     size_t pitch = static_cast<size_t>(width) * px;
-    if (!in.Has(pos, pitch * height)) return nullptr;
     bool alphaMask = (pfFlags & 0x1) != 0 && masks[3] != 0;
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {

@@ -50,4 +50,4 @@ bool ReadGameFile(const std::string& path, std::vector<unsigned char>* out, bool
 
 // Pictures showing the file (any letter case) load it again at their next use; their image cache
 // gives the file up.
-void ReleaseImageFile(const std::string& name);
+bool ReleaseImageFile(const std::string& name);

@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "data/basic_data.h"
+#include "present/picture/graphics_cache.h"
+#include "present/picture/picture_image_cache.h"
+#include "present/picture/picture_list.h"
+#include "present/picture/picture_range.h"
+#include "present/screen/system_state.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
 #include "tests/support/temp_folder.h"
@@ -60,6 +66,11 @@ class PictureFolderTest : public ::testing::Test {
     WriteFile(name, EncodePng(RgbaImage(w, h, argb)));
   }
 
+  // An image made in memory, filled with one straight-alpha colour.
+  static int SolidImage(int w, int h, uint32_t argb) {
+    std::vector<uint8_t> png = EncodePng(RgbaImage(w, h, argb));
+    return DxImageFromMemory(png.data(), static_cast<int64_t>(png.size()));
+  }
   static PixelRgb Pixel(int x, int y) {
     platform::SurfaceView s = platform::BackBuffer();
     uint32_t c = s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.stride) + static_cast<size_t>(x)];
@@ -81,4 +92,57 @@ class PictureFolderTest : public ::testing::Test {
   static constexpr int kHeight = 480;
   testsupport::TempFolder folder_{"grux_picture"};
   std::string savedDataRoot_;
+};
+
+// The picture globals set for one test: a 640 x 480 screen at scale 1 and 60 fps, data version
+// 320, empty list and cache.
+class PictureTest : public PictureFolderTest {
+ protected:
+  void SetUp() override {
+    PictureFolderTest::SetUp();
+    gFrameDivisor = 1;
+    gDrawScale = 1;
+    gScreenWidth = kWidth;
+    gScreenHeight = kHeight;
+    gTileSize = 32;
+    gTestPlay = false;
+    SetDataVersion(320);
+    gSystemState.toneCurrent[0] = gSystemState.toneCurrent[1] = gSystemState.toneCurrent[2] = 0;
+    gSystemState.pictureOption = 0;
+    ResetPictures();
+  }
+  void TearDown() override {
+    ResetPictures();
+    PictureFolderTest::TearDown();
+  }
+  static void ResetPictures() {
+    gPictureList.Clear(true);
+    gPictureList = PictureList();
+    gPictureImageCache.ReleaseAll();
+    gPictureImageCache.releaseCandidates.clear();
+    gPictureImageCache.givenUpBy.clear();
+  }
+  static void SetDataVersion(int version) {
+    if (gBasicData.values.size() < 16) gBasicData.values.resize(16);
+    gBasicData.values[15] = static_cast<int16_t>(version);
+  }
+  // Shows `name` as picture `number` at once: opacity 255, no fade, top-left anchor.
+  static PictureShowArgs ShowArgs(const std::string& name, int x = 0, int y = 0) {
+    PictureShowArgs a;
+    a.fileName = name;
+    a.x = x;
+    a.y = y;
+    a.opacity = 255;
+    return a;
+  }
+  static PictureRecord* Find(int number) {
+    size_t at = FindPictureIndex(number);
+    if (at >= gPictureList.records.size() || gPictureList.records[at].number != number) return nullptr;
+    return &gPictureList.records[at];
+  }
+  static std::vector<int> Numbers() {
+    std::vector<int> out;
+    for (const PictureRecord& p : gPictureList.records) out.push_back(p.number);
+    return out;
+  }
 };

@@ -207,6 +207,7 @@ void AddImages(Files& files) {
   AddImage(files, kPageCursor, CursorSheet(4, 16));
   AddImage(files, kChoiceCursor, CursorSheet(2, 24));
   AddImage(files, kTransitionRule, WipeRule());
+  AddDemoPictureImages(files);
 }
 
 // --- Sounds ---------------------------------------------------------------------------------
@@ -523,6 +524,7 @@ MapData FieldMap() {
       Event(2, "Rock", 6, 5, {rock}),
       Event(3, "Lake", 31, 19, {ripples}),
   };
+  AddDemoPictureEvent(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }

@@ -2,6 +2,7 @@
 // events, tile sets, maps, and its own images and sounds. Each part is built by one function of
 // demo_game_writer.cpp, so a later feature adds its files, events or database rows there.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,24 @@ constexpr int kHedgeColumn = 9;
 constexpr int kLakeNorthX = 31;
 constexpr int kLakeNorthY = 14;
 
+// Pictures (demo_pictures.cpp): a 128 x 128 image of four coloured quadrants (top left, top
+// right, bottom left, bottom right), shown by an automatic page of the start map that runs once.
+inline constexpr const char* kQuadrantsPicture = "Picture/demo_quadrants.png";
+inline constexpr uint32_t kQuadrantColours[4] = {0xFFDC2828u, 0xFF28C83Cu, 0xFF283CDCu, 0xFFE6D228u};
+constexpr int32_t kPicturesShownVariable = 2000050;  // normal variable 50
+constexpr int kSquareX = 40, kSquareY = 40;           // picture 2, a red 64 x 32 square
+constexpr int kWindowX = 400, kWindowY = 360;         // picture 3, a 200 x 80 window
+
 }  // namespace demo
 
 // The walking features of the field map (demo_map.cpp).
 void DrawDemoMapChips(RgbaImage& image);
 void AddDemoTileFlags(TileSet& field);
 void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge);
+struct MapData;
+// The pictures' image files, and the automatic page's event appended to the start map.
+void AddDemoPictureImages(std::vector<ArchiveInputFile>& files);
+void AddDemoPictureEvent(MapData& field);
 
 // The demo's "Game.dat" content.
 BasicDataFile DemoBasicData();

@@ -1,0 +1,60 @@
+// Helpers the picture operations share; not for other subsystems.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "present/picture/picture_record.h"
+
+namespace picture_detail {
+
+// The offset of the anchor point from a cell's top-left corner, halves truncated (show and move):
+// 0 and 7..15 top left, 1 centre, 2 bottom left, 3 top right, 4 bottom right, 5 top centre,
+// 6 bottom centre.
+void AnchorOffsetWhole(int anchor, int w, int h, int* dx, int* dy);
+// The same with exact halves.
+void AnchorOffsetExact(int anchor, double w, double h, double* dx, double* dy);
+
+// The map's scroll in pixels (a quarter of the display origin, truncated).
+void MapScroll(int* sx, int* sy);
+// Looping flags, the size in tiles and the current map id.
+bool MapLoopsX();
+bool MapLoopsY();
+int MapWidthTiles();
+int MapHeightTiles();
+int CurrentMapId();
+// The screen mask for the next drawing: 1 on, 0 and -1 off.
+void SetPictureMask(int value);
+// DataVersion of the basic data.
+int DataVersion();
+
+// Queues a delayed command on the picture, with the watch line of `watchKind` in test play.
+void QueueDelayed(PictureRecord& picture, std::vector<int> args, const std::string& text, int watchKind);
+// Element i of a queued command's integers, 0 past the end.
+inline int QueuedArg(const std::vector<int>& args, size_t i) { return i < args.size() ? args[i] : 0; }
+
+// True, after "pattern too large" on the overlay, when the pattern lies beyond a non-empty cell list.
+bool ReportIfPatternBeyondCells(const PictureRecord& picture);
+// The corners' start values frozen where the running change stands (their targets when none runs).
+void FreezeCorners(PictureRecord& picture, int left, int frames);
+// New corner targets: each start value plus (x, y) when relative, else the four shifted so that
+// their centre lands on (x, y).
+void PlaceCornersAt(PictureRecord& picture, double x, double y, bool relative);
+
+// Parses a decimal number as cut rectangles and gradients do: blanks, sign, digits (none: 0).
+int ParseLeadingInt(const std::string& text, size_t from);
+
+// What the running effects add to a picture's placement and colour in this frame. One function
+// gives them all; until the effects land every term is neutral.
+struct PictureEffectTerms {
+  double zoomXFactor = 1.0, zoomYFactor = 1.0;  // extra zoom, multiplied into both zoom values
+  int zoomXAdd = 0, zoomYAdd = 0;                // zoom pulse, added to both zoom values
+  int angleAdd = 0, opacityAdd = 0;              // extra angle and opacity
+  bool pivot = false;
+  int pivotX = 0, pivotY = 0;                    // point offset turned with the picture
+  int shiftX = 0, shiftY = 0;                    // shift and shake
+  int pointX = 0, pointY = 0, pointZoom = 100;   // zoom by a percentage about a point
+  int colourAdd[3] = {0, 0, 0};                  // flash, pulse, tone and cycle per channel
+};
+PictureEffectTerms ComputeEffectTerms(const PictureRecord& picture);
+
+}  // namespace picture_detail
