@@ -488,7 +488,7 @@ int RunApplication(const std::string& commandLine) {
   return 0;
 }
 
-void ShutdownApplication() {
+void ShutdownApplication(int exitCode) {
   if (DebugWindowIsOpen()) DestroyDebugWindow();
   CancelDownload();
   for (const std::string& path : gPreloadedArchives) ReleasePreloadedArchive(path);
@@ -503,5 +503,5 @@ void ShutdownApplication() {
   platform::RemovePrivateFonts();
   DxShutdownLibrary();
   EndArchiveManager();
-  platform::ExitProcessNow(0);
+  platform::ExitProcessNow(exitCode);
 }
