@@ -144,10 +144,12 @@ int DrawOrderList::Next(int dy) {
 
 // --- Map view -------------------------------------------------------------------------------
 void MapView::Rebuild() {
+  gPlayer.graphicsChanged = 1;
   playerSprite = CharacterSprite();
   playerSprite.Construct(&gPlayer);
   followerSprites.assign(5, CharacterSprite());
-  for (CharacterSprite& sprite : followerSprites) sprite.Construct(nullptr);
+  for (size_t i = 0; i < followerSprites.size(); ++i)
+    followerSprites[i].Construct(i < gPlayer.followers.size() ? &gPlayer.followers[i] : nullptr);
   eventSprites.clear();
   eventSprites.resize(gGameMap.events.size());
   for (size_t i = 0; i < eventSprites.size(); ++i) eventSprites[i].Construct(&gGameMap.events[i]);
