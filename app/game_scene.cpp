@@ -391,6 +391,7 @@ void GameScene::UpdateFrame() {
   if (gScreen.tileSetReloadRequested) {
     gScreen.tileSetReloadRequested = false;
     mapView.tileMap.LoadTilesetImages();
+    if (gSystemState.tileOption == 1) mapView.tileMap.LoadImages();
   }
 
   auto skipRest = [] {

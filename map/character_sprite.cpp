@@ -16,6 +16,7 @@
 #include "dict/message_dictionary.h"
 #include "map/game_character.h"
 #include "map/game_map.h"
+#include "map/map_math.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_mask.h"
@@ -43,9 +44,6 @@ bool SizeOf(int entry, int* w, int* h) {
   return whole >= 0 && DxGetImageSize(whole, w, h) == 0;
 }
 int Patterns() { return gBasicData.Setting(7) == 5 ? 5 : 3; }
-int Clamp(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 int SheetColumns(int kind, bool diagonal, int patterns) {
   int straight = kind == 1 ? patterns + 1 : kind == 2 ? 2 * patterns : kind == -1 ? 1 : patterns;
   return kind == -1 ? 1 : diagonal ? 2 * straight : straight;
@@ -80,7 +78,7 @@ int CharacterSprite::CellOf(int kind, int direction, bool diagonal, int pattern,
   else if (kind == 2) c += (animating ? patterns : 0) + int64_t{pattern} + 1;
   else c += int64_t{pattern} + 1;
   if (isDiagonal) c += cols / 2;
-  return Clamp(c);
+  return SaturateInt(c);
 }
 
 Game_Character* CharacterSprite::Character() const {
@@ -226,8 +224,8 @@ void CharacterSprite::DrawFigure(int handle, int x, int y, int w, int h, int sca
     DxDrawImageAt(x, y, handle, 1);
     return;
   }
-  DxDrawImageStretched(Clamp(int64_t{x} * scale), Clamp(int64_t{y} * scale), Clamp((int64_t{x} + w) * scale),
-                       Clamp((int64_t{y} + h) * scale), handle, 1);
+  DxDrawImageStretched(SaturateInt(int64_t{x} * scale), SaturateInt(int64_t{y} * scale), SaturateInt((int64_t{x} + w) * scale),
+                       SaturateInt((int64_t{y} + h) * scale), handle, 1);
 }
 
 void CharacterSprite::Draw() {
@@ -250,7 +248,7 @@ void CharacterSprite::Draw() {
       cell = CellOf(sheetKind, ch->direction, diagonal, ch->pattern, animating, columns, P);
       bool isDiagonal = false;
       const int row = RowOf(ch->direction, diagonal, &isDiagonal);
-      shadowCell = Clamp(int64_t{row} * shadowColumns + ch->pattern + 1 + (isDiagonal ? shadowColumns / 2 : 0));
+      shadowCell = SaturateInt(int64_t{row} * shadowColumns + ch->pattern + 1 + (isDiagonal ? shadowColumns / 2 : 0));
       if (ch->fixedPattern >= 1 && ch->fixedPattern < count) cell = ch->fixedPattern;
     }
   }
@@ -259,7 +257,7 @@ void CharacterSprite::Draw() {
   // held to what a blend parameter can be.
   const int64_t tween = int64_t{ch->zoomTarget} - (int64_t{ch->zoomTarget} - ch->zoomStart) * ch->zoomRemaining /
                                                         std::max(ch->zoomDuration, 1);
-  const int O = Clamp(std::clamp<int64_t>(std::min<int64_t>(ch->opacity, 255 - gSoftModeFlag) + tween, 0, 255));
+  const int O = SaturateInt(std::clamp<int64_t>(std::min<int64_t>(ch->opacity, 255 - gSoftModeFlag) + tween, 0, 255));
   if (O == 0) return;
   const bool bush = gGameMap.IsSemiTransparentFloorAt(ch->x, ch->y) && ch->jumpCount == 0 && ch->height <= 0;
   const int q = bush ? 3 : 1;
@@ -286,12 +284,12 @@ void CharacterSprite::Draw() {
   X += (X - cx) * (z - 100) / 100;
   Y += (Y - cy) * (z - 100) / 100;
   F += (F - cy) * (z - 100) / 100;
-  auto zoomed = [&](int v) { return Clamp(int64_t{v} * z / 100); };
+  auto zoomed = [&](int v) { return SaturateInt(int64_t{v} * z / 100); };
   const int cw = zoomed(cellWidth), chh = zoomed(cellHeight), hw = zoomed(halfWidth);
   if (!(X + cw >= -ts && X - cw <= gScreenWidth / S + ts && F >= -4 * ts && Y - chh <= gScreenHeight / S + ts)) return;
   Y += gSystemState.systemValue49;
   F += gSystemState.systemValue49;
-  const int x = Clamp(X), y = Clamp(Y), f = Clamp(F);
+  const int x = SaturateInt(X), y = SaturateInt(Y), f = SaturateInt(F);
 
   if (shadowImage >= 0 && gBasicData.Setting(5) == 1) {
     const int sc = std::min(std::max(shadowCell, 1), CountOf(shadowImage) - 1);
@@ -299,8 +297,8 @@ void CharacterSprite::Draw() {
     if (handle >= 0 && sc >= 1) {
       const int h = std::max(ch->height, 0), w2 = zoomed(shadowHalfWidth), sh = zoomed(shadowCellHeight);
       const int dx = std::min(h / 4, w2 * 4 / 5), dy = std::min(h / 8, w2 / 2);
-      DxDrawImageStretched(Clamp((int64_t{x} - w2 + dx) * S), Clamp((int64_t{f} - sh + dy) * S),
-                           Clamp((int64_t{x} + w2 - dx) * S), Clamp((int64_t{f} - dy) * S), handle, 1);
+      DxDrawImageStretched(SaturateInt((int64_t{x} - w2 + dx) * S), SaturateInt((int64_t{f} - sh + dy) * S),
+                           SaturateInt((int64_t{x} + w2 - dx) * S), SaturateInt((int64_t{f} - dy) * S), handle, 1);
     }
   }
 
@@ -318,7 +316,7 @@ void CharacterSprite::Draw() {
       const int64_t blink = ((ch->blinkColor >> shift) & 0xFF) - 100;
       const double v = static_cast<double>(static_cast<int64_t>(blink * b / 1000)) * 2.55 +
                        static_cast<double>(static_cast<int64_t>(static_cast<double>(flash * fr) / 1000 * 2.55));
-      offset[k] = Clamp(static_cast<int64_t>(std::clamp(v, -1e9, 1e9)));
+      offset[k] = SaturateInt(static_cast<int64_t>(std::clamp(v, -1e9, 1e9)));
     }
     DxSetBrightness(std::min(offset[0] + 255, 255), std::min(offset[1] + 255, 255), std::min(offset[2] + 255, 255));
   }
@@ -341,7 +339,7 @@ void CharacterSprite::Draw() {
       const int64_t sx = int64_t{(cell - 1) % cols} * cw0, sy = int64_t{(cell - 1) / cols} * ch0;
       const int lower = std::min(lowerRows, ch0);
       const int upper = ch0 - lower;
-      const int zoomedLower = Clamp(z * ts / 200);
+      const int zoomedLower = SaturateInt(z * ts / 200);
       if (!additive) {
         if (ch->blendMode == 0) DxSetBlendMode(1, O / q);
       } else {
@@ -349,9 +347,9 @@ void CharacterSprite::Draw() {
       }
       const bool unscaled = S == 1 && z == 100;
       if (unscaled) {
-        DxDrawImagePart(x - halfW, y - lower, Clamp(sx), Clamp(sy + upper), cw0, lower, sheet, 1);
+        DxDrawImagePart(x - halfW, y - lower, SaturateInt(sx), SaturateInt(sy + upper), cw0, lower, sheet, 1);
       } else {
-        const int sub = DxSubImage(Clamp(sx), Clamp(sy + upper), cw0, lower, sheet);
+        const int sub = DxSubImage(SaturateInt(sx), SaturateInt(sy + upper), cw0, lower, sheet);
         if (sub >= 0) {
           DrawFigure(sub, x - zoomed(halfW), y - zoomedLower, zoomed(cw0), zoomedLower, S);
           DxDeleteImage(sub);
@@ -370,9 +368,9 @@ void CharacterSprite::Draw() {
       }
       if (upper <= 0) return;
       if (unscaled) {
-        DxDrawImagePart(x - halfW, y - ch0, Clamp(sx), Clamp(sy), cw0, upper, sheet, 1);
+        DxDrawImagePart(x - halfW, y - ch0, SaturateInt(sx), SaturateInt(sy), cw0, upper, sheet, 1);
       } else {
-        const int sub = DxSubImage(Clamp(sx), Clamp(sy), cw0, upper, sheet);
+        const int sub = DxSubImage(SaturateInt(sx), SaturateInt(sy), cw0, upper, sheet);
         if (sub >= 0) {
           DrawFigure(sub, x - zoomed(halfW), y - zoomed(ch0), zoomed(cw0), zoomed(ch0) - zoomedLower, S);
           DxDeleteImage(sub);

@@ -17,6 +17,7 @@
 #include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "map/game_map.h"
+#include "map/map_math.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
@@ -49,14 +50,7 @@ Settings FogSettings() {
   return {true, &s.fogImage, &s.fogScrollX, &s.fogScrollY, &s.fogParallax, &s.fogFileName, &gScreen.fogChanged};
 }
 
-int64_t Wrap(int64_t a, int64_t b) {
-  if (b <= 0) return 0;
-  int64_t r = a % b;
-  return r < 0 ? r + b : r;
-}
-int ClampInt(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
+int64_t Wrap(int64_t a, int64_t b) { return b <= 0 ? 0 : WrapInto(a, b); }
 
 bool LoadImageEntry(const std::string& name, int* entry, int* w, int* h) {
   if (!LoadGraphicCached(1, 1, 0, name)) return false;
@@ -153,7 +147,7 @@ void LoadState(State& st, const Settings& set) {
     for (size_t i = 1; i < lines.size() && i <= 3; ++i) {
       long long v = std::strtoll(lines[i].c_str(), nullptr, 10);
       if (i == 3) v = std::clamp<long long>(v, -999, 999);
-      *targets[i - 1] = ClampInt(v);
+      *targets[i - 1] = SaturateInt(v);
     }
   } else {
     name = ConvertCodesToEscapes(text);
@@ -227,7 +221,7 @@ void DrawState(State& st, const Settings& set) {
   if (unscaled) {
     for (const Piece& p : pieces) {
       if (p.w <= 0 || p.h <= 0) continue;
-      DxDrawImagePart(ClampInt(p.dx), ClampInt(p.dy), ClampInt(p.sx), ClampInt(p.sy), ClampInt(p.w), ClampInt(p.h), image,
+      DxDrawImagePart(SaturateInt(p.dx), SaturateInt(p.dy), SaturateInt(p.sx), SaturateInt(p.sy), SaturateInt(p.w), SaturateInt(p.h), image,
                       transparent);
     }
     return;
@@ -241,9 +235,9 @@ void DrawState(State& st, const Settings& set) {
     if (p.w <= 0 || p.h <= 0) continue;
     const int64_t left = p.right ? x1 : x0, right = p.right ? x2 : x1;
     const int64_t top = p.lower ? y1 : y0, bottom = p.lower ? y2 : y1;
-    const int sub = DxSubImage(ClampInt(p.sx), ClampInt(p.sy), ClampInt(p.w), ClampInt(p.h), image);
+    const int sub = DxSubImage(SaturateInt(p.sx), SaturateInt(p.sy), SaturateInt(p.w), SaturateInt(p.h), image);
     if (sub < 0) continue;
-    DxDrawImageStretched(ClampInt(left), ClampInt(top), ClampInt(right), ClampInt(bottom), sub, transparent);
+    DxDrawImageStretched(SaturateInt(left), SaturateInt(top), SaturateInt(right), SaturateInt(bottom), sub, transparent);
     DxDeleteImage(sub);
   }
 }

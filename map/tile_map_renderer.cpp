@@ -13,6 +13,7 @@
 #include "app/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "map/game_map.h"
+#include "map/map_math.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_mask.h"
@@ -28,21 +29,13 @@ constexpr int kCellCount = TileMapRenderer::kCells * TileMapRenderer::kCells;
 // Remainder with the sign of the dividend; 0 for a zero divisor.
 int64_t Rem(int64_t a, int64_t b) { return b == 0 ? 0 : a % b; }
 // Remainder in 0..b-1; 0 for a divisor of 0 or less.
-int64_t Wrap(int64_t a, int64_t b) {
-  if (b <= 0) return 0;
-  int64_t r = a % b;
-  return r < 0 ? r + b : r;
-}
+int64_t Wrap(int64_t a, int64_t b) { return b <= 0 ? 0 : WrapInto(a, b); }
 
 int SaturateToInt(double v) {
   if (!(v == v)) return 0;
   if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
   if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
   return static_cast<int>(v);
-}
-
-int ClampToInt(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 const std::vector<int>* EntryOf(int entry) {
@@ -201,10 +194,10 @@ void TileMapRenderer::ComputeVisibleRange(bool imageList) {
       f = mid - 75;
       e = mid + 75;
     }
-    *bias = ClampToInt(std::max<int64_t>(-f, minBias));
+    *bias = SaturateInt(std::max<int64_t>(-f, minBias));
     e = std::min(e, f + 149);
-    *first = ClampToInt(f);
-    *end = ClampToInt(e);
+    *first = SaturateInt(f);
+    *end = SaturateInt(e);
   };
   axis(centreX_, W, 0, 1, &v.firstColumn, &v.endColumn, &v.columnBias);
   axis(centreY_, H, imageList ? 10 : 0, 2, &v.firstRow, &v.endRow, &v.rowBias);
@@ -239,8 +232,8 @@ bool TileMapRenderer::DrawCell(int pass, int c, int r, int mapX, int mapY, int c
   const int ts = gTileSize > 0 ? gTileSize : 32;
   const int half = ts / 2;
   const bool useFloat = gSystemState.tileDrawOption == 1;
-  const int x = ClampToInt(int64_t{c} * ts - Rem(originX, ts));
-  const int y = ClampToInt(int64_t{r} * ts - Rem(originY, ts));
+  const int x = SaturateInt(int64_t{c} * ts - Rem(originX, ts));
+  const int y = SaturateInt(int64_t{r} * ts - Rem(originY, ts));
   int& done = cellLayer[static_cast<size_t>(cellIndex)];
   for (int layer = done + 1; layer <= 2; ++layer) {
     int id = mapData->GetTile(layer, mapX, mapY);
@@ -306,11 +299,11 @@ void TileMapRenderer::DrawLayers(int pass, int row) {
     int64_t oy = originY;
     if (oy < 0) oy += mapPixelsY;
     oy = Rem(oy, mapPixelsY);
-    originY = ClampToInt(oy - gGameMap.mapShakeY);
-    originX = ClampToInt(int64_t{originX} - gGameMap.mapShakeX);
+    originY = SaturateInt(oy - gGameMap.mapShakeY);
+    originX = SaturateInt(int64_t{originX} - gGameMap.mapShakeX);
     std::fill(cellLayer.begin(), cellLayer.end(), -1);
   } else {
-    originY = ClampToInt(Rem(originY, mapPixelsY));
+    originY = SaturateInt(Rem(originY, mapPixelsY));
   }
   animationCounter = gGameMap.frameCounter / 20;
   DxSetBlendMode(0, 255);
@@ -324,8 +317,8 @@ void TileMapRenderer::DrawLayers(int pass, int row) {
     if (int64_t{originY} + gGameMap.mapShakeY < 0 && originY < 0) t += mapPixelsY;
     int64_t r = int64_t{row} - t / ts;
     if (r > v.endRow) return;
-    firstRow = ClampToInt(r);
-    endRow = ClampToInt(r + 1);
+    firstRow = SaturateInt(r);
+    endRow = SaturateInt(r + 1);
   }
   const int64_t tileX = originX / ts, tileY = originY / ts;
   for (int r = firstRow; r < endRow; ++r) {
@@ -365,7 +358,7 @@ int TileMapRenderer::GetTileInfo(int kind, int settingIndex, int x, int y, int l
     case 2: return frames;
     case 3:
       if (!precise) return -1;
-      return ClampToInt(QuarterElement(quarter, static_cast<int>(Wrap(animationCounter, frames)), frames,
+      return SaturateInt(QuarterElement(quarter, static_cast<int>(Wrap(animationCounter, frames)), frames,
                                        DigitOf(std::max(id, 0), quarter)));
     case 4: return frames * 20;
     case 5: return settingIndex;
