@@ -83,7 +83,6 @@ void Setup() {
   gTileSize = kTile;
   gFrameDivisor = 1;
   gBasicData.SetDefaults();
-  gScreen.gSceneState = 1;
   GameMap& m = gGameMap;
   m.mapId = 1;
   m.mapData.header.width = kMap;
