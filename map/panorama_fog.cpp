@@ -97,7 +97,8 @@ void ChangeState(State& st, const Settings& set) {
     set.text->clear();
   } else if (n == -2) {
     name = ConvertCodesToEscapes(*set.text);
-  } else {
+  } else if (n < gSystemDatabase.GetDataCount(13)) {
+    // A row the database lacks leaves the image off without a read past its end.
     name = gSystemDatabase.GetString(13, n, 0);
     *set.speedX = gSystemDatabase.GetInt(13, n, 1);
     *set.speedY = gSystemDatabase.GetInt(13, n, 2);
