@@ -489,7 +489,7 @@ int RunApplication(const std::string& commandLine) {
   return 0;
 }
 
-void ShutdownApplication() {
+void ShutdownApplication(int exitCode) {
   if (DebugWindowIsOpen()) DestroyDebugWindow();
   CancelDownload();
   for (const std::string& path : gPreloadedArchives) ReleasePreloadedArchive(path);
@@ -504,5 +504,5 @@ void ShutdownApplication() {
   platform::RemovePrivateFonts();
   DxShutdownLibrary();
   EndArchiveManager();
-  platform::ExitProcessNow(0);
+  platform::ExitProcessNow(exitCode);
 }

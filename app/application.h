@@ -43,5 +43,5 @@ void DrawLoadingScreen(int n);
 
 // Start-up, title processing and the outer loop; -1 after a start-up failure.
 int RunApplication(const std::string& commandLine);
-// The orderly end; exit code 0.
-[[noreturn]] void ShutdownApplication();
+// The orderly end with the given exit code (0 normally).
+[[noreturn]] void ShutdownApplication(int exitCode = 0);

@@ -71,6 +71,17 @@ void DrawOrderList::Build(const DrawOrderInput& input) {
   if (mapHeight <= h / tile) rows += 2 * (tile / rowUnit);
   bucket = subRow = position = 0;
   rowOffset = 0;
+  zoomMode = input.zoomMode;
+  zoom = std::max(input.zoom, 1);
+  if (zoomMode == 1 || zoomMode == 2) {
+    // Zoomed out, more rows show and the window starts above the map: characters there get
+    // sub-rows in front of row 0.
+    const long long shift = std::min(input.rowShift, -1);
+    const long long front = -(shift * tile / rowUnit);
+    const long long shown = (static_cast<long long>(h) * 100 / zoom) / tile + 200 / zoom;
+    rowOffset = static_cast<int>(std::min<long long>(zoomMode == 1 ? std::max(0LL, front) : front, 1 << 20));
+    visible = static_cast<int>(std::min<long long>(zoomMode == 1 ? std::max<long long>(visible, shown) : shown, 1 << 20));
+  }
   // Rows are emptied, not replaced, so that a frame reuses the storage of the last one.
   for (auto& b : buckets) {
     b.resize(static_cast<size_t>(rowOffset + 1 + rows));
@@ -106,8 +117,9 @@ void DrawOrderList::Build(const DrawOrderInput& input) {
 int DrawOrderList::Next(int dy) {
   int tile = gTileSize > 0 ? gTileSize : 32;
   int h = gScreenHeight / (gDrawScale > 0 ? gDrawScale : 1);
-  int visible = h / tile + 30;
-  int limit = visible * tile / rowUnit;
+  long long visible = h / tile + 30;
+  if (zoomMode == 1) visible = std::max<long long>(visible, (static_cast<long long>(h) * 100 / zoom) / tile + 3000 / zoom);
+  int limit = static_cast<int>(std::min<long long>(visible * tile / rowUnit, 1 << 24));
   int phase = RemainderOf(subRows - RemainderOf(dy / rowUnit, subRows), subRows);
   for (;;) {
     int n = std::min(static_cast<int>(buckets[bucket].size()), limit);
@@ -145,10 +157,12 @@ int DrawOrderList::Next(int dy) {
 
 // --- Map view -------------------------------------------------------------------------------
 void MapView::Rebuild() {
+  gPlayer.graphicsChanged = 1;
   playerSprite = CharacterSprite();
   playerSprite.Construct(&gPlayer);
   followerSprites.assign(5, CharacterSprite());
-  for (CharacterSprite& sprite : followerSprites) sprite.Construct(nullptr);
+  for (size_t i = 0; i < followerSprites.size(); ++i)
+    followerSprites[i].Construct(i < gPlayer.followers.size() ? &gPlayer.followers[i] : nullptr);
   eventSprites.clear();
   eventSprites.resize(gGameMap.events.size());
   for (size_t i = 0; i < eventSprites.size(); ++i) eventSprites[i].Construct(&gGameMap.events[i]);
@@ -173,14 +187,21 @@ void MapView::Destroy() {
 }
 
 void MapView::Draw() {
+  const bool smoothing = gSystemState.tileDrawOption == 1;
+  const bool zoomModeB = gSystemState.tileOption == 1;
   gSystemState.ApplyScreenTone(false, false, nullptr);
   panorama.Draw();
   DrawPictureLayer(-2);
   gSystemState.ApplyScreenTone(false, false, nullptr);
+  if (smoothing) DxSetSamplingMode(2);
+  // The tile origin follows the display; pass 0 recomputes the stale window.
+  tileMap.originX = gGameMap.displayX / 4;
+  tileMap.originY = gGameMap.displayY / 4;
+  gVisibleTileRange.firstColumn = -99999;
   tileMap.DrawLayers(0, -1);
   DxSetSamplingMode(gDrawSampling);
   DrawPictureLayer(-1);
-  DxSetSamplingMode(0);
+  DxSetSamplingMode(smoothing ? 1 : 0);
   int rgb[3] = {255, 255, 255};
   gSystemState.ApplyScreenTone(false, false, rgb);
   // A fresh input each frame that keeps the event list's storage.
@@ -190,17 +211,33 @@ void MapView::Draw() {
   drawInput.events = std::move(events);
   DrawOrderInput& order = drawInput;
   order.mapHeight = gGameMap.GetHeight();
-  for (size_t i = 0; i < gGameMap.events.size(); ++i) {
-    order.events[i].passThrough = gGameMap.events[i].passThrough;
-    order.events[i].alwaysOnTop = gGameMap.events[i].alwaysOnTop;
-    order.events[i].sortY = gGameMap.events[i].y * gTileSize / 2;
-  }
-  order.player.sortY = gPlayer.y * gTileSize / 2;
+  order.loopsVertically = gGameMap.loopY != 0;
+  order.zoomMode = gSystemState.tileOption == 1 ? 2 : gSystemState.drawOrderOption == 1 ? 1 : 0;
+  order.zoom = gGameMap.viewZoom;
+  order.rowShift = gVisibleTileRange.firstRow;
+  auto describe = [](const Game_Character& c, DrawOrderCharacter* out) {
+    out->sortY = c.ScreenSortY();
+    out->chipHeight = c.chipHeight;
+    out->passThrough = c.passThrough != 0;
+    out->alwaysOnTop = c.alwaysOnTop != 0;
+  };
+  for (size_t i = 0; i < gGameMap.events.size(); ++i) describe(gGameMap.events[i], &order.events[i]);
+  describe(gPlayer, &order.player);
+  for (size_t k = 0; k < 5 && k < gPlayer.followers.size(); ++k) describe(gPlayer.followers[k], &order.followers[k]);
   drawOrder.Build(order);
-  int dy = MapViewRowPhase(gGameMap.displayY / 4, gGameMap.GetHeight(), gTileSize);
+  const int tile = gTileSize > 0 ? gTileSize : 32;
+  const long long mapPixels = static_cast<long long>(gGameMap.GetHeight()) * tile;
+  long long dy = gGameMap.displayY / 4;
+  if (mapPixels > 0) dy %= mapPixels;
+  if (!zoomModeB) {
+    while (dy < 0 && mapPixels > 0) dy += mapPixels;
+  } else if (mapPixels > 0) {
+    const double limit = (static_cast<double>(gGameMap.GetHeight()) - gScreenHeight / tile) * tile;
+    while (static_cast<double>(dy) > limit) dy -= mapPixels;
+  }
   for (;;) {
     DxSetBrightness(rgb[0], rgb[1], rgb[2]);
-    int code = drawOrder.Next(dy);
+    int code = drawOrder.Next(static_cast<int>(dy));
     if (code == -1) {
       tileMap.DrawLayers(2, -1);
       fog.Draw();
@@ -360,6 +397,7 @@ void GameScene::UpdateFrame() {
   if (gScreen.tileSetReloadRequested) {
     gScreen.tileSetReloadRequested = false;
     mapView.tileMap.LoadTilesetImages();
+    if (gSystemState.tileOption == 1) mapView.tileMap.LoadImages();
   }
 
   auto skipRest = [] {

@@ -23,6 +23,9 @@ struct DrawOrderInput {
   DrawOrderCharacter followers[5];
   int mapHeight = 0;  // tiles
   bool loopsVertically = false;
+  int zoomMode = 0;   // 0 none, 1 zoom-range mode (A), 2 image-list mode (B)
+  int zoom = 100;     // the map's view zoom in percent
+  int rowShift = -1;  // first row of the drawn tile window
 };
 
 // Orders characters and upper tile rows for drawing. Draw codes: an event index (0 and up), -10
@@ -40,6 +43,8 @@ struct DrawOrderList {
   int visibleRows = 0;
   int mapHeight = 0;
   bool loopsVertically = false;
+  int zoomMode = 0;
+  int zoom = 100;
 
   void Build(const DrawOrderInput& input);
   int Next(int dy);

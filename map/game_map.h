@@ -104,6 +104,8 @@ struct VisibleTileRange {
   int endColumn = -99999;
   int firstRow = -99999;
   int endRow = -99999;
+  int columnBias = 1;  // added to a window column / row to index the renderer's 200 x 200 cells
+  int rowBias = 2;
 };
 
 extern GameMap gGameMap;

@@ -153,6 +153,9 @@ struct SystemState {
   // Map and characters: the panorama's parallax divisor (0 fixed to the screen), set by the map
   // set-up and the panorama change; not part of the save block.
   int panoramaParallax = 0;
+  // Map and characters: the fog's parallax divisor (0 fixed to the screen), from its database
+  // row or its text; not part of the save block.
+  int fogParallax = 0;
 
   SystemState();
 

@@ -50,6 +50,64 @@ TEST_F(DrawOrderTest, CharactersInterleaveWithUpperTileRows) {
   EXPECT_EQ(codes[codes.size() - 2], 2);
 }
 
+TEST_F(DrawOrderTest, ZoomRangeModeAtFullSizeOrdersAsWithoutIt) {
+  DrawOrderInput input;
+  input.mapHeight = 20;
+  input.events.resize(3);
+  input.events[0] = {64, 32, true, false};
+  input.events[1] = {200, 32, false, false};
+  input.events[2] = {0, 32, false, true};
+  input.player = {96, 32, false, false};
+  for (int dy : {0, 5, 37}) {
+    SCOPED_TRACE(dy);
+    DrawOrderList plain;
+    plain.Build(input);
+    std::vector<int> want = Walk(plain, dy);
+    DrawOrderInput zoomed = input;
+    zoomed.zoomMode = 1;
+    zoomed.zoom = 100;
+    zoomed.rowShift = -1;
+    DrawOrderList list;
+    list.Build(zoomed);
+    std::vector<int> got = Walk(list, dy);
+    // Rows above the map (-998) draw nothing; everything else comes in the same order.
+    std::erase(want, -998);
+    std::erase(got, -998);
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST_F(DrawOrderTest, ZoomedOutWindowPlacesCharactersAboveTheMapRows) {
+  DrawOrderInput input;
+  input.mapHeight = 20;
+  input.events.resize(1);
+  input.events[0] = {-40, 32, false, false};  // above the map's first row, seen when zoomed out
+  input.player = {96, 32, false, false};
+  DrawOrderList plain;
+  plain.Build(input);
+  std::vector<int> codes = Walk(plain, 0);
+  for (int mode : {1, 2}) {
+    DrawOrderInput zoomed = input;
+    zoomed.zoomMode = mode;
+    zoomed.zoom = 50;
+    zoomed.rowShift = -10;
+    DrawOrderList list;
+    list.Build(zoomed);
+    EXPECT_EQ(list.rowOffset, 80) << mode;
+    std::vector<int> got = Walk(list, 0);
+    ASSERT_EQ(got.back(), -1);
+    EXPECT_LT(IndexOf(got, 0), IndexOf(got, -10)) << mode;
+  }
+  // Zooms of 0 or below count as 1 and stay bounded.
+  DrawOrderInput tiny = input;
+  tiny.zoomMode = 1;
+  tiny.zoom = -5;
+  tiny.rowShift = -150;
+  DrawOrderList list;
+  list.Build(tiny);
+  EXPECT_EQ(Walk(list, 0).back(), -1);
+}
+
 TEST_F(DrawOrderTest, LowMapGetsTwoExtraTileRowsAndTheWalkEnds) {
   DrawOrderInput input;
   input.mapHeight = 10;  // no higher than the screen
