@@ -136,7 +136,9 @@ int DrawOrderList::Next(int dy) {
     ++subRow;
     position = 0;
     if (bucket == 1 && p + 1 <= n && RemainderOf(p, subRows) == phase) {
-      int t = (p - rowOffset) / subRows;
+      // Sub-rows in front of row 0 belong to the rows above the map: round down, not toward 0.
+      int d = p - rowOffset;
+      int t = d >= 0 ? d / subRows : -((subRows - 1 - d) / subRows);
       int tileRow;
       if (dy >= 0 && dy < rowUnit) {
         tileRow = t - 1;

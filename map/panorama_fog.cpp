@@ -134,7 +134,7 @@ void LoadState(State& st, const Settings& set) {
   std::string name;
   if (text.find('\n') != std::string::npos) {
     // The panorama's text loses its carriage returns; the fog's keeps them as it always did.
-    if (!set.fog) text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    if (!set.fog) std::erase(text, '\r');
     std::vector<std::string> lines;
     size_t start = 0;
     for (;;) {

@@ -189,7 +189,10 @@ TEST_F(DemoSignTest, TheSignSpeaks) {
   EXPECT_GT(whitePixels, 20);
   EXPECT_TRUE(cursorExact);
   EXPECT_FALSE(gScreen.windowOpen);
-  EXPECT_EQ(areaPixels(), before);
+  // The map under the window animates (water, walkers), so the closed window is checked by its
+  // text and icon being gone rather than by the whole area.
+  EXPECT_EQ(count(y0, 480, colour2), 0);
+  EXPECT_EQ(count(y0, y0 + 24, demo::kIcon1Colour & 0xFFFFFF), 0);
 }
 
 }  // namespace
