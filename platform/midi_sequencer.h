@@ -3,6 +3,7 @@
 // with Render (audio thread). Every message to the synth is sent from Render, so the synth is
 // only ever touched by the thread that renders it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -43,7 +44,11 @@ class MidiSequencer {
   double tempo() const { return tempo_; }
   int shift() const { return shift_; }
   // Position in the song (song time, at its own tempo).
-  int64_t PositionUs() const { return static_cast<int64_t>(positionUs_); }
+  // A block may step past the end before the next one wraps the song: report the end then.
+  int64_t PositionUs() const {
+    int64_t at = static_cast<int64_t>(positionUs_);
+    return song_ ? std::min(at, song_->lengthUs) : at;
+  }
   bool HasSong() const { return song_ != nullptr; }
 
   // Renders `frames` stereo frames into `out` at `rate`, sending the messages that fall due.

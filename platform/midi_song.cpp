@@ -176,6 +176,8 @@ std::shared_ptr<const MidiSong> ParseMidiSong(const uint8_t* data, size_t size) 
   for (MidiEvent& e : song->events) e.timeUs = clock.At(e.timeUs);
   song->lengthTicks = endTick;
   song->lengthUs = clock.At(endTick);
+  // Saturated tempo sums can put the end before a late event: the song lasts to its last event.
+  if (!song->events.empty()) song->lengthUs = std::max(song->lengthUs, song->events.back().timeUs);
   return song;
 }
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+[[maybe_unused]] constexpr int kRate = 44100;  // clang counts its uses in constant expressions as none
 
 struct Row {
   std::string file;
