@@ -27,22 +27,7 @@
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
 #include "tools/writers/media_writer.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}  // namespace
-
-// The replacement pair counts every allocation; g++ cannot see that new and delete here match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "bench/allocation_counter.h"
 
 namespace {
 
