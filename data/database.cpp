@@ -404,8 +404,9 @@ bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, SaveSt
   entry.texts.assign(static_cast<size_t>(std::max(textCount, 0)), std::string());
   for (int32_t& v : entry.ints)
     if (!stream.ReadInt32(v)) return false;
+  // Saves older than the current code form get their display codes rewritten.
   for (std::string& text : entry.texts)
-    if (!stream.ReadText(text)) return false;
+    if (!stream.ReadText(text, true)) return false;
   return true;
 }
 

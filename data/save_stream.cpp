@@ -4,6 +4,7 @@
 
 #include "data/data_file_cursor.h"
 #include "platform/text_codec.h"
+#include "present/text/text_conversions.h"
 
 SaveStream gSaveStream;
 
@@ -120,17 +121,23 @@ void SaveStream::WriteText(std::string_view text) {
 }
 
 void SaveStream::WriteShortText(std::string_view text) {
-  // The 16-bit length counts at most 32767 bytes with the 0; longer texts are cut at a
+  // The unsigned 16-bit length counts at most 65535 bytes with the 0; longer texts are cut at a
   // character boundary so the item stays readable.
-  constexpr size_t kMaxBytes = 32766;
+  constexpr size_t kMaxBytes = 65534;
   if (text.size() > kMaxBytes) {
     size_t cut = kMaxBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     text = text.substr(0, cut);
   }
-  WriteInt16(static_cast<int16_t>(text.size() + 1));
+  WriteInt16(static_cast<int16_t>(static_cast<uint16_t>(text.size() + 1)));
   Put(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int64_t>(text.size()));
   WriteByte(0);
+}
+
+void SaveStream::WriteExactText(std::string_view text) {
+  if (text.size() > 0x7FFFFFF0u) text = text.substr(0, 0x7FFFFFF0u);
+  WriteInt32(static_cast<int32_t>(text.size()));
+  Put(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int64_t>(text.size()));
 }
 
 bool SaveStream::Take(int64_t n) {
@@ -176,7 +183,7 @@ bool SaveStream::ReadDouble(double& out) {
   return true;
 }
 
-bool SaveStream::ReadTextBytes(int64_t n, std::string& out) {
+bool SaveStream::ReadTextBytes(int64_t n, std::string& out, bool stopAtZero, bool upgradeOldCodes) {
   // A length of 0 or less holds no bytes (not even the 0) and reads as an empty text.
   if (n <= 0) {
     out.clear();
@@ -185,21 +192,35 @@ bool SaveStream::ReadTextBytes(int64_t n, std::string& out) {
   if (!Take(n)) return false;
   const char* start = reinterpret_cast<const char*>(buffer_.data() + position_);
   position_ += n;
-  std::string_view text(start, strnlen(start, static_cast<size_t>(n)));
+  std::string_view text(start, stopAtZero ? strnlen(start, static_cast<size_t>(n)) : static_cast<size_t>(n));
+  if (upgradeOldCodes && version < kFirstCurrentCodesVersion) {
+    // Old codes are 0x01, code, arguments: read as a current code their second byte would be
+    // taken for a length, so they are rewritten before the code-page conversion looks at them.
+    std::string upgraded = UpgradeLegacyTextCodes(std::string(text));
+    out = textIsUtf8 ? std::move(upgraded) : ConvertLegacySavedText(upgraded);
+    return true;
+  }
   out = textIsUtf8 ? std::string(text) : ConvertLegacySavedText(text);
   return true;
 }
 
-bool SaveStream::ReadText(std::string& out) {
+bool SaveStream::ReadText(std::string& out, bool upgradeOldCodes) {
   int32_t n = 0;
   if (!ReadInt32(n)) return false;
-  return ReadTextBytes(n, out);
+  return ReadTextBytes(n, out, true, upgradeOldCodes);
 }
 
-bool SaveStream::ReadShortText(std::string& out) {
+bool SaveStream::ReadShortText(std::string& out, bool upgradeOldCodes) {
+  // The length is unsigned: texts of 32768 bytes and more are whole texts, not empty ones.
   int16_t n = 0;
   if (!ReadInt16(n)) return false;
-  return ReadTextBytes(n, out);
+  return ReadTextBytes(static_cast<uint16_t>(n), out, true, upgradeOldCodes);
+}
+
+bool SaveStream::ReadExactText(std::string& out) {
+  int32_t n = 0;
+  if (!ReadInt32(n)) return false;
+  return ReadTextBytes(n, out, false, false);
 }
 
 bool SaveStream::CheckCount(int64_t count, int64_t minItemSize) {

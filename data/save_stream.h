@@ -11,6 +11,8 @@
 class SaveStream {
  public:
   static constexpr int16_t kWriteVersion = 139;
+  // Saves before this version wrote display codes in their old two-byte form.
+  static constexpr int16_t kFirstCurrentCodesVersion = 125;
 
   // Starts the measuring pass at position 0.
   void BeginMeasure();
@@ -25,17 +27,24 @@ class SaveStream {
   void WriteInt16(int16_t v);
   void WriteInt32(int32_t v);
   void WriteDouble(double v);
-  // Texts: a length (int32 long form, 16-bit short form) counting a terminating 0, the bytes
-  // and the 0. A short-form text is cut to what its length can count.
+  // Texts: a length (int32 long form, unsigned 16-bit short form) counting a terminating 0, the
+  // bytes and the 0. A short-form text is cut to what its length can count. The exact form is an
+  // int32 length and the bytes alone, no terminator.
   void WriteText(std::string_view text);
   void WriteShortText(std::string_view text);
+  void WriteExactText(std::string_view text);
 
   bool ReadByte(uint8_t& out);
   bool ReadInt16(int16_t& out);
   bool ReadInt32(int32_t& out);
   bool ReadDouble(double& out);
-  bool ReadText(std::string& out);
-  bool ReadShortText(std::string& out);
+  // Texts stop at their first 0 (the exact form takes all its bytes); a length of 0 or less reads
+  // as empty. Texts of a legacy-coded save are converted to UTF-8. With `upgradeOldCodes`, a text
+  // of a save older than kFirstCurrentCodesVersion has its old two-byte display codes rewritten
+  // first, on the raw bytes, so that the conversion sees codes it can step over.
+  bool ReadText(std::string& out, bool upgradeOldCodes = false);
+  bool ReadShortText(std::string& out, bool upgradeOldCodes = false);
+  bool ReadExactText(std::string& out);
 
   // True when `count` items of at least `minItemSize` bytes each fit in what is left; otherwise
   // the overrun flag is set. Readers call it before sizing a list by a count from the file.
@@ -57,7 +66,7 @@ class SaveStream {
   // Room for n more bytes; false (and nothing written) when the buffer would overflow.
   bool Put(const uint8_t* bytes, int64_t n);
   bool Take(int64_t n);
-  bool ReadTextBytes(int64_t n, std::string& out);
+  bool ReadTextBytes(int64_t n, std::string& out, bool stopAtZero, bool upgradeOldCodes);
 
   std::vector<uint8_t> buffer_;
   int64_t position_ = 0;

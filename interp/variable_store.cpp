@@ -125,7 +125,8 @@ void WriteSavedText(SaveStream& stream, std::string& text) {
 }
 
 bool ReadSavedText(SaveStream& stream, std::string& text) {
-  return stream.version < 111 ? stream.ReadShortText(text) : stream.ReadText(text);
+  // Saves older than the current code form get their display codes rewritten.
+  return stream.version < 111 ? stream.ReadShortText(text, true) : stream.ReadText(text, true);
 }
 
 // Smallest saved text: its length field.

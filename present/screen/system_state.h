@@ -21,6 +21,8 @@
 #include "app/key_config.h"
 #include "interp/event_interpreter.h"
 
+class SaveStream;
+
 struct SystemState {
   float frameSkipFactor = 1.0f;        // save all (not restored)
   EventInterpreter mainInterpreter;    // gMainInterpreter
@@ -180,7 +182,19 @@ struct SystemState {
   int CaptureScreenshot(int kind);
   // Deletes the screenshots' soft images: for the live record only.
   void Destroy();
+
+  // The block of a save body: Write gives the current form; WriteBlock any older form (test data).
+  // Read fills this record from the stream's save-format version and nothing else: the live
+  // effects of a loaded block are ApplyLoadedSystemState's. False after an overrun, with the
+  // items read so far kept.
+  bool Write(SaveStream& stream) const;
+  bool WriteBlock(SaveStream& stream, int version) const;
+  bool Read(SaveStream& stream);
 };
+
+// After a save was read into gSystemState: the transition settings, the fonts and faces, the
+// message icons, the mouse cursor, the filter target and the language it carries take effect.
+void ApplyLoadedSystemState();
 
 extern SystemState gSystemState;
 // The main interpreter lives in the system state, so replacing the state replaces it too.

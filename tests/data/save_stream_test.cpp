@@ -114,9 +114,9 @@ TEST(SaveStreamTest, CountsAreCheckedAgainstTheBytesLeft) {
 }
 
 TEST(SaveStreamTest, ShortTextsAreCutToWhatTheirLengthCounts) {
-  // 16383 three-byte characters: the cut must not split one.
+  // 21845 three-byte characters: the cut must not split one.
   std::string text;
-  for (int i = 0; i < 16383; ++i) text += "\xE3\x81\x82";
+  for (int i = 0; i < 21845; ++i) text += "\xE3\x81\x82";
   SaveStream s;
   s.BeginMeasure();
   s.WriteShortText(text);
@@ -126,8 +126,62 @@ TEST(SaveStreamTest, ShortTextsAreCutToWhatTheirLengthCounts) {
   r.BeginRead(Written(s));
   std::string back;
   ASSERT_TRUE(r.ReadShortText(back));
-  EXPECT_EQ(back.size(), 32766u - 32766u % 3);
+  EXPECT_EQ(back.size(), 65534u - 65534u % 3);
   EXPECT_EQ(back, text.substr(0, back.size()));
+}
+
+TEST(SaveStreamTest, ShortTextLengthsAreUnsignedAndExactTextsHaveNoTerminator) {
+  SaveStream s;
+  s.BeginMeasure();
+  s.WriteShortText(std::string(40000, 'x'));
+  s.WriteExactText("ab");
+  s.WriteExactText("");
+  s.WriteInt32(7);
+  s.BeginWrite();
+  s.WriteShortText(std::string(40000, 'x'));
+  s.WriteExactText("ab");
+  s.WriteExactText("");
+  s.WriteInt32(7);
+  std::vector<uint8_t> bytes = Written(s);
+  EXPECT_EQ(bytes.size(), 2u + 40001u + 4u + 2u + 4u + 4u);
+  SaveStream r;
+  r.BeginRead(bytes);
+  std::string a, b, c = "old";
+  int32_t seven = 0;
+  ASSERT_TRUE(r.ReadShortText(a) && r.ReadExactText(b) && r.ReadExactText(c) && r.ReadInt32(seven));
+  EXPECT_EQ(a.size(), 40000u);
+  EXPECT_EQ(b, "ab");
+  EXPECT_EQ(c, "");
+  EXPECT_EQ(seven, 7);
+  // An exact text keeps a 0 inside it.
+  SaveStream z;
+  z.BeginRead({3, 0, 0, 0, 'a', 0, 'b'});
+  ASSERT_TRUE(z.ReadExactText(a));
+  EXPECT_EQ(a, std::string("a\0b", 3));
+}
+
+TEST(SaveStreamTest, OldDisplayCodesAreRewrittenOnlyWhenAskedAndOnlyBeforeVersion125) {
+  const std::string old("\x01\x02\x0e\x0e\x10\x01Hi", 8);
+  const std::string current("\x01\x06\x02\x0e\x0e\x10\x01Hi", 9);
+  SaveStream s;
+  s.BeginMeasure();
+  s.WriteText(old);
+  s.BeginWrite();
+  s.WriteText(old);
+  std::vector<uint8_t> bytes = Written(s);
+  struct Case {
+    int16_t version;
+    bool upgrade;
+    const std::string& expected;
+  } cases[] = {{124, true, current}, {124, false, old}, {125, true, old}, {96, true, current}};
+  for (const Case& c : cases) {
+    SaveStream r;
+    r.BeginRead(bytes);
+    r.version = c.version;
+    std::string text;
+    ASSERT_TRUE(r.ReadText(text, c.upgrade));
+    EXPECT_EQ(text, c.expected) << c.version << " " << c.upgrade;
+  }
 }
 
 TEST(SaveStreamTest, AWriterThatBreaksTheTwoPassRuleCannotOverflow) {
