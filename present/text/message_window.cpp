@@ -15,7 +15,6 @@
 #include "present/text/text_walk.h"
 
 MessageWindow* gCurrentMessageWindow = nullptr;
-ChoiceWindow* gCurrentChoiceWindow = nullptr;
 
 namespace {
 constexpr int kCursorType = 10;  // system database type of the window images
@@ -178,39 +177,3 @@ void MessageWindow::Destroy() {
   cursorImage = -1;
   cursorLoaded = false;
 }
-
-// Least bodies until the choice window lands: nothing is drawn; the rows are taken at one
-// update and the first row is chosen at the next, so scripts that ask go on without a player.
-void ChoiceWindow::LoadCursor() {}
-
-void ChoiceWindow::Update() {
-  if (gScreen.gForceCloseChoice) {
-    Close();
-    return;
-  }
-  if (!open) {
-    if (gScreen.pendingChoiceText.empty()) return;
-    open = true;
-    gScreen.windowOpen = true;
-    return;
-  }
-  Close();  // the first row: the cursor starts there
-}
-
-void ChoiceWindow::DrawFrame() {}
-
-void ChoiceWindow::Close() {
-  bool wasOpen = open;
-  open = false;
-  // Row 0 gives 2; a forced close with option bit 2 gives 102.
-  int value = gScreen.gForceCloseChoice && (gScreen.choiceOptions & 4) ? 102 : 2;
-  if (wasOpen && gScreen.choiceWaitIndent != -1) gScreen.DeliverChoiceResult(value);
-  gScreen.pendingChoiceText.clear();
-  gScreen.RegisterChoiceWait(-1, nullptr);
-  gScreen.windowOpen = false;
-  gScreen.gForceCloseChoice = false;
-  gScreen.gForceCloseMessage = false;
-  gScreen.closeMessageWithChoices = gScreen.messageWithChoices;
-}
-
-void ChoiceWindow::Destroy() {}

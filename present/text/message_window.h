@@ -1,5 +1,6 @@
 // The message and choice windows held by the game scene.
 #pragma once
+#include "present/text/choice_window.h"
 #include "present/text/text_object.h"
 
 // The window of the message command: a text revealed character by character and an animated
@@ -30,15 +31,4 @@ struct MessageWindow {
   void Destroy();
 };
 
-// Least form until the choice window lands: it takes the rows and chooses the first.
-struct ChoiceWindow {
-  void LoadCursor();
-  void Update();
-  void DrawFrame();
-  void Close();
-  void Destroy();
-  bool open = false;  // the window has taken the rows and not yet closed
-};
-
 extern MessageWindow* gCurrentMessageWindow;
-extern ChoiceWindow* gCurrentChoiceWindow;

@@ -423,6 +423,21 @@ TEST(DatabaseSaveForm, TypesReadBackWithTheirNameSource) {
   }
 }
 
+TEST(DatabaseSaveForm, TextsOfSavesOlderThanVersion125HaveTheirDisplayCodesUpgraded) {
+  const std::string old("\x01\x02\x0e\x0e\x10\x01Hi", 8);  // the old colour code
+  const std::string current("\x01\x06\x02\x0e\x0e\x10\x01Hi", 9);
+  Database db = SampleDatabase();
+  db.types[0].entries[0].texts[0] = old;
+  for (int16_t version : {int16_t{124}, int16_t{125}}) {
+    SaveStream stream;
+    stream.BeginRead(SavedBytes(db.types[0]));
+    stream.version = version;
+    DatabaseType read;
+    ASSERT_TRUE(ReadDatabaseType(read, stream)) << version;
+    EXPECT_EQ(read.entries[0].texts[0], version == 124 ? current : old) << version;
+  }
+}
+
 TEST(DatabaseSaveForm, DamagedOrShortTypesSetTheOverrunFlag) {
   DatabaseType type = SampleDatabase().types[0];
   std::vector<uint8_t> saved = SavedBytes(type);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/debug_window.h"
+#include "app/input_state.h"
 #include "present/text/message_window.h"
 #include "tests/interp/flow_test_support.h"
 
@@ -81,10 +82,13 @@ TEST_F(Messages, AMessageFollowedByChoicesOpensBothAndGoesOnAfterTheChoice) {
   EXPECT_EQ(gScreen.choiceWaitRecord, &interpreter);
   EXPECT_EQ(gScreen.choiceTexts[1], "b");
   EXPECT_EQ(interpreter.line, 2);  // past the choice command, waiting
-  for (int frame = 0; frame < 4 && interpreter.IsRunning(); ++frame) {
+  // The player confirms the first row as soon as the choices take input.
+  gInput.confirmPressed = 1;
+  for (int frame = 0; frame < 20 && interpreter.IsRunning(); ++frame) {
     UpdateWindows(window, choice);
     RunFrames(1);
   }
+  gInput.confirmPressed = 0;
   EXPECT_FALSE(interpreter.IsRunning());
   EXPECT_EQ(V(1), 1);  // the first row gives 2
   EXPECT_EQ(V(2), 0);

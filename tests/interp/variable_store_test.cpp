@@ -264,6 +264,27 @@ bool ReadBlock(VariableStore& store, const std::vector<uint8_t>& bytes) {
   return ok;
 }
 
+TEST_F(VariableStoreTest, SavedTextsOlderThanVersion125HaveTheirDisplayCodesUpgraded) {
+  const std::string old("\x01\x02\x0e\x0e\x10\x01Hi", 8);  // the old colour code
+  const std::string current("\x01\x06\x02\x0e\x0e\x10\x01Hi", 9);
+  VariableStore store;
+  store.stringVariables = {old};
+  store.commonSelfStrings = {{old}};
+  std::vector<uint8_t> bytes = WriteBlock(store);
+  for (int16_t version : {int16_t{124}, int16_t{125}}) {
+    VariableStore back;
+    gSaveStream.BeginRead(bytes);
+    gSaveStream.overrun = false;
+    gSaveStream.version = version;
+    gSaveStream.textIsUtf8 = true;
+    ASSERT_TRUE(back.Read(gSaveStream, false)) << version;
+    gSaveStream.Release();
+    gSaveStream.version = SaveStream::kWriteVersion;
+    EXPECT_EQ(back.stringVariables.at(0), version == 124 ? current : old) << version;
+    EXPECT_EQ(back.commonSelfStrings.at(0).at(0), version == 124 ? current : old) << version;
+  }
+}
+
 TEST_F(VariableStoreTest, SaveBlockHasItsByteLayout) {
   VariableStore store;
   store.mapSelf = {{}, {{7}}};
