@@ -173,16 +173,6 @@ RgbaImage WindowSkin() {
   return image;
 }
 
-// A cursor sheet of `cells` cells side by side, each brighter than the last.
-RgbaImage CursorSheet(int cells, int size) {
-  RgbaImage image(cells * size, size, 0);
-  for (int i = 0; i < cells; ++i) {
-    int v = 160 + 90 * i / std::max(1, cells - 1);
-    FillEllipse(image, i * size + size / 4, size / 4, size / 2, size / 2, Rgb(v, v, 255));
-  }
-  return image;
-}
-
 // A rule image for wipes: the grey level is the order in which pixels change.
 RgbaImage WipeRule() {
   RgbaImage image(640, 480);
@@ -205,7 +195,7 @@ void AddImages(Files& files) {
   AddImage(files, kLoadingGauge, LoadingGauge());
   AddImage(files, kWindowSkin, WindowSkin());
   AddImage(files, kPageCursor, DemoPageCursor());
-  AddImage(files, kChoiceCursor, CursorSheet(2, 24));
+  AddImage(files, kChoiceCursor, DemoChoiceCursor());
   AddImage(files, kTransitionRule, WipeRule());
   AddDemoPictureImages(files);
 }
@@ -320,7 +310,7 @@ Database SystemDatabase() {
   AddType(db, "Window parts", {{"File", kText}, {"Cells", kInt}}, 3);
   SetEntry(db, 0, "Page cursor", {kPageCursor}, {4});
   SetEntry(db, 1, "Choice frame", {kWindowSkin}, {1});
-  SetEntry(db, 2, "Choice cursor", {kChoiceCursor}, {2});
+  SetEntry(db, 2, "Choice cursor", {kChoiceCursor}, {kChoiceCursorFrames});
   // 11: transition rule images.
   AddType(db, "Transitions", {{"File", kText}}, 1);
   SetEntry(db, 0, "Diagonal wipe", {kTransitionRule}, {});
@@ -506,7 +496,7 @@ MapData FieldMap() {
   }
   for (int i = 0; i < 6; ++i) map.SetTile(1, 15 + i * 3, 4 + (i % 2) * 2, kChipRock);
 
-  EventPage sign = Page(kActionButton, {Message(kSignText)});
+  EventPage sign = Page(kActionButton, DemoSignCommands());
   sign.tileGraphicId = kChipSign;
 
   EventPage villagerFirst = Page(kActionButton, {Message("Good morning!"), Comment("Greeting: common event 0"), Wait(10)});

@@ -62,6 +62,15 @@ inline constexpr const char* kSignText =
     "\\i[1]Welcome to the \\c[2]Grux\\c[0] demo!\nようこそ、\\r[湖,みずうみ]の村へ。";
 // Icon 1's colour (opaque 24 x 24 squares; icons 2 and 3 are green and blue).
 constexpr uint32_t kIcon1Colour = 0xFFE04040u;
+// The sign's choice (demo_choice.cpp): three rows and a separate cancel case. The answers of
+// rows 0 and 1 begin with icons 1 and 2, the cancel case's with icon 3.
+inline constexpr const char* kSignChoiceRows[3] = {"To the lake", "To the village", "Stay here"};
+inline constexpr const char* kSignAnswers[4] = {"\\i[1]The lake lies to the east.", "\\i[2]The villager waits by the path.",
+                                                "You rest a while.", "\\i[3]Maybe another time."};
+// The choice cursor: a nine-piece image per animation frame, frames stacked vertically, in a
+// magenta that the map does not use.
+constexpr int kChoiceCursorSize = 24;
+constexpr int kChoiceCursorFrames = 2;
 
 // Base tile-set chips (8 per row of the tile-set image).
 enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipFlowers = 3, kChipRock = 4,
@@ -134,6 +143,11 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles();
 void AddDemoTextFiles(std::vector<ArchiveInputFile>& files);
 // The page cursor: 4 cells of 16 x 16 stacked vertically.
 RgbaImage DemoPageCursor();
+// The sign's event commands: its message, the choice and the cases (demo_choice.cpp); later
+// additions to the sign go at the end of this list.
+std::vector<EventCommand> DemoSignCommands();
+// The choice cursor sheet (demo_choice.cpp).
+RgbaImage DemoChoiceCursor();
 
 // Writes the files below `dataFolder` (which ends in "/"); false when one cannot be written.
 bool WriteDemoGame(const std::string& dataFolder);
