@@ -1,198 +1,196 @@
-// End to end on the generated demo: the sign's event runs its message command, and the back buffer
-// shows the icon, the coloured word, the Japanese line and the page cursor; the Enter key closes
-// the window and leaves the message area as it was.
+// End to end on the generated demo: the player walks to the sign with SDL key events and reads it.
+// The back buffer shows the icon, the coloured word and the Japanese line; once the message is
+// fully shown the choice frame appears with the cursor on row 0, Down moves it to row 1, and the
+// chosen case answers with its own icon. Escape takes the separate cancel case.
 #include <SDL.h>
 
-#include <functional>
+#include <algorithm>
 #include <vector>
 
-#include "app/game_scene.h"
-#include "app/input_replay.h"
-#include "app/input_state.h"
-#include "app/title_processing.h"
-#include "app/window_caption.h"
-#include "data/basic_data.h"
-#include "data/common_event.h"
-#include "data/database.h"
-#include "interp/variable_store.h"
-#include "map/game_event.h"
 #include "map/game_map.h"
-#include "platform/back_buffer.h"
-#include "platform/dx_system.h"
+#include "map/game_player.h"
 #include "present/text/message_window.h"
-#include "tests/map/map_test_support.h"
-#include "tests/support/headless_window.h"
-#include "tests/support/temp_folder.h"
-#include "tools/writers/basic_data_writer.h"
-#include "tools/writers/demo_game_writer.h"
-#include "tools/writers/map_writer.h"
+#include "tests/support/demo_session.h"
 
 namespace {
 
-// Time moves by the loop's own waits; `onFrame` runs between frames, and the window closes once
-// it says so.
-class StepClock : public PacingClock {
- public:
-  int64_t NowMicros() override { return now; }
-  void SleepPumping(int ms) override {
-    now += int64_t{ms} * 1000;
-    Between();
-  }
-  bool Pump() override {
-    now += 100;
-    Between();
-    return DxPumpMessages() != 0;
-  }
-  void Between() {
-    if (gGameMap.frameCounter == lastFrame) return;
-    lastFrame = gGameMap.frameCounter;
-    if (!closed && (lastFrame > 900 || !onFrame(lastFrame))) {
-      closed = true;
-      PushQuit();
-    }
-  }
-  int64_t now = 5000000;
-  int lastFrame = -1;
-  bool closed = false;
-  std::function<bool(int)> onFrame;
-};
+using testsupport::DemoSession;
 
-uint32_t BackPixel(int x, int y) {
-  platform::SurfaceView s = platform::BackBuffer();
-  return s.pixels[y * s.stride + x] & 0xFFFFFFu;
+constexpr int kW = 640, kH = 480;
+constexpr int kX0 = kW / 40;
+constexpr int kY0 = static_cast<int>(kH * 9.5 / 15);
+constexpr uint32_t kColour2 = 0x50FF50;  // text colour 2 of the demo
+constexpr uint32_t kIconColours[3] = {demo::kIcon1Colour & 0xFFFFFF, 0x40C040, 0x4060E0};
+
+bool Near(uint32_t p, uint32_t colour) {
+  for (int shift : {0, 8, 16}) {
+    int d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF);
+    if (d < -1 || d > 1) return false;
+  }
+  return true;
 }
 
-class DemoSignTest : public maptest::MapTest {
+// Glyphs are coloured through the renderer's brightness multiply, exact at 0 and 255 and within
+// one level elsewhere.
+int CountNear(int x1, int y1, int x2, int y2, uint32_t colour) {
+  int n = 0;
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) n += Near(DemoSession::Pixel(x, y), colour);
+  return n;
+}
+
+// The choice cursor is magenta, blended by its pulse over the frame: no map colour comes close.
+bool CursorLike(uint32_t p) {
+  int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
+  return r > 150 && b > 150 && g < 100;
+}
+
+int CountCursorLike(int x1, int y1, int x2, int y2) {
+  int n = 0;
+  for (int y = std::max(0, y1); y < std::min(kH, y2); ++y)
+    for (int x = std::max(0, x1); x < std::min(kW, x2); ++x) n += CursorLike(DemoSession::Pixel(x, y));
+  return n;
+}
+
+bool IconAtMessageOrigin(int icon) {
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x)
+      if (DemoSession::Pixel(kX0 + x, kY0 + y) != kIconColours[icon - 1]) return false;
+  return true;
+}
+
+// Top of row r's rectangle from the font size and the choice line spacing alone: the demo's data
+// takes the current layout, where the box is centred on y 170 and rows start after the margin.
+int RowRectTop(int r, int rows) {
+  int font = gSystemState.textFontSize;
+  int pitch = font + gBasicData.Setting(12) * std::min(gTileSize, 32) / 32;
+  int height = (rows - 1) * pitch + font;
+  int top = 170 - height / 2;
+  return top - 3 + gSystemState.choiceMarginY + r * pitch;
+}
+
+class DemoSignTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MapTest::SetUp();
-    ASSERT_FALSE(folder.path().empty());
-    ASSERT_TRUE(WriteDemoGame(folder.path() + "/Data/"));
-    BasicDataFile basic = DemoBasicData();
-    basic.texts[9].clear();  // no loading screen images beside the test program
-    basic.texts[10].clear();
-    ASSERT_TRUE(WriteGameDataBytes(folder.path() + "/Data/BasicData/Game.dat", WriteGameDat(basic)));
-    savedExe = gExeFolder;
-    gExeFolder = folder.path() + "/";
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
-    DxSetScreenMode(640, 480, 32, 60);
-    DxChangeWindowMode(1);
-    ASSERT_EQ(DxStartLibrary(), 0);
-    PushFocusGained();
-    ASSERT_TRUE(LoadBasicData(gDataRoot + "BasicData/Game.dat", true));
-    gFirstTitle = true;
-    gFirstFade = true;
-    LoadDatabases(false);
-    RunTitleProcessing();
-    // The demo greets the player at the start; these checks want the map without a message.
-    gVariables.SetNumber(15000000 + gCommonEventIdsByName.at("Start-up") * 100 + 99, 1);
-    scene.Init();
-    gPacingClock = &clock;
-    gMeasuredFps = 0;
-    gExtraFrameWaitMs = 0;
-    ResetInputGlobals();
-    gReplayPlaying = false;
-  }
-  void TearDown() override {
-    scene.Destroy();
-    DxShutdownLibrary();
-    gPacingClock = &defaultClock;
-    gExeFolder = savedExe;
-    gDataRoot = gExeFolder + gGameFolder;
-    gVariables = VariableStore();
-    MapTest::TearDown();
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(session.Start(folder.path())); }
+
+  // Walks from the start one tile east, turns north to face the sign and presses Enter.
+  static std::vector<DemoSession::Step> WalkToTheSignAndRead() {
+    return {
+        DemoSession::Wait(5),
+        // Right is held until the player stands on the next tile (steps may be half tiles).
+        [](int elapsed) {
+          if (elapsed == 0) DemoSession::Press(SDL_SCANCODE_RIGHT);
+          if (gPlayer.x < 2 * (demo::kStartX + 1)) return false;
+          DemoSession::Release(SDL_SCANCODE_RIGHT);
+          return true;
+        },
+        DemoSession::Until([] { return !gPlayer.IsBusy(); }),
+        DemoSession::Tap(SDL_SCANCODE_UP),
+        DemoSession::Wait(10),
+        DemoSession::Tap(SDL_SCANCODE_RETURN),
+        DemoSession::Until([] { return gScreen.windowOpen; }),
+    };
   }
 
-  testsupport::TempFolder folder;
-  std::string savedExe;
-  StepClock clock;
-  PacingClock defaultClock;
-  GameScene scene;
+  testsupport::TempFolder folder{"grux_demo_sign"};
+  DemoSession session;
 };
 
-TEST_F(DemoSignTest, TheSignSpeaks) {
-  const int x0 = 640 / 40, y0 = static_cast<int>(480 * 9.5 / 15);
-  const uint32_t colour2 = 0x50FF50;  // text colour 2 of the demo
-  auto areaPixels = [&] {
-    std::vector<uint32_t> out;
-    for (int y = y0; y < 480; ++y)
-      for (int x = x0; x < 640; ++x) out.push_back(BackPixel(x, y));
-    return out;
+TEST_F(DemoSignTest, TheSignSpeaksAndTheChoiceTakesTheSecondRow) {
+  bool colourBefore = true, magentaBeforeShown = false, frameBeforeShown = false;
+  bool iconExact = false, pageCursorShown = true, row0Before = false, row1Before = true;
+  bool row0After = true, row1After = false, frameShown = false, answerIcon = false, frameGone = false;
+  int colourPixels = 0, whitePixels = 0, steps = 0, frames = 0;
+  ChoiceWindow::Box frameBox;
+  const int cx = 10 * gTileSize;  // the choice column's centre (choice x -1)
+  auto rowTopPixels = [&](int r) { return CountCursorLike(cx - 1, RowRectTop(r, 3), cx + 2, RowRectTop(r, 3) + 3); };
+  std::vector<DemoSession::Step> script = {
+      DemoSession::Wait(5),
+      DemoSession::Do([&] { colourBefore = CountNear(kX0, kY0, kW, kH, kColour2) != 0; }),
   };
-  // Glyphs are coloured through the renderer's brightness multiply, which is exact at 0 and 255
-  // and within one level elsewhere.
-  auto count = [&](int yTop, int yBottom, uint32_t colour) {
-    int n = 0;
-    for (int y = yTop; y < yBottom; ++y)
-      for (int x = x0; x < 640; ++x) {
-        uint32_t p = BackPixel(x, y);
-        bool near = true;
-        for (int shift : {0, 8, 16}) {
-          int d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF);
-          near = near && d >= -1 && d <= 1;
+  for (DemoSession::Step& s : WalkToTheSignAndRead()) script.push_back(s);
+  std::vector<DemoSession::Step> rest = {
+      // While the message reveals, the choice frame stays away.
+      DemoSession::Until([&] {
+        ++frames;
+        if (!gScreen.messageFullyShown) {
+          magentaBeforeShown = magentaBeforeShown || CountCursorLike(0, 0, kW, kY0) != 0;
+          frameBeforeShown = frameBeforeShown || gCurrentChoiceWindow->frameAlpha != 0;
         }
-        n += near;
-      }
-    return n;
+        return gScreen.messageFullyShown && gCurrentChoiceWindow->frameAlpha == 255 &&
+               gCurrentChoiceWindow->openDelay <= 0;
+      }),
+      DemoSession::Wait(2),
+      DemoSession::Do([&] {
+        iconExact = IconAtMessageOrigin(1);
+        colourPixels = CountNear(kX0, kY0, kW, kY0 + 24, kColour2);
+        whitePixels = CountNear(kX0, kY0 + 30, kW, kY0 + 60, 0xFFFFFF);
+        pageCursorShown = gCurrentMessageWindow->cursorVisible;
+        row0Before = rowTopPixels(0) == 9;
+        row1Before = rowTopPixels(1) != 0;
+        frameBox = gCurrentChoiceWindow->FrameBox();
+        frameShown = DemoSession::Pixel(static_cast<int>(frameBox.left), static_cast<int>(frameBox.top)) == 0xE6E6F0;
+      }),
+      DemoSession::Tap(SDL_SCANCODE_DOWN),
+      DemoSession::Wait(2),
+      DemoSession::Do([&] {
+        row0After = rowTopPixels(0) != 0;
+        row1After = rowTopPixels(1) == 9;
+      }),
+      DemoSession::Tap(SDL_SCANCODE_RETURN),
+      DemoSession::Until([] { return gScreen.messageFullyShown && gScreen.lastMessageText.find("villager") != std::string::npos; }),
+      DemoSession::Wait(2),
+      DemoSession::Do([&] {
+        answerIcon = IconAtMessageOrigin(2);
+        frameGone = CountCursorLike(0, 0, kW, kH) == 0 &&
+                    DemoSession::Pixel(static_cast<int>(frameBox.left), static_cast<int>(frameBox.top)) != 0xE6E6F0;
+      }),
+      DemoSession::Tap(SDL_SCANCODE_RETURN),
+      DemoSession::Until([] { return !gScreen.windowOpen; }),
+      DemoSession::Wait(3),
   };
-  int state = 0, wait = 0;
-  std::vector<uint32_t> before;
-  bool sawColourBefore = true, iconExact = false, cursorExact = false;
-  int colourPixels = 0, whitePixels = 0;
-  RgbaImage cursor = DemoPageCursor();
-  clock.onFrame = [&](int frame) {
-    switch (state) {
-      case 0:  // let the field settle, then read the sign (the player does not walk yet)
-        if (frame < 10) return true;
-        before = areaPixels();
-        sawColourBefore = count(y0, 480, colour2) != 0;
-        for (Game_Event& e : gGameMap.events) {
-          if (e.id == 0) e.StartIfHasCommands();
-        }
-        state = 5;
-        return true;
-      case 5: {
-        if (!gScreen.messageFullyShown) return true;
-        iconExact = true;
-        for (int y = 0; y < 24; ++y)
-          for (int x = 0; x < 24; ++x) iconExact = iconExact && BackPixel(x0 + x, y0 + y) == (demo::kIcon1Colour & 0xFFFFFF);
-        colourPixels = count(y0, y0 + 24, colour2);
-        whitePixels = count(y0 + 30, y0 + 60, 0xFFFFFF);
-        const MessageWindow& w = *gCurrentMessageWindow;
-        int cell = w.cursorBlink / 5, h = cursor.height / 4;
-        int cx = gSystemState.pageCursorX - cursor.width / 2, cy = static_cast<int>(480 * 14.2 / 15);
-        cursorExact = true;
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < cursor.width; ++x) {
-            uint32_t src = cursor.At(x, cell * h + y);
-            if ((src >> 24) == 0xFF) cursorExact = cursorExact && BackPixel(cx + x, cy + y) == (src & 0xFFFFFF);
-          }
-        PushKey(SDL_SCANCODE_RETURN, true);
-        state = 6;
-        return true;
-      }
-      case 6:
-        PushKey(SDL_SCANCODE_RETURN, false);
-        state = 7;
-        wait = frame + 3;
-        return true;
-      default:
-        return frame < wait || gScreen.windowOpen;
-    }
-  };
-  scene.RunFrameLoop();
-  ASSERT_EQ(state, 7) << "window " << gScreen.windowOpen;
-  EXPECT_FALSE(sawColourBefore);
+  for (DemoSession::Step& s : rest) script.push_back(s);
+  steps = static_cast<int>(session.RunSteps(script, 1500));
+  ASSERT_EQ(steps, static_cast<int>(script.size())) << "player at " << gPlayer.x << "," << gPlayer.y << " facing "
+                                                    << gPlayer.direction;
+  EXPECT_FALSE(colourBefore);
+  EXPECT_GT(frames, 3);
+  EXPECT_FALSE(magentaBeforeShown);
+  EXPECT_FALSE(frameBeforeShown);
   EXPECT_TRUE(iconExact);
   EXPECT_GT(colourPixels, 20);
   EXPECT_GT(whitePixels, 20);
-  EXPECT_TRUE(cursorExact);
+  EXPECT_FALSE(pageCursorShown);  // no page cursor while choices follow the message
+  EXPECT_TRUE(frameShown);
+  EXPECT_TRUE(row0Before);
+  EXPECT_FALSE(row1Before);
+  EXPECT_FALSE(row0After);
+  EXPECT_TRUE(row1After);
+  EXPECT_TRUE(answerIcon);
+  EXPECT_TRUE(frameGone);
   EXPECT_FALSE(gScreen.windowOpen);
-  // The map under the window animates (water, walkers), so the closed window is checked by its
-  // text and icon being gone rather than by the whole area.
-  EXPECT_EQ(count(y0, 480, colour2), 0);
-  EXPECT_EQ(count(y0, y0 + 24, demo::kIcon1Colour & 0xFFFFFF), 0);
+  // The map under the window animates, so the closed window is checked by its text and icons.
+  EXPECT_EQ(CountNear(kX0, kY0, kW, kH, kColour2), 0);
+  EXPECT_EQ(CountNear(kX0, kY0, kX0 + 24, kY0 + 24, kIconColours[1]), 0);
+}
+
+TEST_F(DemoSignTest, EscapeTakesTheCancelCase) {
+  bool answerIcon = false;
+  std::vector<DemoSession::Step> script = WalkToTheSignAndRead();
+  std::vector<DemoSession::Step> rest = {
+      DemoSession::Until([] { return gScreen.messageFullyShown && gCurrentChoiceWindow->open && gCurrentChoiceWindow->openDelay <= 0; }),
+      DemoSession::Wait(2),
+      DemoSession::Tap(SDL_SCANCODE_ESCAPE),
+      DemoSession::Until([] { return gScreen.messageFullyShown && gScreen.lastMessageText.find("another") != std::string::npos; }),
+      DemoSession::Wait(2),
+      DemoSession::Do([&] { answerIcon = IconAtMessageOrigin(3); }),
+      DemoSession::Tap(SDL_SCANCODE_RETURN),
+      DemoSession::Until([] { return !gScreen.windowOpen; }),
+  };
+  for (DemoSession::Step& s : rest) script.push_back(s);
+  size_t steps = session.RunSteps(script, 1500);
+  ASSERT_EQ(steps, script.size()) << "player at " << gPlayer.x << "," << gPlayer.y;
+  EXPECT_TRUE(answerIcon);
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ constexpr uint32_t kIcon1Colour = 0xFFE04040u;
 // The sign's choice (demo_choice.cpp): three rows and a separate cancel case. The answers of
 // rows 0 and 1 begin with icons 1 and 2, the cancel case's with icon 3.
 inline constexpr const char* kSignChoiceRows[3] = {"To the lake", "To the village", "Stay here"};
-inline constexpr const char* kSignAnswers[4] = {"\\i[1]The lake lies to the east.", "\\i[2]The villager waits by the path.",
-                                                "You rest a while.", "\\i[3]Maybe another time."};
+inline constexpr const char* kSignAnswers[4] = {"\\i[1] The lake lies to the east.", "\\i[2] The villager waits by the path.",
+                                                "You rest a while.", "\\i[3] Maybe another time."};
 // The choice cursor: a nine-piece image per animation frame, frames stacked vertically, in a
 // magenta that the map does not use.
 constexpr int kChoiceCursorSize = 24;
