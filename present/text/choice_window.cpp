@@ -198,7 +198,7 @@ ChoiceWindow::Box ChoiceWindow::RowBox(int r) const {
   }
   int t = TileClass();
   int64_t m = int64_t{gTileSize} * 4 / 10, n = int64_t{gTileSize} * 2 / 10;
-  b.left = left + (t < 1 ? -4 : -9) + n + (t < 3 ? 1 : -4) + m;
+  b.left = int64_t{left} + (t < 1 ? -4 : -9) + n + (t < 3 ? 1 : -4) + m;
   b.right = int64_t{left} + width + (t < 1 ? -9 : 3) + (t < 2 ? 0 : 10) + (t < 3 ? 0 : 8) - m;
   b.top = top + rowTop + m + (t < 1 ? 1 : 0);
   b.bottom = top + rowTop + rowHeight + m + 3;

@@ -395,3 +395,48 @@ TEST_F(ChoiceWindowTest, ChoicesAfterAMessageWaitUntilItIsFullyShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChoiceWindowTest, AnySettingsAndInputsStayInBounds) {
+  // Every row count with cancel indexes and option bits the command can give, and a mix of keys
+  // and mouse clicks: a result or an open window, never a read outside the row lists.
+  const std::vector<std::function<void()>> keys = {Up, Down, Confirm, Cancel, [] { gInput.dirPressed = 4; },
+                                                   [] { gInput.mouseRightPressed = 1; }};
+  gSystemState.mouseOperation = 1;
+  for (int count = 0; count <= 15; ++count) {
+    for (int cancelSetting : {0, 1, 2, 15}) {
+      waiter.branchStates.fill(kBranchStateNone);
+      ChoiceWindow w;
+      gSystemState.initialChoiceCursor = count * 7 - 20;
+      Offer({"a", "", "c", "\\mx[3]"}, count, cancelSetting - 2, count);
+      for (size_t i = 0; i < 12 && Result() == kBranchStateNone; ++i) {
+        Frame(w, i < 6 ? std::function<void()>{} : keys[(static_cast<size_t>(count) + i) % keys.size()]);
+        w.DrawFrame();
+      }
+      if (Result() == kBranchStateNone) w.Close();
+      EXPECT_NE(Result(), kBranchStateNone) << count << " " << cancelSetting;
+    }
+  }
+}
+
+TEST_F(ChoiceWindowTest, ExtremePositionsAndMarginsSaturate) {
+  gDrawScale = 2;
+  for (int v : {INT_MAX, INT_MIN + 1, -1}) {
+    gSystemState.choiceX = gSystemState.choiceY = v;
+    gSystemState.choiceMarginX = gSystemState.choiceMarginY = v;
+    for (int version : {240, 227}) {
+      gBasicData.values[15] = static_cast<int16_t>(version);
+      ChoiceWindow w;
+      gSystemState.mouseOperation = 1;
+      Offer({"a", "b"}, 2);
+      OpenAndWait(w);
+      Frame(w, [] { gInput.mouseX = gInput.mouseY = 100; });
+      for (int i = 0; i < 4; ++i) Frame(w);
+      w.DrawFrame();
+      w.Close();
+    }
+  }
+}
+
+}  // namespace
