@@ -15,6 +15,7 @@
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
 #include "present/sound/sound_manager.h"
+#include "present/text/text_walk.h"
 
 ChoiceWindow* gCurrentChoiceWindow = nullptr;
 
@@ -31,8 +32,6 @@ constexpr int kRightKeyCursor = 99;
 constexpr int kForcedCloseCursor = 100;
 
 int DataVersion() { return gBasicData.Value(15); }
-
-int Saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 // Tile class of the older layouts: 3 for 48, 2 for 40, 1 for 32, 0 otherwise.
 int TileClass() { return gTileSize == 48 ? 3 : gTileSize == 40 ? 2 : gTileSize == 32 ? 1 : 0; }
@@ -156,8 +155,8 @@ void ChoiceWindow::Layout() {
     w += 26;
     h += 26;
   }
-  width = Saturate(w);
-  height = Saturate(h);
+  width = SaturateInt(w);
+  height = SaturateInt(h);
 }
 
 void ChoiceWindow::UpdatePosition() {
@@ -170,8 +169,8 @@ void ChoiceWindow::UpdatePosition() {
   }
   int64_t scale = std::max(1, gDrawScale);
   int64_t x = s.choiceX == -1 ? int64_t{10} * gTileSize : s.choiceX;
-  left = Saturate(x - width / 2);
-  top = Saturate(s.choiceY != -1 ? int64_t{s.choiceY} : 170 / scale - height / 2);
+  left = SaturateInt(x - width / 2);
+  top = SaturateInt(s.choiceY != -1 ? int64_t{s.choiceY} : 170 / scale - height / 2);
   if (DataVersion() >= 230) {
     text.originX = static_cast<float>(left * scale);
     text.originY = static_cast<float>((int64_t{top} + s.choiceMarginY) * scale);
@@ -343,7 +342,7 @@ void ChoiceWindow::DrawNinePiece(const std::vector<int>& pieces, int first, int 
       {7, L, B - ph, L + pw, B},           {9, R - pw, B - ph, R, B},           {8, L + pw, B - ph, R - pw, B},
   };
   for (const Place& p : places) {
-    DxDrawImageStretched(Saturate(p.x1 * s), Saturate(p.y1 * s), Saturate(p.x2 * s), Saturate(p.y2 * s),
+    DxDrawImageStretched(SaturateInt(p.x1 * s), SaturateInt(p.y1 * s), SaturateInt(p.x2 * s), SaturateInt(p.y2 * s),
                          pieces[static_cast<size_t>(first + p.piece - 1)], 1);
   }
 }
@@ -358,7 +357,7 @@ void ChoiceWindow::DrawFrame() {
   bool cursorPieces = cursorPieceHeight > 0 && f >= 0 && f < cursorFrames &&
                       cursorImages.size() >= static_cast<size_t>(1 + kPieces * (int64_t{f} + 1));
   if ((frameVisible == 0 || frameAlpha == 255) && cursor >= 0 && cursorLoaded && cursorPieces) {
-    DxSetBlendMode(Saturate(int64_t{gSystemState.choiceCursorBlend} + 1), cursorAlpha);
+    DxSetBlendMode(SaturateInt(int64_t{gSystemState.choiceCursorBlend} + 1), cursorAlpha);
     DrawNinePiece(cursorImages, 1 + kPieces * f, cursorPieceWidth, cursorPieceHeight, RowBox(cursor));
   }
   DxSetBlendMode(kDxBlendNone, 255);
