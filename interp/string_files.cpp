@@ -53,7 +53,7 @@ bool ReadWholeGameFile(const std::string& path, std::string* out) {
   int file = DxFileOpen((gExeFolder + path).c_str(), 0);
   if (file <= 0) return false;
   int64_t size = DxFileHandleSize(file);
-  bool ok = size >= 0 && static_cast<uint64_t>(size) <= kMaxStringResultBytes;
+  bool ok = size >= 0 && static_cast<uint64_t>(size) <= gStringResultLimit;
   if (ok) {
     out->resize(static_cast<size_t>(size));
     ok = size == 0 || DxFileRead(out->data(), size, file) == size;

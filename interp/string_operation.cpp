@@ -51,6 +51,8 @@ void ReportTooLong() {
 
 }  // namespace
 
+size_t gStringResultLimit = kMaxStringResultBytes;
+
 size_t StringCharacterLength(const std::string& text, size_t pos) {
   if (pos >= text.size()) return 0;
   if (text[pos] == '\x01') return ControlCodeLength(text, pos);
@@ -133,7 +135,7 @@ bool ReplaceEveryOccurrence(std::string* text, const std::string& pattern, const
     out.append(*text, pos, static_cast<size_t>(at) - pos);
     out += replacement;
     pos = static_cast<size_t>(at) + pattern.size();
-    if (out.size() > kMaxStringResultBytes) return false;
+    if (out.size() > gStringResultLimit) return false;
   }
   out.append(*text, pos, std::string::npos);
   *text = std::move(out);
@@ -236,8 +238,13 @@ bool EventInterpreter::CmdStringOperation() {
     default: break;
   }
 
+  // Measured before the expansion too, so that an oversized text is never expanded.
+  if (t.size() + s.size() > gStringResultLimit) {
+    ReportTooLong();
+    return true;
+  }
   s = ExpandScriptText(*this, s);
-  if (t.size() + s.size() > kMaxStringResultBytes) {
+  if (t.size() + s.size() > gStringResultLimit) {
     ReportTooLong();
     return true;
   }

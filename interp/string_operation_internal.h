@@ -11,6 +11,8 @@ struct EventInterpreter;
 // A result text above this many bytes is refused (nothing stored), and so is a file read or
 // taken as Base64 that is larger.
 constexpr size_t kMaxStringResultBytes = size_t{256} << 20;
+// The limit in force: kMaxStringResultBytes (tests lower it to reach it with small texts).
+extern size_t gStringResultLimit;
 
 // The text-input start of source kind 3: false while another input is open (the command waits).
 // The target's text `kept` becomes the text a cancel restores, and is emptied.
@@ -34,5 +36,5 @@ size_t StringCharacterLength(const std::string& text, size_t pos);
 // (linear in the text's length).
 std::string RemoveEveryOccurrence(const std::string& text, const std::string& pattern);
 // Every occurrence replaced, the search going on after each inserted text; false (and `text`
-// unchanged) when the result would exceed kMaxStringResultBytes.
+// unchanged) when the result would exceed gStringResultLimit.
 bool ReplaceEveryOccurrence(std::string* text, const std::string& pattern, const std::string& replacement);
