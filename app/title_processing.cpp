@@ -105,6 +105,8 @@ void RunTitleProcessing() {
   gChangeableDatabase = Database();
   gChangeableDatabase.kind = kChangeableDb;
   LoadDatabaseFiles(gChangeableDatabase, "BasicData/CDataBase");
+  // An open text input belongs to the game that ends here: dropped, nothing stored.
+  DropOpenTextInput();
   gVariables = VariableStore();
   // Replacing an interpreter withdraws the window and download waits that named it, so nothing
   // is left pointing into the run that ends here.

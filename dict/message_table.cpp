@@ -758,6 +758,8 @@ constexpr MessageEntry kMessageTable[] = {
      "[Download] Only URLs that begin with \"http://\" or \"https://\" can be opened."},
     {"文字列の展開結果が64MBを超えたため、それ以上の文字は挿入されません。",
      "The expanded text exceeded 64 MB; nothing more is inserted into it."},
+    {"【文字列操作】結果の文字列が256MBを超えるため、格納しませんでした。",
+     "[String manipulation] The resulting text exceeds 256 MB; nothing was stored."},
 };
 
 }  // namespace

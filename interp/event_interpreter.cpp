@@ -34,9 +34,6 @@ int gTextInputOpen = 0;
 
 namespace {
 
-// The system variable that holds the text input's state (1 typing, 0 finished, -1 cancelled).
-constexpr int kTextInputStateVariable = 39;
-
 // Every field but the children, the caller link, the run's list and what registrations name.
 void CopyPlainFields(EventInterpreter& to, const EventInterpreter& from) {
   to.isMain = from.isMain;
@@ -153,21 +150,6 @@ void EventInterpreter::Destroy() {
   commands = nullptr;
   currentCommand = nullptr;
 }
-
-void EventInterpreter::AbandonTextInput() {
-  if (textInputHandle == 0) return;
-  gTextInputOpen = 0;
-  textInputHandle = 0;
-  gVariables.SetSystemVariable(kTextInputStateVariable, -1);
-  StoreString(textInputTarget, textInputBuffer);
-}
-
-void EventInterpreter::ResetTextInput() {
-  textInputHandle = 0;
-  gTextInputOpen = 0;
-}
-
-void EventInterpreter::DrawTextInput() {}
 
 EventInterpreter& EventInterpreter::AddChild() {
   children.emplace_back();

@@ -239,6 +239,9 @@ extern bool gLoadRequested;
 extern int gMainEventAbortRequest;
 // 1 while a script's text input is open anywhere.
 extern int gTextInputOpen;
+// Deletes the text input open anywhere without storing anything (the game state it belonged to
+// is being replaced); the interpreter that opened it then stores nothing when it ends.
+void DropOpenTextInput();
 // The ids the debug window's value watch reports stores to (kept with the screen object); while
 // it is empty the store path tests nothing else.
 extern std::set<int> gValueWatchIds;

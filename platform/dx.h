@@ -5,3 +5,4 @@
 #include "platform/dx_input.h"
 #include "platform/dx_sound.h"
 #include "platform/dx_system.h"
+#include "platform/text_input.h"

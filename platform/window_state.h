@@ -34,5 +34,7 @@ void InputReleaseAll();  // focus lost
 uint64_t InputPressCount();
 // The game's key number for an SDL scancode; 0 when the key has none.
 int GameKeyFromSdlScancode(int sdlScancode);
+// Keys and text for the active text-entry field (platform/text_input.h).
+void TextInputHandleEvent(const SDL_Event& event);
 
 }  // namespace platform

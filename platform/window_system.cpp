@@ -217,6 +217,7 @@ void PollAll() {
         break;
       default:
         platform::InputHandleEvent(event);
+        platform::TextInputHandleEvent(event);
         break;
     }
   }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <functional>
 
+#include "platform/text_input.h"
 #include "tests/interp/interp_fixture.h"
 
 namespace interptest {
@@ -317,7 +318,8 @@ TEST_F(FrameRunnerTest, CopiesRunTheirOwnListAndOwnNoTextInput) {
   original.ownCommands = List({AddTo(1, 1), AddTo(1, 2)});
   original.Start(&original.ownCommands, -1, 0);
   original.currentCommand = &original.ownCommands[1];
-  original.textInputHandle = 5;
+  const int field = DxNewTextInput(10, 0, 0, 0, 0, 0);
+  original.textInputHandle = field;
   original.textInputTarget = 3000001;
   original.textInputBuffer = "kept";
   gTextInputOpen = 1;
@@ -339,10 +341,11 @@ TEST_F(FrameRunnerTest, CopiesRunTheirOwnListAndOwnNoTextInput) {
   {
     EventInterpreter moved(std::move(original));
     EXPECT_EQ(moved.commands, &moved.ownCommands);
-    EXPECT_EQ(moved.textInputHandle, 5);
+    EXPECT_EQ(moved.textInputHandle, field);
   }
   EXPECT_EQ(gTextInputOpen, 0);
   EXPECT_EQ(gVariables.GetString(3000001), "kept");
+  EXPECT_EQ(DxTextInputState(field), -1) << "the field is deleted with its interpreter";
 }
 
 TEST_F(FrameRunnerTest, TheRunningInterpreterIsForgottenWhenItDies) {

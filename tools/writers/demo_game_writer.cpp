@@ -498,6 +498,7 @@ MapData FieldMap() {
 
   EventPage sign = Page(kActionButton, DemoSignCommands());
   sign.tileGraphicId = kChipSign;
+  AddDemoNameEntry(sign);
 
   EventPage villagerFirst = Page(kActionButton, {Message("Good morning!"), Comment("Greeting: common event 0"), Wait(10)});
   villagerFirst.graphicFile = kVillagerSheet;

@@ -93,6 +93,12 @@ constexpr int32_t kPicturesShownVariable = 2000050;  // normal variable 50
 constexpr int kSquareX = 40, kSquareY = 40;           // picture 2, a red 64 x 32 square
 constexpr int kWindowX = 400, kWindowY = 360;         // picture 3, a 200 x 80 window
 
+// The name the sign asks for (demo_name.cpp): string variable 10, at most 12 characters'
+// worth, greeted with "Nice to meet you, <name>!".
+constexpr int32_t kNameVariable = 3000010;
+constexpr int kNameLength = 24;
+inline constexpr const char* kNameGreeting = "Nice to meet you, ";
+
 // The run-once automatic pages of the start map block the player while they run; each sets its
 // "done" variable, listed here so that walking tests can mark them done and start at once.
 inline const std::vector<int32_t> kAutoPageDoneVariables = {
@@ -154,5 +160,9 @@ std::vector<EventCommand> DemoSignCommands();
 // The choice cursor sheet (demo_choice.cpp).
 RgbaImage DemoChoiceCursor();
 
+// The sign's name question (demo_name.cpp): its commands, and their place at the end of the
+// sign's list.
+std::vector<EventCommand> DemoNameCommands();
+void AddDemoNameEntry(EventPage& sign);
 // Writes the files below `dataFolder` (which ends in "/"); false when one cannot be written.
 bool WriteDemoGame(const std::string& dataFolder);
