@@ -21,6 +21,7 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "present/screen/system_state.h"
 #include "present/text/message_window.h"
 
 EventInterpreter* gRunningInterpreter = nullptr;
@@ -33,9 +34,6 @@ int gMainEventAbortRequest = 0;
 int gTextInputOpen = 0;
 
 namespace {
-
-// The system variable that holds the text input's state (1 typing, 0 finished, -1 cancelled).
-constexpr int kTextInputStateVariable = 39;
 
 // Every field but the children, the caller link, the run's list and what registrations name.
 void CopyPlainFields(EventInterpreter& to, const EventInterpreter& from) {
@@ -158,7 +156,9 @@ void EventInterpreter::AbandonTextInput() {
   if (textInputHandle == 0) return;
   gTextInputOpen = 0;
   textInputHandle = 0;
-  gVariables.SetSystemVariable(kTextInputStateVariable, -1);
+  // The text input's state (system variable 39: 1 typing, 0 finished, -1 cancelled); scripts
+  // only read it.
+  if (gVariables.systemState) gVariables.systemState->keyInputValue = -1;
   StoreString(textInputTarget, textInputBuffer);
 }
 
