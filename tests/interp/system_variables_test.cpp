@@ -462,3 +462,48 @@ TEST(NoticeBoardDemoTest, MovesTheMessageAndLaysTheMist) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hostile values in every system variable and string, then the mist and a panorama text that
+// names a file outside the game folder, and the sign's message: the frames still draw, cleanly
+// under the sanitizers.
+TEST(NoticeBoardDemoTest, HostileSystemValuesStillDraw) {
+  testsupport::TempFolder folder{"grux_sysvar_hostile"};
+  DemoSession session;
+  ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
+  // Missing files show error overlays; a held F12 lets each return at once (the debug keys that
+  // would take the request are not built).
+  const size_t done = session.RunSteps({
+      DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_F12); }),
+      DemoSession::Wait(3),
+      DemoSession::Do([] {
+        const std::string texts[] = {"", std::string(4096, 'x'), "\xff\xfe\xc3", std::string("a\0b\x01\x02\x01\x1b", 7)};
+        for (int index = -1; index <= 150; ++index) {
+          if (index == 138) continue;  // full screen is not for a test window
+          // The last write is 1: sizes a script leaves huge are drawn (slowly) as the readers clamp
+          // them, which the unit sweep covers.
+          for (int32_t v : {INT_MIN, -1, 0, INT_MAX, 1}) gVariables.SetSystemVariable(index, v);
+          if (index <= 70)
+            for (const std::string& text : texts) gVariables.SetSystemString(index, text);
+        }
+        gVariables.SetSystemString(30, "../../../etc/passwd");
+        gVariables.SetSystemVariable(66, -2);
+        gVariables.SetSystemVariable(61, demo::kMistFogRow);
+        gVariables.SetSystemVariable(65, 128);
+        gVariables.SetSystemVariable(33, 0);
+        gVariables.SetSystemVariable(141, 1);
+        for (Game_Event& e : gGameMap.events)
+          if (e.id == 0) e.StartIfHasCommands();
+      }),
+      DemoSession::Wait(20),
+      DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_F12); }),
+  }, 400);
+  TakeOverlayDebugKeyRequest();
+  EXPECT_EQ(done, 5u) << gScreen.gSceneState;
+  double scale = 0;
+  DxGetWindowScale(&scale);
+  EXPECT_GE(scale, 0.25);
+}
+
+}  // namespace
