@@ -254,10 +254,11 @@ TEST_F(RouteTest, ArgumentBinding) {
   }
   EXPECT_EQ(gSystemState.partyValue, partyValueBefore);
   EXPECT_EQ(gSystemState.partyMemberIds, partyIdsBefore);
-  // Where the player's event fields would land, the store holds nothing.
+  // Where the player's event fields would land, the store holds nothing: system variables
+  // outside the table read -1 and take no write.
   for (int32_t id : {9099930, 9099989}) {
     gVariables.SetNumber(id, 5);
-    EXPECT_EQ(gVariables.GetNumber(id), 0);
+    EXPECT_EQ(gVariables.GetNumber(id), -1);
   }
   gEventsNeedRefresh = false;
 }

@@ -3,6 +3,7 @@
 // the window and leaves the message area as it was.
 #include <SDL.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -161,7 +162,12 @@ TEST_F(DemoSignTest, TheSignSpeaks) {
         whitePixels = count(y0 + 30, y0 + 60, 0xFFFFFF);
         const MessageWindow& w = *gCurrentMessageWindow;
         int cell = w.cursorBlink / 5, h = cursor.height / 4;
-        int cx = gSystemState.pageCursorX - cursor.width / 2, cy = static_cast<int>(480 * 14.2 / 15);
+        // Title processing gives the message text its origin (16, 304), so the cursor stands
+        // below it by its y offset.
+        int cx = gSystemState.pageCursorX - cursor.width / 2;
+        int cy = gSystemState.messageY == -1 ? static_cast<int>(480 * 14.2 / 15)
+                                             : std::min(gSystemState.pageCursorY + gSystemState.messageY,
+                                                        static_cast<int>(480 * 14.5 / 15));
         cursorExact = true;
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < cursor.width; ++x) {
