@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct EventInterpreter;
+
 // The debug window's text (legacy code page) and its refresh request.
 extern std::string gDebugLogText;
 extern bool gDebugWindowDirty;
@@ -16,5 +18,11 @@ bool DebugWindowIsOpen();
 void RefreshDebugWindow();
 // The graphics were lost (window-mode change): re-create them.
 void RestoreGraphics();
+// After a window-mode change: re-create every graphic.
+void ReloadGraphics();
+// The event call chain of `interpreter` as text, one entry per interpreter ("Ev5  line11",
+// "Common30 line3"): upward through the callers joined by " <- \r\n", or from the top level
+// down through the running children joined by " -> \r\n". Empty for a null interpreter.
+void DescribeEventStack(std::string* out, const EventInterpreter* interpreter, bool upward);
 // Sees the main window's maximise and restore commands before the window acts on them.
 int WindowStateHook(void* window, unsigned message, uintptr_t wParam, intptr_t lParam);

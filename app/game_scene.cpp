@@ -396,6 +396,8 @@ void GameScene::UpdateFrame() {
       gScreen.clearScreenRequested = false;
     }
   }
+  // The frame count (system variable 28) wraps at 10,000,000; a script may have written any value.
+  gSystemState.textValue28 = static_cast<int>((int64_t{gSystemState.textValue28} + 1) % 10000000);
   if (gScreen.tileSetReloadRequested) {
     gScreen.tileSetReloadRequested = false;
     mapView.tileMap.LoadTilesetImages();

@@ -4,7 +4,7 @@
 DownloadState gDownloadState;
 
 void RemoveDownloadFolder() {}
-void CancelDownload() {}
+void CancelDownload() { gDownloadState.publishedResult = -1; }
 void PollDownload() {}
 
 void ForgetDownloadWaitFlag(const int* flag) {

@@ -1,6 +1,7 @@
 #include "app/window_caption.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/app_globals.h"
 #include "app/debug_data_overlay.h"
@@ -24,7 +25,6 @@ int gInnerFps = 0;
 int gFrameSkipMode = 0;
 int gCaptionMode = 0;
 int gLastCaptionMode = 0;
-int gPlayTimeSeconds = 0;
 int gPlayTimeStampMs = 0;
 int gMsSincePlayStamp = 0;
 int gExtraFrameWaitMs = 0;
@@ -66,7 +66,7 @@ void ResetFrameCounter() {
   gCounter = CounterState();
   gMeasuredFps = 0;
   gInnerFps = 0;
-  gPlayTimeSeconds = 0;
+  gSystemState.playTimeSeconds = 0;
 }
 
 int CountFrame(bool counted) {
@@ -78,21 +78,26 @@ int CountFrame(bool counted) {
   if (counted) {
     ++gCounter.frames;
     int now = DxTickCountMs();
-    if (now - gCounter.windowStampMs >= 500) {
+    if (static_cast<uint32_t>(now) - static_cast<uint32_t>(gCounter.windowStampMs) >= 500u) {
       gCounter.windowCounts[gCounter.ringIndex] = gCounter.frames;
       gCounter.ringIndex = (gCounter.ringIndex + 1) % 2;
       gCounter.frames = 0;
       gCounter.windowStampMs = now;
     }
   }
-  int now = DxTickCountMs();
-  if (now - gPlayTimeStampMs >= 1000) {
-    int seconds = (now - gPlayTimeStampMs) / 1000;
-    gPlayTimeSeconds += seconds;
-    gPlayTimeStampMs += seconds * 1000;
+  // Differences of the wrapping tick count are taken unsigned.
+  uint32_t sinceStamp = static_cast<uint32_t>(DxTickCountMs()) - static_cast<uint32_t>(gPlayTimeStampMs);
+  if (sinceStamp >= 1000) {
+    uint32_t seconds = sinceStamp / 1000;
+    // The play time is script-writable: it stops at the largest number instead of wrapping.
+    gSystemState.playTimeSeconds = static_cast<int>(
+        std::min<int64_t>(int64_t{gSystemState.playTimeSeconds} + seconds, INT32_MAX));
+    gPlayTimeStampMs = static_cast<int>(static_cast<uint32_t>(gPlayTimeStampMs) + seconds * 1000u);
   }
-  gMsSincePlayStamp = DxTickCountMs() - gPlayTimeStampMs;
+  gMsSincePlayStamp = static_cast<int>(static_cast<uint32_t>(DxTickCountMs()) - static_cast<uint32_t>(gPlayTimeStampMs));
+  gSystemState.playTimeRemainderMs = gMsSincePlayStamp;
   gMeasuredFps = gCounter.windowCounts[0] + gCounter.windowCounts[1];
+  gSystemState.measuredFps = gMeasuredFps;
   return gMeasuredFps;
 }
 
@@ -222,11 +227,12 @@ void UpdateWindowTitle() {
                                           : gFrameSkipMode == 1 ? "中スペック用/ノーマル"
                                                                 : "低スペック用/ガクガク");
         std::string caption;
-        if (gScreen.mouseClipSecond == 1) {
+        // The F9 lock is offered when the game allows it (69); its state is 70.
+        if (gScreen.mouseClipOption == 1) {
           caption = FormatText(
               LookupMessage("[描画FPS%d/内部FPS%d] [%s(F5で変更)]　 F8:情報変更 / F9:カーソルロック[%s]"),
               {FormatInt(gInnerFps), FormatInt(measured), label,
-               gScreen.mouseClipOption == 1 ? "ON" : "OFF"});
+               gScreen.mouseClipSecond == 1 ? "ON" : "OFF"});
         } else {
           caption = FormatText(LookupMessage("[描画FPS%d/内部FPS%d] [%s(F5で変更)]　 F8:情報変更"),
                                {FormatInt(gInnerFps), FormatInt(measured), label});
@@ -239,5 +245,6 @@ void UpdateWindowTitle() {
     }
   }
   if (gTestPlay && gInput.functionHeld[8]) DrawDebugDataOverlay();
+  gSystemState.drawnFps = gInnerFps;
   gLastCaptionMode = gCaptionMode;
 }

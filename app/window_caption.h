@@ -8,7 +8,6 @@ extern int gInnerFps;        // drawn frames in the last full second
 extern int gFrameSkipMode;   // 0..2
 extern int gCaptionMode;     // 0 title, 1 information line, -10 put the title back
 extern int gLastCaptionMode;
-extern int gPlayTimeSeconds;
 extern int gPlayTimeStampMs;    // start of the current play-time second
 extern int gMsSincePlayStamp;   // milliseconds since that stamp
 extern int gExtraFrameWaitMs;   // extra milliseconds the next frames wait

@@ -92,6 +92,37 @@ void BM_FastAddLiteral(benchmark::State& state) {
 }
 BENCHMARK(BM_FastAddLiteral);
 
+// System variables through the plain command: the frame count (28) read into a normal
+// variable, and a literal written into system variable 0.
+void BM_PlainReadSystemVariable(benchmark::State& state) {
+  PrepareWorld();
+  std::vector<EventCommand> list;
+  for (int i = 0; i < kCommands; ++i) {
+    EventCommand command;
+    // normal variable (i mod 100) = system variable 28 + literal 0.
+    command.args = {121, 2000000 + i % kVariables, 9000028, 0, 0x8};
+    list.push_back(command);
+  }
+  list.push_back(MakeEndCommand());
+  RunList(state, list);
+}
+BENCHMARK(BM_PlainReadSystemVariable);
+
+void BM_PlainWriteSystemVariable(benchmark::State& state) {
+  PrepareWorld();
+  std::vector<EventCommand> list;
+  for (int i = 0; i < kCommands; ++i) {
+    EventCommand command;
+    // system variable 0 = literal i + literal 0.
+    command.args = {121, 9000000, i, 0, 0x4 | 0x8};
+    list.push_back(command);
+  }
+  list.push_back(MakeEndCommand());
+  RunList(state, list);
+  benchmark::DoNotOptimize(gSystemState.systemValue0);
+}
+BENCHMARK(BM_PlainWriteSystemVariable);
+
 void BM_BaselineLoop(benchmark::State& state) {
   std::vector<int32_t> values(kVariables, 0);
   std::vector<int32_t> literals(kCommands);

@@ -18,14 +18,19 @@
 
 namespace {
 
-// System variables: the input's state (1 typing, 0 finished, -1 cancelled), the message font
-// size, the field's position and font kind, the font thickness.
-constexpr int kStateVariable = 39;
+// System variables: the message font size, the field's position and font kind, the font
+// thickness.
 constexpr int kFontSizeVariable = 8;
 constexpr int kFieldXVariable = 40;
 constexpr int kFieldYVariable = 41;
 constexpr int kFieldFontVariable = 42;
 constexpr int kFontWeightVariable = 125;
+
+// The input's state, system variable 39 (1 typing, 0 finished, -1 cancelled): scripts only read
+// it, so the interpreter writes the field itself.
+void SetInputState(int32_t value) {
+  if (gVariables.systemState) gVariables.systemState->keyInputValue = value;
+}
 
 constexpr int kMinLength = 4;
 constexpr int kMaxLength = 5000;
@@ -59,7 +64,7 @@ void DropOpenTextInput() {
 bool OpenTextInput(EventInterpreter& run, const EventCommand& command, int32_t target, std::string* kept) {
   if (gTextInputOpen) return false;
   gTextInputOpen = 1;
-  gVariables.SetSystemVariable(kStateVariable, 1);
+  SetInputState(1);
 
   DxSetDefaultFontSize(gDrawScale * gVariables.GetSystemVariable(kFontSizeVariable));
   const std::string& slotFace = gSystemState.systemFontFace;
@@ -79,7 +84,7 @@ bool OpenTextInput(EventInterpreter& run, const EventCommand& command, int32_t t
   if (handle <= 0) {
     // No field could be made: the input ends at once as cancelled, the target keeps its text.
     gTextInputOpen = 0;
-    gVariables.SetSystemVariable(kStateVariable, -1);
+    SetInputState(-1);
     return true;
   }
   run.textInputHandle = handle;
@@ -111,12 +116,12 @@ bool EventInterpreter::PollTextInput() {
   // A field that is gone (dropped under this run) ends as a cancel: the target gets its text back.
   if (cancel || state == kDxTextInputCancelled || state < 0) {
     DxDeleteTextInput(handle);
-    gVariables.SetSystemVariable(kStateVariable, -1);
+    SetInputState(-1);
     StoreString(textInputTarget, textInputBuffer);
     textInputCancelBlocked = 0;
     return false;
   }
-  gVariables.SetSystemVariable(kStateVariable, 0);
+  SetInputState(0);
   std::string typed;
   DxGetTextInputString(handle, &typed);
   DxDeleteTextInput(handle);
@@ -134,7 +139,7 @@ void EventInterpreter::AbandonTextInput() {
   DxDeleteTextInput(handle);
   if (gOpenTextInputHandle == handle) gOpenTextInputHandle = 0;
   gTextInputOpen = 0;
-  gVariables.SetSystemVariable(kStateVariable, -1);
+  SetInputState(-1);
   StoreString(textInputTarget, textInputBuffer);
 }
 

@@ -175,8 +175,6 @@ void VariableStore::Assign(const VariableStore& other) {
   stringVariables = other.stringVariables;
   commonSelfInts = other.commonSelfInts;
   commonSelfStrings = other.commonSelfStrings;
-  systemVariables = other.systemVariables;
-  systemStrings = other.systemStrings;
 }
 
 int VariableStore::TakeMap() {
@@ -438,26 +436,6 @@ int32_t* VariableStore::GetAddress(int32_t id, int commonEventIndex) {
   auto& lists = gVariables.commonSelfInts;
   if (common >= lists.size() || slot >= lists[common].size()) return nullptr;
   return &lists[common][slot];
-}
-
-void VariableStore::SetSystemVariable(int index, int value) {
-  if (index < 0 || index >= static_cast<int>(systemVariables.size())) return;
-  systemVariables[static_cast<size_t>(index)] = value;
-}
-
-int32_t VariableStore::GetSystemVariable(int index) const {
-  if (index < 0 || index >= static_cast<int>(systemVariables.size())) return 0;
-  return systemVariables[static_cast<size_t>(index)];
-}
-
-void VariableStore::SetSystemString(int index, const std::string& text) {
-  if (index < 0 || index >= static_cast<int>(systemStrings.size())) return;
-  systemStrings[static_cast<size_t>(index)] = text;
-}
-
-std::string VariableStore::GetSystemString(int index) const {
-  if (index < 0 || index >= static_cast<int>(systemStrings.size())) return "";
-  return systemStrings[static_cast<size_t>(index)];
 }
 
 // --- Save block -------------------------------------------------------------------------------

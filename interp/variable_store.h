@@ -30,9 +30,16 @@ constexpr int32_t kChangeableDatabase = 1100000000;
 constexpr int32_t kSystemDatabase = 1300000000;
 }  // namespace VariableIds
 
-// System variables and strings the store keeps until their own decoding takes them over.
+// System variables 0..142 and system strings 1..67 (interp/system_variables.cpp).
 constexpr int kSystemVariableCount = 143;
 constexpr int kSystemStringCount = 68;
+// What holds system variable `index` (the debug list shows it); "" outside the table.
+const char* SystemVariableName(int index);
+// A new run: the clipboard question is asked again and system string 57's own text is empty.
+void ResetClipboardConsent();
+// The title-return mode (system variable 120): 2 after the return-to-title command, 1 after the
+// reset key.
+extern int gTitleReturnMode;
 
 struct VariableStore {
   // Links to the live system state, then Reset.
@@ -54,9 +61,6 @@ struct VariableStore {
   // Per common event: 100 number slots and the 5 text slots (self slots 5..9).
   std::vector<std::vector<int32_t>> commonSelfInts;
   std::vector<std::vector<std::string>> commonSelfStrings;
-  // System variables and strings held as plain values.
-  std::vector<int32_t> systemVariables = std::vector<int32_t>(kSystemVariableCount, 0);
-  std::vector<std::string> systemStrings = std::vector<std::string>(kSystemStringCount);
 
   void LinkSystemState(SystemState* state) { systemState = state; }
   void Reset();
@@ -71,7 +75,10 @@ struct VariableStore {
   // Address of a number's storage for the precompiler's operand pointers, or null.
   int32_t* GetAddress(int32_t id, int commonEventIndex);
 
-  // Value -1 restores the variable's default where it has one.
+  // System variables and strings: most live in the linked SystemState (so a save image's store
+  // changes its own copy), the rest in globals; side effects act on the live game. Index outside
+  // 0..142 reads -1; without a SystemState reads give 0 (and "") and writes do nothing. Value
+  // -1 restores the variable's default where it has one.
   void SetSystemVariable(int index, int value);
   int32_t GetSystemVariable(int index) const;
   void SetSystemString(int index, const std::string& text);

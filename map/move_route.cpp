@@ -19,9 +19,9 @@
 
 namespace {
 
-// A system variable index the store does not hold: reads give 0 and writes are dropped. Self
-// variables of characters that have none are bound here.
-constexpr int32_t kNoVariable = 9099999;
+// System variable 113: reads give 0 and writes are dropped. Self variables and event fields of
+// characters that have none are bound here.
+constexpr int32_t kNoVariable = 9000113;
 
 // The bound arguments of the command being run: reused storage, so a route allocates nothing
 // once its longest argument list has been seen.
@@ -44,7 +44,8 @@ int32_t BindArgument(const Game_Character& c, int32_t v, bool playerCheck) {
   }
   if (In(v, 9190000, 9199999)) {
     const int64_t bound = 9100000 + 10 * e + v % 10;
-    return In(bound, INT32_MIN, INT32_MAX) ? static_cast<int32_t>(bound) : kNoVariable;
+    // The player and the followers (negative ids) have no event fields.
+    return In(bound, 9100000, INT32_MAX) ? static_cast<int32_t>(bound) : kNoVariable;
   }
   if (In(v, 1600000, 1699999)) {
     ShowErrorOverlay(false, LookupMessage("[動作指定]ではコモンセルフ変数を利用できません。"),

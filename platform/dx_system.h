@@ -34,6 +34,14 @@ int DxSleepPumping(int ms);
 // -1 as soon as the window was closed.
 int DxWaitUntilMicro(int64_t targetMicros);
 
+// The wall clock at now + `offsetSeconds`, broken down in local time (the TZ setting of the
+// process) or, with `utc` set, in UTC. Month 1..12, isDst the local daylight-saving flag
+// (0 in UTC). -1 (fields untouched) when the time cannot be broken down.
+struct DxDateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, isDst = 0;
+};
+int DxGetDateTime(int64_t offsetSeconds, int utc, DxDateTime* out);
+
 // --- Screen mode and window --------------------------------------------------------------------
 
 // Size of the back buffer, colour depth (16 or 32; drawing is always 32-bit here) and refresh
@@ -65,6 +73,10 @@ int DxSetWindowIconPixels(const uint32_t* argb, int width, int height, int strid
 // Requests that a system command would make: maximise or restore the window.
 int DxMaximizeWindow();
 int DxRestoreWindow();
+// 1 while the window is maximised (or, before a window exists, was last asked to be).
+int DxIsWindowMaximized();
+// The style last selected by DxSetWindowStyle (2 or 7).
+int DxGetWindowStyle();
 
 // --- Displays ------------------------------------------------------------------------------------
 
@@ -91,8 +103,12 @@ int DxIsWindowActive();
 // 0: while the window is inactive DxPumpMessages waits for it to become active again.
 int DxSetRunWhileInactive(int on);
 int DxSetCursorVisible(int visible);
+// The cursor visibility last set (1 shown).
+int DxIsCursorVisible();
 // Confines the mouse to the client rectangle (0, 0)-(width, height) in window pixels; on = 0 frees it.
 int DxConfineMouse(int on, int width, int height);
+// 1 while DxConfineMouse holds the mouse.
+int DxIsMouseConfined();
 // The main window as an opaque handle; nullptr before start.
 void* DxMainWindowHandle();
 
@@ -124,6 +140,8 @@ int DxUseXAudio2(int on);
 int DxUseDirectInput(int on);
 // Drawing is software; presentation uses whatever the system offers. Accepted.
 int DxUseHardwareDrawing(int on);
+// 1 when drawing is hardware accelerated: never here (always 0).
+int DxIsHardwareDrawing();
 int DxAllowDirect3D11(int on);
 int DxSelectDirect3D(int version);
 // Image memory kinds do not exist here; accepted.
@@ -138,5 +156,12 @@ namespace platform {
 using NowMicrosFn = int64_t (*)();
 using SleepMicrosFn = void (*)(int64_t micros);
 void SetTimeSourceForTests(NowMicrosFn nowMicros, SleepMicrosFn sleepMicros);
+// Replaces the wall clock of DxGetDateTime (seconds since 1970-01-01 UTC); nullptr restores
+// the real one.
+using WallClockFn = int64_t (*)();
+void SetWallClockForTests(WallClockFn secondsSinceEpoch);
+// Sets the process's time zone (as the TZ variable would; nullptr: the system's) for tests of
+// local time.
+void SetTimeZoneForTests(const char* zone);
 
 }  // namespace platform

@@ -15,6 +15,8 @@ enum class MessageBoxResult { Ok, Cancel, Yes, No };
 MessageBoxResult ShowMessageBox(const std::string& text, const std::string& caption,
                                 MessageBoxButtons buttons = MessageBoxButtons::Ok);
 void WriteStderr(std::string_view text);
+// True when message boxes can be shown (a display and no headless video driver).
+bool HasDisplay();
 
 // --- Process ------------------------------------------------------------------------------
 // Ends the process at once with `code`, without the orderly shutdown (a damaged data file).

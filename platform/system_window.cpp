@@ -31,6 +31,8 @@ MessageBoxResult DefaultAnswer(MessageBoxButtons buttons) {
 
 }  // namespace
 
+bool HasDisplay() { return DisplayAvailable(); }
+
 MessageBoxResult ShowMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons) {
   if (DisplayAvailable()) {
     SDL_MessageBoxButtonData data[2];

@@ -45,6 +45,7 @@ struct WindowState {
   bool active = true;
   bool runWhileInactive = true;
   bool cursorVisible = true;
+  bool maximized = false;  // by DxMaximizeWindow / DxRestoreWindow and the window's own events
   bool confine = false;
   int confineW = 0, confineH = 0;
   std::vector<uint32_t> iconPixels;  // straight ARGB
@@ -189,9 +190,11 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       CallHook(kDxScMaximize);
+      s.maximized = true;
       break;
     case SDL_WINDOWEVENT_RESTORED:
       CallHook(kDxScRestore);
+      s.maximized = false;
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // A size the user chose becomes the scale the game reads back.
@@ -598,6 +601,7 @@ int DxMaximizeWindow() {
   // As a system command would, the hook hears of it first.
   CallHook(kDxScMaximize);
   WindowState& s = State();
+  s.maximized = true;
   if (!s.window) return -1;
   SDL_SetWindowResizable(s.window, SDL_TRUE);
   SDL_MaximizeWindow(s.window);
@@ -607,6 +611,7 @@ int DxMaximizeWindow() {
 int DxRestoreWindow() {
   CallHook(kDxScRestore);
   WindowState& s = State();
+  s.maximized = false;
   if (!s.window) return -1;
   SDL_RestoreWindow(s.window);
   ApplyResizable();
@@ -700,6 +705,17 @@ int DxGetWindowPos(int* x, int* y) {
 }
 
 int DxIsWindowActive() { return platform::WindowIsActive() ? 1 : 0; }
+
+int DxIsWindowMaximized() { return State().maximized ? 1 : 0; }
+
+int DxGetWindowStyle() { return State().style; }
+
+int DxIsCursorVisible() { return State().cursorVisible ? 1 : 0; }
+
+int DxIsMouseConfined() { return State().confine ? 1 : 0; }
+
+// Drawing is always done in memory by the software renderer.
+int DxIsHardwareDrawing() { return 0; }
 
 int DxSetRunWhileInactive(int on) {
   State().runWhileInactive = on != 0;

@@ -117,13 +117,13 @@ TEST_F(LiveCaption, CounterMeasuresTwoHalfSecondWindowsAndKeepsPlayTime) {
   }
   EXPECT_GE(measured, 58);
   EXPECT_LE(measured, 61);
-  EXPECT_EQ(gPlayTimeSeconds, 1);
+  EXPECT_EQ(gSystemState.playTimeSeconds, 1);
   EXPECT_GE(gMsSincePlayStamp, 240);
   EXPECT_LE(gMsSincePlayStamp, 260);
   // Frames stop: uncounted calls keep the play time going but measure nothing new.
   gNowMicros += 2500000;
   CountFrame(false);
-  EXPECT_EQ(gPlayTimeSeconds, 3);
+  EXPECT_EQ(gSystemState.playTimeSeconds, 3);
 }
 
 TEST_F(LiveCaption, InformationLineChangesOnlyWithItsValues) {

@@ -2,6 +2,7 @@
 #include "app/input_state.h"
 #include "app/random.h"
 #include "interp/variable_store.h"
+#include "present/screen/system_state.h"
 #include "tests/map/map_test_support.h"
 
 namespace maptest {
@@ -240,7 +241,9 @@ TEST_F(RouteTest, ArgumentBinding) {
   EXPECT_EQ(gVariables.GetNumber(1000073), 9);
   EXPECT_EQ(e.height, 9);
   // The player has no self variables and no event fields: both read 0 and write nothing.
-  const std::vector<int32_t> systemBefore = gVariables.systemVariables;
+  // The party's chip settings (system variables 36, 87..91) are what such a write could reach.
+  const int16_t partyValueBefore = gSystemState.partyValue;
+  const std::vector<int> partyIdsBefore = gSystemState.partyMemberIds;
   struct Case { int32_t argument; };
   for (const Case& c : {Case{1100003}, Case{9190000}, Case{9199999}, Case{1600005}}) {
     SCOPED_TRACE(c.argument);
@@ -249,11 +252,13 @@ TEST_F(RouteTest, ArgumentBinding) {
     ForceMoveRoute(gPlayer, Route({Cmd(58, {c.argument}), Cmd(28, {c.argument, 77})}));
     EXPECT_EQ(gPlayer.height, 0);
   }
-  EXPECT_EQ(gVariables.systemVariables, systemBefore);
-  // Where the player's event fields would land, the store holds nothing.
+  EXPECT_EQ(gSystemState.partyValue, partyValueBefore);
+  EXPECT_EQ(gSystemState.partyMemberIds, partyIdsBefore);
+  // Where the player's event fields would land, the store holds nothing: system variables
+  // outside the table read -1 and take no write.
   for (int32_t id : {9099930, 9099989}) {
     gVariables.SetNumber(id, 5);
-    EXPECT_EQ(gVariables.GetNumber(id), 0);
+    EXPECT_EQ(gVariables.GetNumber(id), -1);
   }
   gEventsNeedRefresh = false;
 }

@@ -142,6 +142,19 @@ void AddSoundFiles(std::vector<ArchiveInputFile>& files);
 void AddMidiRows(Database& db);
 MapEventRecord MidiShowcaseEvent(int id, int x, int y);
 void AddMidiFiles(std::vector<ArchiveInputFile>& files);
+// The system-variable additions (demo_sysvars.cpp): the "Mist" fog row, the notice board by the
+// sign whose page moves the message text and lays the mist over the map, and the mist image.
+inline constexpr const char* kMistImage = "Fog/demo_mist.png";
+constexpr int kMistFogRow = 1;  // system database type 13
+constexpr int kMistRed = 200, kMistGreen = 200, kMistBlue = 220;
+constexpr int kMistOpacity = 128;
+constexpr int kNoticeBoardId = 20;
+constexpr int kNoticeBoardX = 15, kNoticeBoardY = 8;
+constexpr int kNoticeTextX = 200, kNoticeTextY = 40;
+inline constexpr const char* kNoticeText = "\\i[2]The mist rolls in.";
+void AddSysvarRows(Database& db);
+MapEventRecord NoticeBoardEvent(int id, int x, int y);
+void AddSysvarFiles(std::vector<ArchiveInputFile>& files);
 }  // namespace demo
 
 // The demo's "Game.dat" content.

@@ -1,0 +1,70 @@
+// The demo's system-variable corner: a notice board east of the sign whose page moves the
+// message text to (200, 40), shows a message with an icon there, then lays the "Mist" fog over
+// the map at half opacity and puts the message origin back.
+#include "data/database.h"
+#include "data/map_data.h"
+#include "tools/writers/database_writer.h"
+#include "tools/writers/demo_game_writer.h"
+
+namespace demo {
+namespace {
+
+EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+  EventCommand c;
+  c.args = std::move(args);
+  c.strings = std::move(strings);
+  return c;
+}
+
+// Command 121: system variable `index` := literal `value`.
+EventCommand SetSystemVariable(int index, int32_t value) { return Make({121, 9000000 + index, value, 0, 0x4 | 0x8}); }
+
+RgbaImage MistImage() {
+  return RgbaImage(64, 64, 0xFF000000u | (uint32_t{kMistRed} << 16) | (uint32_t{kMistGreen} << 8) | kMistBlue);
+}
+
+}  // namespace
+
+void AddSysvarRows(Database& db) {
+  // The fog type with the fields the fog reads (file, x and y speed, parallax divisor); row 0
+  // stays empty and the mist follows it.
+  Database scratch;
+  AddDatabaseType(scratch, db.definitions[13].name, {2, 1, 1, 1}, kMistFogRow + 1);
+  DatabaseType& fog = scratch.types.back();
+  TypeDefinition& definition = scratch.definitions.back();
+  definition.fieldNames = {"File", "X speed", "Y speed", "Parallax"};
+  fog.entries[static_cast<size_t>(kMistFogRow)].texts[0] = kMistImage;
+  definition.dataNames[static_cast<size_t>(kMistFogRow)] = "Mist";
+  db.types[13] = fog;
+  db.definitions[13] = definition;
+}
+
+MapEventRecord NoticeBoardEvent(int id, int x, int y) {
+  EventPage page;
+  page.conditions.triggerType = 0;  // the confirm key
+  page.tileGraphicId = kChipSign;
+  page.commands = {
+      SetSystemVariable(1, kNoticeTextX),
+      SetSystemVariable(2, kNoticeTextY),
+      Make({101}, {kNoticeText}),
+      SetSystemVariable(61, kMistFogRow),
+      SetSystemVariable(64, 0),
+      SetSystemVariable(65, kMistOpacity),
+      SetSystemVariable(1, -1),
+      SetSystemVariable(2, -1),
+      MakeEndCommand(),
+  };
+  page.commandCount = static_cast<int32_t>(page.commands.size());
+  MapEventRecord e;
+  e.id = id;
+  e.name = "Notice board";
+  e.x = x;
+  e.y = y;
+  e.pages = {page};
+  e.pageCount = 1;
+  return e;
+}
+
+void AddSysvarFiles(std::vector<ArchiveInputFile>& files) { files.push_back({kMistImage, EncodePng(MistImage())}); }
+
+}  // namespace demo
