@@ -208,6 +208,7 @@ void AddImages(Files& files) {
   AddImage(files, kChoiceCursor, CursorSheet(2, 24));
   AddImage(files, kTransitionRule, WipeRule());
   AddDemoPictureImages(files);
+  AddDemoWellImage(files);
 }
 
 // --- Sounds ---------------------------------------------------------------------------------
@@ -532,6 +533,7 @@ MapData FieldMap() {
   AddDemoInterpreterMapEvents(map.events);
   map.events.push_back(SoundShowcaseEvent(4, 1, 1));
   map.events.push_back(MidiShowcaseEvent(5, 2, 1));
+  map.events.push_back(WellEvent(map.events));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
