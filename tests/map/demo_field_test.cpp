@@ -121,7 +121,7 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   EXPECT_EQ(gPlayer.y, 18);
   EXPECT_EQ(gGameMap.displayX, 320);
   EXPECT_EQ(gGameMap.displayY, 256);
-  ASSERT_EQ(gGameMap.events.size(), 8u);  // with the variable demo's two counters and the sound and MIDI showcases
+  ASSERT_EQ(gGameMap.events.size(), 9u);  // with the variable demo's two counters, the sound and MIDI showcases and the well
   const Game_Event& sign = gGameMap.events[0];
   EXPECT_EQ(sign.pageIndex, 0);
   EXPECT_EQ(sign.tileGraphic, demo::kChipSign);
@@ -182,7 +182,7 @@ TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.displayX, 123);
   EXPECT_EQ(gGameMap.displayY, 45);
-  EXPECT_EQ(gGameMap.events.size(), 8u);
+  EXPECT_EQ(gGameMap.events.size(), 9u);
   EXPECT_EQ(gSystemState.panoramaImage, -1);
 }
 
