@@ -922,6 +922,7 @@ void RuleRow(uint8_t* c, const uint32_t* rule, int n, const uint8_t* table) {
 DrawState& State() { return gState; }
 
 void CapVectorWidth(int level) { gVectorCap = std::clamp(level, 0, 2); }
+int VectorWidthCap() { return gVectorCap; }
 
 void Draw(const DrawRequest& r) {
   Image* targetImage = TargetImage();

@@ -110,6 +110,8 @@ void Draw(const DrawRequest& request);
 // Caps the vector width of the compositor (0 SSE2, 1 AVX2, 2 AVX-512, each only where the
 // processor has it); every width gives the same bytes, which the tests check.
 void CapVectorWidth(int level);
+// The cap set by CapVectorWidth (2 unless capped), for the filters that choose their own width.
+int VectorWidthCap();
 // Fills horizontal spans [x0, x1) of row y with a solid colour (0xRRGGBB, opaque).
 void FillSpan(int y, int x0, int x1, uint32_t rgb);
 // Clears a rectangle of the target to 0 (transparent black) or opaque black.

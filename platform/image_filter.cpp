@@ -271,31 +271,275 @@ uint32_t HsbPixel(uint32_t c, const HsbSettings& k) {
   return Pack(r, g, b, v.a);
 }
 
-// Screens repeat their colours (flat areas, tiles, sprites): each pixel's result is kept in a
-// table by its colour (2^17 slots: a map screen of tens of thousands of colours fits), and a run
-// of one colour is worked out once.
-void ApplyHsb(const Surface& s, const HsbSettings& k) {
-  constexpr int kBits = 17;
-  static std::vector<uint64_t> table;  // colour << 32 | result, or ~0 for an empty slot
-  table.assign(size_t{1} << kBits, ~uint64_t{0});
+// The scalar path keeps each result in a table by its colour (2^17 slots: a map screen of tens of
+// thousands of colours fits), and a run of one colour is worked out once.
+struct HsbCache {
+  static constexpr int kBits = 17;
+  std::vector<uint64_t>& table;  // colour << 32 | result, or ~0 for an empty slot; kept between calls
+  bool cleared = false;          // emptied on the first scalar pixel of a call
   bool haveLast = false;
   uint32_t lastIn = 0, lastOut = 0;
+
+  uint32_t Apply(uint32_t c, const HsbSettings& k) {
+    if (haveLast && c == lastIn) return lastOut;
+    if (!cleared) {
+      table.assign(size_t{1} << kBits, ~uint64_t{0});
+      cleared = true;
+    }
+    uint64_t& slot = table[(c * 2654435761u) >> (32 - kBits)];
+    if (slot != ~uint64_t{0} && static_cast<uint32_t>(slot >> 32) == c) {
+      lastOut = static_cast<uint32_t>(slot);
+    } else {
+      lastOut = HsbPixel(c, k);
+      slot = uint64_t{c} << 32 | lastOut;
+    }
+    lastIn = c;
+    haveLast = true;
+    return lastOut;
+  }
+};
+
+// Exact tables of the vector path: c / 255 for every byte and the HSL saturation of every
+// (max, min) byte pair, worked out by the very operations of RgbToHsl, so that a lookup gives the
+// same double as the computation.
+struct HsbTables {
+  double byByte[256];
+  std::vector<double> saturation;  // [max x 256 + min]
+};
+
+const HsbTables& Tables() {
+  static const HsbTables tables = [] {
+    HsbTables t;
+    for (int i = 0; i < 256; ++i) t.byByte[i] = static_cast<double>(i) / 255;
+    t.saturation.assign(256 * 256, 0.0);
+    for (int hi = 0; hi < 256; ++hi)
+      for (int lo = 0; lo <= hi; ++lo) {
+        double mx = t.byByte[hi], mn = t.byByte[lo];
+        double l = (mx + mn) / 2, d = mx - mn;
+        if (d != 0) t.saturation[static_cast<size_t>(hi) * 256 + lo] = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
+      }
+    return t;
+  }();
+  return tables;
+}
+
+// Relative hues within this bound keep h + hue inside WrapDegrees' exact subtractions.
+constexpr int kVectorHueBound = 720;
+
+// HueChannel x 255 on four lanes, branch for branch.
+__attribute__((target("avx2"), always_inline)) inline __m256d HueChannel4(__m256d p, __m256d q, __m256d t) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  __m256d whole = _mm256_blendv_pd(_mm256_and_pd(_mm256_cmp_pd(t, one, _CMP_GE_OQ), one), _mm256_set1_pd(-1.0),
+                                   _mm256_cmp_pd(t, zero, _CMP_LT_OQ));
+  t = _mm256_sub_pd(t, whole);
+  __m256d qp = _mm256_sub_pd(q, p);
+  __m256d rising = _mm256_add_pd(p, _mm256_mul_pd(_mm256_mul_pd(qp, _mm256_set1_pd(6)), t));
+  __m256d falling =
+      _mm256_add_pd(p, _mm256_mul_pd(_mm256_mul_pd(qp, _mm256_sub_pd(_mm256_set1_pd(2.0 / 3), t)), _mm256_set1_pd(6)));
+  __m256d v = _mm256_blendv_pd(p, falling, _mm256_cmp_pd(t, _mm256_set1_pd(2.0 / 3), _CMP_LT_OQ));
+  v = _mm256_blendv_pd(v, q, _mm256_cmp_pd(t, _mm256_set1_pd(0.5), _CMP_LT_OQ));
+  v = _mm256_blendv_pd(v, rising, _mm256_cmp_pd(t, _mm256_set1_pd(1.0 / 6), _CMP_LT_OQ));
+  return _mm256_mul_pd(v, _mm256_set1_pd(255));
+}
+
+// Brightness and Pack for opaque pixels: RoundSmall(clamp(v) x 255 / 255) as 32-bit lanes.
+// The division is a multiplication unless a lane lies within a hair of a half, where the two
+// could round apart; there the true quotient decides.
+__attribute__((target("avx2"), always_inline)) inline __m128i PackChannel4(__m256d v, double bright) {
+  if (bright > 0)
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(255), v), _mm256_set1_pd(bright)));
+  else if (bright < 0)
+    v = _mm256_mul_pd(v, _mm256_set1_pd(1 + bright));
+  __m256d x = _mm256_mul_pd(_mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255)),
+                            _mm256_set1_pd(255));
+  __m256d y = _mm256_mul_pd(x, _mm256_set1_pd(1.0 / 255));
+  __m256d whole = _mm256_round_pd(y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  __m256d off = _mm256_sub_pd(_mm256_sub_pd(y, whole), _mm256_set1_pd(0.5));
+  __m256d nearHalf = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), off), _mm256_set1_pd(1e-9), _CMP_LT_OQ);
+  if (_mm256_movemask_pd(nearHalf) != 0) {
+    y = _mm256_div_pd(x, _mm256_set1_pd(255));
+    whole = _mm256_round_pd(y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  }
+  __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(y, whole), _mm256_set1_pd(0.5), _CMP_GE_OQ), _mm256_set1_pd(1));
+  __m128i b = _mm256_cvttpd_epi32(_mm256_add_pd(whole, up));
+  return _mm_min_epi32(_mm_max_epi32(b, _mm_setzero_si128()), _mm_set1_epi32(255));
+}
+
+// table[index] for four 32-bit indices.
+__attribute__((target("avx2"), always_inline)) inline __m256d Lookup4(const double* table, __m128i index) {
+  alignas(16) int32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+  return _mm256_setr_pd(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+}
+
+// HsbPixel on four opaque pixels at once: the same operations in the same order on the same
+// doubles (branches become selections), so every byte matches the scalar code.
+__attribute__((target("avx2"), always_inline)) inline void HsbFourAvx2(uint32_t* px, uint32_t alphaFill, const HsbSettings& k,
+                                                 const HsbTables& tab, double absoluteT) {
+  __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), _mm_set1_epi32(static_cast<int>(alphaFill)));
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  __m128i ri = _mm_and_si128(_mm_srli_epi32(c, 16), byteMask), gi = _mm_and_si128(_mm_srli_epi32(c, 8), byteMask);
+  __m128i bi = _mm_and_si128(c, byteMask);
+  __m128i hi = _mm_max_epi32(ri, _mm_max_epi32(gi, bi)), lo = _mm_min_epi32(ri, _mm_min_epi32(gi, bi));
+  __m256d r = Lookup4(tab.byByte, ri), g = Lookup4(tab.byByte, gi), b = Lookup4(tab.byByte, bi);
+  __m256d mx = _mm256_max_pd(r, _mm256_max_pd(g, b)), mn = _mm256_min_pd(r, _mm256_min_pd(g, b));
+  __m256d l = _mm256_mul_pd(_mm256_add_pd(mx, mn), _mm256_set1_pd(0.5));
+  __m256d sat = Lookup4(tab.saturation.data(), _mm_add_epi32(_mm_slli_epi32(hi, 8), lo));
+  sat = _mm256_min_pd(_mm256_mul_pd(sat, _mm256_set1_pd(k.satFactor)), _mm256_set1_pd(1.0));
+  __m256d grey = _mm256_cmp_pd(sat, _mm256_setzero_pd(), _CMP_LE_OQ);
+  __m256d out[3];
+  if (_mm256_movemask_pd(grey) == 0xF) {
+    out[0] = out[1] = out[2] = _mm256_mul_pd(l, _mm256_set1_pd(255));
+  } else {
+    __m256d t;
+    if (k.absolute) {
+      t = _mm256_set1_pd(absoluteT);
+    } else {
+      __m256d d = _mm256_sub_pd(mx, mn);
+      __m256d isR = _mm256_cmp_pd(mx, r, _CMP_EQ_OQ);
+      __m256d isG = _mm256_andnot_pd(isR, _mm256_cmp_pd(mx, g, _CMP_EQ_OQ));
+      __m256d num = _mm256_blendv_pd(_mm256_blendv_pd(_mm256_sub_pd(r, g), _mm256_sub_pd(b, r), isG),
+                                     _mm256_sub_pd(g, b), isR);
+      __m256d offset = _mm256_blendv_pd(_mm256_blendv_pd(_mm256_set1_pd(4), _mm256_set1_pd(2), isG), _mm256_set1_pd(6), isR);
+      // Grey lanes divide 0 by 0 here; their hue is never used.
+      __m256d h = _mm256_add_pd(_mm256_div_pd(num, d), offset);
+      __m256d six = _mm256_set1_pd(6);
+      h = _mm256_blendv_pd(h, _mm256_sub_pd(h, six), _mm256_and_pd(isR, _mm256_cmp_pd(h, six, _CMP_GE_OQ)));
+      h = _mm256_add_pd(_mm256_mul_pd(h, _mm256_set1_pd(60)), _mm256_set1_pd(k.hue));
+      // WrapDegrees for h in (-720, 1080).
+      const __m256d d360 = _mm256_set1_pd(360), d720 = _mm256_set1_pd(720);
+      __m256d m = _mm256_blendv_pd(h, _mm256_add_pd(h, d360), _mm256_cmp_pd(h, _mm256_set1_pd(-360), _CMP_LE_OQ));
+      __m256d up = _mm256_blendv_pd(_mm256_blendv_pd(_mm256_sub_pd(h, d720), _mm256_sub_pd(h, d360),
+                                                     _mm256_cmp_pd(h, d720, _CMP_LT_OQ)),
+                                    h, _mm256_cmp_pd(h, d360, _CMP_LT_OQ));
+      m = _mm256_blendv_pd(m, up, _mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_GE_OQ));
+      __m256d y = _mm256_add_pd(m, d360);
+      y = _mm256_blendv_pd(_mm256_blendv_pd(_mm256_sub_pd(y, d720), _mm256_sub_pd(y, d360),
+                                            _mm256_cmp_pd(y, d720, _CMP_LT_OQ)),
+                           y, _mm256_cmp_pd(y, d360, _CMP_LT_OQ));
+      t = _mm256_div_pd(y, d360);
+    }
+    __m256d q = _mm256_blendv_pd(_mm256_sub_pd(_mm256_add_pd(l, sat), _mm256_mul_pd(l, sat)),
+                                 _mm256_mul_pd(l, _mm256_add_pd(_mm256_set1_pd(1), sat)),
+                                 _mm256_cmp_pd(l, _mm256_set1_pd(0.5), _CMP_LT_OQ));
+    __m256d p = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2), l), q);
+    __m256d greyValue = _mm256_mul_pd(l, _mm256_set1_pd(255));
+    out[0] = _mm256_blendv_pd(HueChannel4(p, q, _mm256_add_pd(t, _mm256_set1_pd(1.0 / 3))), greyValue, grey);
+    out[1] = _mm256_blendv_pd(HueChannel4(p, q, t), greyValue, grey);
+    out[2] = _mm256_blendv_pd(HueChannel4(p, q, _mm256_sub_pd(t, _mm256_set1_pd(1.0 / 3))), greyValue, grey);
+  }
+  __m128i result = _mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)),
+                                _mm_or_si128(_mm_slli_epi32(PackChannel4(out[0], k.bright), 16),
+                                             _mm_or_si128(_mm_slli_epi32(PackChannel4(out[1], k.bright), 8),
+                                                          PackChannel4(out[2], k.bright))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(px), result);
+}
+
+// The same filter on four opaque pixels by a shorter road: HSL on the 0..255 scale from the
+// integer channels, the hue in sixths of a turn, each channel as L +- C along the hue's
+// trapezoid. Every step of both roads is continuous in the colour and rounds within a few units
+// in the last place, so the two values before rounding lie far below 1e-7 apart and give the
+// same byte unless one lies within 1e-7 of a half. Returns false (nothing stored) for such a
+// group, which then takes the exact road.
+__attribute__((target("avx2"), always_inline)) inline bool HsbFourFast(uint32_t* px, uint32_t alphaFill,
+                                                                      const HsbSettings& k, double absoluteSixths) {
+  __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), _mm_set1_epi32(static_cast<int>(alphaFill)));
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  __m128i ri = _mm_and_si128(_mm_srli_epi32(c, 16), byteMask), gi = _mm_and_si128(_mm_srli_epi32(c, 8), byteMask);
+  __m128i bi = _mm_and_si128(c, byteMask);
+  __m128i hi = _mm_max_epi32(ri, _mm_max_epi32(gi, bi)), lo = _mm_min_epi32(ri, _mm_min_epi32(gi, bi));
+  __m256d sum = _mm256_cvtepi32_pd(_mm_add_epi32(hi, lo));
+  __m256d d = _mm256_cvtepi32_pd(_mm_sub_epi32(hi, lo));
+  __m256d light = _mm256_mul_pd(sum, _mm256_set1_pd(0.5));
+  __m256d half = _mm256_min_pd(light, _mm256_sub_pd(_mm256_set1_pd(255), light));  // min(L, 255 - L)
+  // HSL saturation d / (2 min(L, 255 - L)); grey lanes (d = 0) divide 0 by 0 and are zeroed.
+  __m256d grey = _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_EQ_OQ);
+  __m256d sat = _mm256_div_pd(d, _mm256_add_pd(half, half));
+  sat = _mm256_andnot_pd(grey, _mm256_min_pd(_mm256_mul_pd(sat, _mm256_set1_pd(k.satFactor)), _mm256_set1_pd(1.0)));
+  __m256d chroma = _mm256_mul_pd(sat, half);
+  __m256d u;  // hue in sixths of a turn, 0..6
+  if (k.absolute) {
+    u = _mm256_set1_pd(absoluteSixths);
+  } else {
+    __m128i isR = _mm_cmpeq_epi32(hi, ri);
+    __m128i isG = _mm_andnot_si128(isR, _mm_cmpeq_epi32(hi, gi));
+    __m128i num = _mm_blendv_epi8(_mm_blendv_epi8(_mm_sub_epi32(ri, gi), _mm_sub_epi32(bi, ri), isG),
+                                  _mm_sub_epi32(gi, bi), isR);
+    __m128i offset = _mm_blendv_epi8(_mm_blendv_epi8(_mm_set1_epi32(4), _mm_set1_epi32(2), isG), _mm_set1_epi32(6), isR);
+    u = _mm256_add_pd(_mm256_div_pd(_mm256_cvtepi32_pd(num), d), _mm256_cvtepi32_pd(offset));
+    u = _mm256_add_pd(u, _mm256_set1_pd(k.hue / 60.0));
+    u = _mm256_sub_pd(u, _mm256_mul_pd(_mm256_floor_pd(_mm256_mul_pd(u, _mm256_set1_pd(1.0 / 6))), _mm256_set1_pd(6)));
+    u = _mm256_andnot_pd(grey, u);  // grey lanes divided 0 by 0; their hue does not matter
+  }
+  const __m256d six = _mm256_set1_pd(6), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
+  const __m256d two = _mm256_set1_pd(2), four = _mm256_set1_pd(4);
+  __m256d scale = k.bright > 0 ? _mm256_set1_pd(1 - k.bright) : _mm256_set1_pd(k.bright < 0 ? 1 + k.bright : 1.0);
+  __m256d lift = _mm256_set1_pd(k.bright > 0 ? 255 * k.bright : 0.0);
+  __m256d low = _mm256_sub_pd(light, chroma), span = _mm256_add_pd(chroma, chroma);
+  // The value stays inside 0..255 up to rounding (L -+ C and the brightness mix keep it there), and
+  // a hair outside rounds to the same end byte, so it needs no clamp.
+  __m256d farthest = zero;
+  __m128i bytes[3];
+  for (int ch = 0; ch < 3; ++ch) {
+    // The three channels sit 2 sixths apart; u + 2 can only pass 6 and u - 2 only fall below 0
+    // (u itself may miss 0..6 by a rounding, where the trapezoid is 0 on both sides).
+    __m256d w;
+    if (ch == 0) {
+      w = _mm256_add_pd(u, two);
+      w = _mm256_sub_pd(w, _mm256_and_pd(_mm256_cmp_pd(w, six, _CMP_GE_OQ), six));
+    } else if (ch == 1) {
+      w = u;
+    } else {
+      w = _mm256_sub_pd(u, two);
+      w = _mm256_add_pd(w, _mm256_and_pd(_mm256_cmp_pd(w, zero, _CMP_LT_OQ), six));
+    }
+    __m256d f = _mm256_max_pd(_mm256_min_pd(_mm256_min_pd(w, _mm256_sub_pd(four, w)), one), zero);
+    __m256d v = _mm256_add_pd(low, _mm256_mul_pd(span, f));
+    v = _mm256_add_pd(_mm256_mul_pd(v, scale), lift);
+    __m256d r = _mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    farthest = _mm256_max_pd(farthest, _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(v, r)));
+    bytes[ch] = _mm256_cvtpd_epi32(r);
+  }
+  __m256d nearHalf = _mm256_cmp_pd(farthest, _mm256_set1_pd(0.5 - 1e-7), _CMP_GT_OQ);
+  if (_mm256_movemask_pd(nearHalf) != 0) return false;
+  __m128i result = _mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)),
+                                _mm_or_si128(_mm_slli_epi32(bytes[0], 16), _mm_or_si128(_mm_slli_epi32(bytes[1], 8), bytes[2])));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(px), result);
+  return true;
+}
+
+// A row four pixels at a time; groups with alpha and the odd end go to the scalar path.
+__attribute__((target("avx2"))) void HsbRowAvx2(uint32_t* row, int width, uint32_t alphaFill, const HsbSettings& k,
+                                                const HsbTables& tab, double absoluteT, HsbCache& cache) {
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    uint32_t* p = row + x;
+    if (((p[0] & p[1] & p[2] & p[3]) | alphaFill) >= 0xFF000000u) {
+      if (!HsbFourFast(p, alphaFill, k, absoluteT * 6)) HsbFourAvx2(p, alphaFill, k, tab, absoluteT);
+    } else {
+      for (int i = 0; i < 4; ++i) p[i] = cache.Apply(p[i] | alphaFill, k);
+    }
+  }
+  for (; x < width; ++x) row[x] = cache.Apply(row[x] | alphaFill, k);
+}
+
+// Opaque pixels go four at a time through the vector path where the processor has it and the
+// hue stays in the range of its exact wrap; pixels with alpha and odd ends through the scalar
+// path.
+void ApplyHsb(const Surface& s, const HsbSettings& k) {
+  static const bool haveAvx2 = __builtin_cpu_supports("avx2");
+  const bool vector = haveAvx2 && VectorWidthCap() >= 1 && (k.absolute || (k.hue > -kVectorHueBound && k.hue < kVectorHueBound));
+  const HsbTables* tables = vector ? &Tables() : nullptr;
+  const double absoluteT = WrapDegrees(k.hue) / 360;
+  const uint32_t alphaFill = s.hasAlpha ? 0 : 0xFF000000u;
+  static std::vector<uint64_t> table;
+  HsbCache cache{table};
   for (int y = 0; y < s.height; ++y) {
     uint32_t* row = s.Row(y);
-    for (int x = 0; x < s.width; ++x) {
-      uint32_t c = row[x] | (s.hasAlpha ? 0 : 0xFF000000u);
-      if (!(haveLast && c == lastIn)) {
-        uint64_t& slot = table[(c * 2654435761u) >> (32 - kBits)];
-        if (slot != ~uint64_t{0} && static_cast<uint32_t>(slot >> 32) == c) {
-          lastOut = static_cast<uint32_t>(slot);
-        } else {
-          lastOut = HsbPixel(c, k);
-          slot = uint64_t{c} << 32 | lastOut;
-        }
-        lastIn = c;
-        haveLast = true;
-      }
-      row[x] = lastOut;
+    if (vector) {
+      HsbRowAvx2(row, s.width, alphaFill, k, *tables, absoluteT, cache);
+    } else {
+      for (int x = 0; x < s.width; ++x) row[x] = cache.Apply(row[x] | alphaFill, k);
     }
   }
 }

@@ -121,8 +121,9 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   EXPECT_EQ(gPlayer.y, 18);
   EXPECT_EQ(gGameMap.displayX, 320);
   EXPECT_EQ(gGameMap.displayY, 256);
-  // With the variable demo's two counters, the sound and MIDI showcases and the notice board.
-  ASSERT_EQ(gGameMap.events.size(), 9u);
+  // With the variable demo's two counters, the sound and MIDI showcases, the notice board and the
+  // well.
+  ASSERT_EQ(gGameMap.events.size(), 10u);
   const Game_Event& sign = gGameMap.events[0];
   EXPECT_EQ(sign.pageIndex, 0);
   EXPECT_EQ(sign.tileGraphic, demo::kChipSign);

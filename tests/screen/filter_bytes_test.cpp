@@ -83,4 +83,64 @@ TEST_F(FilterBytes, BlurAndHueSaturationBrightnessKeepTheirPixels) {
   }
 }
 
+// The vector road of the hue-saturation-brightness filter against the scalar one (the vector
+// width capped to none) on many colours: random ones, every grey, the colours of a coarse lattice
+// (where halves meet the rounding most often), with and without alpha, over settings that cover
+// both hue modes, both hue wraps, no and full saturation, brightness both ways and the hue range
+// the vector road leaves to the scalar one.
+TEST_F(FilterBytes, HueSaturationBrightnessVectorRoadGivesTheScalarBytes) {
+  constexpr int kW = 256, kH = 96;
+  std::vector<uint32_t> colours;
+  uint32_t seed = 12345;
+  for (int i = 0; i < kW * kH; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    uint32_t c = seed >> 8;
+    if (i < 256) c = static_cast<uint32_t>(i) * 0x010101u;                      // greys
+    else if (i < 256 + 4096) {                                                  // lattice of 16 steps
+      int j = i - 256;
+      c = static_cast<uint32_t>((j & 15) * 17 << 16 | (j >> 4 & 15) * 17 << 8 | (j >> 8) * 17);
+    }
+    colours.push_back(0xFF000000u | c);
+  }
+  auto run = [&](bool alpha, int cap, const int* p) {
+    std::vector<uint32_t> px = colours;
+    if (alpha)
+      for (size_t i = 0; i < px.size(); i += 7) px[i] = (px[i] & 0xFFFFFFu) | static_cast<uint32_t>(i % 255) << 24;
+    int image = ImageOf(kW, kH, px);
+    int target = image;
+    if (!alpha) {
+      target = DxCreateRenderImage(kW, kH, 0);
+      DxSelectDrawTarget(target);
+      DxSetBlendMode(kDxBlendNone, 255);
+      DxDrawImageAt(0, 0, image, 0);
+      DxSelectDrawTarget(-2);
+    }
+    platform::gfx::CapVectorWidth(cap);
+    EXPECT_EQ(DxApplyImageFilter(target, kDxFilterHsb, p[0], p[1], p[2], p[3]), 0);
+    platform::gfx::CapVectorWidth(2);
+    platform::gfx::Surface s = platform::gfx::FindImage(target)->AsSurface();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) out.push_back(s.Row(y)[x] | (s.hasAlpha ? 0 : 0xFF000000u));
+    DxDeleteImage(image);
+    if (target != image) DxDeleteImage(target);
+    return out;
+  };
+  const int settings[][4] = {
+      {0, 40, 20, 10},   {0, -160, 20, -10}, {0, 0, 0, 0},     {0, 60, 0, 0},      {0, 180, -255, 0},
+      {0, 90, -128, 37}, {0, 359, 255, -255}, {0, -719, 100, 5}, {0, 719, 300, -77}, {0, 720, 20, 10},
+      {1, 330, 0, 0},    {1, 0, -255, 128},   {1, 2147483647, 300, -255},            {0, 120, 1 << 20, 1},
+  };
+  for (const auto& p : settings)
+    for (bool alpha : {false, true}) {
+      std::vector<uint32_t> scalar = run(alpha, 0, p), vector = run(alpha, 2, p);
+      size_t differ = 0, first = 0;
+      for (size_t i = 0; i < scalar.size(); ++i)
+        if (scalar[i] != vector[i] && differ++ == 0) first = i;
+      EXPECT_EQ(differ, 0u) << "(" << p[0] << ", " << p[1] << ", " << p[2] << ", " << p[3] << ")"
+                            << (alpha ? " with alpha" : " opaque") << ": colour " << std::hex << colours[first]
+                            << " gives " << vector[first] << ", not " << scalar[first];
+    }
+}
+
 }  // namespace

@@ -78,6 +78,7 @@ class DemoSession {
   // processing; with `skipStartEvents` the greeting and automatic pages are marked done. Call under
   // ASSERT_NO_FATAL_FAILURE.
   void Start(const std::string& folder, bool skipStartEvents = true) {
+    if (!started_) savedClock_ = gPacingClock;
     ResetWorld();
     ASSERT_FALSE(folder.empty());
     ASSERT_TRUE(WriteDemoGame(folder + "/Data/"));
@@ -117,7 +118,8 @@ class DemoSession {
     started_ = false;
     scene.Destroy();
     DxShutdownLibrary();
-    gPacingClock = &defaultClock_;
+    // The clock in use before, which outlives this session (a member would not).
+    gPacingClock = savedClock_;
     ResetInputGlobals();
     gExeFolder = savedExe_;
     gDataRoot = gExeFolder + gGameFolder;
@@ -201,7 +203,7 @@ class DemoSession {
     gPlayer = Game_Player();
   }
 
-  PacingClock defaultClock_;
+  PacingClock* savedClock_ = nullptr;
   std::string savedExe_;
   bool started_ = false;
 };

@@ -13,6 +13,7 @@
 #include "data/database.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
+#include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
 #include "present/text/text_resources.h"
@@ -64,6 +65,7 @@ class TextFixture : public ::testing::Test {
   void TearDown() override {
     gTextResources.ClearFontCache();
     gTextResources.iconHandles.clear();
+    ReleaseAllGraphics();  // the cache's handles die with the images: the next test loads afresh
     DxDeleteAllImages();
     platform::GraphicsShutdown();
     gSystemDatabase = Database();

@@ -198,6 +198,7 @@ void AddImages(Files& files) {
   AddImage(files, kChoiceCursor, DemoChoiceCursor());
   AddImage(files, kTransitionRule, WipeRule());
   AddDemoPictureImages(files);
+  AddDemoWellImage(files);
 }
 
 // --- Sounds ---------------------------------------------------------------------------------
@@ -525,6 +526,7 @@ MapData FieldMap() {
   map.events.push_back(SoundShowcaseEvent(4, 1, 1));
   map.events.push_back(MidiShowcaseEvent(5, 2, 1));
   map.events.push_back(NoticeBoardEvent(kNoticeBoardId, kNoticeBoardX, kNoticeBoardY));
+  map.events.push_back(WellEvent(map.events));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }

@@ -157,6 +157,16 @@ MapEventRecord NoticeBoardEvent(int id, int x, int y);
 void AddSysvarFiles(std::vector<ArchiveInputFile>& files);
 }  // namespace demo
 
+// The well south of the start (demo_well.cpp): its single-figure graphic, and its event (id one past
+// the largest in `existing`), which freezes the map display for 40 frames when talked to.
+namespace demo {
+inline constexpr const char* kWellGraphic = "CharaChip/demo_well$.png";
+constexpr int kWellX = 12, kWellY = 12;  // tiles
+constexpr int kWellFreezeFrames = 40;
+MapEventRecord WellEvent(const std::vector<MapEventRecord>& existing);
+}  // namespace demo
+void AddDemoWellImage(std::vector<ArchiveInputFile>& files);
+
 // The demo's "Game.dat" content.
 BasicDataFile DemoBasicData();
 
