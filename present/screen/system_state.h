@@ -21,6 +21,19 @@
 #include "app/key_config.h"
 #include "interp/event_interpreter.h"
 
+// The image list of the image-list tile drawing (sys 121 = 1): entry k serves chip c at k = c + 33
+// and autotile n at k = n. The system-operation command fills the first five vectors, the map
+// drawing adds each entry's first frame size (width x 10000 + height). Vectors may differ in
+// length: a missing value reads as 0 (offsets, size) or 1 (frame count, duration).
+struct TileImageList {
+  std::vector<std::string> names;
+  std::vector<int> offsetX;
+  std::vector<int> offsetY;
+  std::vector<int> frameCounts;
+  std::vector<int> frameDurations;
+  std::vector<int> frameSizes;
+};
+
 struct SystemState {
   float frameSkipFactor = 1.0f;        // save all (not restored)
   EventInterpreter mainInterpreter;    // gMainInterpreter
@@ -110,7 +123,7 @@ struct SystemState {
   int moveRouteOption = 0;             // sys 50, save 124
   int rubyFontSize = 10;               // sys 23, save 126 (Reset)
   int tileOption = 0;                  // sys 121, save 128
-  std::vector<int> tileWorkLists[6];   // save -; kept by the tile map drawing
+  TileImageList tileImageList;         // save -; kept by the tile map drawing
   int pictureOption = 0;               // sys 123, save 129 (Reset)
   int tileDrawOption = 0;              // sys 122, save 130 (Reset)
   int fontThickness = 5;               // sys 125, save 129 (Reset); 1..10
