@@ -330,7 +330,7 @@ Database SystemDatabase() {
                                       {255, 80, 255},  {80, 255, 255}, {160, 160, 160}, {255, 160, 60}, {180, 120, 255},
                                       {255, 255, 255}, {40, 40, 40},   {0, 0, 0},       {255, 230, 160}};  // 13: ruby
   for (int i = 0; i < 14; ++i) SetEntry(db, i, "Colour " + std::to_string(i), {}, {kColours[i][0], kColours[i][1], kColours[i][2]});
-  AddType(db, "Fog", {{"File", kText}}, 1);
+  AddSceneryTypes(db);
   // 14..23: the sizes of the ten variable sets (normal variables first).
   for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 100 : 20);
   return db;
@@ -532,6 +532,7 @@ MapData FieldMap() {
   AddDemoInterpreterMapEvents(map.events);
   map.events.push_back(SoundShowcaseEvent(4, 1, 1));
   map.events.push_back(MidiShowcaseEvent(5, 2, 1));
+  AddScenery(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
@@ -552,6 +553,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddDemoTextFiles(files);
   AddSoundFiles(files);
   AddMidiFiles(files);
+  AddSceneryFiles(files);
   return files;
 }
 

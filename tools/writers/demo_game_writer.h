@@ -129,6 +129,28 @@ MapEventRecord MidiShowcaseEvent(int id, int x, int y);
 void AddMidiFiles(std::vector<ArchiveInputFile>& files);
 }  // namespace demo
 
+// The scenery (demo_scenery.cpp): a sky panorama behind the north-east rim of the field, a pond
+// in the start view, tree tops over the villager's route, tall grass on it, and a walker with a standing column in its
+// sheet ("T.png") pacing under the southern trees.
+namespace demo {
+inline constexpr const char* kSkyPanorama = "Picture/demo_sky.png";
+inline constexpr const char* kWalkerSheet = "CharaChip/demo_walkerT.png";
+constexpr int kSkyFirstColumn = 28;  // rows 0 and 1 from this column east show the sky
+constexpr int kSkyRows = 2;
+constexpr int kPondX = 16, kPondY = 2;  // a 2 x 2 pond, top-left cell
+constexpr int kCanopyY = 11;         // tree tops over the villager's route (row 12), columns 20, 21
+constexpr int kCanopyFirstX = 20;
+constexpr int kRouteGrassFirstX = 19;  // tall grass on the route, columns 19 and 20
+constexpr int kWalkerEventId = 30;
+constexpr int kWalkerX = 21, kWalkerY = 27;  // paces three tiles east and back under the trees
+constexpr uint32_t kWalkerBody = 0xFFD2A028u;
+// Adds type 13 (panorama and fog images: file, x speed, y speed, parallax) with the sky in row 0,
+// and names it as the field map's panorama.
+void AddSceneryTypes(Database& db);
+void AddSceneryFiles(std::vector<ArchiveInputFile>& files);
+void AddScenery(MapData& field);
+}  // namespace demo
+
 // The demo's "Game.dat" content.
 BasicDataFile DemoBasicData();
 
