@@ -511,7 +511,7 @@ MapData FieldMap() {
 
   EventPage villagerFirst = Page(kActionButton, {Message("Good morning!"), Comment("Greeting: common event 0"), Wait(10)});
   villagerFirst.graphicFile = kVillagerSheet;
-  villagerFirst.moveRoute.bytes[0] = 2;  // walks at random
+  MakeDemoVillagerWalk(villagerFirst);
   EventPage villagerLater = Page(kActionButton, {Message("Nice to see you again.")});
   villagerLater.graphicFile = kVillagerSheet;
   villagerLater.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==
@@ -533,6 +533,7 @@ MapData FieldMap() {
   map.events.push_back(SoundShowcaseEvent(4, 1, 1));
   map.events.push_back(MidiShowcaseEvent(5, 2, 1));
   AddScenery(map);
+  AddDemoWalkers(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }

@@ -108,6 +108,31 @@ constexpr int kDemoParallelCounter = 51;  // counted to 10 by the parallel page,
 void AddDemoInterpreterCommonEvents(std::vector<CommonEvent>& events);
 void AddDemoInterpreterMapEvents(std::vector<MapEventRecord>& events);
 
+// The walkers of demo_walkers.cpp, in the field's north-east (tiles). The villager walks three
+// tiles right from its start, waits and walks back, again and again; a wanderer walks at random
+// inside a pen of rocks; stepping on the stone counts in its self variable 0 and pushes the
+// player a tile up; a parallel page counts frames in its self variable 0; an automatic event
+// sets its variable and erases itself.
+namespace demo {
+constexpr int kVillagerX = 18, kVillagerY = 12;
+constexpr int kVillagerSpeed = 4;
+constexpr int kVillagerFrequency = 0;  // the next route command right on arrival
+constexpr int kVillagerWaitFrames = 30;
+constexpr int kVillagerRouteTiles = 3;
+constexpr int kPenLeft = 23, kPenTop = 2, kPenRight = 28, kPenBottom = 6;
+constexpr int kWandererId = 31, kWandererX = 25, kWandererY = 4;
+constexpr int kStoneId = 32, kStoneX = 21, kStoneY = 7;
+constexpr int kFrameCounterId = 33, kFrameCounterX = 20, kFrameCounterY = 2;
+constexpr int kAutoEraseId = 34, kAutoEraseX = 20, kAutoEraseY = 4;
+constexpr int32_t kThisEventSelf0 = 1100000;
+// Self variable s of event e of the current map, as read from outside the event.
+constexpr int32_t MapEventSelf(int e, int s) { return 1000000 + 10 * e + s; }
+constexpr int32_t kAutoEraseDoneVariable = kDemoVariable0 + 90;  // normal variable 90
+}  // namespace demo
+// The villager's first page walks its route and sets normal variable 0 to 1 when talked to.
+void MakeDemoVillagerWalk(EventPage& firstPage);
+void AddDemoWalkers(MapData& map);
+
 struct MapData;
 // The pictures' image files, and the automatic page's event for the start map (not yet appended:
 // picture 1 covers the screen centre that the map's and the screen's demo tests sample).
