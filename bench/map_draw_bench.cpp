@@ -127,11 +127,8 @@ void Setup() {
   DxSelectDrawTarget(-2);
 }
 
-void MapViewDraw(benchmark::State& state) {
-  Setup();
-  gGameMap.viewZoom = static_cast<int>(state.range(0));
-  gGameMap.viewX = kW / 2;
-  gGameMap.viewY = kH / 2;
+// Three frames to settle, then one frame per iteration, counting the allocations.
+void TimeFrames(benchmark::State& state) {
   for (int k = 0; k < 3; ++k) gView->Draw();
   long long frames = 0, before = gAllocations.load();
   for (auto _ : state) {
@@ -142,6 +139,14 @@ void MapViewDraw(benchmark::State& state) {
   }
   state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max(1LL, frames);
 }
+
+void MapViewDraw(benchmark::State& state) {
+  Setup();
+  gGameMap.viewZoom = static_cast<int>(state.range(0));
+  gGameMap.viewX = kW / 2;
+  gGameMap.viewY = kH / 2;
+  TimeFrames(state);
+}
 BENCHMARK(MapViewDraw)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
 
 // The same frame in the image-list mode: every chip the map uses and the three autotiles have a
@@ -150,18 +155,7 @@ void MapViewDrawImageList(benchmark::State& state) {
   Setup();
   TileImageList& list = gSystemState.tileImageList;
   list = TileImageList();
-  auto set = [&](size_t k, const char* name, int frames) {
-    if (list.names.size() <= k) {
-      list.names.resize(k + 1);
-      list.offsetX.resize(k + 1, 0);
-      list.offsetY.resize(k + 1, 0);
-      list.frameCounts.resize(k + 1, 1);
-      list.frameDurations.resize(k + 1, 1);
-    }
-    list.names[k] = name;
-    list.frameCounts[k] = frames;
-    list.frameDurations[k] = 20;
-  };
+  auto set = [&](size_t k, const char* name, int frames) { list.Store(k, name, 0, 0, frames, 20); };
   for (size_t n = 2; n <= 4; ++n) set(n, "MapChip/list_water.png", 3);
   for (size_t c = 0; c < 80; ++c) set(c + 33, "MapChip/list_chip.png", 1);
   gSystemState.tileOption = 1;
@@ -169,15 +163,7 @@ void MapViewDrawImageList(benchmark::State& state) {
   gGameMap.viewZoom = 100;
   gGameMap.viewX = kW / 2;
   gGameMap.viewY = kH / 2;
-  for (int k = 0; k < 3; ++k) gView->Draw();
-  long long frames = 0, before = gAllocations.load();
-  for (auto _ : state) {
-    ++gGameMap.frameCounter;
-    gView->Draw();
-    ++frames;
-    benchmark::ClobberMemory();
-  }
-  state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max(1LL, frames);
+  TimeFrames(state);
   gSystemState.tileOption = 0;
   gView->tileMap.LoadTilesetImages();
 }

@@ -32,6 +32,19 @@ struct TileImageList {
   std::vector<int> frameCounts;
   std::vector<int> frameDurations;
   std::vector<int> frameSizes;
+
+  // Entry k := the values, every vector grown to at least k + 1 entries first; counts and
+  // durations below 1 are stored as 1.
+  void Store(size_t k, const std::string& name, int x, int y, int frames, int duration) {
+    if (names.size() <= k) names.resize(k + 1);
+    for (std::vector<int>* v : {&offsetX, &offsetY, &frameCounts, &frameDurations, &frameSizes})
+      if (v->size() <= k) v->resize(k + 1, 0);
+    names[k] = name;
+    offsetX[k] = x;
+    offsetY[k] = y;
+    frameCounts[k] = frames < 1 ? 1 : frames;
+    frameDurations[k] = duration < 1 ? 1 : duration;
+  }
 };
 
 struct SystemState {

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/demo_colours.h"
 #include "tools/writers/demo_game_writer.h"
 
 extern char** environ;
@@ -30,20 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& p) { return out << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
-
-// Colours of the demo's generated images.
-constexpr Rgb kHeroBody{60, 90, 200};
-constexpr Rgb kVillagerBody{170, 60, 60};
-constexpr Rgb kHedgeFill{52, 120, 60};
-constexpr Rgb kHedgeEdge{30, 80, 36};
-constexpr Rgb kPath{186, 158, 108};
-constexpr Rgb kWaterFill{56, 110, 200};
-constexpr Rgb kWaterGlint{200, 230, 255};
+using testsupport::Rgb;
+using namespace testsupport::demo_colours;
 
 constexpr int kTile = demo::kTileSize;
 // The view centres the player at the start: the display origin in pixels.

@@ -121,8 +121,9 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   EXPECT_EQ(gPlayer.y, 18);
   EXPECT_EQ(gGameMap.displayX, 320);
   EXPECT_EQ(gGameMap.displayY, 256);
-  // With the variable demo's two counters, the sound and MIDI showcases and the four walkers.
-  ASSERT_EQ(gGameMap.events.size(), 12u);
+  // With the variable demo's two counters, the sound and MIDI showcases, the scenery's walker and
+  // the four walkers.
+  ASSERT_EQ(gGameMap.events.size(), 13u);
   const Game_Event& sign = gGameMap.events[0];
   EXPECT_EQ(sign.pageIndex, 0);
   EXPECT_EQ(sign.tileGraphic, demo::kChipSign);
@@ -185,8 +186,8 @@ TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.displayX, 123);
   EXPECT_EQ(gGameMap.displayY, 45);
-  EXPECT_EQ(gGameMap.events.size(), 12u);
-  EXPECT_EQ(gSystemState.panoramaImage, -1);
+  EXPECT_EQ(gGameMap.events.size(), 13u);
+  EXPECT_EQ(gSystemState.panoramaImage, 0);  // the sky of the panorama and fog type's row 0
 }
 
 }  // namespace

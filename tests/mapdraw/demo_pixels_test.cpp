@@ -6,28 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/demo_colours.h"
 #include "tests/support/demo_session.h"
 
 namespace {
 
 using testsupport::DemoSession;
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& p) { return out << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
-
-// Colours of the demo's generated images.
-constexpr Rgb kHeroBody{60, 90, 200};
-constexpr Rgb kVillagerBody{170, 60, 60};
-constexpr Rgb kVillagerHead{240, 200, 160};
-constexpr Rgb kGrass{86, 160, 72};
-constexpr Rgb kTreeTop{40, 110, 48};
-constexpr Rgb kHedgeFill{52, 120, 60};
-constexpr Rgb kHedgeEdge{30, 80, 36};
-constexpr Rgb kWaterFill{56, 110, 200};
-constexpr Rgb kWaterGlint{200, 230, 255};
+using testsupport::Rgb;
+using namespace testsupport::demo_colours;
 
 Rgb Screen(int x, int y) {
   if (x < 0 || y < 0 || x >= gScreenWidth || y >= gScreenHeight) return {-1, -1, -1};

@@ -35,20 +35,7 @@ class ImageListTest : public MapDrawTest {
     WriteFile(name, EncodePng(image));
   }
   static void SetEntry(int k, const std::string& name, int dx, int dy, int frames, int duration) {
-    TileImageList& list = gSystemState.tileImageList;
-    const size_t at = static_cast<size_t>(k);
-    if (list.names.size() <= at) {
-      list.names.resize(at + 1);
-      list.offsetX.resize(at + 1, 0);
-      list.offsetY.resize(at + 1, 0);
-      list.frameCounts.resize(at + 1, 1);
-      list.frameDurations.resize(at + 1, 1);
-    }
-    list.names[at] = name;
-    list.offsetX[at] = dx;
-    list.offsetY[at] = dy;
-    list.frameCounts[at] = frames;
-    list.frameDurations[at] = duration;
+    gSystemState.tileImageList.Store(static_cast<size_t>(k), name, dx, dy, frames, duration);
   }
   // A 12-column map, the chip entry a 32 x 48 tree in 2 frames of 10 map frames lifted 16 pixels,
   // the autotile entry a 32 x 32 tile in 3 frames of 5.
@@ -58,18 +45,6 @@ class ImageListTest : public MapDrawTest {
     WriteFrames("Water.png", kTile, kTile, 3, 22);
     SetEntry(kChipEntry, "Tree.png", 0, -16, 2, 10);
     SetEntry(kAutotile, "Water.png", 0, 0, 3, 5);
-  }
-  void DrawFrame(TileMapRenderer& r) {
-    gVisibleTileRange.firstColumn = -99999;
-    r.DrawLayers(0, -1);
-    for (int row = -2; row < 12; ++row) r.DrawLayers(1, row);
-    r.DrawLayers(2, -1);
-  }
-  static bool ScreenIsBlack() {
-    for (int y = 0; y < kHeight; y += 4)
-      for (int x = 0; x < kWidth; x += 4)
-        if (!(Pixel(x, y) == Rgb{0, 0, 0})) return false;
-    return true;
   }
 };
 

@@ -15,15 +15,17 @@ constexpr uint32_t Rgb(int r, int g, int b) {
   return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
 }
 
-// A screen-sized sky, light at the horizon, with a few clouds: the panorama must cover the screen.
+// A sky strip as wide as the screen and two tiles high: the sky cells lie in the map's top two
+// rows, which the view, held at the map's edge, always shows at the top of the screen. A small
+// image keeps the panorama cheap on maps that show it whole.
 RgbaImage SkyImage() {
-  RgbaImage image(640, 480);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) image.At(x, y) = Rgb(120 + y / 8, 170 + y / 12, 235);
+  RgbaImage image(640, kSkyRows * kTileSize);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) image.At(x, y) = Rgb(120 + y, 170 + y / 2, 235);
   for (int i = 0; i < 6; ++i) {
-    const int x = 40 + i * 103, y = 30 + (i * 67) % 160;
-    image.FillRect(x, y, 70, 14, Rgb(245, 245, 250));
-    image.FillRect(x + 14, y - 8, 40, 10, Rgb(245, 245, 250));
+    const int x = 40 + i * 103, y = 16 + (i * 13) % 30;
+    image.FillRect(x, y, 70, 12, Rgb(245, 245, 250));
+    image.FillRect(x + 14, y - 6, 40, 8, Rgb(245, 245, 250));
   }
   return image;
 }
