@@ -246,8 +246,15 @@ TEST_F(DemoFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerOnItsRoute
   std::set<std::pair<int, int>> glints;  // first glint pixel of each water frame seen
   int mapFrames = 0, villagerFrames = 0;
   size_t examined = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+  // A loaded machine may take long to start the sanitized build; once the map shows, the checks
+  // need a few seconds of it.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool mapSeen = false;
   while (std::chrono::steady_clock::now() < deadline && (glints.size() < 2 || villagerFrames == 0 || mapFrames < 3)) {
+    if (mapFrames > 0 && !mapSeen) {
+      deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+      mapSeen = true;
+    }
     std::vector<fs::path> frames = SavedFrames();
     for (; examined < frames.size(); ++examined) {
       std::optional<Image> frame = ReadBmp(frames[examined]);
