@@ -1,10 +1,10 @@
 // The map view of a 1280x720 screen (scale 1, 32-pixel tiles, zoom-range mode on): three full
 // tile layers (layer 1 all three-frame autotiles, four quarters a cell; layer 2 partly with the
 // characters and partly on top), 200 walking events with sheets, the player and five followers,
-// panorama and fog; at zoom 100 and 150. Beside it, the same kinds and counts of renderer calls
-// made straight on the platform from a list prepared before timing. Allocations per frame are
-// counted. Run on one core (taskset -c 0); GRUX_BENCH_VECTOR_WIDTH=0 (SSE2) or 1 (AVX2) caps the
-// vector width.
+// panorama and fog; at zoom 100 and 150, and in the image-list mode. Beside it, the same kinds
+// and counts of renderer calls made straight on the platform from a list prepared before timing.
+// Allocations per frame are counted. Run on one core (taskset -c 0); GRUX_BENCH_VECTOR_WIDTH=0
+// (SSE2) or 1 (AVX2) caps the vector width.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -57,6 +57,8 @@ void Setup() {
   gDataRoot = root + "Data/";
   Write(gDataRoot + "MapChip/base.png", Pattern(8 * kTile, 16 * kTile, 1, true));
   for (int n = 2; n <= 4; ++n) Write(gDataRoot + "MapChip/auto" + std::to_string(n) + ".png", Pattern(3 * kTile, 5 * kTile, n, true));
+  Write(gDataRoot + "MapChip/list_chip.png", Pattern(kTile, kTile, 21, true));
+  Write(gDataRoot + "MapChip/list_water.png", Pattern(kTile, 3 * kTile, 22, true));
   Write(gDataRoot + "CharaChip/walker.png", Pattern(3 * 24, 4 * 32, 9, true));
   Write(gDataRoot + "Picture/pan.png", Pattern(kW, kH, 11, false));
   Write(gDataRoot + "Picture/fog.png", Pattern(kW, kH, 12, true));
@@ -125,11 +127,8 @@ void Setup() {
   DxSelectDrawTarget(-2);
 }
 
-void MapViewDraw(benchmark::State& state) {
-  Setup();
-  gGameMap.viewZoom = static_cast<int>(state.range(0));
-  gGameMap.viewX = kW / 2;
-  gGameMap.viewY = kH / 2;
+// Three frames to settle, then one frame per iteration, counting the allocations.
+void TimeFrames(benchmark::State& state) {
   for (int k = 0; k < 3; ++k) gView->Draw();
   long long frames = 0, before = gAllocations.load();
   for (auto _ : state) {
@@ -140,7 +139,35 @@ void MapViewDraw(benchmark::State& state) {
   }
   state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max(1LL, frames);
 }
+
+void MapViewDraw(benchmark::State& state) {
+  Setup();
+  gGameMap.viewZoom = static_cast<int>(state.range(0));
+  gGameMap.viewX = kW / 2;
+  gGameMap.viewY = kH / 2;
+  TimeFrames(state);
+}
 BENCHMARK(MapViewDraw)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+
+// The same frame in the image-list mode: every chip the map uses and the three autotiles have a
+// list entry (the autotiles three frames each), so each layer draws one image per cell.
+void MapViewDrawImageList(benchmark::State& state) {
+  Setup();
+  TileImageList& list = gSystemState.tileImageList;
+  list = TileImageList();
+  auto set = [&](size_t k, const char* name, int frames) { list.Store(k, name, 0, 0, frames, 20); };
+  for (size_t n = 2; n <= 4; ++n) set(n, "MapChip/list_water.png", 3);
+  for (size_t c = 0; c < 80; ++c) set(c + 33, "MapChip/list_chip.png", 1);
+  gSystemState.tileOption = 1;
+  gView->tileMap.LoadTilesetImages();
+  gGameMap.viewZoom = 100;
+  gGameMap.viewX = kW / 2;
+  gGameMap.viewY = kH / 2;
+  TimeFrames(state);
+  gSystemState.tileOption = 0;
+  gView->tileMap.LoadTilesetImages();
+}
+BENCHMARK(MapViewDrawImageList)->Unit(benchmark::kMillisecond);
 
 // The renderer calls of one unzoomed frame: per visible cell one base chip, four autotile quarters
 // and a top chip on a fifth of the cells, the 206 figures, and the four pieces of panorama and fog.

@@ -324,7 +324,7 @@ void Game_Character::StartZoom(int percent, int frames) {
 void Game_Character::RecordStep(int d) {
   auto* player = dynamic_cast<Game_Player*>(this);
   if (player && player->followersMoveTogether) player->pendingFollowerStep = d;
-  else stepHistory.insert(stepHistory.begin(), d);
+  else stepHistory.push_front(d);
   stepRecorded = 1;
 }
 

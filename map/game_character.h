@@ -2,6 +2,7 @@
 // units (half tiles); the real position that drawing follows is in quarter pixels.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,8 @@ struct Game_Character {
   int lastStepDirection = 0;
   uint8_t movingTwoFramesAgo = 0;
   std::vector<uint8_t> chipSettings = std::vector<uint8_t>(1, 0);  // [0] the shadow number
-  std::vector<int> stepHistory;
+  // Newest first; bounded by the follower update.
+  std::deque<int> stepHistory;
   int zoomTarget = 0;
   int zoomStart = 0;
   int zoomRemaining = 0;
@@ -119,8 +121,8 @@ struct Game_Character {
   int slideMovedPrevY = 0;
   int slideMovedOlderX = 0;
   int slideMovedOlderY = 0;
-  std::vector<int> followerTrackX;
-  std::vector<int> followerTrackY;
+  std::deque<int> followerTrackX;  // newest first
+  std::deque<int> followerTrackY;
   uint8_t shiftRecorded = 0;
   double animCounter = 0;
 

@@ -3,6 +3,7 @@
 #include "map/game_event.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "app/app_globals.h"
 #include "data/basic_data.h"
@@ -235,6 +236,20 @@ void Game_Event::Update() {
   sliding = slideCrossed = 0;
   slideRequestX = slideRequestY = 0;
   slideMovedX = slideMovedY = 0;
+}
+
+void Game_Event::RelinkParallel(const std::vector<EventCommand>* sourceList, const EventCommand* sourceData,
+                                size_t sourceSize) {
+  if (interpreters.empty()) return;
+  EventInterpreter& parallel = interpreters[0];
+  if (parallel.commands == sourceList) parallel.commands = &commands;
+  // The command it waits on, by its place in the list (a moved list keeps its storage).
+  const std::less<const EventCommand*> before;
+  const EventCommand* at = parallel.currentCommand;
+  if (at && sourceData && !before(at, sourceData) && before(at, sourceData + sourceSize)) {
+    const size_t index = static_cast<size_t>(at - sourceData);
+    parallel.currentCommand = index < commands.size() ? &commands[index] : nullptr;
+  }
 }
 
 void Game_Event::DrawTextInput() {

@@ -355,8 +355,8 @@ void CenterCameraOn(int px, int py) {
 void RecordPlayerShift(int dx, int dy) {
   gPlayer.shiftRecorded = 0;
   if (dx == 0 && dy == 0) return;
-  gPlayer.followerTrackX.insert(gPlayer.followerTrackX.begin(), dx);
-  gPlayer.followerTrackY.insert(gPlayer.followerTrackY.begin(), dy);
+  gPlayer.followerTrackX.push_front(dx);
+  gPlayer.followerTrackY.push_front(dy);
   gPlayer.shiftRecorded = 1;
 }
 

@@ -38,6 +38,13 @@ int SaturateToInt(double v) {
   return static_cast<int>(v);
 }
 
+// A corner for the float drawing: far zooms stay finite and well past any screen.
+float ClampCoordinate(double v) {
+  constexpr double kLimit = 1 << 30;
+  if (!(v == v)) return 0.0f;
+  return static_cast<float>(std::clamp(v, -kLimit, kLimit));
+}
+
 const std::vector<int>* EntryOf(int entry) {
   if (entry < 0 || static_cast<size_t>(entry) >= gGraphicsCache.handles.size()) return nullptr;
   return &gGraphicsCache.handles[static_cast<size_t>(entry)];
@@ -54,6 +61,11 @@ int DigitOf(int id, int quarter) {
   static constexpr int kPlace[4] = {1000, 100, 10, 1};
   return (id % 10000) / kPlace[quarter] % 10;
 }
+
+// Value k of an offset or size vector of the image list (0 past its end), and of a count or
+// duration vector (at least 1).
+int ListValue(const std::vector<int>& values, size_t k) { return k < values.size() ? values[k] : 0; }
+int ListCount(const std::vector<int>& values, size_t k) { return std::max(ListValue(values, k), 1); }
 
 void ReportSizeTexts(const std::string& first) {
   ShowErrorOverlay(true, first, LookupMessage("このままでは強制終了の可能性があります。"),
@@ -92,6 +104,7 @@ void TileMapRenderer::Construct() {
   cellLayer.assign(kCellCount, -1);
   listCellLayer.assign(kCellCount, -1);
   skipTable.assign(kCellCount, 0);
+  std::fill(std::begin(skipTableKey_), std::end(skipTableKey_), -1);
   LoadTilesetImages();
   originX = originY = 0;
   animationCounter = 0;
@@ -106,9 +119,7 @@ void TileMapRenderer::LoadTilesetImages() {
 
 void TileMapRenderer::LoadImages() {
   if (gSystemState.tileOption == 1) {
-    // The image list is filled by the map-setting command; its drawing mode is not offered here.
-    listImages.clear();
-    listFrames.clear();
+    LoadImageList();
     return;
   }
   const std::vector<std::string>& names = gGameMap.tileImageNames;
@@ -149,6 +160,28 @@ void TileMapRenderer::LoadImages() {
           LookupMessage("オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)"),
           {name, std::to_string(w), std::to_string(h), std::to_string(ts), std::to_string(5 * ts)}));
     }
+  }
+}
+
+void TileMapRenderer::LoadImageList() {
+  TileImageList& list = gSystemState.tileImageList;
+  const size_t count = list.names.size();
+  listImages.assign(count, 0);
+  listFrames.resize(count);
+  for (std::vector<int>& frames : listFrames) frames.clear();
+  list.frameSizes.resize(count, 0);
+  for (size_t k = 0; k < count; ++k) {
+    const std::string& name = list.names[k];
+    if (name.empty()) continue;
+    // Cut by counts: one column, one row per frame; a name cached before keeps its first cut.
+    LoadGraphicCached(1, ListCount(list.frameCounts, k), 0, name);
+    const std::vector<int>* handles = gGraphicsCache.HandlesOf(name);
+    if (!handles || handles->empty()) continue;
+    listImages[k] = (*handles)[0];
+    listFrames[k].assign(handles->begin() + 1, handles->end());
+    int w = 0, h = 0;
+    if (!listFrames[k].empty()) DxGetImageSize(listFrames[k][0], &w, &h);
+    list.frameSizes[k] = SaturateInt(int64_t{w} * 10000 + h);
   }
 }
 
@@ -219,8 +252,7 @@ void TileMapRenderer::DrawPiece(int handle, int x, int y, int w, int h, bool use
   b += (b - cy) * f;
   if (useFloat) {
     b += s * zoom_ / 100.0 * 0.5;
-    DxDrawImageStretchedF(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b),
-                          handle, 1);
+    DxDrawImageStretchedF(ClampCoordinate(l), ClampCoordinate(t), ClampCoordinate(r), ClampCoordinate(b), handle, 1);
   } else {
     DxDrawImageStretched(SaturateToInt(l), SaturateToInt(t), SaturateToInt(r), SaturateToInt(b), handle, 1);
   }
@@ -342,9 +374,143 @@ void TileMapRenderer::DrawLayers(int pass, int row) {
   }
 }
 
-void TileMapRenderer::DrawLayersImageList(int, int) {}
+void TileMapRenderer::DrawListFrame(int handle, int k, int x, int y) {
+  const TileImageList& list = gSystemState.tileImageList;
+  const size_t at = static_cast<size_t>(k);
+  const int offsetX = ListValue(list.offsetX, at), offsetY = ListValue(list.offsetY, at);
+  if (scale_ == 1 && zoom_ == 100) {
+    DxDrawImageAt(SaturateInt(int64_t{x} + offsetX), SaturateInt(int64_t{y} + offsetY), handle, 1);
+    return;
+  }
+  const int size = ListValue(list.frameSizes, at);
+  const double s = scale_;
+  const double f = (zoom_ - 100) / 100.0;
+  const double cx = static_cast<double>(centreX_) * s, cy = static_cast<double>(centreY_) * s;
+  double l = x * s + offsetX, t = y * s + offsetY;
+  double r = (static_cast<double>(x) + size / 10000) * s + offsetX;
+  double b = (static_cast<double>(y) + size % 10000) * s + offsetY;
+  l += (l - cx) * f;
+  r += (r - cx) * f;
+  t += (t - cy) * f;
+  b += (b - cy) * f;
+  DxDrawImageStretchedF(ClampCoordinate(l), ClampCoordinate(t), ClampCoordinate(r), ClampCoordinate(b), handle, 1);
+}
 
-void TileMapRenderer::BuildSkipTable(int, int, int, int) { gTileSkipTableDirty = false; }
+void TileMapRenderer::DrawListCell(int pass, int c, int r, int mapX, int mapY, int cellIndex) {
+  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const TileImageList& list = gSystemState.tileImageList;
+  const int x = SaturateInt(int64_t{c} * ts - Rem(originX, ts));
+  const int y = SaturateInt(int64_t{r} * ts - Rem(originY, ts));
+  int& done = listCellLayer[static_cast<size_t>(cellIndex)];
+  for (int layer = done + 1; layer <= 2; ++layer) {
+    const int id = mapData->GetTile(layer, mapX, mapY);
+    // Empty autotiles have no entry; a negative id names none either.
+    if (id == 100000 || id == 104444 || id < 0) continue;
+    const int64_t k = id >= 100000 ? id / 100000 : int64_t{id} + 33;
+    if (k >= static_cast<int64_t>(listImages.size()) || listImages[static_cast<size_t>(k)] == 0) continue;
+    const size_t at = static_cast<size_t>(k);
+    const int priority = at + 1 < layerPriority.size() ? layerPriority[at + 1] : 0;
+    if (priority > pass) break;
+    done = layer;
+    const std::vector<int>& frames = listFrames[at];
+    const int64_t frame =
+        Wrap(gGameMap.frameCounter / ListCount(list.frameDurations, at), ListCount(list.frameCounts, at));
+    // A name first cached with fewer rows has fewer frames than the list asks for.
+    if (frame < static_cast<int64_t>(frames.size())) DrawListFrame(frames[static_cast<size_t>(frame)], k, x, y);
+  }
+}
+
+void TileMapRenderer::DrawLayersImageList(int pass, int row) {
+  if (gGameMap.viewZoom <= 0) return;
+  if (!mapData) mapData = &gGameMap.mapData;
+  if (listCellLayer.size() != static_cast<size_t>(kCellCount)) listCellLayer.assign(kCellCount, -1);
+  if (listFrames.size() < listImages.size()) listFrames.resize(listImages.size());
+  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const int width = gGameMap.GetWidth(), height = gGameMap.GetHeight();
+  scale_ = gDrawScale > 0 ? gDrawScale : 1;
+  zoom_ = gGameMap.viewZoom;
+  centreX_ = gGameMap.viewX;
+  centreY_ = gGameMap.viewY;
+  animationCounter = gGameMap.frameCounter / 20;
+  DxSetBlendMode(0, 255);
+  if (pass == 0) {
+    originX = SaturateInt(int64_t{originX} - gGameMap.mapShakeX);
+    originY = SaturateInt(int64_t{originY} - gGameMap.mapShakeY);
+    std::fill(listCellLayer.begin(), listCellLayer.end(), -1);
+  }
+  const bool stale = gVisibleTileRange.firstColumn == -99999;
+  if (stale) ComputeVisibleRange(true);
+  const VisibleTileRange& v = gVisibleTileRange;
+  if (width <= 0 || height <= 0) return;
+  if (pass == 0 || stale) {
+    BuildSkipTable(v.firstColumn, SaturateInt(int64_t{v.endColumn} - v.firstColumn + 1), v.firstRow,
+                   SaturateInt(int64_t{v.endRow} - v.firstRow + 1));
+  }
+
+  int firstRow = v.firstRow, endRow = v.endRow;
+  if (pass == 1) {
+    const int64_t r = int64_t{row} - originY / ts;
+    if (r > v.endRow) return;
+    firstRow = SaturateInt(r);
+    endRow = SaturateInt(r + 1);
+  }
+  const int64_t tileX = originX / ts, tileY = originY / ts;
+  for (int r = firstRow; r < endRow; ++r) {
+    const int64_t mapRow = tileY + r;
+    if (pass != 1 && !gGameMap.loopY && (mapRow < 0 || mapRow >= height)) continue;
+    const int64_t cellRow = int64_t{r} + v.rowBias;
+    if (cellRow < 0 || cellRow >= kCells) return;
+    const int my = static_cast<int>(Wrap(mapRow, height));
+    const int64_t skipRow = int64_t{r} - v.firstRow;
+    for (int64_t c = v.firstColumn; c < v.endColumn;) {
+      const int64_t cellColumn = c + v.columnBias;
+      if (cellColumn >= 0 && cellColumn < kCells) {
+        const int mx = static_cast<int>(Wrap(tileX + c, width));
+        DrawListCell(pass, static_cast<int>(c), r, mx, my, static_cast<int>(cellRow * kCells + cellColumn));
+      }
+      const int64_t offset = c - v.firstColumn;
+      int64_t next = 0;
+      if (skipRow >= 0 && skipRow < kCells && offset >= 0 && offset < kCells)
+        next = skipTable[static_cast<size_t>(skipRow * kCells + offset)];
+      c = next > offset ? v.firstColumn + next : c + 1;
+    }
+    if (pass == 1) return;
+  }
+}
+
+void TileMapRenderer::BuildSkipTable(int firstColumn, int columns, int firstRow, int rows) {
+  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const int width = gGameMap.GetWidth(), height = gGameMap.GetHeight();
+  if (width <= 0 || height <= 0 || !mapData) return;
+  if (skipTable.size() != static_cast<size_t>(kCellCount)) skipTable.assign(kCellCount, 0);
+  const int tx0 = static_cast<int>(Wrap(int64_t{originX} / ts + firstColumn, width));
+  const int ty0 = static_cast<int>(Wrap(int64_t{originY} / ts + firstRow, height));
+  const int key[4] = {tx0, ty0, columns, rows};
+  if (!gTileSkipTableDirty && std::equal(key, key + 4, skipTableKey_)) return;
+  std::copy(key, key + 4, skipTableKey_);
+  gTileSkipTableDirty = false;
+  std::fill(skipTable.begin(), skipTable.end(), 0);
+  // Only the table's 200 x 200 cells are written; a window wider than that keeps its own columns.
+  const int64_t endY = std::min<int64_t>({int64_t{ty0} + rows, height, int64_t{ty0} + kCells});
+  const int64_t endX = std::min<int64_t>({int64_t{tx0} + columns, width, int64_t{tx0} + kCells});
+  for (int64_t y = ty0; y < endY; ++y) {
+    int* line = &skipTable[static_cast<size_t>((y - ty0) * kCells)];
+    int64_t last = 0;
+    for (int64_t x = tx0; x < endX; ++x) {
+      bool worth = false;
+      for (int layer = 0; layer <= 2 && !worth; ++layer) {
+        const int id = mapData->GetTile(layer, static_cast<int>(x), static_cast<int>(y));
+        worth = id < 100000 || id > 199999;
+      }
+      if (!worth) continue;
+      line[last] = static_cast<int>(x - tx0);
+      last = x - tx0;
+    }
+    // A window that runs past the map's last column is covered only up to it: the row goes on
+    // from the first uncovered column instead of ending there.
+    line[last] = static_cast<int>(std::min<int64_t>(columns, endX - tx0));
+  }
+}
 
 int TileMapRenderer::GetTileInfo(int kind, int settingIndex, int x, int y, int layer, bool precise) const {
   int id = 0;

@@ -46,9 +46,14 @@ struct TileMapRenderer {
   static uint8_t PriorityOf(uint32_t flags);
 
  private:
+  void LoadImageList();
   void ComputeVisibleRange(bool imageList);
   void DrawPiece(int handle, int x, int y, int w, int h, bool useFloat);
   bool DrawCell(int pass, int c, int r, int mapX, int mapY, int cellIndex, int64_t chipCount);
+  void DrawListCell(int pass, int c, int r, int mapX, int mapY, int cellIndex);
+  void DrawListFrame(int handle, int k, int x, int y);
+  // The window and origin cell the skip table was built for; a new map or a moved origin rebuilds.
+  int skipTableKey_[4] = {-1, -1, -1, -1};
   int piecePixels_ = 0;  // per-frame facts shared by the piece drawing
   double zoomFactor_ = 1.0;
   int scale_ = 1;

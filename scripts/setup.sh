@@ -12,6 +12,7 @@ PACKAGES=(
   libogg-dev libvorbis-dev libopusfile-dev libsndfile1-dev libmpg123-dev libtheora-dev
   libspeexdsp-dev libcurl4-openssl-dev libfluidsynth-dev timgm6mb-soundfont
   xdg-utils
+  xvfb xdotool imagemagick
 )
 
 missing=()

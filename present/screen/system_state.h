@@ -23,6 +23,32 @@
 
 class SaveStream;
 
+// The image list of the image-list tile drawing (sys 121 = 1): entry k serves chip c at k = c + 33
+// and autotile n at k = n. The system-operation command fills the first five vectors, the map
+// drawing adds each entry's first frame size (width x 10000 + height). Vectors may differ in
+// length: a missing value reads as 0 (offsets, size) or 1 (frame count, duration).
+struct TileImageList {
+  std::vector<std::string> names;
+  std::vector<int> offsetX;
+  std::vector<int> offsetY;
+  std::vector<int> frameCounts;
+  std::vector<int> frameDurations;
+  std::vector<int> frameSizes;
+
+  // Entry k := the values, every vector grown to at least k + 1 entries first; counts and
+  // durations below 1 are stored as 1.
+  void Store(size_t k, const std::string& name, int x, int y, int frames, int duration) {
+    if (names.size() <= k) names.resize(k + 1);
+    for (std::vector<int>* v : {&offsetX, &offsetY, &frameCounts, &frameDurations, &frameSizes})
+      if (v->size() <= k) v->resize(k + 1, 0);
+    names[k] = name;
+    offsetX[k] = x;
+    offsetY[k] = y;
+    frameCounts[k] = frames < 1 ? 1 : frames;
+    frameDurations[k] = duration < 1 ? 1 : duration;
+  }
+};
+
 struct SystemState {
   float frameSkipFactor = 1.0f;        // save all (not restored)
   EventInterpreter mainInterpreter;    // gMainInterpreter
@@ -112,7 +138,7 @@ struct SystemState {
   int moveRouteOption = 0;             // sys 50, save 124
   int rubyFontSize = 10;               // sys 23, save 126 (Reset)
   int tileOption = 0;                  // sys 121, save 128
-  std::vector<int> tileWorkLists[6];   // save -; kept by the tile map drawing
+  TileImageList tileImageList;         // save -; kept by the tile map drawing
   int pictureOption = 0;               // sys 123, save 129 (Reset)
   int tileDrawOption = 0;              // sys 122, save 130 (Reset)
   int fontThickness = 5;               // sys 125, save 129 (Reset); 1..10

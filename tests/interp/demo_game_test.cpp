@@ -97,7 +97,9 @@ TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
   for (const Value& v : values) EXPECT_EQ(gVariables.GetNumber(demo::kDemoVariable0 + v.n), v.expected) << v.what;
   EXPECT_EQ(gVariables.GetString(3000000), "AppleMap");
   EXPECT_EQ(gChangeableDatabase.GetInt(1, 2, 0), 3);
-  for (const Game_Event& event : gGameMap.events) EXPECT_EQ(event.pageIndex, 0) << event.id;
+  // The self-erasing automatic event has no page left.
+  for (const Game_Event& event : gGameMap.events)
+    EXPECT_EQ(event.pageIndex, event.id == demo::kAutoEraseId ? -1 : 0) << event.id;
   EXPECT_FALSE(gMainInterpreter.IsRunning());
   EXPECT_EQ(ErrorLog(), "");
 }

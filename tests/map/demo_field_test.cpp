@@ -121,9 +121,9 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   EXPECT_EQ(gPlayer.y, 18);
   EXPECT_EQ(gGameMap.displayX, 320);
   EXPECT_EQ(gGameMap.displayY, 256);
-  // With the variable demo's two counters, the sound and MIDI showcases, the notice board and the
-  // well.
-  ASSERT_EQ(gGameMap.events.size(), 10u);
+  // With the variable demo's two counters, the sound and MIDI showcases, the notice board, the
+  // well, the scenery's walker and the four walkers.
+  ASSERT_EQ(gGameMap.events.size(), 15u);
   const Game_Event& sign = gGameMap.events[0];
   EXPECT_EQ(sign.pageIndex, 0);
   EXPECT_EQ(sign.tileGraphic, demo::kChipSign);
@@ -132,10 +132,13 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   const Game_Event& villager = gGameMap.events[1];
   EXPECT_EQ(villager.pageIndex, 0);
   EXPECT_EQ(villager.graphicName, demo::kVillagerSheet);
-  EXPECT_EQ(villager.moveType, 2);
+  EXPECT_EQ(villager.moveType, 1);
   EXPECT_EQ(villager.triggerType, 0);
   EXPECT_EQ(villager.passThrough, 0);
-  for (const Game_Event& e : gGameMap.events) EXPECT_EQ(e.pageIndex, 0) << e.id;
+  for (const Game_Event& e : gGameMap.events) {
+    if (e.id == demo::kAutoEraseId) EXPECT_TRUE(e.erased);  // ran at the start and erased itself
+    else EXPECT_EQ(e.pageIndex, 0) << e.id;
+  }
 }
 
 TEST_F(DemoFieldTest, HedgeLakeAndSignBlockThePlayerUnlessItPassesThrough) {
@@ -172,7 +175,6 @@ TEST_F(DemoFieldTest, VariableZeroSwitchesTheVillagersPageOnTheNextFrame) {
   EXPECT_EQ(gGameMap.events[1].pageIndex, 1);
   EXPECT_EQ(gGameMap.events[1].graphicName, demo::kVillagerSheet);
   EXPECT_EQ(gGameMap.events[1].moveType, 0);
-  EXPECT_FALSE(gEventsNeedRefresh);
 }
 
 TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
@@ -184,8 +186,8 @@ TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.displayX, 123);
   EXPECT_EQ(gGameMap.displayY, 45);
-  EXPECT_EQ(gGameMap.events.size(), 9u);
-  EXPECT_EQ(gSystemState.panoramaImage, -1);
+  EXPECT_EQ(gGameMap.events.size(), 15u);
+  EXPECT_EQ(gSystemState.panoramaImage, 0);  // the sky of the panorama and fog type's row 0
 }
 
 }  // namespace

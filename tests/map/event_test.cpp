@@ -78,6 +78,31 @@ TEST_F(EventTest, HighestPageWhoseConditionsHoldIsShown) {
   EXPECT_TRUE(lone.commands.empty());
 }
 
+TEST_F(EventTest, RouteOptionBitsSetTheirFields) {
+  // Bits 0..5 set a character field each; 6 and 7 start the event half a tile up or left.
+  struct Case { int bit; uint8_t stepAnime, walkAnime, directionFix, passThrough, alwaysOnTop, halfTileShift; int x, y; };
+  const Case cases[] = {
+      {0, 1, 0, 0, 0, 0, 0, 10, 10}, {1, 0, 1, 0, 0, 0, 0, 10, 10}, {2, 0, 0, 1, 0, 0, 0, 10, 10},
+      {3, 0, 0, 0, 1, 0, 0, 10, 10}, {4, 0, 0, 0, 0, 1, 0, 10, 10}, {5, 0, 0, 0, 0, 0, 1, 10, 10},
+      {6, 0, 0, 0, 0, 0, 0, 10, 9},  {7, 0, 0, 0, 0, 0, 0, 9, 10},
+  };
+  for (const Case& c : cases) {
+    EventPage page = Page(-1, 0);
+    page.moveRoute.bytes[4] = static_cast<uint8_t>(1 << c.bit);
+    const Game_Event e(1, Record({page}));
+    EXPECT_EQ(e.stepAnime, c.stepAnime) << c.bit;
+    EXPECT_EQ(e.walkAnime, c.walkAnime) << c.bit;
+    EXPECT_EQ(e.directionFix, c.directionFix) << c.bit;
+    EXPECT_EQ(e.passThrough, c.passThrough) << c.bit;
+    EXPECT_EQ(e.alwaysOnTop, c.alwaysOnTop) << c.bit;
+    EXPECT_EQ(e.halfTileShift, c.halfTileShift) << c.bit;
+    EXPECT_EQ(e.x, c.x) << c.bit;
+    EXPECT_EQ(e.y, c.y) << c.bit;
+    EXPECT_EQ(e.realX, 2 * c.x * gTileSize) << c.bit;
+    EXPECT_EQ(e.realY, 2 * c.y * gTileSize) << c.bit;
+  }
+}
+
 TEST_F(EventTest, ARefreshDuringAForcedRouteKeepsIt) {
   EventPage first = Page(-1, 0);
   EventPage second = Page(0, 1);
@@ -147,6 +172,60 @@ TEST_F(EventTest, AParallelRunThatChangesItsOwnPageKeepsItsInterpreterUntilItRet
   EXPECT_EQ(e.opacity, 0);
 }
 
+TEST_F(EventTest, AParallelPageThatEndsItsOwnPageAndErasesItselfRunsClean) {
+  // Variable 0 := 1 takes away the page that runs; then the event erases itself, in one run.
+  EventPage parallel = Page(0, 0, 2);
+  EventCommand set;
+  set.args = {121, kVariable0, 1, 0, 0x4 | 0x8};
+  EventCommand erase;
+  erase.args = {173, -1, 0};
+  parallel.commands = {set, erase, MakeEndCommand()};
+  gScreen.gSceneState = 1;
+  gGameMap.mapData.events = {Record({parallel})};  // the erase finds its event by the map's records
+  gGameMap.events.emplace_back(1, gGameMap.mapData.events[0]);
+  gGameMap.Update();
+  Game_Event& e = gGameMap.events.back();
+  EXPECT_EQ(gVariables.GetNumber(kVariable0), 1);
+  EXPECT_EQ(e.pageIndex, 0);  // the page and its interpreter outlive the run
+  EXPECT_EQ(e.interpreters.size(), 1u);
+  EXPECT_EQ(e.opacity, 0);
+  gGameMap.Update();
+  EXPECT_EQ(e.pageIndex, -1);
+  EXPECT_TRUE(e.interpreters.empty());
+  EXPECT_TRUE(e.erased);
+  EXPECT_EQ(e.opacity, 0);
+  gVariables.SetNumber(kVariable0, 0);
+  gGameMap.RefreshEvents();
+  EXPECT_EQ(e.pageIndex, -1);  // erased for good
+}
+
+TEST_F(EventTest, AParallelRunSurvivesCopiesOfTheMapAndMovesOfItsEvent) {
+  // Waits, then counts: the wait spans the copies, the count shows the run went on.
+  EventPage parallel = Page(-1, 0, 2);
+  EventCommand wait;
+  wait.args = {180, 2};
+  EventCommand add;
+  add.args = {121, kVariable0, 1, 0, 0x100 | 0x4 | 0x8};
+  parallel.commands = {wait, add, MakeEndCommand()};
+  gScreen.gSceneState = 1;
+  gGameMap.events.emplace_back(1, Record({parallel}));
+  gGameMap.Update();
+  {
+    // A save image taken mid-run and loaded back; the image and the map it came from are gone.
+    GameMap image = gGameMap;
+    gGameMap = GameMap();
+    gGameMap = image;
+  }
+  // More events: the list grows and moves the running one.
+  for (int id = 2; id < 40; ++id) gGameMap.events.emplace_back(1, Record({Page(-1, 0)}));
+  const Game_Event& e = gGameMap.events.front();
+  ASSERT_EQ(e.interpreters.size(), 1u);
+  EXPECT_EQ(e.interpreters[0].commands, &e.commands);
+  for (int i = 0; i < 3; ++i) gGameMap.Update();
+  EXPECT_EQ(gVariables.GetNumber(kVariable0), 1);
+  EXPECT_EQ(e.interpreters[0].commands, &e.commands);
+}
+
 TEST_F(EventTest, EraseFadesThenRemovesThePage) {
   Game_Event e(1, Record({Page(-1, 0)}));
   e.StartErase(30);
@@ -211,7 +290,7 @@ TEST_F(EventTest, TransferCentresAndFollowersCatchUp) {
     EXPECT_EQ(gPlayer.followers[i].realY, gPlayer.realY);
     EXPECT_EQ(gPlayer.followers[i].passThrough, 1);
   }
-  EXPECT_EQ(gPlayer.stepHistory, std::vector<int>(100, 0));
+  EXPECT_EQ(gPlayer.stepHistory, std::deque<int>(100, 0));
   gPlayer.MoveDown(false);
   EXPECT_EQ(gPlayer.stepHistory.front(), 2);
   gPlayer.followersMoveTogether = 1;

@@ -7,6 +7,7 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "platform/dx_system.h"
+#include "present/sound/sound_manager.h"
 #include "tests/map/map_test_support.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
@@ -108,6 +109,41 @@ TEST_F(GameMapTest, PanoramaFromTheMapSettings) {
   gSystemDatabase.SetInt(0, 2, 4, -2);
   gGameMap.Setup(2);
   EXPECT_EQ(gSystemState.panoramaImage, 9);
+}
+
+TEST_F(GameMapTest, MapMusicLevelIsRestartedFromTheRecordedVolume) {
+  // -2 keeps the music that plays; the level is still restarted from the recorded volume,
+  // corrected by system variables 100 and 101, complete at the next fade update.
+  SoundManager& sm = gSoundManager;
+  gSystemDatabase.SetInt(0, 3, 1, -2);
+  gSystemDatabase.SetInt(0, 3, 2, -2);
+  gGameMap.mapId = 3;
+  gScreen.bgmSetting = 80;
+  gScreen.bgsSetting = 60;
+  gSystemState.bgmVolume = 50;
+  gSystemState.bgsVolume = 25;
+  sm.bgmLevel = 30;
+  sm.bgsLevel = 70;
+  gGameMap.PlayMapSound();
+  EXPECT_EQ(sm.bgmFadeInFrom, 30);
+  EXPECT_EQ(sm.bgmLevel, 40);
+  EXPECT_EQ(sm.bgmFadeLength, 1);
+  EXPECT_EQ(sm.bgmFadeLeft, 0);
+  EXPECT_EQ(gSystemState.bgmFileValues[0], 80);
+  EXPECT_EQ(gScreen.bgmSetting, 80);
+  EXPECT_EQ(sm.bgsFadeInFrom, 70);
+  EXPECT_EQ(sm.bgsLevel, 15);
+  EXPECT_EQ(sm.bgsFadeLength, 1);
+  EXPECT_EQ(sm.bgsFadeLeft, 0);
+  EXPECT_EQ(gSystemState.bgsFileValues[0], 60);
+  // A huge recorded volume saturates instead of overflowing.
+  gScreen.bgmSetting = 2000000000;
+  gSystemState.bgmVolume = 100000;
+  gGameMap.PlayMapSound();
+  EXPECT_EQ(sm.bgmLevel, INT32_MAX);
+  sm.bgmLevel = sm.bgsLevel = 100;
+  sm.bgmFadeLeft = sm.bgmFadeLength = sm.bgsFadeLeft = sm.bgsFadeLength = -1;
+  sm.bgmFadeInFrom = sm.bgsFadeInFrom = 0;
 }
 
 TEST_F(GameMapTest, SetupTakesTheTileSetAndBuildsEventsAndSlots) {

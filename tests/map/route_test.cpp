@@ -177,18 +177,49 @@ TEST_F(RouteTest, ActionButtonStartsTheEventInFrontAndAcrossACounter) {
   }
 }
 
-TEST_F(RouteTest, FollowerListsStayBounded) {
-  gSystemState.followerSpacing = 1;
-  gPlayer.SyncFollowers();
-  gPlayer.followersMoveTogether = 1;
-  for (int i = 0; i < 10000; ++i) {
-    RecordPlayerShift(1, 0);
-    gPlayer.RecordStep(6);
-    gPlayer.stepHistory.insert(gPlayer.stepHistory.begin(), 6);
-    gPlayer.UpdateFollowers();
+TEST_F(RouteTest, RestPatternOneOnAThreePatternSheet) {
+  // Code 51 sets the rest pattern; data from version 306 on shows it at once, older data only
+  // when the animation next returns to rest. A step later the character rests on it again.
+  gBasicData.settings[7] = 3;
+  struct Case { int version; int shownAtOnce; };
+  const Case cases[] = {{306, 1}, {305, 2}};
+  for (const Case& c : cases) {
+    if (gBasicData.values.size() < 16) gBasicData.values.resize(16, 0);
+    gBasicData.values[15] = static_cast<int16_t>(c.version);
+    gGameMap.events.clear();
+    Game_Event& e = AddEvent(1, 4, 4, true);
+    e.pattern = e.restPattern = 2;
+    ForceMoveRoute(e, Route({Cmd(51)}));
+    EXPECT_EQ(e.restPattern, 1) << c.version;
+    EXPECT_EQ(e.pattern, c.shownAtOnce) << c.version;
+    for (int i = 0; i < 30; ++i) e.UpdateMovement();
+    EXPECT_EQ(e.pattern, 1) << c.version;
+    ForceMoveRoute(e, Route({Cmd(0)}));
+    WalkUntilRest(e);
+    for (int i = 0; i < 30; ++i) e.UpdateMovement();
+    EXPECT_EQ(e.pattern, 1) << c.version;
   }
-  EXPECT_LE(gPlayer.followerTrackX.size(), 18u);
-  EXPECT_LE(gPlayer.stepHistory.size(), 100u);
+}
+
+TEST_F(RouteTest, FollowerListsStayBounded) {
+  // Two steps recorded between follower updates (an input step and a route step) and a slide
+  // every frame, with and without the together flag: nothing beyond what is read is kept.
+  struct Case { int spacing; uint8_t together; size_t history, track; };
+  const Case cases[] = {{1, 1, 100, 18}, {1, 0, 100, 18}, {5, 0, 100, 90}, {40, 1, 201, 720}};
+  for (const Case& c : cases) {
+    gSystemState.followerSpacing = static_cast<int16_t>(c.spacing);
+    gPlayer.SyncFollowers();
+    gPlayer.followersMoveTogether = c.together;
+    for (int i = 0; i < 10000; ++i) {
+      RecordPlayerShift(1, 0);
+      gPlayer.RecordStep(6);
+      gPlayer.stepHistory.push_front(6);
+      gPlayer.UpdateFollowers();
+    }
+    EXPECT_EQ(gPlayer.followerTrackX.size(), c.track) << c.spacing << " " << int(c.together);
+    EXPECT_EQ(gPlayer.followerTrackY.size(), c.track) << c.spacing << " " << int(c.together);
+    EXPECT_LE(gPlayer.stepHistory.size(), c.history) << c.spacing << " " << int(c.together);
+  }
 }
 
 TEST_F(RouteTest, FollowersRepeatEarlierSteps) {

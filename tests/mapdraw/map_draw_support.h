@@ -18,18 +18,13 @@
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
 #include "present/screen/system_state.h"
+#include "tests/support/demo_colours.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/media_writer.h"
 
 namespace mapdraw {
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& out, const Rgb& p) {
-  return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
+using testsupport::Rgb;
 
 // Base chip c is (c, 100, 200); autotile piece k (zero-based, row-major over half tiles) of the
 // autotile image with tag t is (4k, t, 150).
@@ -125,6 +120,19 @@ class MapDrawTest : public ::testing::Test {
     platform::SurfaceView s = platform::BackBuffer();
     uint32_t c = s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.stride) + static_cast<size_t>(x)];
     return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)};
+  }
+  // One frame of the three passes as the map view makes them, pass 1 for map rows -2 .. 11.
+  static void DrawFrame(TileMapRenderer& r) {
+    gVisibleTileRange.firstColumn = -99999;
+    r.DrawLayers(0, -1);
+    for (int row = -2; row < 12; ++row) r.DrawLayers(1, row);
+    r.DrawLayers(2, -1);
+  }
+  static bool ScreenIsBlack() {
+    for (int y = 0; y < kHeight; y += 4)
+      for (int x = 0; x < kWidth; x += 4)
+        if (!(Pixel(x, y) == Rgb{0, 0, 0})) return false;
+    return true;
   }
   static void ClearScreen() {
     DxSetBlendMode(0, 255);

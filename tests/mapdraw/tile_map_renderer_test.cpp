@@ -19,18 +19,6 @@ class TileDrawTest : public MapDrawTest {
     autotiles[kAutotile20 - 2] = "A20.png";
     MakeMap(6, 5, "Base.png", autotiles, loopX, loopY);
   }
-  void DrawFrame(TileMapRenderer& r) {
-    gVisibleTileRange.firstColumn = -99999;
-    r.DrawLayers(0, -1);
-    for (int row = -2; row < 8; ++row) r.DrawLayers(1, row);
-    r.DrawLayers(2, -1);
-  }
-  static bool ScreenIsBlack() {
-    for (int y = 0; y < kHeight; y += 4)
-      for (int x = 0; x < kWidth; x += 4)
-        if (!(Pixel(x, y) == Rgb{0, 0, 0})) return false;
-    return true;
-  }
 };
 
 // Piece of autotile quarter q (0 UL, 1 UR, 2 LL, 3 LR) with pattern d in frame f of an image F

@@ -321,7 +321,7 @@ Database SystemDatabase() {
                                       {255, 80, 255},  {80, 255, 255}, {160, 160, 160}, {255, 160, 60}, {180, 120, 255},
                                       {255, 255, 255}, {40, 40, 40},   {0, 0, 0},       {255, 230, 160}};  // 13: ruby
   for (int i = 0; i < 14; ++i) SetEntry(db, i, "Colour " + std::to_string(i), {}, {kColours[i][0], kColours[i][1], kColours[i][2]});
-  AddType(db, "Fog", {{"File", kText}}, 1);
+  AddSceneryTypes(db);
   AddSysvarRows(db);
   // 14..23: the sizes of the ten variable sets (normal variables first).
   for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 100 : 20);
@@ -504,7 +504,7 @@ MapData FieldMap() {
 
   EventPage villagerFirst = Page(kActionButton, {Message("Good morning!"), Comment("Greeting: common event 0"), Wait(10)});
   villagerFirst.graphicFile = kVillagerSheet;
-  villagerFirst.moveRoute.bytes[0] = 2;  // walks at random
+  MakeDemoVillagerWalk(villagerFirst);
   EventPage villagerLater = Page(kActionButton, {Message("Nice to see you again.")});
   villagerLater.graphicFile = kVillagerSheet;
   villagerLater.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==
@@ -527,6 +527,8 @@ MapData FieldMap() {
   map.events.push_back(MidiShowcaseEvent(5, 2, 1));
   map.events.push_back(NoticeBoardEvent(kNoticeBoardId, kNoticeBoardX, kNoticeBoardY));
   map.events.push_back(WellEvent(map.events));
+  AddScenery(map);
+  AddDemoWalkers(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
@@ -548,6 +550,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddSoundFiles(files);
   AddMidiFiles(files);
   AddSysvarFiles(files);
+  AddSceneryFiles(files);
   return files;
 }
 

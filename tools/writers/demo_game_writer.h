@@ -123,6 +123,31 @@ constexpr int kDemoParallelCounter = 51;  // counted to 10 by the parallel page,
 void AddDemoInterpreterCommonEvents(std::vector<CommonEvent>& events);
 void AddDemoInterpreterMapEvents(std::vector<MapEventRecord>& events);
 
+// The walkers of demo_walkers.cpp, in the field's north-east (tiles). The villager walks three
+// tiles right from its start, waits and walks back, again and again; a wanderer walks at random
+// inside a pen of rocks; stepping on the stone counts in its self variable 0 and pushes the
+// player a tile up; a parallel page counts frames in its self variable 0; an automatic event
+// sets its variable and erases itself.
+namespace demo {
+constexpr int kVillagerX = 18, kVillagerY = 12;
+constexpr int kVillagerSpeed = 4;
+constexpr int kVillagerFrequency = 0;  // the next route command right on arrival
+constexpr int kVillagerWaitFrames = 30;
+constexpr int kVillagerRouteTiles = 3;
+constexpr int kPenLeft = 23, kPenTop = 2, kPenRight = 28, kPenBottom = 6;
+constexpr int kWandererId = 31, kWandererX = 25, kWandererY = 4;
+constexpr int kStoneId = 32, kStoneX = 21, kStoneY = 7;
+constexpr int kFrameCounterId = 33, kFrameCounterX = 20, kFrameCounterY = 2;
+constexpr int kAutoEraseId = 34, kAutoEraseX = 20, kAutoEraseY = 4;
+constexpr int32_t kThisEventSelf0 = 1100000;
+// Self variable s of event e of the current map, as read from outside the event.
+constexpr int32_t MapEventSelf(int e, int s) { return 1000000 + 10 * e + s; }
+constexpr int32_t kAutoEraseDoneVariable = kDemoVariable0 + 90;  // normal variable 90
+}  // namespace demo
+// The villager's first page walks its route and sets normal variable 0 to 1 when talked to.
+void MakeDemoVillagerWalk(EventPage& firstPage);
+void AddDemoWalkers(MapData& map);
+
 struct MapData;
 // The pictures' image files, and the automatic page's event for the start map (not yet appended:
 // picture 1 covers the screen centre that the map's and the screen's demo tests sample).
@@ -166,6 +191,27 @@ constexpr int kWellFreezeFrames = 40;
 MapEventRecord WellEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
 void AddDemoWellImage(std::vector<ArchiveInputFile>& files);
+// The scenery (demo_scenery.cpp): a sky panorama behind the north-east rim of the field, a pond
+// in the start view, tree tops over the villager's route, tall grass on it, and a walker with a standing column in its
+// sheet ("T.png") pacing under the southern trees.
+namespace demo {
+inline constexpr const char* kSkyPanorama = "Picture/demo_sky.png";
+inline constexpr const char* kWalkerSheet = "CharaChip/demo_walkerT.png";
+constexpr int kSkyFirstColumn = 28;  // rows 0 and 1 from this column east show the sky
+constexpr int kSkyRows = 2;
+constexpr int kPondX = 16, kPondY = 2;  // a 2 x 2 pond, top-left cell
+constexpr int kCanopyY = 11;         // tree tops over the villager's route (row 12), columns 20, 21
+constexpr int kCanopyFirstX = 20;
+constexpr int kRouteGrassFirstX = 19;  // tall grass on the route, columns 19 and 20
+constexpr int kWalkerEventId = 30;
+constexpr int kWalkerX = 21, kWalkerY = 27;  // paces three tiles east and back under the trees
+constexpr uint32_t kWalkerBody = 0xFFD2A028u;
+// Adds type 13 (panorama and fog images: file, x speed, y speed, parallax) with the sky in row 0,
+// and names it as the field map's panorama.
+void AddSceneryTypes(Database& db);
+void AddSceneryFiles(std::vector<ArchiveInputFile>& files);
+void AddScenery(MapData& field);
+}  // namespace demo
 
 // The demo's "Game.dat" content.
 BasicDataFile DemoBasicData();

@@ -26,17 +26,18 @@ RgbaImage MistImage() {
 }  // namespace
 
 void AddSysvarRows(Database& db) {
-  // The fog type with the fields the fog reads (file, x and y speed, parallax divisor); row 0
-  // stays empty and the mist follows it.
-  Database scratch;
-  AddDatabaseType(scratch, db.definitions[13].name, {2, 1, 1, 1}, kMistFogRow + 1);
-  DatabaseType& fog = scratch.types.back();
-  TypeDefinition& definition = scratch.definitions.back();
-  definition.fieldNames = {"File", "X speed", "Y speed", "Parallax"};
+  // The mist is a row of the panorama and fog type (file, x and y speed, parallax divisor) that
+  // the scenery starts; rows between stay empty.
+  DatabaseType& fog = db.types[13];
+  TypeDefinition& definition = db.definitions[13];
+  DataEntry empty = fog.entries[0];
+  for (int32_t& v : empty.ints) v = 0;
+  for (std::string& t : empty.texts) t.clear();
+  while (fog.entries.size() <= static_cast<size_t>(kMistFogRow)) fog.entries.push_back(empty);
+  if (definition.dataNames.size() < fog.entries.size()) definition.dataNames.resize(fog.entries.size());
+  fog.entries[static_cast<size_t>(kMistFogRow)] = empty;
   fog.entries[static_cast<size_t>(kMistFogRow)].texts[0] = kMistImage;
   definition.dataNames[static_cast<size_t>(kMistFogRow)] = "Mist";
-  db.types[13] = fog;
-  db.definitions[13] = definition;
 }
 
 MapEventRecord NoticeBoardEvent(int id, int x, int y) {
