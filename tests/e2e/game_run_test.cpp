@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "data/archive_key_texts.h"
+#include "tests/e2e/demo_map_edit.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/common_event_writer.h"
@@ -215,6 +216,7 @@ TEST_F(GameRun, EndlessAutoStartReachesTheGuardAndEndsOnTerminate) {
   for (ArchiveInputFile& f : files)
     if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile({endless});
   WriteFiles("Data", files);
+  ASSERT_TRUE(e2etest::DropDemoMapEvents(root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent}));
   RunResult r = Run({}, 2500);
   EXPECT_FALSE(r.signalled) << r.stderrText;
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

@@ -15,6 +15,7 @@
 #include "interp/variable_store.h"
 #include "platform/dx_system.h"
 #include "tests/map/map_test_support.h"
+#include "tests/support/demo_session.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/basic_data_writer.h"
@@ -79,6 +80,8 @@ class DemoFieldTest : public MapTest {
     gFirstFade = true;
     LoadDatabases(false);
     RunTitleProcessing();
+    // The walking checks want the player free: the run-once automatic pages count as done.
+    testsupport::SkipDemoStartEvents();
     // The scene member was built before the databases were loaded: its windows' reads found
     // nothing, which the first command run would report.
     gDbReadPastEnd = 0;
@@ -121,7 +124,7 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   EXPECT_EQ(gPlayer.y, 18);
   EXPECT_EQ(gGameMap.displayX, 320);
   EXPECT_EQ(gGameMap.displayY, 256);
-  ASSERT_EQ(gGameMap.events.size(), 8u);  // with the variable demo's two counters and the sound and MIDI showcases
+  ASSERT_EQ(gGameMap.events.size(), 9u);  // with the variable demo's two counters, the pictures and the showcases
   const Game_Event& sign = gGameMap.events[0];
   EXPECT_EQ(sign.pageIndex, 0);
   EXPECT_EQ(sign.tileGraphic, demo::kChipSign);
@@ -133,7 +136,11 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   EXPECT_EQ(villager.moveType, 2);
   EXPECT_EQ(villager.triggerType, 0);
   EXPECT_EQ(villager.passThrough, 0);
-  for (const Game_Event& e : gGameMap.events) EXPECT_EQ(e.pageIndex, 0) << e.id;
+  for (const Game_Event& e : gGameMap.events) {
+    // The run-once automatic pages were marked done: they show their last page.
+    const bool ranOnce = e.id == 4 || e.id == 5 || e.id == demo::kPicturesEventId;
+    EXPECT_EQ(e.pageIndex, ranOnce ? static_cast<int>(e.record.pages.size()) - 1 : 0) << e.id;
+  }
 }
 
 TEST_F(DemoFieldTest, HedgeLakeAndSignBlockThePlayerUnlessItPassesThrough) {
@@ -182,7 +189,7 @@ TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.displayX, 123);
   EXPECT_EQ(gGameMap.displayY, 45);
-  EXPECT_EQ(gGameMap.events.size(), 8u);
+  EXPECT_EQ(gGameMap.events.size(), 9u);
   EXPECT_EQ(gSystemState.panoramaImage, -1);
 }
 

@@ -22,6 +22,7 @@
 #include "present/text/message_window.h"
 #include "tests/map/map_test_support.h"
 #include "tests/support/headless_window.h"
+#include "tests/support/demo_session.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/demo_game_writer.h"
@@ -85,8 +86,9 @@ class DemoSignTest : public maptest::MapTest {
     gFirstFade = true;
     LoadDatabases(false);
     RunTitleProcessing();
-    // The demo greets the player at the start; these checks want the map without a message.
-    gVariables.SetNumber(15000000 + gCommonEventIdsByName.at("Start-up") * 100 + 99, 1);
+    // The demo greets the player and runs its showcases at the start; these checks want the map
+    // without a message or a picture.
+    testsupport::SkipDemoStartEvents();
     scene.Init();
     gPacingClock = &clock;
     gMeasuredFps = 0;

@@ -532,6 +532,7 @@ MapData FieldMap() {
   AddDemoInterpreterMapEvents(map.events);
   map.events.push_back(SoundShowcaseEvent(4, 1, 1));
   map.events.push_back(MidiShowcaseEvent(5, 2, 1));
+  AddDemoPictureEvent(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
