@@ -62,7 +62,8 @@ class SoundEndToEnd : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string errPath = (root / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -176,7 +177,7 @@ TEST_F(SoundEndToEnd, TheShowcasesPlayTheThemeTheEffectsAndTheSongInOrder) {
   EXPECT_GE(t.seam - t.intro, 18) << "about a second of the intro";
   EXPECT_LE(t.seam - t.intro, 22);
   ASSERT_GE(t.effect, 0) << "the cursor effect was not heard over the body";
-  for (int w = t.intro; w <= t.effect; ++w) {
+  for (int w = t.intro + 1; w <= t.effect; ++w) {  // the first window may hold the theme's start
     ASSERT_GT(level(w, 600) + level(w, 750), 0.12) << "window " << w;  // a seam window holds both
     ASSERT_LT(level(w, 300), 0.02) << "the tail behind the loop end is never heard, window " << w;
   }
@@ -190,19 +191,53 @@ TEST_F(SoundEndToEnd, TheShowcasesPlayTheThemeTheEffectsAndTheSongInOrder) {
     EXPECT_LT(level(w, 600), kQuiet) << "no theme after its fade, window " << w;
     EXPECT_LT(level(w, 750), kQuiet) << "no theme after its fade, window " << w;
   }
-  // The song's first notes: C5 (0 to 460 ms), then E5 (500 to 960 ms).
-  for (int w = t.midi + 1; w <= t.midi + 6; ++w) {
-    EXPECT_GT(level(w, 523.25), kSong) << "C5 in window " << w;
-    EXPECT_GT(level(w, 523.25), level(w, 659.26)) << "C5 in window " << w;
-  }
-  for (int w = t.midi + 11; w <= t.midi + 14; ++w) {
-    EXPECT_GT(level(w, 659.26), kSong) << "E5 in window " << w;
-    EXPECT_GT(level(w, 659.26), level(w, 523.25)) << "E5 in window " << w;
-  }
+  // The song's first notes: C5 (0 to 460 ms), then E5 (500 to 960 ms), each louder than the other
+  // while it sounds (means over windows, as a piano note decays).
+  auto mean = [&](int from, int to, double tone) {
+    double sum = 0;
+    for (int w = from; w <= to; ++w) sum += level(w, tone);
+    return sum / (to - from + 1);
+  };
+  EXPECT_GT(mean(t.midi + 1, t.midi + 6, 523.25), 0.6 * kSong) << "C5";
+  EXPECT_GT(mean(t.midi + 1, t.midi + 6, 523.25), 1.5 * mean(t.midi + 1, t.midi + 6, 659.26)) << "C5";
+  EXPECT_GT(mean(t.midi + 11, t.midi + 15, 659.26), 0.6 * kSong) << "E5";
+  EXPECT_GT(mean(t.midi + 11, t.midi + 15, 659.26), 1.5 * mean(t.midi + 11, t.midi + 15, 523.25)) << "E5";
   ASSERT_GE(t.waveAgain, 0) << "the showcase's switch to the wave theme was not heard";
   ASSERT_GE(t.midiAgain, 0) << "the MIDI row was not heard";
   ASSERT_GE(t.silence, 0) << "the song did not fade out";
   EXPECT_LE(t.silence - t.midiAgain, 3 * kSecond);
+}
+
+// Without a soundfont the start-up says so and the demo plays on without MIDI: the sound
+// showcase as before, then the MIDI showcase's switch to the wave theme, with no note between.
+TEST_F(SoundEndToEnd, WithoutASoundfontTheShowcasesPlayOnWithoutMidi) {
+  const std::string missing = "GRUX_SOUNDFONT=" + (root / "missing.sf2").string();
+  ::putenv(const_cast<char*>(missing.c_str()));
+  Timeline t;
+  auto follow = [&](const Windows& level) {
+    t = Timeline();
+    t.intro = level.Find(0, [&](int w) { return level(w, 600) > kTheme; });
+    t.effect = level.Find(t.intro, [&](int w) { return level(w, 880) > 0.08; });
+    t.fadeEnd = level.Find(t.effect, [&](int w) { return level(w, 600) < kQuiet && level(w, 750) < kQuiet; });
+    t.waveAgain = level.Find(t.fadeEnd, [&](int w) { return level(w, 600) > kTheme; });
+    return t.waveAgain < level.count;
+  };
+  int exitCode = Run([&] {
+    std::vector<float> heard = Heard();
+    return follow(Windows(heard));
+  }, 30000);
+  ::unsetenv("GRUX_SOUNDFONT");
+  EXPECT_EQ(exitCode, 0);
+  std::ifstream err(root / "stderr.txt", std::ios::binary);
+  std::string stderrText((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_NE(stderrText.find("Starting without MIDI playback."), std::string::npos) << stderrText;
+  std::vector<float> heard = Heard();
+  Windows level(heard);
+  ASSERT_TRUE(follow(level)) << "intro " << t.intro << ", effect " << t.effect << ", fade end " << t.fadeEnd
+                             << " of " << level.count << " windows";
+  // The window before the theme's return may hold its start.
+  for (int w = t.fadeEnd; w + 1 < t.waveAgain; ++w)
+    for (double f : kNotes) EXPECT_LT(level(w, f), kSong) << f << " Hz in window " << w;
 }
 
 TEST_F(SoundEndToEnd, AMissingMusicFileIsReportedInTheErrorLog) {
