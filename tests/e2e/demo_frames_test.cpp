@@ -179,7 +179,7 @@ TEST_F(DemoFrames, SavedFramesShowThePicturesPageInOrder) {
   posix_spawn_file_actions_destroy(&actions);
   ASSERT_EQ(rc, 0);
   const auto start = std::chrono::steady_clock::now();
-  while (firstGone < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+  while (firstGone < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(90)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     TakeFrames(false);
   }

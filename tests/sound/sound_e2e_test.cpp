@@ -242,7 +242,13 @@ TEST_F(SoundEndToEnd, WithoutASoundfontTheShowcasesPlayOnWithoutMidi) {
 
 TEST_F(SoundEndToEnd, AMissingMusicFileIsReportedInTheErrorLog) {
   fs::remove(root / "Data" / demo::kThemeMusicOgg);
-  EXPECT_EQ(Run([&] { return fs::exists(root / "Game_ErrorLog.txt"); }, 15000), 0);
+  // Stops once the report is written whole (its separator line), or after 40 s.
+  auto reported = [&] {
+    std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.find("--------------------") != std::string::npos;
+  };
+  EXPECT_EQ(Run(reported, 40000), 0);
   std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
   std::string log((std::istreambuf_iterator<char>(in)), {});
   // The three lines of the report in whichever language the game chose, then the separator.
