@@ -1,5 +1,6 @@
 // Runs the built Game headless on generated game folders and checks what it leaves behind.
 #include "tests/e2e/game_run_fixture.h"
+#include "tests/e2e/demo_map_edit.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ TEST_F(GameRun, EndlessAutoStartReachesTheGuardAndEndsOnTerminate) {
   for (ArchiveInputFile& f : files)
     if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile({endless});
   WriteFiles("Data", files);
+  ASSERT_TRUE(e2etest::DropDemoMapEvents(root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent}));
   RunResult r = Run({}, 2500);
   EXPECT_FALSE(r.signalled) << r.stderrText;
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

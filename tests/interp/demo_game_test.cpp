@@ -68,6 +68,8 @@ class DemoGameTest : public ::testing::Test {
 };
 
 TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
+  // The sound, MIDI and picture showcases run first and for seconds: they count as done here.
+  for (int32_t id : demo::kAutoPageDoneVariables) gVariables.SetNumber(id, 1);
   // The start-up greets the player with a message: the confirm key, pressed every other frame,
   // closes it.
   for (int frame = 0; frame < 40 && gScreen.gSceneState == 1; ++frame) {
@@ -97,9 +99,12 @@ TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
   for (const Value& v : values) EXPECT_EQ(gVariables.GetNumber(demo::kDemoVariable0 + v.n), v.expected) << v.what;
   EXPECT_EQ(gVariables.GetString(3000000), "AppleMap");
   EXPECT_EQ(gChangeableDatabase.GetInt(1, 2, 0), 3);
-  // The self-erasing automatic event has no page left.
-  for (const Game_Event& event : gGameMap.events)
-    EXPECT_EQ(event.pageIndex, event.id == demo::kAutoEraseId ? -1 : 0) << event.id;
+  // The run-once automatic pages show their last page; the self-erasing automatic event has none.
+  for (const Game_Event& event : gGameMap.events) {
+    const bool ranOnce = event.id == 4 || event.id == 5 || event.id == demo::kPicturesEventId;
+    const int expected = event.id == demo::kAutoEraseId ? -1 : ranOnce ? static_cast<int>(event.record.pages.size()) - 1 : 0;
+    EXPECT_EQ(event.pageIndex, expected) << event.id;
+  }
   EXPECT_FALSE(gMainInterpreter.IsRunning());
   EXPECT_EQ(ErrorLog(), "");
 }

@@ -15,6 +15,7 @@
 #include "interp/variable_store.h"
 #include "platform/dx_system.h"
 #include "tests/map/map_test_support.h"
+#include "tests/support/demo_session.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/basic_data_writer.h"
@@ -79,6 +80,8 @@ class DemoFieldTest : public MapTest {
     gFirstFade = true;
     LoadDatabases(false);
     RunTitleProcessing();
+    // The walking checks want the player free: the run-once automatic pages count as done.
+    testsupport::SkipDemoStartEvents();
     // The scene member was built before the databases were loaded: its windows' reads found
     // nothing, which the first command run would report.
     gDbReadPastEnd = 0;
@@ -121,9 +124,9 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   EXPECT_EQ(gPlayer.y, 18);
   EXPECT_EQ(gGameMap.displayX, 320);
   EXPECT_EQ(gGameMap.displayY, 256);
-  // With the variable demo's two counters, the sound and MIDI showcases, the notice board, the
-  // well, the scenery's walker and the four walkers.
-  ASSERT_EQ(gGameMap.events.size(), 15u);
+  // With the variable demo's two counters, the sound and MIDI showcases, the pictures page, the
+  // notice board, the well, the scenery's walker and the four walkers.
+  ASSERT_EQ(gGameMap.events.size(), 16u);
   const Game_Event& sign = gGameMap.events[0];
   EXPECT_EQ(sign.pageIndex, 0);
   EXPECT_EQ(sign.tileGraphic, demo::kChipSign);
@@ -136,8 +139,10 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   EXPECT_EQ(villager.triggerType, 0);
   EXPECT_EQ(villager.passThrough, 0);
   for (const Game_Event& e : gGameMap.events) {
+    // The run-once automatic pages were marked done: they show their last page.
+    const bool ranOnce = e.id == 4 || e.id == 5 || e.id == demo::kPicturesEventId;
     if (e.id == demo::kAutoEraseId) EXPECT_TRUE(e.erased);  // ran at the start and erased itself
-    else EXPECT_EQ(e.pageIndex, 0) << e.id;
+    else EXPECT_EQ(e.pageIndex, ranOnce ? static_cast<int>(e.record.pages.size()) - 1 : 0) << e.id;
   }
 }
 
@@ -186,7 +191,7 @@ TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.displayX, 123);
   EXPECT_EQ(gGameMap.displayY, 45);
-  EXPECT_EQ(gGameMap.events.size(), 15u);
+  EXPECT_EQ(gGameMap.events.size(), 16u);
   EXPECT_EQ(gSystemState.panoramaImage, 0);  // the sky of the panorama and fog type's row 0
 }
 

@@ -4,6 +4,8 @@
 #include "data/event_command.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
+#include "interp/variable_store.h"
+#include "present/text/message_parser.h"
 #include "tests/picture/picture_test_support.h"
 
 namespace {
@@ -97,6 +99,31 @@ TEST_F(PictureCommandTest, RunsThroughTheInterpreter) {
   EXPECT_EQ(Numbers(), (std::vector<int>{5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(Find(5)->y, 8);
   EXPECT_EQ(Find(5)->colorR, 0) << "the tone word is taken as written, not read as a variable id";
+}
+
+// A name held by a string variable may carry parsed codes: they go back to escapes (and, for
+// image files, line breaks to "\\n") before the name reaches the pictures.
+TEST_F(PictureCommandTest, NamesFromStringVariablesLoseTheirCodes) {
+  VariableStore saved = gVariables;
+  WriteSolidPng("a/nb.png", 8, 8, 0xFFFFFFFFu);  // where "a\\nb.png" leads: the backslash separates folders
+  gVariables.stringVariables = {ParseMessageCodes(MessageParseArgs{}, "\\f[30]a.png"), "a\nb.png",
+                                ParseMessageCodes(MessageParseArgs{}, "<SQUARE>\\i[2]")};
+  std::vector<EventCommand> list = {
+      PictureCommand({1 << 4, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 3000000, 0x646464, 0}),
+      PictureCommand({1 << 4, 2, 0, 1, 1, 1, 255, 0, 0, 100, 0, 3000001, 0x646464, 0}),
+      PictureCommand({4 << 4, 3, 0, 10, 10, 1, 255, 0, 0, 100, 0, 3000002, 0x646464, 0}),
+      MakeEndCommand()};
+  EventInterpreter interpreter;
+  interpreter.Start(&list, -1, -1);
+  interpreter.ExecuteCommands();
+  ASSERT_NE(Find(1), nullptr);
+  EXPECT_EQ(Find(1)->fileName, "a.png");
+  EXPECT_NE(Find(1)->graph, 0) << "the size code is dropped, so the file is found";
+  ASSERT_NE(Find(2), nullptr);
+  EXPECT_EQ(Find(2)->fileName, "a\\nb.png") << "a line break is written as the two characters";
+  ASSERT_NE(Find(3), nullptr);
+  EXPECT_EQ(Find(3)->fileName, "<SQUARE>");
+  gVariables = saved;
 }
 
 TEST_F(PictureCommandTest, WatchLineLayout) {

@@ -16,6 +16,7 @@
 #include "tests/screen/screen_test_support.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/map_writer.h"
+#include "tests/support/demo_session.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -52,8 +53,9 @@ class FrameBody : public ScreenRecordTest {
     gFirstFade = true;
     LoadDatabases(false);
     RunTitleProcessing();
-    // The demo greets the player at the start; these checks want the map without a message.
-    gVariables.SetNumber(15000000 + gCommonEventIdsByName.at("Start-up") * 100 + 99, 1);
+    // The demo greets the player and runs its showcases at the start; these checks want the map
+    // without a message or a picture.
+    testsupport::SkipDemoStartEvents();
     scene.Init();
     scene.mapView.Rebuild();
     scene.pacer.drawFlag = true;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "dict/message_dictionary.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kOutRate = 48000;
 constexpr int kWindow = kOutRate / 20;  // 50 ms
+constexpr int kSecond = 20;             // windows
 
 class SoundEndToEnd : public ::testing::Test {
  protected:
@@ -43,8 +45,9 @@ class SoundEndToEnd : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // Runs Game with the disk audio driver until SIGTERM after `ms`; the exit code.
-  int Run(int ms) {
+  // Runs Game with the disk audio driver until `done` (asked every 250 ms) holds or `maxMs` have
+  // passed, then sends SIGTERM; the exit code.
+  int Run(const std::function<bool()>& done, int maxMs) {
     std::string exe = (root / "Game").string();
     std::string audio = "SDL_DISKAUDIOFILE=" + (root / "audio.raw").string();
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", audio, "LANG=C"};
@@ -59,12 +62,15 @@ class SoundEndToEnd : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string errPath = (root / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(maxMs) && !done())
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
     ::kill(pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) != pid; ++i)
@@ -77,44 +83,172 @@ class SoundEndToEnd : public ::testing::Test {
     return WEXITSTATUS(status);
   }
 
-  // The left channel of what the driver wrote (interleaved float stereo at 48 kHz).
+  // What the driver wrote so far (interleaved float stereo at 48 kHz).
   std::vector<float> Heard() {
     std::ifstream in(root / "audio.raw", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> stereo(bytes.size() / sizeof(float));
-    std::memcpy(stereo.data(), bytes.data(), stereo.size() * sizeof(float));
+    std::vector<float> stereo(bytes.size() / sizeof(float) / 2 * 2);
+    if (!stereo.empty()) std::memcpy(stereo.data(), bytes.data(), stereo.size() * sizeof(float));
     return stereo;
   }
 
   fs::path root;
 };
 
-// The map's music: the theme's 600 Hz intro once, then its 750 Hz body looped, with no silent
-// window at the seams.
-TEST_F(SoundEndToEnd, TheThemePlaysItsIntroOnceThenLoopsItsBody) {
-  ASSERT_EQ(Run(6000), 0);
+// The level of `tone` in 50 ms window `w` of the left channel.
+struct Windows {
+  explicit Windows(const std::vector<float>& s) : stereo(s), count(static_cast<int>(s.size() / 2) / kWindow) {}
+  double operator()(int w, double tone) const {
+    return soundtest::ToneLevel(stereo.data() + static_cast<size_t>(w) * kWindow * 2, kWindow, 2, tone, kOutRate);
+  }
+  // The first window from `from` on where `test` holds; `count` when none.
+  int Find(int from, const std::function<bool(int)>& test) const {
+    for (int w = std::max(from, 0); w < count; ++w)
+      if (test(w)) return w;
+    return count;
+  }
+  const std::vector<float>& stereo;
+  const int count;
+};
+
+// The theme and the MIDI song as the demo's showcases play them, in the windows where they are heard.
+struct Timeline {
+  int intro = -1, seam = -1, effect = -1, fadeStart = -1, fadeEnd = -1, midi = -1, waveAgain = -1, midiAgain = -1,
+      silence = -1;
+};
+
+constexpr double kTheme = 0.1;    // the theme's tones (amplitude 0.3 at volume 80)
+constexpr double kQuiet = 0.005;  // nothing of a tone left
+constexpr double kSong = 0.01;    // a note's fundamental from the soundfont's piano
+constexpr double kNotes[] = {130.81, 523.25, 587.33, 659.26, 698.46, 783.99, 880.0, 1046.5};
+
+Timeline Follow(const Windows& level) {
+  Timeline t;
+  const int n = level.count;
+  auto found = [n](int w) { return w < n ? w : -1; };
+  t.intro = found(level.Find(0, [&](int w) { return level(w, 600) > kTheme; }));
+  if (t.intro < 0) return t;
+  t.seam = found(level.Find(t.intro, [&](int w) { return level(w, 750) > level(w, 600); }));
+  if (t.seam < 0) return t;
+  t.effect = found(level.Find(t.seam, [&](int w) { return level(w, 880) > 0.08; }));
+  if (t.effect < 0) return t;
+  t.fadeEnd = found(level.Find(t.effect, [&](int w) { return level(w, 600) < kQuiet && level(w, 750) < kQuiet; }));
+  if (t.fadeEnd < 0) return t;
+  for (int w = t.fadeEnd; w > t.effect && t.fadeStart < 0; --w)
+    if (level(w, 750) > 0.18) t.fadeStart = w;
+  t.midi = found(level.Find(t.fadeEnd, [&](int w) { return level(w, 523.25) > kSong; }));
+  if (t.midi < 0) return t;
+  t.waveAgain = found(level.Find(t.midi, [&](int w) { return level(w, 600) > kTheme; }));
+  if (t.waveAgain < 0) return t;
+  t.midiAgain = found(level.Find(t.waveAgain, [&](int w) { return level(w, 600) < kTheme && level(w, 523.25) > kSong; }));
+  if (t.midiAgain < 0) return t;
+  // Half a second without any of the song's notes.
+  t.silence = found(level.Find(t.midiAgain, [&](int w) {
+    if (w + kSecond / 2 > level.count) return false;
+    for (int k = w; k < w + kSecond / 2; ++k)
+      for (double f : kNotes)
+        if (level(k, f) > 0.003) return false;
+    return true;
+  }));
+  return t;
+}
+
+// The sound showcase, then the MIDI showcase, heard in one run: the theme's 600 Hz intro once,
+// its 750 Hz body without a gap at the seam, the 880 Hz cursor effect, the theme faded out and
+// silent; then the MIDI song's first notes, the wave theme, the song again and silence after
+// its fade.
+TEST_F(SoundEndToEnd, TheShowcasesPlayTheThemeTheEffectsAndTheSongInOrder) {
+  Timeline t;
+  int exitCode = Run([&] {
+    std::vector<float> heard = Heard();
+    t = Follow(Windows(heard));
+    return t.silence >= 0;
+  }, 40000);
+  EXPECT_EQ(exitCode, 0);
   std::vector<float> heard = Heard();
-  const int windows = static_cast<int>(heard.size() / 2) / kWindow;
-  auto level = [&](int w, double tone) {
-    return soundtest::ToneLevel(heard.data() + static_cast<size_t>(w) * kWindow * 2, kWindow, 2, tone, kOutRate);
-  };
-  int first = 0;
-  while (first < windows && level(first, 600) < 0.1) ++first;
-  ASSERT_LT(first, windows) << "the intro never played";
-  int seam = first;
-  while (seam < windows && level(seam, 600) > level(seam, 750)) ++seam;
-  EXPECT_GE(seam - first, 18) << "about a second of the intro";
-  EXPECT_LE(seam - first, 22);
-  ASSERT_LT(seam + 10, windows) << "the run was too short to hear the body";
-  for (int w = first; w < windows; ++w) {
+  Windows level(heard);
+  t = Follow(level);
+  SCOPED_TRACE(::testing::Message() << "intro " << t.intro << ", seam " << t.seam << ", effect " << t.effect
+                                    << ", fade " << t.fadeStart << ".." << t.fadeEnd << ", song " << t.midi
+                                    << ", theme again " << t.waveAgain << ", song again " << t.midiAgain
+                                    << ", silence " << t.silence << " of " << level.count << " windows");
+  ASSERT_GE(t.intro, 0) << "the intro never played";
+  ASSERT_GE(t.seam, 0) << "the body never played";
+  EXPECT_GE(t.seam - t.intro, 18) << "about a second of the intro";
+  EXPECT_LE(t.seam - t.intro, 22);
+  ASSERT_GE(t.effect, 0) << "the cursor effect was not heard over the body";
+  for (int w = t.intro + 1; w <= t.effect; ++w) {  // the first window may hold the theme's start
     ASSERT_GT(level(w, 600) + level(w, 750), 0.12) << "window " << w;  // a seam window holds both
     ASSERT_LT(level(w, 300), 0.02) << "the tail behind the loop end is never heard, window " << w;
   }
+  ASSERT_GE(t.fadeEnd, 0) << "the theme never faded out";
+  ASSERT_GE(t.fadeStart, 0);
+  EXPECT_GE(t.fadeEnd - t.fadeStart, 12) << "a fade over 60 frames, not a cut";
+  EXPECT_LE(t.fadeEnd - t.fadeStart, 2 * kSecond);
+  ASSERT_GE(t.midi, 0) << "the MIDI song never played";
+  EXPECT_GE(t.midi - t.fadeEnd, 3) << "a silence between the showcases";
+  for (int w = t.fadeEnd; w < t.midi; ++w) {
+    EXPECT_LT(level(w, 600), kQuiet) << "no theme after its fade, window " << w;
+    EXPECT_LT(level(w, 750), kQuiet) << "no theme after its fade, window " << w;
+  }
+  // The song's first notes: C5 (0 to 460 ms), then E5 (500 to 960 ms), each louder than the other
+  // while it sounds (means over windows, as a piano note decays).
+  auto mean = [&](int from, int to, double tone) {
+    double sum = 0;
+    for (int w = from; w <= to; ++w) sum += level(w, tone);
+    return sum / (to - from + 1);
+  };
+  EXPECT_GT(mean(t.midi + 1, t.midi + 6, 523.25), 0.6 * kSong) << "C5";
+  EXPECT_GT(mean(t.midi + 1, t.midi + 6, 523.25), 1.5 * mean(t.midi + 1, t.midi + 6, 659.26)) << "C5";
+  EXPECT_GT(mean(t.midi + 11, t.midi + 15, 659.26), 0.6 * kSong) << "E5";
+  EXPECT_GT(mean(t.midi + 11, t.midi + 15, 659.26), 1.5 * mean(t.midi + 11, t.midi + 15, 523.25)) << "E5";
+  ASSERT_GE(t.waveAgain, 0) << "the showcase's switch to the wave theme was not heard";
+  ASSERT_GE(t.midiAgain, 0) << "the MIDI row was not heard";
+  ASSERT_GE(t.silence, 0) << "the song did not fade out";
+  EXPECT_LE(t.silence - t.midiAgain, 3 * kSecond);
+}
+
+// Without a soundfont the start-up says so and the demo plays on without MIDI: the sound
+// showcase as before, then the MIDI showcase's switch to the wave theme, with no note between.
+TEST_F(SoundEndToEnd, WithoutASoundfontTheShowcasesPlayOnWithoutMidi) {
+  const std::string missing = "GRUX_SOUNDFONT=" + (root / "missing.sf2").string();
+  ::putenv(const_cast<char*>(missing.c_str()));
+  Timeline t;
+  auto follow = [&](const Windows& level) {
+    t = Timeline();
+    t.intro = level.Find(0, [&](int w) { return level(w, 600) > kTheme; });
+    t.effect = level.Find(t.intro, [&](int w) { return level(w, 880) > 0.08; });
+    t.fadeEnd = level.Find(t.effect, [&](int w) { return level(w, 600) < kQuiet && level(w, 750) < kQuiet; });
+    t.waveAgain = level.Find(t.fadeEnd, [&](int w) { return level(w, 600) > kTheme; });
+    return t.waveAgain < level.count;
+  };
+  int exitCode = Run([&] {
+    std::vector<float> heard = Heard();
+    return follow(Windows(heard));
+  }, 30000);
+  ::unsetenv("GRUX_SOUNDFONT");
+  EXPECT_EQ(exitCode, 0);
+  std::ifstream err(root / "stderr.txt", std::ios::binary);
+  std::string stderrText((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_NE(stderrText.find("Starting without MIDI playback."), std::string::npos) << stderrText;
+  std::vector<float> heard = Heard();
+  Windows level(heard);
+  ASSERT_TRUE(follow(level)) << "intro " << t.intro << ", effect " << t.effect << ", fade end " << t.fadeEnd
+                             << " of " << level.count << " windows";
+  // The window before the theme's return may hold its start.
+  for (int w = t.fadeEnd; w + 1 < t.waveAgain; ++w)
+    for (double f : kNotes) EXPECT_LT(level(w, f), kSong) << f << " Hz in window " << w;
 }
 
 TEST_F(SoundEndToEnd, AMissingMusicFileIsReportedInTheErrorLog) {
   fs::remove(root / "Data" / demo::kThemeMusicOgg);
-  EXPECT_EQ(Run(4000), 0);
+  // Stops once the report is written whole (its separator line), or after 40 s.
+  auto reported = [&] {
+    std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.find("--------------------") != std::string::npos;
+  };
+  EXPECT_EQ(Run(reported, 40000), 0);
   std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
   std::string log((std::istreambuf_iterator<char>(in)), {});
   // The three lines of the report in whichever language the game chose, then the separator.

@@ -525,6 +525,7 @@ MapData FieldMap() {
   AddDemoInterpreterMapEvents(map.events);
   map.events.push_back(SoundShowcaseEvent(4, 1, 1));
   map.events.push_back(MidiShowcaseEvent(5, 2, 1));
+  AddDemoPictureEvent(map);
   map.events.push_back(NoticeBoardEvent(kNoticeBoardId, kNoticeBoardX, kNoticeBoardY));
   map.events.push_back(WellEvent(map.events));
   AddScenery(map);

@@ -48,14 +48,21 @@ inline constexpr const char* kDrumEffect = "SE/demo_drum.mp3";
 inline constexpr const char* kScriptedEffect = "SE/x.ogg";
 constexpr int kThemeIntroFrames = 44100;  // at 44100 Hz: 600 Hz, once
 constexpr int kThemeBodyFrames = 88200;   // 750 Hz, looped
-constexpr int kShowcaseWaitFrames = 120;
+// The sound showcase (event 4, an automatic page run once, before the MIDI showcase): the theme
+// from its start, the effects once its body plays, then a fade and a silence before the MIDI.
+constexpr int32_t kSoundShowcaseDone = 2000080;  // normal variable 80
+constexpr int kShowcaseIntroWaitFrames = 80;     // the intro (1 s) and a third of a second of the body
+constexpr int kShowcaseWaitFrames = 45;          // the effects sound
+constexpr int kShowcaseFadeFrames = 60;
+constexpr int kShowcaseSilenceFrames = 20;       // after the fade, before the MIDI showcase
 // The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row and the showcase's
 // frame counts.
 inline constexpr const char* kMidiSong = "BGM/demo_song.mid";
 constexpr int kMidiSongRow = 1;
-constexpr int kMidiPlayFrames = 120;
-constexpr int kMidiPauseFrames = 60;
-constexpr int kMidiFadeFrames = 60;
+constexpr int32_t kMidiShowcaseDone = 2000081;  // normal variable 81
+constexpr int kMidiPlayFrames = 50;
+constexpr int kMidiPauseFrames = 20;
+constexpr int kMidiFadeFrames = 45;
 
 // The sign's words: an icon, a colour, Western and Japanese text and ruby.
 inline constexpr const char* kSignText =
@@ -89,7 +96,8 @@ constexpr int kLakeNorthY = 14;
 // right, bottom left, bottom right), shown by an automatic page of the start map that runs once.
 inline constexpr const char* kQuadrantsPicture = "Picture/demo_quadrants.png";
 inline constexpr uint32_t kQuadrantColours[4] = {0xFFDC2828u, 0xFF28C83Cu, 0xFF283CDCu, 0xFFE6D228u};
-constexpr int32_t kPicturesShownVariable = 2000050;  // normal variable 50
+constexpr int32_t kPicturesShownVariable = 2000082;  // normal variable 82
+constexpr int kPicturesEventId = 20;                  // at (8, 5), in the garden
 constexpr int kSquareX = 40, kSquareY = 40;           // picture 2, a red 64 x 32 square
 constexpr int kWindowX = 400, kWindowY = 360;         // picture 3, a 200 x 80 window
 
@@ -102,6 +110,9 @@ inline constexpr const char* kNameGreeting = "Nice to meet you, ";
 // The run-once automatic pages of the start map block the player while they run; each sets its
 // "done" variable, listed here so that walking tests can mark them done and start at once.
 inline const std::vector<int32_t> kAutoPageDoneVariables = {
+    kSoundShowcaseDone,
+    kMidiShowcaseDone,
+    kPicturesShownVariable,
 };
 
 }  // namespace demo
@@ -149,8 +160,8 @@ void MakeDemoVillagerWalk(EventPage& firstPage);
 void AddDemoWalkers(MapData& map);
 
 struct MapData;
-// The pictures' image files, and the automatic page's event for the start map (not yet appended:
-// picture 1 covers the screen centre that the map's and the screen's demo tests sample).
+// The pictures' image files, and the automatic page's event for the start map (event 20: automatic
+// pages start in the order of their ids, so it runs after the sound and MIDI showcases).
 void AddDemoPictureImages(std::vector<ArchiveInputFile>& files);
 void AddDemoPictureEvent(MapData& field);
 
@@ -162,7 +173,7 @@ namespace demo {
 void AddSoundRows(Database& db);
 MapEventRecord SoundShowcaseEvent(int id, int x, int y);
 void AddSoundFiles(std::vector<ArchiveInputFile>& files);
-// The MIDI additions (demo_midi.cpp): the BGM row, the automatic event that plays it once the
+// The MIDI additions (demo_midi.cpp): the BGM row, the automatic page that plays it once the
 // sound showcase is done, and the song file.
 void AddMidiRows(Database& db);
 MapEventRecord MidiShowcaseEvent(int id, int x, int y);
@@ -173,7 +184,7 @@ inline constexpr const char* kMistImage = "Fog/demo_mist.png";
 constexpr int kMistFogRow = 1;  // system database type 13
 constexpr int kMistRed = 200, kMistGreen = 200, kMistBlue = 220;
 constexpr int kMistOpacity = 128;
-constexpr int kNoticeBoardId = 20;
+constexpr int kNoticeBoardId = 21;
 constexpr int kNoticeBoardX = 15, kNoticeBoardY = 8;
 constexpr int kNoticeTextX = 200, kNoticeTextY = 40;
 inline constexpr const char* kNoticeText = "\\i[2]The mist rolls in.";

@@ -1,6 +1,7 @@
-// The demo's MIDI music: a small Standard MIDI File, a BGM row naming it, and an automatic event
-// that plays it by file name, pauses it (the same name at volume 0) and resumes it (at 100),
-// switches to the wave theme, plays the MIDI row and fades it out.
+// The demo's MIDI music: a small Standard MIDI File, a BGM row naming it, and an automatic page
+// (run once, after the sound showcase) that plays it by file name, pauses it (the same name at
+// volume 0) and resumes it (at 100), switches to the wave theme, plays the MIDI row and fades it
+// out.
 #include "data/database.h"
 #include "data/map_data.h"
 #include "tools/writers/demo_game_writer.h"
@@ -14,9 +15,6 @@ namespace {
 constexpr int32_t kBgmByName = 2 << 24;
 constexpr int32_t BgmRow(int row) { return (row & 0xFFFF) << 8; }
 constexpr int32_t kStopBgm = BgmRow(0xFFFF);
-// Normal variables: 1 is set by the sound showcase when it is done, 2 by this event.
-constexpr int32_t kSoundShowcaseDone = 2000001;
-constexpr int32_t kMidiShowcaseDone = 2000002;
 
 EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
   EventCommand c;
@@ -50,7 +48,7 @@ void AddMidiRows(Database& db) {
 MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
   EventPage idle;
   EventPage showcase;
-  showcase.conditions.triggerType = 0;  // the confirm key, once the sound showcase is done
+  showcase.conditions.triggerType = 1;  // automatic, once the sound showcase is done
   WhenVariableIs(showcase, kSoundShowcaseDone, 1);
   showcase.commands = {
       PlayByName(kMidiSong, 0),
@@ -64,7 +62,7 @@ MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
       Make({140, BgmRow(kMidiSongRow), 0}),
       Make({180, kMidiPlayFrames}),
       Make({140, kStopBgm, kMidiFadeFrames}),
-      Make({180, kMidiFadeFrames + 30}),
+      Make({180, kMidiFadeFrames + 20}),
       Make({121, kMidiShowcaseDone, 1, 0, 0x4 | 0x8}),
       MakeEndCommand(),
   };

@@ -73,7 +73,7 @@ void AddDemoPictureEvent(MapData& field) {
   done.conditions.leftIds[0] = kPicturesShownVariable;
   done.conditions.rightOperands[0] = 1;
   MapEventRecord event;
-  event.id = static_cast<int32_t>(field.events.size());
+  event.id = kPicturesEventId;
   event.name = "Pictures";
   event.x = kStartX - 4;
   event.y = kStartY - 4;

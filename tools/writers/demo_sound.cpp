@@ -45,23 +45,27 @@ void AddSoundRows(Database& db) {
 }
 
 MapEventRecord SoundShowcaseEvent(int id, int x, int y) {
-  constexpr int32_t kShowcaseDone = 1100000;  // this event's self variable 0
+  // An automatic page, run once when the field is entered: the theme from its start, once its
+  // body loops the cursor effect (tags 0 and 3) and a file sound, then the theme fades out.
   EventPage showcase;
-  showcase.conditions.triggerType = 0;  // the confirm key: an automatic page would hold every other start for seconds
+  showcase.conditions.triggerType = 1;
   showcase.commands = {
       Command({140, SoundBits(0, 0, 0, 0), 0}),                         // BGM 0
-      Command({140, SoundBits(0, 2, 0, 0), 80, 0, 0, 0, 0, 0}),         // the cursor effect, tag 0
-      Command({140, SoundBits(0, 2, 0, 0), 100, 0, 0, 0, 0, 3}),        // again on a duplicate, tag 3
-      Command({140, SoundBits(0, 2, 0, 2), 40, 0, 0, 0, 0, 0}, {kScriptedEffect + std::string("\n80\n120")}),
+      Command({180, kShowcaseIntroWaitFrames}),
+      // args[2] is an effect's delay in frames, args[7] its tag.
+      Command({140, SoundBits(0, 2, 0, 0), 0, 0, 0, 0, 0, 0}),          // the cursor effect, tag 0
+      Command({140, SoundBits(0, 2, 0, 0), 15, 0, 0, 0, 0, 3}),         // again on a duplicate, tag 3
+      Command({140, SoundBits(0, 2, 0, 2), 30, 0, 0, 0, 0, 0}, {kScriptedEffect + std::string("\n80\n120")}),
       Command({180, kShowcaseWaitFrames}),
-      Command({140, SoundBits(0, 0, 0xFFFF, 0), 60}),                   // the BGM fades out over 60 frames
-      Command({121, kShowcaseDone, 1, 0, 0x4 | 0x8}),
+      Command({140, SoundBits(0, 0, 0xFFFF, 0), kShowcaseFadeFrames}),  // the BGM fades out
+      Command({180, kShowcaseFadeFrames + kShowcaseSilenceFrames}),
+      Command({121, kSoundShowcaseDone, 1, 0, 0x4 | 0x8}),
   };
   showcase.commands.push_back(MakeEndCommand());
   showcase.commandCount = static_cast<int32_t>(showcase.commands.size());
   EventPage done;
   done.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==
-  done.conditions.leftIds[0] = kShowcaseDone;
+  done.conditions.leftIds[0] = kSoundShowcaseDone;
   done.conditions.rightOperands[0] = 1;
   MapEventRecord e;
   e.id = id;
