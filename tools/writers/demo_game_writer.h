@@ -84,6 +84,11 @@ constexpr int32_t kPicturesShownVariable = 2000050;  // normal variable 50
 constexpr int kSquareX = 40, kSquareY = 40;           // picture 2, a red 64 x 32 square
 constexpr int kWindowX = 400, kWindowY = 360;         // picture 3, a 200 x 80 window
 
+// The run-once automatic pages of the start map block the player while they run; each sets its
+// "done" variable, listed here so that walking tests can mark them done and start at once.
+inline const std::vector<int32_t> kAutoPageDoneVariables = {
+};
+
 }  // namespace demo
 
 // The walking features of the field map (demo_map.cpp).
