@@ -107,6 +107,12 @@ constexpr int kDemoParallelCounter = 51;  // counted to 10 by the parallel page,
 }  // namespace demo
 void AddDemoInterpreterCommonEvents(std::vector<CommonEvent>& events);
 void AddDemoInterpreterMapEvents(std::vector<MapEventRecord>& events);
+// The "Clock" common event 1 (demo_clock.cpp): parallel always, one tick per wait.
+namespace demo {
+constexpr int32_t kClockTicksVariable = 2000097;  // normal variable 97
+constexpr int kClockWaitFrames = 60;
+}  // namespace demo
+CommonEvent DemoClockEvent();
 
 struct MapData;
 // The pictures' image files, and the automatic page's event for the start map (not yet appended:
