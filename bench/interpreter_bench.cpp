@@ -47,20 +47,28 @@ void PrepareWorld() {
   gFrameDivisor = 1;
 }
 
-// Runs the list as a map event's run, one frame per iteration.
-void RunList(benchmark::State& state, const std::vector<EventCommand>& list) {
-  EventInterpreter run;
+// Runs `frame` once per iteration, counting kCommands commands and the allocations per command.
+template <typename Frame>
+void RunFrames(benchmark::State& state, Frame frame) {
   long long before = gAllocations.load();
   for (auto _ : state) {
-    run.Start(&list, 0, -1);
     gCommandsThisFrame = 0;
-    run.RunFrame();
+    frame();
   }
   long long allocations = gAllocations.load() - before;
   state.SetItemsProcessed(state.iterations() * kCommands);
   state.counters["allocations_per_command"] =
       static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kCommands);
   benchmark::DoNotOptimize(gVariables.variableSets[0][0]);
+}
+
+// Runs the list as a map event's run, one frame per iteration.
+void RunList(benchmark::State& state, const std::vector<EventCommand>& list) {
+  EventInterpreter run;
+  RunFrames(state, [&] {
+    run.Start(&list, 0, -1);
+    run.RunFrame();
+  });
 }
 
 void BM_PlainAddLiteral(benchmark::State& state) {
@@ -162,16 +170,7 @@ void BM_PrecompiledSlotAddLiteral(benchmark::State& state) {
   PrecompileCommonEvents();
   if (event.commands[0].Code() != 210010) state.SkipWithError("not prepared");
   CommonEventSlot slot(0);
-  long long before = gAllocations.load();
-  for (auto _ : state) {
-    gCommandsThisFrame = 0;
-    slot.RunFrame();
-  }
-  long long allocations = gAllocations.load() - before;
-  state.SetItemsProcessed(state.iterations() * kCommands);
-  state.counters["allocations_per_command"] =
-      static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kCommands);
-  benchmark::DoNotOptimize(gVariables.variableSets[0][0]);
+  RunFrames(state, [&] { slot.RunFrame(); });
   slot.interpreter.clear();
   event = saved;
 }

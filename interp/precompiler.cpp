@@ -8,6 +8,7 @@
 // prepared (after an import, or after storage moved) rebinds every pointer it wrote.
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "interp/label_scan.h"
 #include "interp/variable_store.h"
 #include "platform/dx_system.h"
+#include "present/screen/system_state.h"
 
 namespace {
 
@@ -409,7 +411,7 @@ class Precompiler {
   // The names of a database command looked up in the name indexes; false when a name that must
   // be found is not (or its text is missing), which leaves the command as it stands.
   bool ResolveNames(EventCommand& command, int db) {
-    if (command.args.size() < 4) return false;
+    if (command.args.size() < 5) return false;
     int32_t& flags = command.args[4];
     const size_t index = static_cast<size_t>(db);
     if (flags & kTypeByName) {
@@ -421,22 +423,21 @@ class Precompiler {
     }
     const int32_t type = command.args[1];
     if (type < 0 || type >= kFirstVariableId) return true;
-    if (db != 0 && (flags & kDataByName) && static_cast<size_t>(type) < gDataNameIndex[index].size()) {
-      if (command.strings.size() < 3) return false;
-      const auto& names = gDataNameIndex[index][static_cast<size_t>(type)];
-      auto found = names.find(command.strings[2]);
+    // Data (bit 17, user and system databases only) and field (bit 18) names: a name that is
+    // not found, or whose text is missing, stops the resolving.
+    auto resolve = [&](int32_t bit, const std::vector<std::map<std::string, int32_t>>& byType, size_t text,
+                       size_t argument, size_t other) {
+      if (!(flags & bit) || static_cast<size_t>(type) >= byType.size()) return true;
+      if (command.strings.size() <= text) return false;
+      const auto& names = byType[static_cast<size_t>(type)];
+      auto found = names.find(command.strings[text]);
       if (found == names.end()) return false;
-      command.args[2] = found->second;
-      if (command.args[3] != kListsNames) flags &= ~kDataByName;
-    }
-    if ((flags & kFieldByName) && static_cast<size_t>(type) < gFieldNameIndex[index].size()) {
-      if (command.strings.size() < 4) return false;
-      const auto& names = gFieldNameIndex[index][static_cast<size_t>(type)];
-      auto found = names.find(command.strings[3]);
-      if (found == names.end()) return false;
-      command.args[3] = found->second;
-      if (command.args[2] != kListsNames) flags &= ~kFieldByName;
-    }
+      command.args[argument] = found->second;
+      if (command.args[other] != kListsNames) flags &= ~bit;
+      return true;
+    };
+    if (db != 0 && !resolve(kDataByName, gDataNameIndex[index], 2, 2, 3)) return false;
+    if (!resolve(kFieldByName, gFieldNameIndex[index], 3, 3, 2)) return false;
     return true;
   }
 
@@ -458,6 +459,19 @@ void GiveUpForValueWatch() {
   DxSleepPumping(kGiveUpPauseMs);
 }
 
+// The main interpreter runs copies of common events (the auto-start ones it keeps, and the run of
+// an auto-start or reserved event): they are bound anew with the lists. A running copy is
+// assigned command by command, so the command being run stays where it is.
+void RebindMainInterpreterCopies() {
+  EventInterpreter& main = gMainInterpreter;
+  for (CommonEvent& record : main.autoStartEvents)
+    if (const CommonEvent* source = gCommonEvents.Find(record.id)) record.commands = source->commands;
+  if (main.commands != &main.ownCommands) return;
+  const CommonEvent* source = gCommonEvents.Find(main.commonEventId);
+  if (!source || source->commands.size() != main.ownCommands.size()) return;
+  for (size_t i = 0; i < main.ownCommands.size(); ++i) main.ownCommands[i] = source->commands[i];
+}
+
 }  // namespace
 
 void PrecompileCommonEvents() {
@@ -472,4 +486,5 @@ void PrecompileCommonEvents() {
     if (n % kEventsPerPump == 0) DxPumpMessages();
     precompiler.Run(gCommonEvents[n].commands, static_cast<int>(n));
   }
+  RebindMainInterpreterCopies();
 }

@@ -17,6 +17,7 @@
 #include "data/archive_key_texts.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
+#include "tools/writers/common_event_game_writer.h"
 #include "tools/writers/common_event_writer.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/demo_game_writer.h"
@@ -560,19 +561,6 @@ std::vector<std::string> MessageLines(const std::string& text) {
     at = end == std::string::npos ? text.size() : end;
   }
   return lines;
-}
-
-// The demo's files with these common events and a start map without events, so that only the
-// common events run.
-std::vector<ArchiveInputFile> GameWithCommonEvents(const std::vector<CommonEvent>& events) {
-  std::vector<ArchiveInputFile> files = BuildDemoGameFiles();
-  MapData plain;
-  plain.ResetTiles();
-  for (ArchiveInputFile& f : files) {
-    if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile(events);
-    if (f.path == demo::kFieldMapFile) f.bytes = WriteMapFile(plain);
-  }
-  return files;
 }
 
 TEST_F(GameRun, ScriptsComputeCallAndReportThenEndTheGame) {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "data/save_stream.h"
 #include "interp/common_event_slot.h"
+#include "tests/interp/store_block_support.h"
 #include "tests/support/demo_session.h"
 
 namespace {
@@ -52,17 +52,7 @@ TEST_F(DemoClock, GoesOnAfterAReloadWithALargerStore) {
       larger.Assign(gVariables);
       for (auto& set : larger.variableSets) set.resize(set.size() + 1000, 0);
       larger.variableSets[0][97] = 500;
-      gSaveStream.BeginMeasure();
-      larger.Write(gSaveStream);
-      gSaveStream.BeginWrite();
-      larger.Write(gSaveStream);
-      std::vector<uint8_t> bytes(gSaveStream.Buffer().begin(), gSaveStream.Buffer().begin() + gSaveStream.Position());
-      gSaveStream.BeginRead(bytes);
-      gSaveStream.overrun = false;
-      gSaveStream.version = SaveStream::kWriteVersion;
-      gSaveStream.textIsUtf8 = true;
-      EXPECT_TRUE(gVariables.Read(gSaveStream, false));
-      gSaveStream.Release();
+      EXPECT_TRUE(LoadStoreBlock(larger, gVariables));
       gScreen.gReloadPending = true;
       reloadFrame = frame;
       ticksAtReload = Ticks();

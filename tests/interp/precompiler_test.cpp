@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "data/save_stream.h"
 #include "interp/common_event_slot.h"
 #include "interp/fast_command_code.h"
 #include "tests/interp/flow_test_support.h"
+#include "tests/interp/store_block_support.h"
 #include "tools/writers/database_writer.h"
 
 namespace flow_test {
@@ -568,21 +568,46 @@ TEST_F(Precompile, ALoadedStoreIsBoundAgain) {
   VariableStore larger;
   larger.variableSets[0].assign(5000, 0);
   larger.variableSets[0][1] = 100;
-  gSaveStream.BeginMeasure();
-  larger.Write(gSaveStream);
-  gSaveStream.BeginWrite();
-  larger.Write(gSaveStream);
-  std::vector<uint8_t> bytes(gSaveStream.Buffer().begin(), gSaveStream.Buffer().begin() + gSaveStream.Position());
-  gSaveStream.BeginRead(bytes);
-  gSaveStream.overrun = false;
-  gSaveStream.version = SaveStream::kWriteVersion;
-  gSaveStream.textIsUtf8 = true;
-  ASSERT_TRUE(gVariables.Read(gSaveStream, false));
-  gSaveStream.Release();
+  ASSERT_TRUE(LoadStoreBlock(larger, gVariables));
   PrecompileCommonEvents();
   Run(gCommonEvents[0].commands, 1, 0);
   EXPECT_EQ(V(1), 103);
   EXPECT_EQ(V(2), 0);
+}
+
+// The main interpreter runs copies of common events: the auto-start events it keeps and the
+// event it runs are bound anew with the lists, also in the middle of a run.
+TEST_F(Precompile, TheMainInterpretersCopiesAreBoundAgain) {
+  SetCommonEvents({{Op(Var(1), 1, 0, 1, 0), Wait(2), Op(Var(1), 10, 0, 1, 0), Op(Var(0), 1, 0, 0, 0)}});
+  gCommonEvents[0].trigger = 0x21;  // auto-start while variable 0 = 0
+  gCommonEvents[0].conditionVariable = Var(0);
+  PrecompileCommonEvents();
+  gMainInterpreter.SetupMain(1);
+  ASSERT_EQ(gMainInterpreter.autoStartEvents.size(), 1u);
+  gCommandsThisFrame = 0;
+  gMainInterpreter.RunFrame();
+  ASSERT_EQ(gMainInterpreter.commands, &gMainInterpreter.ownCommands) << "running its copy, waiting";
+  EXPECT_EQ(V(1), 1);
+
+  VariableStore larger;
+  larger.Assign(gVariables);
+  larger.variableSets[0].assign(5000, 0);
+  larger.variableSets[0][1] = 100;
+  ASSERT_TRUE(LoadStoreBlock(larger, gVariables));
+  PrecompileCommonEvents();
+  for (int frame = 0; frame < 4; ++frame) {
+    gCommandsThisFrame = 0;
+    gMainInterpreter.RunFrame();
+  }
+  EXPECT_EQ(V(1), 110) << "the running copy writes into the new storage";
+  EXPECT_EQ(V(0), 1);
+  // The kept auto-start copy too: it starts again once its condition holds.
+  gVariables.SetNumber(Var(0), 0);
+  gCommandsThisFrame = 0;
+  gMainInterpreter.RunFrame();
+  EXPECT_EQ(V(1), 111);
+  gMainInterpreter.SetupMain(1);
+  gMainInterpreter = EventInterpreter();
 }
 
 }  // namespace

@@ -101,17 +101,21 @@ CommonEvent Twice(bool valueWatch) {
 
 }  // namespace
 
-std::vector<ArchiveInputFile> BuildCommonEventGameFiles(bool valueWatch) {
+std::vector<ArchiveInputFile> GameWithCommonEvents(const std::vector<CommonEvent>& events) {
   std::vector<ArchiveInputFile> files = BuildDemoGameFiles();
-  std::vector<CommonEvent> events = {Checks(), Counter(), Finisher(), Twice(valueWatch)};
-  for (size_t i = 0; i < events.size(); ++i) events[i].id = static_cast<int32_t>(i);
-  MapData empty;
-  empty.ResetTiles();
+  MapData plain;
+  plain.ResetTiles();
   for (ArchiveInputFile& f : files) {
     if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile(events);
-    if (f.path == demo::kFieldMapFile) f.bytes = WriteMapFile(empty);
+    if (f.path == demo::kFieldMapFile) f.bytes = WriteMapFile(plain);
   }
   return files;
+}
+
+std::vector<ArchiveInputFile> BuildCommonEventGameFiles(bool valueWatch) {
+  std::vector<CommonEvent> events = {Checks(), Counter(), Finisher(), Twice(valueWatch)};
+  for (size_t i = 0; i < events.size(); ++i) events[i].id = static_cast<int32_t>(i);
+  return GameWithCommonEvents(events);
 }
 
 std::vector<std::string> CommonEventGameReport() {

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "data/common_event.h"
 #include "tools/writers/archive_writer.h"
+
+// The demo's files with these common events and a start map without events, so that only the
+// common events run.
+std::vector<ArchiveInputFile> GameWithCommonEvents(const std::vector<CommonEvent>& events);
 
 // With `valueWatch` a "ValWatch:" debug text is added, which in test play turns the common-event
 // precompiler off.
