@@ -179,10 +179,15 @@ TEST_F(Precompile, NumberBranches) {
     std::vector<EventCommand>& prepared = Prepared(c.commands);
     EXPECT_EQ(prepared[0].Code(), 111);
     EXPECT_EQ(prepared[0].jumpList.empty(), !c.prepared);
-    if (!c.prepared) EXPECT_TRUE(prepared[0].operandPointers.empty());
+    if (!c.prepared) {
+      EXPECT_TRUE(prepared[0].operandPointers.empty());
+    }
     const int32_t labelMark = prepared[1].jumpList.empty() ? 0 : prepared[1].jumpList[0];
-    if (c.prepared) EXPECT_EQ(labelMark, 2) << "a case label of a prepared branch jumps to its end";
-    else EXPECT_NE(labelMark, 2);
+    if (c.prepared) {
+      EXPECT_EQ(labelMark, 2) << "a case label of a prepared branch jumps to its end";
+    } else {
+      EXPECT_NE(labelMark, 2);
+    }
   }
 }
 
