@@ -21,6 +21,8 @@ DebugDataFacts CollectFacts() {
   facts.soundCount = gSoundManager.CountLoadedSounds();
   // The picture list, its file registry, the graphics cache and the loaded sound tables add
   // their entries here as they come to keep them.
+  for (const CommonEventSlot& slot : gCommonEventSlots)
+    if (!slot.interpreter.empty()) facts.parallelSlots.push_back({slot.id, slot.interpreter.front().line});
   if (!gMainInterpreter.IsIdle())
     facts.mainChain.push_back(
         {gMainInterpreter.mapEventId, gMainInterpreter.commonEventId, gMainInterpreter.line, false});

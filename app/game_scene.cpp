@@ -382,9 +382,14 @@ void GameScene::UpdateFrame() {
     gSoundManager.Play(0, soundIds[0], 20, 0, -1);
     gSoundManager.Play(1, soundIds[1], 20, 0, -1);
     LinkAllDatabases();
+    // Nothing may run on the lists about to be replaced: the slots are built again afterwards.
+    const bool hadSlots = !gCommonEventSlots.empty();
+    gCommonEventSlots.clear();
+    gMainInterpreter.SetupMain(1);
     gCommonEvents.EnsureOne();
     LoadCommonEvents("BasicData/CommonEvent.dat");
     PrecompileCommonEvents();
+    if (hadSlots) BuildCommonEventSlots();
     if (gScreen.loadMapOnReload) gGameMap.LoadMapData(gGameMap.mapId);
     gMainInterpreter.SetupMain(1);
     gRestoringAfterLoad = true;

@@ -3,7 +3,9 @@
 // form the precompiler writes (210010), beside a plain C++ loop adding the same literals into an
 // int array. Counters: commands per second and allocations per command (a global operator new
 // counts them). A last case times an auto-start common event that ends at once and restarts until
-// the command guard ends the frame.
+// the command guard ends the frame. The precompiled cases: the same 1,000 additions as a parallel
+// common event, prepared by the precompiler and run by its slot, and the precompiler itself over
+// 1,000 common events of 500 commands.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -11,11 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/app_globals.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "interp/common_event_slot.h"
 #include "interp/event_interpreter.h"
 #include "interp/variable_store.h"
 #include "map/game_map.h"
@@ -43,20 +47,28 @@ void PrepareWorld() {
   gFrameDivisor = 1;
 }
 
-// Runs the list as a map event's run, one frame per iteration.
-void RunList(benchmark::State& state, const std::vector<EventCommand>& list) {
-  EventInterpreter run;
+// Runs `frame` once per iteration, counting kCommands commands and the allocations per command.
+template <typename Frame>
+void RunFrames(benchmark::State& state, Frame frame) {
   long long before = gAllocations.load();
   for (auto _ : state) {
-    run.Start(&list, 0, -1);
     gCommandsThisFrame = 0;
-    run.RunFrame();
+    frame();
   }
   long long allocations = gAllocations.load() - before;
   state.SetItemsProcessed(state.iterations() * kCommands);
   state.counters["allocations_per_command"] =
       static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kCommands);
   benchmark::DoNotOptimize(gVariables.variableSets[0][0]);
+}
+
+// Runs the list as a map event's run, one frame per iteration.
+void RunList(benchmark::State& state, const std::vector<EventCommand>& list) {
+  EventInterpreter run;
+  RunFrames(state, [&] {
+    run.Start(&list, 0, -1);
+    run.RunFrame();
+  });
 }
 
 void BM_PlainAddLiteral(benchmark::State& state) {
@@ -170,5 +182,79 @@ void BM_AutoStartRestartsUntilTheGuard(benchmark::State& state) {
   DxShutdownLibrary();
 }
 BENCHMARK(BM_AutoStartRestartsUntilTheGuard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The additions as common event 0, parallel always: the precompiler makes each a 210010 (the
+// flags carry no literal bits, which the prepared form does not take; numbers below 1,000,000
+// are literals either way), and the slot starts the event again every frame.
+void BM_PrecompiledSlotAddLiteral(benchmark::State& state) {
+  PrepareWorld();
+  CommonEvent& event = gCommonEvents[0];
+  const CommonEvent saved = event;
+  event.trigger = 0x03;
+  event.commands.clear();
+  for (int i = 0; i < kCommands; ++i) {
+    EventCommand command;
+    command.args = {121, 2000000 + i % kVariables, i, 0, 0x100};
+    event.commands.push_back(command);
+  }
+  event.commands.push_back(MakeEndCommand());
+  PrecompileCommonEvents();
+  if (event.commands[0].Code() != 210010) state.SkipWithError("not prepared");
+  CommonEventSlot slot(0);
+  RunFrames(state, [&] { slot.RunFrame(); });
+  slot.interpreter.clear();
+  event = saved;
+}
+BENCHMARK(BM_PrecompiledSlotAddLiteral);
+
+// 1,000 common events of 500 commands: comment runs, variable operations, branches with case
+// labels, loops with break and continue, and label jumps, prepared from their plain form.
+void BM_Precompile1000Events(benchmark::State& state) {
+  PrepareWorld();
+  std::vector<EventCommand> script;
+  auto add = [&](std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
+    EventCommand command;
+    command.args = std::move(args);
+    command.indent = static_cast<int8_t>(indent);
+    command.strings = std::move(strings);
+    script.push_back(std::move(command));
+  };
+  add({212}, 0, {"top"});
+  while (script.size() < 490) {
+    add({103}, 0, {"step"});
+    add({103}, 0, {"another"});
+    add({121, 2000001, 2000002, 3, 0x100});
+    add({111, 1, 2000001, 10, 0x10 | 1});
+    add({401, 1});
+    add({121, 2000002, 1, 0, 0x100}, 1);
+    add({420, 0});
+    add({121, 2000003, 1, 0, 0x200}, 1);
+    add({499});
+    add({179, 4});
+    add({121, 1600001, 2000001, 2, 0x1000}, 1);
+    add({176}, 1);
+    add({498});
+    add({170});
+    add({171}, 1);
+    add({498});
+  }
+  add({213}, 0, {"top"});
+  script.resize(499);
+  script.push_back(MakeEndCommand());
+  gCommonEvents.Resize(1000);
+  for (size_t n = 0; n < gCommonEvents.size(); ++n) gCommonEvents[n].commands = script;
+  gVariables = VariableStore();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t n = 0; n < gCommonEvents.size(); ++n) gCommonEvents[n].commands = script;
+    state.ResumeTiming();
+    PrecompileCommonEvents();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000 * 500);
+  gCommonEvents.Resize(1);
+  gCommonEvents[0].commands = {MakeEndCommand()};
+  gVariables = VariableStore();
+}
+BENCHMARK(BM_Precompile1000Events)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

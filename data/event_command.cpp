@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "data/data_file_cursor.h"
 #include "data/save_stream.h"
@@ -14,6 +15,59 @@ constexpr int kRouteByteOrder[6] = {1, 2, 3, 0, 4, 5};
 const std::string& EventCommand::String(size_t i) const {
   static const std::string kEmpty;
   return i < strings.size() ? strings[i] : kEmpty;
+}
+
+namespace {
+
+// The index of the argument `pointer` addresses in `args`, or -1 when it points elsewhere.
+// Compared as addresses through std::less, which orders unrelated pointers too.
+std::ptrdiff_t OwnArgumentIndex(const int32_t* pointer, const std::vector<int32_t>& args) {
+  std::less<const int32_t*> before;
+  if (!pointer || args.empty() || before(pointer, args.data()) || !before(pointer, args.data() + args.size()))
+    return -1;
+  return pointer - args.data();
+}
+
+// Points the operand pointers that addressed `from` at the same arguments of the command's own.
+void RebaseOwnOperands(EventCommand& command, const std::vector<int32_t>& from) {
+  for (int32_t*& pointer : command.operandPointers) {
+    std::ptrdiff_t index = OwnArgumentIndex(pointer, from);
+    if (index >= 0) pointer = &command.args[static_cast<size_t>(index)];
+  }
+}
+
+}  // namespace
+
+EventCommand::EventCommand(const EventCommand& other)
+    : args(other.args),
+      indent(other.indent),
+      strings(other.strings),
+      moveRoutes(other.moveRoutes),
+      jumpList(other.jumpList),
+      operandPointers(other.operandPointers) {
+  RebaseOwnOperands(*this, other.args);
+}
+
+EventCommand& EventCommand::operator=(const EventCommand& other) {
+  if (this == &other) return *this;
+  args = other.args;
+  indent = other.indent;
+  strings = other.strings;
+  moveRoutes = other.moveRoutes;
+  jumpList = other.jumpList;
+  operandPointers = other.operandPointers;
+  RebaseOwnOperands(*this, other.args);
+  return *this;
+}
+
+bool SameOperandPointers(const EventCommand& a, const EventCommand& b) {
+  if (a.operandPointers.size() != b.operandPointers.size()) return false;
+  for (size_t i = 0; i < a.operandPointers.size(); ++i) {
+    std::ptrdiff_t x = OwnArgumentIndex(a.operandPointers[i], a.args);
+    std::ptrdiff_t y = OwnArgumentIndex(b.operandPointers[i], b.args);
+    if (x != y || (x < 0 && a.operandPointers[i] != b.operandPointers[i])) return false;
+  }
+  return true;
 }
 
 EventCommand MakeEndCommand() {

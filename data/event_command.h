@@ -57,9 +57,19 @@ struct EventCommand {
   int8_t indent = 0;
   std::vector<std::string> strings;
   std::vector<MoveRoute> moveRoutes;  // 0 or 1 route (the move-route command)
-  // Written only by the common-event precompiler.
+  // Written by the common-event precompiler (and the kept searches of the flow commands). An
+  // operand pointer addresses a variable, a database cell or, for a literal, one of `args`.
   std::vector<int32_t> jumpList;
   std::vector<int32_t*> operandPointers;
+
+  EventCommand() = default;
+  // A copy points the operand pointers that address the original's own arguments at its own,
+  // so a copied list (an interpreter's own copy, a kept copy) never reads another list.
+  EventCommand(const EventCommand& other);
+  EventCommand& operator=(const EventCommand& other);
+  // A move keeps the argument storage, so the pointers stay right as they are.
+  EventCommand(EventCommand&&) noexcept = default;
+  EventCommand& operator=(EventCommand&&) noexcept = default;
 
   static constexpr int32_t kEndCode = -1;
   static constexpr int kMaxIndent = 499;
@@ -71,6 +81,10 @@ struct EventCommand {
   int32_t ArgCount() const { return static_cast<int32_t>(args.size()); }
   int32_t StringCount() const { return static_cast<int32_t>(strings.size()); }
 };
+
+// Whether the two commands' operand pointers name the same operands: the same address, or the
+// same argument of each command's own `args`.
+bool SameOperandPointers(const EventCommand& a, const EventCommand& b);
 
 // The end command that closes every command list.
 EventCommand MakeEndCommand();

@@ -9,23 +9,14 @@
 #include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
+#include "interp/fast_command_code.h"
 #include "interp/safe_arithmetic.h"
 #include "present/screen/screen_object.h"
 
 namespace {
 
-// Codes the precompiler writes.
-constexpr int32_t kFastSkipComments = 103000;
-constexpr int32_t kFastBranchOnVariables = 111000;  // + operator 0..6
-constexpr int32_t kFastBreakLoop = 171000;
-constexpr int32_t kFastContinueLoop = 176000;
-constexpr int32_t kFastSkipEmptyLoop = 179000;
-constexpr int32_t kFastVariableOperation = 210000;  // + 10 x assignment + calculation
-constexpr int32_t kFastDatabaseWrite = 250100;
-constexpr int32_t kFastDatabaseRead = 250101;
-constexpr int32_t kFastCase = 420000;
-constexpr int32_t kFastLoopEnd = 498000;
-constexpr int32_t kFastCountedLoopEnd = 498001;
+// The fast codes (interp/fast_command_code.h), shared with the precompiler.
+using namespace FastCommandCode;
 
 // Jump-list entry i; 0 when the list is short (the precompiler always writes what it uses).
 inline int32_t Jump(const EventCommand& command, size_t i) {
@@ -57,7 +48,7 @@ inline bool FastCompare(int op, int32_t a, int32_t b) {
 inline void FastVariableOperation(int32_t form, const EventCommand& command) {
   int assign = form / 10;
   int calc = form % 10;
-  if (assign > 4 || calc > 2 || (assign == 4 && calc == 2)) return;  // forms without an effect
+  if (!HasVariableOperationForm(assign, calc)) return;  // forms without an effect
   if (!HasOperands(command, 3)) return;
   int32_t* const* p = command.operandPointers.data();
   int32_t a = *p[1];
@@ -201,24 +192,24 @@ bool EventInterpreter::ExecuteCommands() {
       case 1001: CmdRestartGame(); goto reload;
 
       // Fast forms.
-      case kFastSkipComments:
+      case kSkipComments:
         jumpTo(Jump(command, 0));
         break;
-      case kFastBranchOnVariables + 0:
-      case kFastBranchOnVariables + 1:
-      case kFastBranchOnVariables + 2:
-      case kFastBranchOnVariables + 3:
-      case kFastBranchOnVariables + 4:
-      case kFastBranchOnVariables + 5:
-      case kFastBranchOnVariables + 6: {
+      case kBranchOnVariables + 0:
+      case kBranchOnVariables + 1:
+      case kBranchOnVariables + 2:
+      case kBranchOnVariables + 3:
+      case kBranchOnVariables + 4:
+      case kBranchOnVariables + 5:
+      case kBranchOnVariables + 6: {
         branchStates[static_cast<uint8_t>(command.indent)] = kBranchStateNone;
         if (!HasOperands(command, 2)) break;
-        bool holds = FastCompare(code - kFastBranchOnVariables, *command.operandPointers[0],
+        bool holds = FastCompare(code - kBranchOnVariables, *command.operandPointers[0],
                                  *command.operandPointers[1]);
         jumpTo(Jump(command, holds ? 6 : 10));
         break;
       }
-      case kFastBreakLoop:
+      case kBreakLoop:
         if (loopCounts.empty()) {
           CmdBreakLoop();
           goto reload;
@@ -227,7 +218,7 @@ bool EventInterpreter::ExecuteCommands() {
         loopIndents.pop_back();
         loopCounts.pop_back();
         break;
-      case kFastContinueLoop:
+      case kContinueLoop:
         if (loopCounts.empty()) {
           CmdContinueLoop();
           goto reload;
@@ -241,37 +232,37 @@ bool EventInterpreter::ExecuteCommands() {
           loopCounts.pop_back();
         }
         break;
-      case kFastSkipEmptyLoop:
+      case kSkipEmptyLoop:
         jumpTo(Jump(command, 0));
         break;
-      case kFastVariableOperation + 0:
-      case kFastVariableOperation + 1:
-      case kFastVariableOperation + 2:
-      case kFastVariableOperation + 10:
-      case kFastVariableOperation + 11:
-      case kFastVariableOperation + 12:
-      case kFastVariableOperation + 20:
-      case kFastVariableOperation + 21:
-      case kFastVariableOperation + 22:
-      case kFastVariableOperation + 30:
-      case kFastVariableOperation + 31:
-      case kFastVariableOperation + 32:
-      case kFastVariableOperation + 40:
-      case kFastVariableOperation + 41:
-        FastVariableOperation(code - kFastVariableOperation, command);
+      case kVariableOperation + 0:
+      case kVariableOperation + 1:
+      case kVariableOperation + 2:
+      case kVariableOperation + 10:
+      case kVariableOperation + 11:
+      case kVariableOperation + 12:
+      case kVariableOperation + 20:
+      case kVariableOperation + 21:
+      case kVariableOperation + 22:
+      case kVariableOperation + 30:
+      case kVariableOperation + 31:
+      case kVariableOperation + 32:
+      case kVariableOperation + 40:
+      case kVariableOperation + 41:
+        FastVariableOperation(code - kVariableOperation, command);
         break;
-      case kFastDatabaseWrite: RunFastDatabaseWrite(command); break;
-      case kFastDatabaseRead: RunFastDatabaseRead(command); break;
-      case kFastCase:
+      case kDatabaseWrite: RunFastDatabaseWrite(command); break;
+      case kDatabaseRead: RunFastDatabaseRead(command); break;
+      case kCase:
         if (branchStates[static_cast<uint8_t>(command.indent)] == command.Arg(1))
           branchStates[static_cast<uint8_t>(command.indent)] = kBranchStateNone;
         else
           jumpTo(Jump(command, 1) - 1);
         break;
-      case kFastLoopEnd:
+      case kLoopEnd:
         jumpTo(Jump(command, 0));
         break;
-      case kFastCountedLoopEnd:
+      case kCountedLoopEnd:
         if (loopCounts.empty()) {
           CmdLoopEnd();
           goto reload;

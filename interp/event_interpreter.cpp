@@ -279,7 +279,7 @@ bool SameCommandList(const std::vector<EventCommand>& a, const std::vector<Event
     const EventCommand& x = a[i];
     const EventCommand& y = b[i];
     if (x.args != y.args || x.indent != y.indent || x.strings != y.strings || x.jumpList != y.jumpList ||
-        x.operandPointers != y.operandPointers || !SameMoveRoutes(x.moveRoutes, y.moveRoutes))
+        !SameOperandPointers(x, y) || !SameMoveRoutes(x.moveRoutes, y.moveRoutes))
       return false;
   }
   return true;

@@ -8,6 +8,7 @@
 // and every command a list holds keeps its line, so a kept result stays right.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "data/map_data.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
+#include "interp/label_scan.h"
 #include "interp/map_links.h"
 #include "interp/script_text.h"
 #include "interp/variable_store.h"
@@ -111,20 +113,29 @@ struct ScannedLoop {
   bool counted;
 };
 
-// Finds the first label of the expanded name in the whole list and the loop-stack operations
-// that take the loops enclosing the jump to those enclosing the label, in the prepared form.
-// `deterministic` is cleared when a compared name holds an escape code (its expansion may
-// change from one jump to the next). A label that is not found gives a jump to the command
-// itself with no operations.
+// The label jump of the running command, with the names expanded for this run. A label that
+// is not found gives a jump to the command itself with no operations.
 std::vector<int32_t> ScanForLabel(EventInterpreter& in, const EventCommand& jump, bool& deterministic) {
-  const std::vector<EventCommand>& list = *in.commands;
   const std::string& rawName = jump.String(0);
-  deterministic = rawName.find('\\') == std::string::npos;
-  std::string name = ExpandScriptText(in, rawName);
+  std::vector<int32_t> prepared;
+  bool found = ScanLabelJump(*in.commands, in.line, ExpandScriptText(in, rawName),
+                             [&in](const std::string& raw) { return ExpandScriptText(in, raw); }, prepared,
+                             deterministic);
+  if (rawName.find('\\') != std::string::npos) deterministic = false;
+  if (!found) return {kLabelJumpCode, in.line, 0};
+  return prepared;
+}
+
+}  // namespace
+
+bool ScanLabelJump(const std::vector<EventCommand>& list, int jumpLine, const std::string& name,
+                   const std::function<std::string(const std::string&)>& expandLabel, std::vector<int32_t>& prepared,
+                   bool& deterministic) {
+  deterministic = true;
   auto matches = [&](const EventCommand& label) {
     const std::string& raw = label.String(0);
     if (raw.find('\\') != std::string::npos) deterministic = false;
-    return ExpandScriptText(in, raw) == name;
+    return expandLabel(raw) == name;
   };
   std::vector<ScannedLoop> open;
   std::vector<int32_t> operations;  // pairs, in the order they apply
@@ -144,7 +155,7 @@ std::vector<int32_t> ScanForLabel(EventInterpreter& in, const EventCommand& jump
   for (size_t i = 0; i < list.size(); ++i) {
     const EventCommand& c = list[i];
     int32_t code = c.Code();
-    bool atJump = static_cast<int>(i) == in.line;
+    bool atJump = static_cast<int>(i) == jumpLine;
     if (phase == Phase::First) {
       if (atJump) {
         phase = Phase::Forward;
@@ -176,13 +187,11 @@ std::vector<int32_t> ScanForLabel(EventInterpreter& in, const EventCommand& jump
       break;
     }
   }
-  if (target < 0) return {kLabelJumpCode, in.line, 0};
-  std::vector<int32_t> prepared{kLabelJumpCode, target, static_cast<int32_t>(operations.size() / 2)};
+  if (target < 0) return false;
+  prepared = {kLabelJumpCode, target, static_cast<int32_t>(operations.size() / 2)};
   prepared.insert(prepared.end(), operations.begin(), operations.end());
-  return prepared;
+  return true;
 }
-
-}  // namespace
 
 // --- Branches ------------------------------------------------------------------------------
 

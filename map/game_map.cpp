@@ -111,15 +111,7 @@ void GameMap::Setup(int id) {
   events.reserve(mapData.events.size());
   for (const MapEventRecord& record : mapData.events) events.emplace_back(id, record);
 
-  if (gCommonEventSlots.empty()) {
-    for (size_t i = 0; i < gCommonEvents.size(); ++i) {
-      const int kind = gCommonEvents[i].trigger & 0x0F;
-      if (kind != 2 && kind != 3) continue;
-      CommonEventSlot slot;
-      slot.id = static_cast<int>(i);
-      gCommonEventSlots.push_back(slot);
-    }
-  }
+  if (gCommonEventSlots.empty()) BuildCommonEventSlots();
 
   scrollDirX = 4;
   scrollDirY = 8;
@@ -566,6 +558,9 @@ void GameMap::Update() {
 void ReloadGameData() {
   const int keepX = gGameMap.displayX;
   const int keepY = gGameMap.displayY;
+  // Nothing may run on the lists about to be replaced; the map's set-up builds the slots again.
+  gCommonEventSlots.clear();
+  gMainInterpreter.SetupMain(1);
   gCommonEvents = CommonEventList();
   gCommonEventIdsByName.clear();
   LoadCommonEvents("BasicData/CommonEvent.dat");
@@ -576,7 +571,6 @@ void ReloadGameData() {
   PrecompileCommonEvents();
   LoadTileSets(gTileSets);
   gSoundManager.Reset();
-  gCommonEventSlots.clear();
   gMainInterpreter.SetupMain(1);
   LinkAllDatabases();
   gGameMap.Setup(gGameMap.mapId);

@@ -1,6 +1,7 @@
 // Runs the built Game headless on generated game folders and checks what it leaves behind.
 #include "tests/e2e/game_run_fixture.h"
 #include "tests/e2e/demo_map_edit.h"
+#include "tools/writers/common_event_game_writer.h"
 
 namespace {
 
@@ -399,19 +400,6 @@ std::vector<std::string> MessageLines(const std::string& text) {
     at = end == std::string::npos ? text.size() : end;
   }
   return lines;
-}
-
-// The demo's files with these common events and a start map without events, so that only the
-// common events run.
-std::vector<ArchiveInputFile> GameWithCommonEvents(const std::vector<CommonEvent>& events) {
-  std::vector<ArchiveInputFile> files = BuildDemoGameFiles();
-  MapData plain;
-  plain.ResetTiles();
-  for (ArchiveInputFile& f : files) {
-    if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile(events);
-    if (f.path == demo::kFieldMapFile) f.bytes = WriteMapFile(plain);
-  }
-  return files;
 }
 
 TEST_F(GameRun, ScriptsComputeCallAndReportThenEndTheGame) {

@@ -381,16 +381,13 @@ std::vector<EventCommand> Script(std::vector<EventCommand> commands) {
 // --- Common events --------------------------------------------------------------------------
 
 constexpr uint8_t kCalledOnly = 0x20;
-constexpr uint8_t kParallelAlways = 0x23;
 
 void AddCommonEvents(Files& files) {
   std::vector<CommonEvent> events(3);
   events[0].name = "Greeting";
   events[0].trigger = kCalledOnly;
   events[0].commands = Script({Comment("Called by the villager."), Message("Hello, traveller!\nThe lake lies to the east.")});
-  events[1].name = "Clock";
-  events[1].trigger = kParallelAlways;
-  events[1].commands = Script({Comment("Runs all the time: one tick per second."), Wait(60)});
+  events[1] = DemoClockEvent();
   events[2].name = "";
   events[2].commands = Script({});
   AddDemoInterpreterCommonEvents(events);

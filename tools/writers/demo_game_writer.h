@@ -133,6 +133,12 @@ constexpr int kDemoParallelCounter = 51;  // counted to 10 by the parallel page,
 }  // namespace demo
 void AddDemoInterpreterCommonEvents(std::vector<CommonEvent>& events);
 void AddDemoInterpreterMapEvents(std::vector<MapEventRecord>& events);
+// The "Clock" common event 1 (demo_clock.cpp): parallel always, one tick per wait.
+namespace demo {
+constexpr int32_t kClockTicksVariable = 2000097;  // normal variable 97
+constexpr int kClockWaitFrames = 60;
+}  // namespace demo
+CommonEvent DemoClockEvent();
 
 // The walkers of demo_walkers.cpp, in the field's north-east (tiles). The villager walks three
 // tiles right from its start, waits and walks back, again and again; a wanderer walks at random
