@@ -97,7 +97,10 @@ TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
   for (const Value& v : values) EXPECT_EQ(gVariables.GetNumber(demo::kDemoVariable0 + v.n), v.expected) << v.what;
   EXPECT_EQ(gVariables.GetString(3000000), "AppleMap");
   EXPECT_EQ(gChangeableDatabase.GetInt(1, 2, 0), 3);
-  for (const Game_Event& event : gGameMap.events) EXPECT_EQ(event.pageIndex, 0) << event.id;
+  for (const Game_Event& event : gGameMap.events) {
+    if (event.id == demo::kAutoEraseId) EXPECT_TRUE(event.erased);  // the walkers' event erases itself
+    else EXPECT_EQ(event.pageIndex, 0) << event.id;
+  }
   EXPECT_FALSE(gMainInterpreter.IsRunning());
   EXPECT_EQ(ErrorLog(), "");
 }
