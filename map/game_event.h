@@ -61,6 +61,7 @@ struct Game_Event : Game_Character {
   void Destroy();
 
  private:
+  // Takes every field this record adds to the character (a new field belongs here too).
   template <typename Other>
   void TakeEventFields(Other&& other) {
     // Where the other event's script lives, taken before a move empties it.

@@ -99,11 +99,11 @@ TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
   for (const Value& v : values) EXPECT_EQ(gVariables.GetNumber(demo::kDemoVariable0 + v.n), v.expected) << v.what;
   EXPECT_EQ(gVariables.GetString(3000000), "AppleMap");
   EXPECT_EQ(gChangeableDatabase.GetInt(1, 2, 0), 3);
-  // The run-once automatic pages show their last page; the self-erasing automatic event has none.
+  // The run-once automatic pages show their last page; the walkers' automatic event erased itself.
   for (const Game_Event& event : gGameMap.events) {
     const bool ranOnce = event.id == 4 || event.id == 5 || event.id == demo::kPicturesEventId;
-    const int expected = event.id == demo::kAutoEraseId ? -1 : ranOnce ? static_cast<int>(event.record.pages.size()) - 1 : 0;
-    EXPECT_EQ(event.pageIndex, expected) << event.id;
+    if (event.id == demo::kAutoEraseId) EXPECT_TRUE(event.erased);
+    else EXPECT_EQ(event.pageIndex, ranOnce ? static_cast<int>(event.record.pages.size()) - 1 : 0) << event.id;
   }
   EXPECT_FALSE(gMainInterpreter.IsRunning());
   EXPECT_EQ(ErrorLog(), "");

@@ -113,6 +113,7 @@ inline const std::vector<int32_t> kAutoPageDoneVariables = {
     kSoundShowcaseDone,
     kMidiShowcaseDone,
     kPicturesShownVariable,
+    2000090,  // normal variable 90: the walkers' self-erasing event (kAutoEraseDoneVariable)
 };
 
 }  // namespace demo
@@ -160,6 +161,7 @@ constexpr int32_t kThisEventSelf0 = 1100000;
 // Self variable s of event e of the current map, as read from outside the event.
 constexpr int32_t MapEventSelf(int e, int s) { return 1000000 + 10 * e + s; }
 constexpr int32_t kAutoEraseDoneVariable = kDemoVariable0 + 90;  // normal variable 90
+static_assert(kAutoEraseDoneVariable == 2000090, "listed in kAutoPageDoneVariables");
 }  // namespace demo
 // The villager's first page walks its route and sets normal variable 0 to 1 when talked to.
 void MakeDemoVillagerWalk(EventPage& firstPage);
