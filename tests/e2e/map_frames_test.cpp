@@ -135,7 +135,7 @@ bool OnPath(const std::string& tool) {
   return false;
 }
 
-class DemoFrames : public ::testing::Test {
+class MapFrames : public ::testing::Test {
  protected:
   void SetUp() override {
     root = fs::temp_directory_path() /
@@ -234,7 +234,7 @@ bool MapShows(const Image& frame) {
   return frame.At(3 * kTile - kOriginX + kTile / 2, 3 * kTile - kOriginY + kTile / 2) == kHedgeFill;
 }
 
-TEST_F(DemoFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerOnItsRoute) {
+TEST_F(MapFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerOnItsRoute) {
   const pid_t game = Start({(root / "Game").string()},
                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "LANG=C"},
                            "game.txt");
@@ -284,7 +284,7 @@ TEST_F(DemoFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerOnItsRoute
 
 // In a real window: once the map shows, left held for 3 s walks the player from the start into
 // the hedge, which stops it on the cell east of the hedge whatever the timing.
-TEST_F(DemoFrames, HeldLeftUnderXvfbEndsAtTheHedge) {
+TEST_F(MapFrames, HeldLeftUnderXvfbEndsAtTheHedge) {
   for (const char* tool : {"Xvfb", "xdotool", "import"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh adds xvfb, xdotool, imagemagick)";
   }

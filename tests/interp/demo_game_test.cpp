@@ -69,7 +69,9 @@ class DemoGameTest : public ::testing::Test {
 
 TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
   // The sound, MIDI and picture showcases run first and for seconds: they count as done here.
-  for (int32_t id : demo::kAutoPageDoneVariables) gVariables.SetNumber(id, 1);
+  // The walkers' self-erasing event is left to run and erase itself.
+  for (int32_t id : demo::kAutoPageDoneVariables)
+    if (id != demo::kAutoEraseDoneVariable) gVariables.SetNumber(id, 1);
   // The start-up greets the player with a message: the confirm key, pressed every other frame,
   // closes it.
   for (int frame = 0; frame < 40 && gScreen.gSceneState == 1; ++frame) {

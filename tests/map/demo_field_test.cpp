@@ -141,7 +141,7 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   for (const Game_Event& e : gGameMap.events) {
     // The run-once automatic pages were marked done: they show their last page.
     const bool ranOnce = e.id == 4 || e.id == 5 || e.id == demo::kPicturesEventId;
-    if (e.id == demo::kAutoEraseId) EXPECT_TRUE(e.erased);  // ran at the start and erased itself
+    if (e.id == demo::kAutoEraseId) EXPECT_EQ(e.pageIndex, -1);  // marked done: no page holds
     else EXPECT_EQ(e.pageIndex, ranOnce ? static_cast<int>(e.record.pages.size()) - 1 : 0) << e.id;
   }
 }

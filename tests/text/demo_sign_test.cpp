@@ -59,13 +59,14 @@ bool IconAtMessageOrigin(int icon) {
   return true;
 }
 
-// Top of row r's rectangle from the font size and the choice line spacing alone: the demo's data
-// takes the current layout, where the box is centred on y 170 and rows start after the margin.
+// Top of row r's rectangle from the font size and the choice line spacing alone, in the current
+// layout: the rows start after the margin below the box top, which is system variable 4 (title
+// processing stores its default, 170) or, at -1, the box centred on y 170.
 int RowRectTop(int r, int rows) {
   int font = gSystemState.textFontSize;
   int pitch = font + gBasicData.Setting(12) * std::min(gTileSize, 32) / 32;
   int height = (rows - 1) * pitch + font;
-  int top = 170 - height / 2;
+  int top = gSystemState.choiceY != -1 ? gSystemState.choiceY : 170 - height / 2;
   return top - 3 + gSystemState.choiceMarginY + r * pitch;
 }
 
