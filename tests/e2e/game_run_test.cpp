@@ -54,12 +54,18 @@ TEST_F(GameRun, EndlessAutoStartReachesTheGuardAndEndsOnTerminate) {
   for (ArchiveInputFile& f : files)
     if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile({endless});
   WriteFiles("Data", files);
-  ASSERT_TRUE(e2etest::DropDemoMapEvents(root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent}));
-  RunResult r = Run({}, 2500);
+  // The demo's automatic pages would hold the common event back for seconds.
+  ASSERT_TRUE(e2etest::DropDemoMapEvents(
+      root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent, demo::kPicturesEventId}));
+  auto guardReported = [&] {
+    std::string log = Read("Game_ErrorLog.txt");
+    return log.find("5 000 000") != std::string::npos || log.find("500万回") != std::string::npos;
+  };
+  // A slow (sanitized, loaded) machine takes longer to run the 5,000,000 commands: end once reported.
+  RunResult r = Run({}, 1000, guardReported);
   EXPECT_FALSE(r.signalled) << r.stderrText;
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  std::string log = Read("Game_ErrorLog.txt");
-  EXPECT_TRUE(log.find("5 000 000") != std::string::npos || log.find("500万回") != std::string::npos) << log << r.stderrText;
+  EXPECT_TRUE(guardReported()) << Read("Game_ErrorLog.txt") << r.stderrText;
 }
 
 TEST_F(GameRun, ArchiveBesideTheExecutable) {
