@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/demo_map_edit.h"
 #include "tests/support/demo_colours.h"
 #include "tools/writers/demo_game_writer.h"
 
@@ -285,9 +286,15 @@ TEST_F(MapFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerOnItsRoute)
 // In a real window: once the map shows, left held for 3 s walks the player from the start into
 // the hedge, which stops it on the cell east of the hedge whatever the timing.
 TEST_F(MapFrames, HeldLeftUnderXvfbEndsAtTheHedge) {
+  // The check needs an X server of its own and real key timing: it runs on request, with the tools
+  // scripts/setup.sh installs.
+  if (!std::getenv("GRUX_XVFB_CHECK")) GTEST_SKIP() << "set GRUX_XVFB_CHECK=1 to run the check under Xvfb";
   for (const char* tool : {"Xvfb", "xdotool", "import"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh adds xvfb, xdotool, imagemagick)";
   }
+  // The showcases and the pictures page hold the player for seconds at the start.
+  ASSERT_TRUE(e2etest::DropDemoMapEvents(
+      root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent, demo::kPicturesEventId}));
   const std::string display = ":" + std::to_string(90 + ::getpid() % 100);
   const pid_t server = Start({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, "xvfb.txt");
   ASSERT_GT(server, 0);
