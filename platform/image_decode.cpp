@@ -169,8 +169,17 @@ std::shared_ptr<PixelStore> DecodeTiff(const uint8_t* data, size_t size, bool* h
   uint32_t w = 0, h = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  // Uncompressed pixels cannot be more than the file holds, and a scheme we cannot decode gives
+  // nothing: a damaged header must not make us allocate and clear up to a gigabyte for it.
+  uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const bool sized = w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide;
+  const uint64_t rawBytes = sized ? (uint64_t{w} * h * bits * samples + 7) / 8 : 0;  // below 2^61
+  const bool fitsFile = compression == COMPRESSION_NONE ? rawBytes <= size : TIFFIsCODECConfigured(compression) != 0;
   std::shared_ptr<PixelStore> store;
-  if (w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide) {
+  if (sized && fitsFile) {
     store = AllocatePixels(static_cast<int>(w), static_cast<int>(h));
     if (store && !TIFFReadRGBAImageOriented(tif, w, h, store->pixels, ORIENTATION_TOPLEFT, 0)) store.reset();
   }
