@@ -3,6 +3,8 @@
 // runs, so that at most a few of them (0.9 MB each) are on disk at a time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "tests/support/spawn_game.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -157,27 +159,11 @@ class DemoFrames : public ::testing::Test {
 };
 
 TEST_F(DemoFrames, SavedFramesShowThePicturesPageInOrder) {
-  std::string exe = (root / "Game").string();
-  std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "SDL_AUDIODRIVER=dummy",
-                                  "LANG=C"};
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("SDL_", 0) != 0 && v.rfind("LANG=", 0) != 0) env.push_back(v);
-  }
-  std::vector<char*> envp;
-  for (auto& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  char* argv[] = {exe.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   // The dummy driver saves into the working folder.
-  posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(rc, 0);
+  const pid_t pid = testsupport::SpawnGame(
+      (root / "Game").string(), {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "SDL_AUDIODRIVER=dummy", "LANG=C"},
+      "", root.string());
+  ASSERT_GT(pid, 0);
   const auto start = std::chrono::steady_clock::now();
   while (firstGone < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(90)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -2,6 +2,8 @@
 // the file the driver writes, and the report of a missing music file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "tests/support/spawn_game.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,26 +50,10 @@ class SoundEndToEnd : public ::testing::Test {
   // Runs Game with the disk audio driver until `done` (asked every 250 ms) holds or `maxMs` have
   // passed, then sends SIGTERM; the exit code.
   int Run(const std::function<bool()>& done, int maxMs) {
-    std::string exe = (root / "Game").string();
     std::string audio = "SDL_DISKAUDIOFILE=" + (root / "audio.raw").string();
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", audio, "LANG=C"};
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      if (v.rfind("SDL_", 0) != 0 && v.rfind("LANG=", 0) != 0) env.push_back(v);
-    }
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    char* argv[] = {exe.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const std::string errPath = (root / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    pid_t pid = testsupport::SpawnGame((root / "Game").string(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", audio, "LANG=C"},
+                                       (root / "stderr.txt").string());
+    if (pid < 0) return -1;
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(maxMs) && !done())
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
