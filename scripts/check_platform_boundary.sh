@@ -38,7 +38,7 @@ pattern+="|(#\s*include\s*[<\"]($headers)[\w./]*[>\"])|($std_names)"
 filter() { grep -vP '^[^:]+:\d+:\s*//' | grep -v 'platform-boundary: ok'; }
 
 status=0
-hits=$(grep -rnP "$pattern" --include='*.cpp' --include='*.h' dict app data interp map present 2>/dev/null | filter)
+hits=$(grep -rnP "$pattern" --include='*.cpp' --include='*.h' dict services app data state interp map present 2>/dev/null | filter)
 if [ -n "$hits" ]; then
   echo "Calls to the operating system or a library outside platform/ (go through platform/ instead):"
   echo "$hits"
@@ -46,13 +46,13 @@ if [ -n "$hits" ]; then
 fi
 # The window's and the renderer's own seams are for platform/ alone.
 hits=$(grep -rnP '#\s*include\s*"platform/(window_state|back_buffer|graphics_internal)\.h"' --include='*.cpp' \
-  --include='*.h' dict app data interp map present 2>/dev/null | filter)
+  --include='*.h' dict services app data state interp map present 2>/dev/null | filter)
 if [ -n "$hits" ]; then
   echo "Game code includes the platform's internal headers (use the Dx operations):"
   echo "$hits"
   status=1
 fi
-hits=$(grep -rnP '#\s*include\s*"(app|data|interp|map|present|dict|tools)/' --include='*.cpp' --include='*.h' \
+hits=$(grep -rnP '#\s*include\s*"(app|services|data|state|interp|map|present|dict|tools)/' --include='*.cpp' --include='*.h' \
   platform 2>/dev/null | filter)
 if [ -n "$hits" ]; then
   echo "platform/ includes game headers (it must stand on its own):"
