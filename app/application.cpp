@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/debug_window.h"
+#include "app/error_overlay.h"
 #include "app/frame_pacing.h"
 #include "app/game_scene.h"
 #include "app/http_download.h"
@@ -16,7 +17,7 @@
 #include "data/archive_reader.h"
 #include "data/basic_data.h"
 #include "data/database.h"
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "app/title_processing.h"
 #include "app/window_caption.h"
 #include "dict/message_dictionary.h"
@@ -26,9 +27,11 @@
 #include "platform/dx_sound.h"
 #include "platform/system_services.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
+#include "interp/variable_store.h"
+#include "map/game_map.h"
 
 namespace {
 
@@ -319,7 +322,15 @@ void LogLibrary(const char* key) {
 
 }  // namespace
 
+void InstallShellHooks() {
+  InstallErrorOverlay();
+  InstallGraphicsReload();
+  ConnectVariablesToText();
+  ConnectMapToPictures();
+}
+
 int RunApplication(const std::string& commandLine) {
+  InstallShellHooks();
   gCommandLine = commandLine;
   std::vector<std::string> tokens = SplitCommandLine(commandLine);
   ApplyCommandLineFirstPass(tokens);
@@ -474,12 +485,12 @@ int RunApplication(const std::string& commandLine) {
       break;
     }
     scene->RunCurrentScene();
-    if (gScreen.gSceneState == 0) {
-      gScreen.gReloadPending = true;
+    if (gScreen.sceneState == 0) {
+      gScreen.reloadPending = true;
       RunTitleProcessing();
       continue;
     }
-    if (gScreen.gSceneState == -1) break;
+    if (gScreen.sceneState == -1) break;
   }
   scene->Destroy();
   gGameScene = nullptr;

@@ -1,14 +1,15 @@
 #include "app/debug_data_overlay.h"
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
 #include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "interp/common_event_slot.h"
 #include "interp/event_interpreter.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/sound/sound_manager.h"
 
 namespace {

@@ -1,10 +1,13 @@
 #include "app/error_overlay.h"
 
-#include "app/app_globals.h"
+#include "services/error_report.h"
+
+#include "services/startup_facts.h"
 #include "app/debug_window.h"
-#include "app/input_state.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "data/save_files.h"
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
@@ -13,7 +16,7 @@
 #include "platform/dx_sound.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 namespace {
 
@@ -35,19 +38,6 @@ void DrawOverlayLine(const std::string& text, int y, bool mayHalve, unsigned whi
   } else {
     DxDrawTextDefault(10, y, text.c_str(), white);
   }
-}
-
-std::string ShortenFirst(std::string line) {
-  if (gExeFolder.empty()) return line;
-  size_t at = line.find(gExeFolder);
-  if (at != std::string::npos) line.erase(0, at + gExeFolder.size());
-  return line;
-}
-
-std::string ShortenLeading(std::string line) {
-  if (!gExeFolder.empty() && line.compare(0, gExeFolder.size(), gExeFolder) == 0)
-    line.erase(0, gExeFolder.size());
-  return line;
 }
 
 void AppendDebugLogLines(const std::string& l1, const std::string& l2, const std::string& l3) {
@@ -92,36 +82,12 @@ class OverlayDrawState {
 // The window closed while the overlay waited: every interpreter stops and the game ends.
 void EndGameFromOverlay() {
   gCommandsThisFrame = 5000000;
-  gScreen.gSceneState = -1;
+  gScreen.sceneState = -1;
 }
 
-}  // namespace
-
-void SetDebugFont() {
-  DxSetDefaultFontFace(LookupMessage("Meiryo").c_str());
-  DxSetDefaultFontSize(11);
-  DxSetDefaultFontKind(2);
-  DxSetDefaultFontWeight(5);
-}
-
-int TakeOverlayDebugKeyRequest() {
-  int key = gOverlayDebugKeyRequest;
-  gOverlayDebugKeyRequest = 0;
-  return key;
-}
-
-void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::string& line2,
-                      const std::string& line3) {
-  if (gScreen.gReloadPending || gScreen.gSceneState <= 0) return;
-  if (flushSaves) FlushPendingSaves();
-  std::string l1 = ShortenFirst(line1);
-  std::string l2 = ShortenLeading(line2);
-  std::string l3 = ShortenLeading(line3);
-  AppendErrorLog(l1);
-  AppendErrorLog(l2);
-  AppendErrorLog(l3);
-  AppendErrorLog("--------------------");
-  if (DxIsWindowClosing() || gScreen.gSceneState == -1) {
+// Shows the logged lines over the frame and waits for a key.
+void PresentErrorOverlay(const std::string& l1, const std::string& l2, const std::string& l3) {
+  if (DxIsWindowClosing() || gScreen.sceneState == -1) {
     EndGameFromOverlay();
     return;
   }
@@ -177,22 +143,38 @@ void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::stri
   }
 }
 
-std::string DescribeProcessingPoint() {
-  std::string text = LookupMessage("処理地点:【");
-  int mapEventId = gRunningMapEventId;
-  int commonEventId = gRunningCommonEventId;
-  int line = gRunningLine;
-  if (gRunningInterpreter) {
-    mapEventId = gRunningInterpreter->mapEventId;
-    commonEventId = gRunningInterpreter->commonEventId;
-    line = gRunningInterpreter->line;
-  }
-  if (mapEventId != -1) text += FormatText(LookupMessage("マップEv %d "), {FormatInt(mapEventId)});
-  if (commonEventId != -1) text += FormatText(LookupMessage("コモンEv %d "), {FormatInt(commonEventId)});
-  text += FormatText(LookupMessage("行 %d 】"), {FormatInt(line)});
-  if (gRunningInterpreter) {
-    std::string chain = ReplaceAll(gRunningInterpreter->DescribeCallers(), "\r\n", "");
-    if (!chain.empty()) text += "       <=[ " + chain + " ]";
-  }
-  return text;
+bool RunningInterpreterPoint(int* mapEventId, int* commonEventId, int* line, std::string* callers) {
+  if (!gRunningInterpreter) return false;
+  *mapEventId = gRunningInterpreter->mapEventId;
+  *commonEventId = gRunningInterpreter->commonEventId;
+  *line = gRunningInterpreter->line;
+  *callers = gRunningInterpreter->DescribeCallers();
+  return true;
 }
+
+bool SceneShowsErrors() { return !gScreen.reloadPending && gScreen.sceneState > 0; }
+
+}  // namespace
+
+void InstallErrorOverlay() {
+  ErrorReportHooks hooks;
+  hooks.mayShow = SceneShowsErrors;
+  hooks.flushSaves = FlushPendingSaves;
+  hooks.present = PresentErrorOverlay;
+  hooks.runningPoint = RunningInterpreterPoint;
+  SetErrorReportHooks(hooks);
+}
+
+void SetDebugFont() {
+  DxSetDefaultFontFace(LookupMessage("Meiryo").c_str());
+  DxSetDefaultFontSize(11);
+  DxSetDefaultFontKind(2);
+  DxSetDefaultFontWeight(5);
+}
+
+int TakeOverlayDebugKeyRequest() {
+  int key = gOverlayDebugKeyRequest;
+  gOverlayDebugKeyRequest = 0;
+  return key;
+}
+

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/debug_window.h"
+#include "services/error_report.h"
 #include "app/error_overlay.h"
 #include "app/http_download.h"
 #include "app/input_replay.h"
-#include "app/input_state.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "data/save_files.h"
 #include "data/basic_data.h"
 #include "data/common_event.h"
@@ -23,7 +25,7 @@
 #include "present/picture/graphics_cache.h"
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
 
@@ -278,7 +280,7 @@ void GameScene::Destroy() {
 }
 
 void GameScene::RunCurrentScene() {
-  if (gScreen.gSceneState == 1) RunFrameLoop();
+  if (gScreen.sceneState == 1) RunFrameLoop();
 }
 
 void GameScene::RunFrameLoop() {
@@ -296,7 +298,7 @@ void GameScene::RunFrameLoop() {
     if (gReplayPlaying && gReplayStopRequest) {
       gReplayPlaying = false;
       gReplayStopRequest = false;
-      gScreen.gSceneState = 0;
+      gScreen.sceneState = 0;
       messageWindow.Close();
       choiceWindow.Close();
       return;
@@ -304,10 +306,10 @@ void GameScene::RunFrameLoop() {
     for (int i = 4; i > 0; --i) gFrameTimes[i] = gFrameTimes[i - 1];
     gFrameTimes[0] = pacer.frameStartMicros;
     UpdateFrame();
-    if (gScreen.gSceneState == -1) return;
+    if (gScreen.sceneState == -1) return;
     HandleDebugKeys(TakeOverlayDebugKeyRequest());
     CountFrame(true);
-    if (gScreen.gSceneState == 1) {
+    if (gScreen.sceneState == 1) {
       pacer.SetFastPlay(ReplayFramePeriodMs(pacer.basePeriodMs));
       CheckReplayStopRequest();
       continue;
@@ -322,16 +324,16 @@ void GameScene::RunFrameLoop() {
 }
 
 void GameScene::TransferMap() {
-  gScreen.transferRequested = false;
+  gTransferRequest.requested = false;
   bool changed = false;
-  if (gScreen.transferMapId != gGameMap.mapId) {
+  if (gTransferRequest.mapId != gGameMap.mapId) {
     gSoundManager.ReleaseSounds(0);
-    gGameMap.Setup(gScreen.transferMapId);
-    if (gScreen.gSceneState == -1) return;
+    gGameMap.Setup(gTransferRequest.mapId);
+    if (gScreen.sceneState == -1) return;
     gGameMap.PlayMapSound();
     changed = true;
   }
-  gPlayer.TransferTo(gScreen.transferX, gScreen.transferY);
+  gPlayer.TransferTo(gTransferRequest.x, gTransferRequest.y);
   gPlayer.StopAnimation();
   gEventsNeedRefresh = true;
   gGameMap.Update();
@@ -345,9 +347,9 @@ void GameScene::TransferMap() {
 void GameScene::UpdateFrame() {
   if (gGameMap.mapId == -1) {
     TransferMap();
-    if (gScreen.gSceneState == -1) return;
+    if (gScreen.sceneState == -1) return;
   }
-  if (gScreen.gReloadPending) {
+  if (gScreen.reloadPending) {
     gMainInterpreter.ResetTextInput();
     choiceWindow.Close();
     ReleaseAllGraphics();
@@ -357,7 +359,7 @@ void GameScene::UpdateFrame() {
     messageWindow.LoadPageCursor();
     int soundIds[2] = {gSystemState.currentBgmId, gSystemState.currentBgsId};
     gSystemState.currentBgmId = gSystemState.currentBgsId = -100;
-    gScreen.gReloadPending = false;
+    gScreen.reloadPending = false;
     gLoadRequested = false;
     for (int kind = 0; kind < 2; ++kind) {
       int type = kind + 1;  // the BGM and BGS lists of the system database
@@ -410,7 +412,7 @@ void GameScene::UpdateFrame() {
   }
 
   auto skipRest = [] {
-    if (!(gLoadRequested || gScreen.gReloadPending || gScreen.gSceneState == -1)) return false;
+    if (!(gLoadRequested || gScreen.reloadPending || gScreen.sceneState == -1)) return false;
     // The caption reads the newest entry as a duration, never as the frame's start time.
     gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];
     return true;
@@ -424,7 +426,7 @@ void GameScene::UpdateFrame() {
     for (size_t i = 0; i < gCommonEventSlots.size(); ++i) gCommonEventSlots[i].RunFrame();
     if (skipRest()) return;
     gPlayer.Update(true, false);
-    if (gScreen.transferRequested) TransferMap();
+    if (gTransferRequest.requested) TransferMap();
     choiceWindow.Update();
     messageWindow.Update();
     UpdateAllPictures();
@@ -437,7 +439,7 @@ void GameScene::UpdateFrame() {
     for (size_t i = 0; i < gCommonEventSlots.size(); ++i) gCommonEventSlots[i].RunFrame();
     if (skipRest()) return;
     gPlayer.Update(true, true);
-    if (gScreen.transferRequested) TransferMap();
+    if (gTransferRequest.requested) TransferMap();
     choiceWindow.Update();
     messageWindow.Update();
     UpdateAllPictures();
@@ -466,7 +468,7 @@ void GameScene::UpdateFrame() {
     gScreen.DrawTransition();
   } else {
     gSystemState.ApplyScreenTone(false, false, nullptr);
-    if (gSystemState.gMapDisplayLive) {
+    if (gSystemState.mapDisplayLive) {
       mapView.Draw();
     } else {
       gScreen.DrawCapturedScreen();

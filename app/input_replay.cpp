@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/error_overlay.h"
-#include "app/input_state.h"
-#include "app/random.h"
-#include "app/text_utils.h"
+#include "services/error_report.h"
+#include "services/input_state.h"
+#include "services/random.h"
+#include "services/text_utils.h"
 #include "data/save_stream.h"
 #include "dict/message_dictionary.h"
 

@@ -3,25 +3,11 @@
 #include <climits>
 #include <vector>
 
-#include "app/app_globals.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_file.h"
 #include "platform/system_services.h"
-
-int gSoftModeFlag = 0;
-int gWindowModeFlag = 1;
-int gSEandBGM = 3;
-int gFrameSkip = 0;
-std::string gProxy;
-std::string gProxyPort;
-int gScreenShotFlag = 1;
-int gF12Reset = 1;
-int gDisplayNumber = 0;
-int gOldDirectXUse = 0;
-int gClipBoardUse = 1;
-int gMainTextToClipBoard = 0;
-int gSelectedTextToClipBoardF2 = 0;
 
 namespace {
 
@@ -77,22 +63,6 @@ std::string OneLine(std::string value) {
 }
 
 }  // namespace
-
-void ResetGameIniSettings() {
-  gSoftModeFlag = 0;
-  gWindowModeFlag = 1;
-  gSEandBGM = 3;
-  gFrameSkip = 0;
-  gProxy.clear();
-  gProxyPort.clear();
-  gScreenShotFlag = 1;
-  gF12Reset = 1;
-  gDisplayNumber = 0;
-  gOldDirectXUse = 0;
-  gClipBoardUse = 1;
-  gMainTextToClipBoard = 0;
-  gSelectedTextToClipBoardF2 = 0;
-}
 
 std::string GameIniPath() { return (gExeFolder.empty() ? GetExeFolder() : gExeFolder) + "Game.ini"; }
 

@@ -1,11 +1,12 @@
 #include "app/title_processing.h"
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/application.h"
 #include "app/game_scene.h"
 #include "app/input_replay.h"
-#include "app/input_state.h"
-#include "app/key_config.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
+#include "services/key_config.h"
 #include "app/settings_file.h"
 #include "data/save_files.h"
 #include "data/basic_data.h"
@@ -23,21 +24,15 @@
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/text_resources.h"
 
 bool gFirstStart = true;
 bool gFirstTitle = true;
 bool gFirstFade = true;
-
-void LinkAllDatabases() {
-  for (Database* db : {&gSystemDatabase, &gUserDatabase, &gChangeableDatabase}) {
-    db->systemDb = &gSystemDatabase;
-    db->userDb = &gUserDatabase;
-    db->changeableDb = &gChangeableDatabase;
-  }
-}
 
 void RunTitleProcessing() {
   DxSelectDrawTarget(-2);
@@ -100,6 +95,10 @@ void RunTitleProcessing() {
   DrawLoadingScreen(67);
 
   gScreen = ScreenObject();
+
+  gTransferRequest = TransferRequest();
+
+  gWindowHandOver = WindowHandOver();
   for (int which = 0; which < 3; ++which) gScreen.soundBaseCounts[which] = SystemSoundListBaseCount(which);
   DrawLoadingScreen(71);
   gChangeableDatabase = Database();
@@ -111,6 +110,7 @@ void RunTitleProcessing() {
   // Replacing an interpreter withdraws the window and download waits that named it, so nothing
   // is left pointing into the run that ends here.
   gSystemState = SystemState();
+  ResetMainInterpreter();
   gPlayer = Game_Player();
   gPlayer.SetGraphic(gBasicData.Text(7));
   gGameMap = GameMap();
@@ -125,12 +125,12 @@ void RunTitleProcessing() {
   SetFrameSkipMode(gFrameSkip);
   DrawLoadingScreen(80);
 
-  gScreen.gSceneState = 1;
+  gScreen.sceneState = 1;
   gGameMap.mapId = -1;
-  gScreen.transferRequested = false;
-  gScreen.transferMapId = gSystemDatabase.GetInt(7, 0, 0);
-  gScreen.transferX = 2 * gSystemDatabase.GetInt(7, 0, 1);
-  gScreen.transferY = 2 * gSystemDatabase.GetInt(7, 0, 2);
+  gTransferRequest.requested = false;
+  gTransferRequest.mapId = gSystemDatabase.GetInt(7, 0, 0);
+  gTransferRequest.x = 2 * gSystemDatabase.GetInt(7, 0, 1);
+  gTransferRequest.y = 2 * gSystemDatabase.GetInt(7, 0, 2);
 
   gScreen.CreateCaptureGraphs();
   LoadTileSets(gTileSets);

@@ -6,8 +6,6 @@ extern bool gFirstStart;
 extern bool gFirstTitle;
 extern bool gFirstFade;
 
-// Runs whenever the game (re)starts at its title; leaves gSceneState at 1 with no current map.
+// Runs whenever the game (re)starts at its title; leaves the scene state at 1 with no current map.
 // Ends the program when the common events cannot be read.
 void RunTitleProcessing();
-// Each of the three databases gets its links to the system, user and changeable database.
-void LinkAllDatabases();

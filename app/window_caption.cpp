@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/debug_data_overlay.h"
-#include "app/input_state.h"
+#include "services/input_state.h"
 #include "app/input_replay.h"
 #include "app/settings_file.h"
 #include "data/save_files.h"
 #include "data/basic_data.h"
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "platform/dx_input.h"
@@ -18,18 +18,8 @@
 #include "platform/dx_system.h"
 #include "platform/dx_sound.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
-int gMeasuredFps = 0;
-int gInnerFps = 0;
-int gFrameSkipMode = 0;
-int gCaptionMode = 0;
-int gLastCaptionMode = 0;
-int gPlayTimeStampMs = 0;
-int gMsSincePlayStamp = 0;
-int gExtraFrameWaitMs = 0;
-int64_t gFrameTimes[5] = {};
-int64_t gLastDrawMicros = 0;
 
 namespace {
 
@@ -99,14 +89,6 @@ int CountFrame(bool counted) {
   gMeasuredFps = gCounter.windowCounts[0] + gCounter.windowCounts[1];
   gSystemState.measuredFps = gMeasuredFps;
   return gMeasuredFps;
-}
-
-void SetFrameSkipMode(int mode) {
-  int m = std::clamp(mode, 0, 2);
-  static const float kFactors[3] = {1.0f, 0.5f, 0.25f};
-  gSystemState.SetFrameSkipFactor(kFactors[m]);
-  gFrameSkipMode = m;
-  gFrameSkip = m;
 }
 
 std::string FormatFrameTimeText(int64_t micros) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/archive_reader.h"
 #include "tools/writers/archive_writer.h"
 

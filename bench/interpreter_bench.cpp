@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "interp/common_event_slot.h"
@@ -24,9 +24,10 @@
 #include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "platform/dx_system.h"
 #include "bench/allocation_counter.h"
+#include "bench/shell_hooks.h"
 
 
 namespace {
@@ -43,7 +44,7 @@ void PrepareWorld() {
   gCommonEvents.Resize(1);
   gVariables = VariableStore();
   gGameMap.mapId = 1;
-  gScreen.gSceneState = 1;
+  gScreen.sceneState = 1;
   gFrameDivisor = 1;
 }
 
@@ -173,7 +174,7 @@ void BM_AutoStartRestartsUntilTheGuard(benchmark::State& state) {
   gCommonEvents[0].commands = {MakeEndCommand()};
   for (auto _ : state) {
     gMainInterpreter.SetupMain(1);
-    gScreen.gSceneState = 1;
+    gScreen.sceneState = 1;
     gCommandsThisFrame = 0;
     gMainInterpreter.RunFrame();
   }

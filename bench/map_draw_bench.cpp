@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/game_scene.h"
 #include "data/basic_data.h"
 #include "map/game_map.h"
@@ -25,9 +25,10 @@
 #include "platform/graphics_internal.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "tools/writers/media_writer.h"
 #include "bench/allocation_counter.h"
+#include "bench/shell_hooks.h"
 
 namespace {
 

@@ -8,14 +8,17 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/app_globals.h"
-#include "app/input_state.h"
-#include "app/random.h"
+#include "services/startup_facts.h"
+#include "services/input_state.h"
+#include "services/random.h"
 #include "data/basic_data.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 #include "bench/allocation_counter.h"
+#include "bench/shell_hooks.h"
 
 
 namespace {
@@ -35,7 +38,10 @@ void BuildWorld() {
   gDrawScale = 1;
   gBasicData.SetDefaults();
   gSystemState = SystemState();
+  ResetMainInterpreter();
   gScreen = ScreenObject();
+  gTransferRequest = TransferRequest();
+  gWindowHandOver = WindowHandOver();
   GenerateRandom(2, 4242);
   GameMap& map = gGameMap;
   map = GameMap();

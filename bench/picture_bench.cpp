@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_file.h"
@@ -24,6 +24,7 @@
 #include "present/picture/picture_range.h"
 #include "tools/writers/media_writer.h"
 #include "bench/allocation_counter.h"
+#include "bench/shell_hooks.h"
 
 namespace {
 

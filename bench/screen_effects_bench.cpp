@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
 #include "platform/graphics_internal.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
+#include "bench/shell_hooks.h"
 
 namespace {
 

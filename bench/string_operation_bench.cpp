@@ -7,6 +7,7 @@
 #include "data/event_command.h"
 #include "interp/event_interpreter.h"
 #include "interp/variable_store.h"
+#include "bench/shell_hooks.h"
 
 namespace {
 

@@ -9,16 +9,17 @@
 #include <new>
 #include <string>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
 #include "interp/variable_store.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/text/message_parser.h"
 #include "present/text/text_object.h"
 #include "present/text/text_resources.h"
+#include "bench/shell_hooks.h"
 
 namespace {
 std::atomic<long> gAllocations{0};

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "platform/text_codec.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "data/archive_key_texts.h"
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/crt_random.h"
 #include "data/data_file_cursor.h"
 #include "platform/dx_file.h"

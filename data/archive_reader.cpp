@@ -5,7 +5,7 @@
 #include <new>
 #include <unordered_set>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/archive_compression.h"
 #include "platform/path_layer.h"
 #include "platform/system_services.h"

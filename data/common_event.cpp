@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/app_globals.h"
-#include "app/path_utils.h"
+#include "services/startup_facts.h"
+#include "services/path_utils.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
 #include "data/map_data.h"

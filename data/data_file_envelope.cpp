@@ -1,12 +1,11 @@
 #include "data/data_file_envelope.h"
 
-#include "app/error_overlay.h"
+#include "services/error_report.h"
 #include "data/crt_random.h"
 #include "data/save_files.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_file.h"
 #include "platform/system_services.h"
-#include "present/screen/screen_object.h"
 
 bool ScrambleDataFile(std::vector<unsigned char>& buffer, size_t start, size_t end, int seedCount,
                       const uint8_t* seeds, int mode, uint8_t* checksum) {
@@ -112,7 +111,7 @@ std::string RenameAsBroken(const std::string& path, const std::string& suffix) {
 void ReportDataFileDamage(const std::string& message) {
   // The overlay shows and logs nothing while the scene is not running (start-up, a reload):
   // there the pending saves are flushed and the message logged here, so neither is lost.
-  bool overlaySilent = gScreen.gReloadPending || gScreen.gSceneState <= 0;
+  bool overlaySilent = !ErrorOverlayShows();
   if (overlaySilent) {
     FlushPendingSaves();
     AppendErrorLog(message);

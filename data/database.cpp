@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
 #include "data/crt_random.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
 #include "data/save_stream.h"
 #include "dict/message_dictionary.h"
 #include "platform/system_services.h"
-#include "present/screen/screen_object.h"
 
 Database gUserDatabase;
 Database gChangeableDatabase;
@@ -634,10 +633,18 @@ void ShiftDataNumberIndex(int index, int32_t type, int32_t from, int32_t delta) 
   }
 }
 
+void LinkAllDatabases() {
+  for (Database* db : {&gSystemDatabase, &gUserDatabase, &gChangeableDatabase}) {
+    db->systemDb = &gSystemDatabase;
+    db->userDb = &gUserDatabase;
+    db->changeableDb = &gChangeableDatabase;
+  }
+}
+
 int32_t SystemSoundListBaseCount(int which) {
   return gSystemDatabase.GetDataCount(which + 1) - 10;
 }
 
-void StoreSystemListBaseCounts(ScreenObject& screen) {
-  for (int which = 0; which < 3; ++which) screen.soundBaseCounts[which] = SystemSoundListBaseCount(which);
+void StoreSystemListBaseCounts(int (&counts)[3]) {
+  for (int which = 0; which < 3; ++which) counts[which] = SystemSoundListBaseCount(which);
 }

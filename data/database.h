@@ -10,7 +10,6 @@
 
 class DataFileCursor;
 class SaveStream;
-struct ScreenObject;
 
 // One row. ints[kind - 1000] and texts[kind - 2000] are the slots named by the field kinds.
 struct DataEntry {
@@ -110,6 +109,9 @@ class Database {
 extern Database gUserDatabase;
 extern Database gChangeableDatabase;
 extern Database gSystemDatabase;
+
+// Each of the three databases gets its links to the system, user and changeable database.
+void LinkAllDatabases();
 extern int32_t gDatabaseVersion;
 extern uint8_t gChangeableProjectSeed;
 extern uint8_t gChangeableStreaming;
@@ -143,5 +145,5 @@ void BuildDatabaseIndexes();
 void ShiftDataNumberIndex(int index, int32_t type, int32_t from, int32_t delta);
 // The base count of a system sound list (types 1, 2, 3: which = 0, 1, 2): its entries less 10.
 int32_t SystemSoundListBaseCount(int which);
-// Stores the three base counts into the screen object.
-void StoreSystemListBaseCounts(ScreenObject& screen);
+// Stores the three base counts (BGM, BGS, SE) into `counts`.
+void StoreSystemListBaseCounts(int (&counts)[3]);

@@ -1,14 +1,33 @@
 #include "data/save_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/data_file_cursor.h"
 #include "platform/text_codec.h"
-#include "present/text/text_conversions.h"
 
 SaveStream gSaveStream;
 
 namespace {
+
+struct LegacyRow {
+  unsigned char oldCode;
+  unsigned char current[3];
+};
+
+constexpr LegacyRow kLegacyRows[] = {
+    {0x01, {0x01, 0x02, 0x01}}, {0x02, {0x01, 0x06, 0x02}}, {0x11, {0x01, 0x04, 0x11}},
+    {0x03, {0x01, 0x05, 0x03}}, {0x04, {0x01, 0x05, 0x04}}, {0x05, {0x01, 0x02, 0x05}},
+    {0x06, {0x01, 0x02, 0x06}}, {0x07, {0x01, 0x03, 0x07}}, {0x09, {0x01, 0x02, 0x09}},
+    {0x20, {0x01, 0x02, 0x20}}, {0x0b, {0x01, 0x02, 0x0b}}, {0x0c, {0x01, 0x06, 0x0c}},
+    {0x0e, {0x01, 0x02, 0x0e}}, {0x0f, {0x01, 0x02, 0x0f}}, {0x10, {0x01, 0x02, 0x10}},
+    {0x12, {0x01, 0x04, 0x12}}, {0x13, {0x01, 0x02, 0x13}}, {0x14, {0x01, 0x02, 0x14}},
+    {0x15, {0x01, 0x02, 0x15}}, {0x16, {0x01, 0x05, 0x16}}, {0x17, {0x01, 0x02, 0x17}},
+    {0x18, {0x01, 0x05, 0x18}}, {0x19, {0x01, 0x05, 0x19}}, {0x1a, {0x01, 0x02, 0x1a}},
+    {0x1b, {0x01, 0x02, 0x1b}}, {0x1d, {0x01, 0x05, 0x1d}}, {0x1e, {0x01, 0x05, 0x1e}},
+    // The old 0x1f was a backslash; the current 0x1f is another code.
+    {0x1f, {0x01, 0x02, 0x01}},
+};
 
 // Legacy text that may carry control codes (0x01, a length byte L, then L - 1 more bytes):
 // the plain runs are converted and the codes copied byte for byte. A length of 16 or more is
@@ -39,6 +58,34 @@ std::string ConvertLegacySavedText(std::string_view text) {
 }
 
 }  // namespace
+
+std::string UpgradeLegacyTextCodes(std::string text) {
+  if (text.find('\x01') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  size_t i = 0;
+  while (i < text.size()) {
+    const LegacyRow* row = nullptr;
+    if (text[i] == '\x01' && i + 1 < text.size()) {
+      for (const LegacyRow& r : kLegacyRows) {
+        if (r.oldCode == static_cast<unsigned char>(text[i + 1])) {
+          row = &r;
+          break;
+        }
+      }
+    }
+    if (row == nullptr) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    out.append(reinterpret_cast<const char*>(row->current), 3);
+    // The argument bytes follow unchanged; a code cut at the end keeps what there is.
+    size_t args = std::min<size_t>(row->current[1] - 2u, text.size() - (i + 2));
+    out.append(text, i + 2, args);
+    i += 2 + args;
+  }
+  return out;
+}
 
 void SaveStream::BeginMeasure() {
   buffer_.clear();

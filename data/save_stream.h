@@ -77,3 +77,7 @@ class SaveStream {
 
 // The one stream: only one save is written or read at a time.
 extern SaveStream gSaveStream;
+
+// Rewrites the two-byte codes of old save data (0x01, code byte, arguments) into the current
+// form. Only for texts of old saves: a current text's class bytes would be read as code bytes.
+std::string UpgradeLegacyTextCodes(std::string text);

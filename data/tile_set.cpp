@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
 #include "dict/message_dictionary.h"

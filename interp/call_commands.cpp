@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "data/common_event.h"
 #include "dict/message_dictionary.h"
 #include "interp/common_event_slot.h"
@@ -204,7 +204,7 @@ bool EventInterpreter::CmdReserveEvent() {
   int32_t id = ReadVariable(command.Arg(1));
   if (id >= kCommonEventBase) {
     if (id >= kRelativeCommonEventBase) id = ResolveRelativeCommonEvent(id, commonEventId);
-    gScreen.gReservedCommonEvent = id % kCommonEventBase;
+    gScreen.reservedCommonEvent = id % kCommonEventBase;
     return true;
   }
   Game_Event* event = id >= 0 ? FindMapEvent(id) : nullptr;

@@ -4,8 +4,8 @@
 // runner.
 #include <algorithm>
 
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
@@ -96,7 +96,7 @@ bool EventInterpreter::ExecuteCommands() {
   auto jumpTo = [&](int32_t target) { line = (target < -1 || target > size) ? size : target; };
 
   for (;;) {
-    if (gScreen.gReloadPending) return true;
+    if (gScreen.reloadPending) return true;
     line += 1;
     gRunningLine = line;
     if (static_cast<uint32_t>(line) >= static_cast<uint32_t>(size)) {

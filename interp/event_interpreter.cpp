@@ -8,12 +8,12 @@
 #include <iterator>
 #include <utility>
 
-#include "app/app_globals.h"
-#include "app/debug_window.h"
-#include "app/error_overlay.h"
-#include "app/http_download.h"
-#include "app/text_utils.h"
-#include "app/window_caption.h"
+#include "services/startup_facts.h"
+#include "services/debug_log.h"
+#include "services/error_report.h"
+#include "services/download_state.h"
+#include "services/text_utils.h"
+#include "services/frame_state.h"
 #include "data/data_file_cursor.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
@@ -21,12 +21,17 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "present/text/window_hand_over.h"
 #include "present/text/message_window.h"
 
 EventInterpreter* gRunningInterpreter = nullptr;
-int gRunningMapEventId = -1;
-int gRunningCommonEventId = -1;
-int gRunningLine = 0;
+// Built before any data is loaded, so no auto-start events yet: the title processing gives the
+// main interpreter anew once the common events are read.
+EventInterpreter gMainInterpreter = [] {
+  EventInterpreter main;
+  main.isMain = 1;
+  return main;
+}();
 int gCommandsThisFrame = 0;
 bool gLoadRequested = false;
 int gMainEventAbortRequest = 0;
@@ -163,14 +168,14 @@ void EventInterpreter::RelinkChildren() {
 }
 
 void EventInterpreter::RevokeRegistrations() {
-  if (gScreen.messageWaitRecord == this) gScreen.RegisterMessageWait(-1, nullptr);
-  if (gScreen.choiceWaitRecord == this) gScreen.RegisterChoiceWait(-1, nullptr);
+  if (gWindowHandOver.messageWaitRecord == this) gWindowHandOver.RegisterMessageWait(-1, nullptr);
+  if (gWindowHandOver.choiceWaitRecord == this) gWindowHandOver.RegisterChoiceWait(-1, nullptr);
   ForgetDownloadWaitFlag(&blockingWait);
 }
 
 void EventInterpreter::TakeRegistrationsOf(const EventInterpreter& from) {
-  if (gScreen.messageWaitRecord == &from) gScreen.messageWaitRecord = this;
-  if (gScreen.choiceWaitRecord == &from) gScreen.choiceWaitRecord = this;
+  if (gWindowHandOver.messageWaitRecord == &from) gWindowHandOver.messageWaitRecord = this;
+  if (gWindowHandOver.choiceWaitRecord == &from) gWindowHandOver.choiceWaitRecord = this;
   if (gDownloadState.waitFlag == &from.blockingWait) gDownloadState.waitFlag = &blockingWait;
   if (gRunningInterpreter == &from) gRunningInterpreter = this;
 }
@@ -187,6 +192,12 @@ void EventInterpreter::SetupMain(int mainFlag) {
       if ((gCommonEvents[i].trigger & 0x0F) == 1) autoStartEvents.push_back(gCommonEvents[i]);
   }
   Clear();
+}
+
+void ResetMainInterpreter() {
+  EventInterpreter fresh;
+  fresh.SetupMain(1);
+  gMainInterpreter = std::move(fresh);
 }
 
 void EventInterpreter::Clear() {
@@ -224,7 +235,7 @@ void EventInterpreter::EndRun() {
   line = -1;
   loopIndents.clear();
   loopCounts.clear();
-  if (gScreen.gReloadPending) return;
+  if (gScreen.reloadPending) return;
   if (isMain && callDepth == 0 && mapEventId >= 0) {
     if (UnlockMapEvent(mapEventId)) mapEventId = -1;
   }
@@ -232,9 +243,9 @@ void EventInterpreter::EndRun() {
 
 void EventInterpreter::StartNextEvent() {
   if (gEventsNeedRefresh) RefreshMapEvents();
-  if (gScreen.gReservedCommonEvent >= 0) {
-    int id = gScreen.gReservedCommonEvent;
-    gScreen.gReservedCommonEvent = -1;
+  if (gScreen.reservedCommonEvent >= 0) {
+    int id = gScreen.reservedCommonEvent;
+    gScreen.reservedCommonEvent = -1;
     // A reservation beyond the common events (the list was cut by a reload) starts nothing.
     const CommonEvent* record = gCommonEvents.Find(id);
     if (!record) return;
@@ -397,7 +408,7 @@ void EventInterpreter::RunFrame() {
 
     if (!children.empty()) {
       children.back().RunFrame();
-      if (gLoadRequested || gScreen.gSceneState <= 0) return;
+      if (gLoadRequested || gScreen.sceneState <= 0) return;
       if (!children.back().IsRunning()) {
         if (pendingResultTarget != 0) {
           int32_t source = pendingResultSource;
@@ -441,8 +452,8 @@ void EventInterpreter::RunFrame() {
       waitFrames -= gFrameDivisor;
       return;
     }
-    if (gScreen.transferRequested && gScreen.transferMapId != gGameMap.mapId) return;
-    if (gScreen.gSceneState == 0) return;
+    if (gTransferRequest.requested && gTransferRequest.mapId != gGameMap.mapId) return;
+    if (gScreen.sceneState == 0) return;
     if (!commands) {
       if (isMain && callDepth == 0) StartNextEvent();
       if (!commands) return;
@@ -457,7 +468,7 @@ void EventInterpreter::RunFrame() {
     // set-up) must not be reported under this run's name.
     gDbReadPastEnd = 0;
     if (!ExecuteCommands()) return;
-    if (gScreen.gSceneState <= 0) return;
+    if (gScreen.sceneState <= 0) return;
     if (gDbReadPastEnd >= 1) {
       ShowErrorOverlay(true,
                        FormatText(LookupMessage("Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
@@ -570,4 +581,35 @@ void ReportWatchedStore(int32_t id, const std::string& text) {
   if (gRunningCommonEventId != -1) line += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningCommonEventId)});
   line += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningLine)});
   AppendDebugLog(ConvertUtf8ToLegacy(gLocaleNames[gLegacyLocaleIndex], line) + "\r\n");
+}
+
+// --- Event stack for the debug tools -----------------------------------------------------
+
+namespace {
+
+void AppendStackEntry(std::string& out, const EventInterpreter& e) {
+  if (e.mapEventId != -1) out += "Ev" + FormatInt(e.mapEventId) + " ";
+  if (e.commonEventId != -1) out += "Common" + FormatInt(e.commonEventId);
+  out += " line" + FormatInt(e.children.empty() ? e.line : e.line - 1);
+}
+
+}  // namespace
+
+void DescribeEventStack(std::string* out, const EventInterpreter* interpreter, bool upward) {
+  if (!out) return;
+  out->clear();
+  if (!interpreter) return;
+  if (upward) {
+    for (const EventInterpreter* e = interpreter; e; e = e->parent) {
+      if (e != interpreter) *out += " <- \r\n";
+      AppendStackEntry(*out, *e);
+    }
+    return;
+  }
+  const EventInterpreter* top = interpreter;
+  while (top->parent) top = top->parent;
+  for (const EventInterpreter* e = top; e; e = e->children.empty() ? nullptr : &e->children.back()) {
+    if (e != top) *out += " -> \r\n";
+    AppendStackEntry(*out, *e);
+  }
 }

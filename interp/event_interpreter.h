@@ -11,6 +11,8 @@
 #include "data/common_event.h"
 #include "data/event_command.h"
 #include "interp/variable_store.h"
+#include "present/screen/window_wait.h"
+#include "services/error_report.h"
 
 struct Game_Character;
 
@@ -21,7 +23,7 @@ constexpr int kBranchStateNone = -100;
 // No character's route is waited for.
 constexpr int kNoWaitedCharacter = -1000;
 
-struct EventInterpreter {
+struct EventInterpreter final : WindowWaiter {
   static constexpr int kBranchLevels = 500;
   // Levels a start or Clear resets to 0.
   static constexpr int kResetBranchLevels = 50;
@@ -225,13 +227,27 @@ struct EventInterpreter {
   void RevokeRegistrations();
   // Points the registrations that name `from` at this interpreter.
   void TakeRegistrationsOf(const EventInterpreter& from);
+
+  // The windows' hand-over (WindowWaiter).
+  void MessageClosed() override { waitingForWindow = 0; }
+  void ChoiceDelivered(int indent, int value) override {
+    if (indent >= 0 && indent < kBranchLevels) branchStates[static_cast<size_t>(indent)] = value;
+    waitingForWindow = 0;
+  }
 };
 
-// The interpreter running a command right now (null between commands) and what it runs.
+// The event call chain of `interpreter` as text, one entry per interpreter ("Ev5  line11",
+// "Common30 line3"): upward through the callers joined by " <- \r\n", or from the top level
+// down through the running children joined by " -> \r\n". Empty for a null interpreter.
+void DescribeEventStack(std::string* out, const EventInterpreter* interpreter, bool upward);
+// The main interpreter: map events started by the player, the auto-start common events and
+// the reserved common event run in it. The title processing gives it anew (ResetMainInterpreter).
+extern EventInterpreter gMainInterpreter;
+// A fresh main interpreter holding the auto-start common events of the loaded data.
+void ResetMainInterpreter();
+// The interpreter running a command right now (null between commands); the map event, common
+// event and line it runs are the error report's running point (services/error_report.h).
 extern EventInterpreter* gRunningInterpreter;
-extern int gRunningMapEventId;
-extern int gRunningCommonEventId;
-extern int gRunningLine;
 // Commands run in this frame; 5,000,000 stops every interpreter at once.
 extern int gCommandsThisFrame;
 extern bool gLoadRequested;

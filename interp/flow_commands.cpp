@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "data/map_data.h"
 #include "dict/message_dictionary.h"
@@ -28,7 +28,7 @@
 #include "map/game_map.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 namespace {
 
@@ -401,7 +401,7 @@ bool EventInterpreter::CmdEraseEvent() {
 }
 
 bool EventInterpreter::CmdReturnToTitle() {
-  gScreen.gSceneState = 0;
+  gScreen.sceneState = 0;
   gVariables.SetNumber(VariableIds::kSystemVariable + 120, 2);
   EndRun();
   return true;
@@ -410,19 +410,19 @@ bool EventInterpreter::CmdReturnToTitle() {
 // The end runs the orderly path: the frame loop sees the scene state and returns, and the
 // shutdown writes the settings and exits with code 0.
 bool EventInterpreter::CmdEndGame() {
-  gScreen.gSceneState = -1;
+  gScreen.sceneState = -1;
   EndRun();
   return true;
 }
 
 bool EventInterpreter::CmdFreezeScreen() {
-  gSystemState.gMapDisplayLive = 0;
+  gSystemState.mapDisplayLive = 0;
   DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, gScreen.frozenScreenImage);
   return true;
 }
 
 bool EventInterpreter::CmdUnfreezeScreen() {
-  gSystemState.gMapDisplayLive = 1;
+  gSystemState.mapDisplayLive = 1;
   return true;
 }
 

@@ -2,7 +2,7 @@
 // Least bodies: each lands with its subsystem.
 #include "interp/event_interpreter.h"
 
-#include "app/error_overlay.h"
+#include "services/error_report.h"
 #include "dict/message_dictionary.h"
 #include "map/game_map.h"
 #include "present/sound/sound_manager.h"

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_globals.h"
-#include "app/debug_window.h"
-#include "app/error_overlay.h"
-#include "app/settings_file.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/debug_log.h"
+#include "services/error_report.h"
+#include "services/game_settings.h"
+#include "services/text_utils.h"
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
@@ -17,6 +17,7 @@
 #include "interp/variable_store.h"
 #include "platform/system_services.h"
 #include "present/screen/screen_object.h"
+#include "present/text/window_hand_over.h"
 
 namespace {
 
@@ -64,69 +65,69 @@ void AppendWatchLine(const std::string& format, int value) {
 
 void EventInterpreter::ShowMessageText(const std::string& text) {
   waitingForWindow = 1;
-  gScreen.RegisterMessageWait(1, this);
-  gScreen.pendingMessageText = text;
+  gWindowHandOver.RegisterMessageWait(1, this);
+  gWindowHandOver.pendingMessageText = text;
 }
 
 bool EventInterpreter::CmdShowMessage() {
-  if (!gScreen.pendingMessageText.empty() || !gScreen.pendingChoiceText.empty()) return false;
+  if (!gWindowHandOver.pendingMessageText.empty() || !gWindowHandOver.pendingChoiceText.empty()) return false;
   std::string expanded = ExpandMessageText(*this, currentCommand->String(0));
   ShowMessageText(expanded.empty() ? std::string(" ") : expanded);
-  gScreen.lastMessageText = expanded;
+  gWindowHandOver.lastMessageText = expanded;
   if (gMainTextToClipBoard >= 1 && gClipBoardUse >= 1) SetClipboardText(StripControlCodes(expanded));
-  gScreen.gForceCloseMessage = false;
+  gWindowHandOver.forceCloseMessage = false;
   size_t next = static_cast<size_t>(line) + 1;
   if (next < commands->size() && (*commands)[next].Code() == 102) {
     ++line;
-    gScreen.messageWithChoices = true;
-    gScreen.closeMessageWithChoices = false;
-    if (!OpenChoices((*commands)[next])) gScreen.messageWithChoices = false;
+    gWindowHandOver.messageWithChoices = true;
+    gWindowHandOver.closeMessageWithChoices = false;
+    if (!OpenChoices((*commands)[next])) gWindowHandOver.messageWithChoices = false;
   }
   return true;
 }
 
 bool EventInterpreter::CmdShowChoices() {
-  if (!gScreen.pendingMessageText.empty() || !gScreen.pendingChoiceText.empty()) return false;
-  gScreen.messageWithChoices = false;
-  gScreen.closeMessageWithChoices = false;
+  if (!gWindowHandOver.pendingMessageText.empty() || !gWindowHandOver.pendingChoiceText.empty()) return false;
+  gWindowHandOver.messageWithChoices = false;
+  gWindowHandOver.closeMessageWithChoices = false;
   OpenChoices(*currentCommand);
   return true;
 }
 
 bool EventInterpreter::OpenChoices(const EventCommand& command) {
-  gScreen.gForceCloseChoice = false;
-  gScreen.choiceCount = command.Arg(1) & 0x0F;
-  for (std::string& text : gScreen.choiceTexts) text.clear();
+  gWindowHandOver.forceCloseChoice = false;
+  gWindowHandOver.choiceCount = command.Arg(1) & 0x0F;
+  for (std::string& text : gWindowHandOver.choiceTexts) text.clear();
   bool allEmpty = true;
   for (int32_t i = 0; i < command.StringCount(); ++i) {
     std::string expanded = ExpandScriptText(*this, command.String(static_cast<size_t>(i)));
-    gScreen.pendingChoiceText += expanded + "\n";
+    gWindowHandOver.pendingChoiceText += expanded + "\n";
     // Only ten rows are kept for the system strings; the window takes them all.
-    if (i < 10) gScreen.choiceTexts[i] = expanded;
+    if (i < 10) gWindowHandOver.choiceTexts[i] = expanded;
     if (!expanded.empty()) allEmpty = false;
   }
   waitingForWindow = 1;
-  gScreen.choiceCancelIndex = ((command.Arg(1) >> 4) & 0x0F) - 2;
-  gScreen.choiceOptions = (command.Arg(1) >> 8) & 0x0F;
-  gScreen.RegisterChoiceWait(command.indent, this);
+  gWindowHandOver.choiceCancelIndex = ((command.Arg(1) >> 4) & 0x0F) - 2;
+  gWindowHandOver.choiceOptions = (command.Arg(1) >> 8) & 0x0F;
+  gWindowHandOver.RegisterChoiceWait(command.indent, this);
   if (allEmpty) {
     // Nothing to show: the cancel case is taken at once.
-    gScreen.gForceCloseChoice = true;
-    gScreen.gForceCloseMessage = false;
-    gScreen.pendingChoiceText.clear();
-    gScreen.DeliverChoiceResult(gScreen.choiceCancelIndex + 2);
+    gWindowHandOver.forceCloseChoice = true;
+    gWindowHandOver.forceCloseMessage = false;
+    gWindowHandOver.pendingChoiceText.clear();
+    gWindowHandOver.DeliverChoiceResult(gWindowHandOver.choiceCancelIndex + 2);
     return false;
   }
   return true;
 }
 
 bool EventInterpreter::CmdCloseChoiceWindow() {
-  gScreen.gForceCloseChoice = true;
+  gWindowHandOver.forceCloseChoice = true;
   return true;
 }
 
 bool EventInterpreter::CmdCloseMessageWindow() {
-  gScreen.gForceCloseMessage = true;
+  gWindowHandOver.forceCloseMessage = true;
   return true;
 }
 

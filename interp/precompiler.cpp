@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_globals.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/text_utils.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
@@ -23,7 +23,8 @@
 #include "interp/label_scan.h"
 #include "interp/variable_store.h"
 #include "platform/dx_system.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "interp/event_interpreter.h"
 #include "map/game_map.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/text/message_parser.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/path_utils.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/path_utils.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "data/common_event.h"
 #include "data/data_file_cursor.h"

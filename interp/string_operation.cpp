@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "interp/safe_arithmetic.h"

@@ -6,14 +6,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/app_globals.h"
-#include "app/debug_window.h"
-#include "app/http_download.h"
-#include "app/key_config.h"
-#include "app/random.h"
-#include "app/settings_file.h"
-#include "app/text_utils.h"
-#include "app/window_caption.h"
+#include "services/startup_facts.h"
+#include "services/debug_log.h"
+#include "services/shell_requests.h"
+#include "services/download_state.h"
+#include "services/key_config.h"
+#include "services/random.h"
+#include "services/game_settings.h"
+#include "services/text_utils.h"
+#include "services/frame_state.h"
 #include "data/basic_data.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
@@ -27,7 +28,8 @@
 #include "platform/dx_system.h"
 #include "platform/system_services.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/text_resources.h"
@@ -157,7 +159,7 @@ void SetWindowMode(const SystemState& s, int32_t mode) {
   if (mode == 2) {
     DxChangeWindowMode(0);
     DxSelectDrawTarget(-2);
-    ReloadGraphics();
+    RequestGraphicsReload();
     ApplyCursorByte(s);
     gWindowModeFlag = 0;
     return;
@@ -167,7 +169,7 @@ void SetWindowMode(const SystemState& s, int32_t mode) {
   if (mode == 0) {
     DxRestoreWindow();
     ApplyCursorByte(s);
-    if (fromFullScreen) ReloadGraphics();
+    if (fromFullScreen) RequestGraphicsReload();
     DxSetWindowStyle(7);
     double scale = 1.0;
     DxGetWindowScale(&scale);
@@ -178,7 +180,7 @@ void SetWindowMode(const SystemState& s, int32_t mode) {
     DxSetWindowStyle(2);
     DxMaximizeWindow();
     ApplyCursorByte(s);
-    if (fromFullScreen) ReloadGraphics();
+    if (fromFullScreen) RequestGraphicsReload();
   }
   gWindowModeFlag = 1;
 }
@@ -294,15 +296,15 @@ constexpr Row kRows[] = {
     /* 9 */ {"textSpeed", FIELD(textSpeed)},
     /* 10 */ {"messageOpenDelay", FIELD(messageOpenDelay)},
     /* 11 */ {"defaultTextSpeed", FIELD(defaultTextSpeed)},
-    /* 12 */ {"gScreen.messageWindowOpen", GET(gScreen.messageWindowOpen), nullptr},
-    /* 13 */ {"IsRunning", GET(s.mainInterpreter.IsRunning() ? 1 : 0), nullptr},
+    /* 12 */ {"gWindowHandOver.messageWindowOpen", GET(gWindowHandOver.messageWindowOpen), nullptr},
+    /* 13 */ {"IsRunning", GET(gMainInterpreter.IsRunning() ? 1 : 0), nullptr},
     /* 14 */ {"choiceFrameOption", GET(static_cast<int8_t>(s.choiceFrameOption)), SET(s.choiceFrameOption = static_cast<uint8_t>(v))},
     /* 15 */ {"keyRepeatDelay", GET(s.keyConfig.keyRepeatDelay), SET(s.keyConfig.keyRepeatDelay = v), 1},
     /* 16 */ {"keyRepeatInterval", GET(s.keyConfig.keyRepeatInterval), SET(s.keyConfig.keyRepeatInterval = v), 1},
     /* 17 */ {"decideSe", FIELD(decideSe)},
     /* 18 */ {"cursorSe", FIELD(cursorSe)},
     /* 19 */ {"cancelSe", FIELD(cancelSe)},
-    /* 20 */ {"gScreen.choiceCursorPublished", GET(gScreen.choiceCursorPublished), nullptr},
+    /* 20 */ {"gWindowHandOver.choiceCursorPublished", GET(gWindowHandOver.choiceCursorPublished), nullptr},
     /* 21 */ {"textShadowOffset", FIELD(textShadowOffset)},
     /* 22 */ {"choiceCursorBlend", FIELD(choiceCursorBlend), 0, 3},
     /* 23 */ {"rubyFontSize", FIELD(rubyFontSize), 0},
@@ -317,7 +319,7 @@ constexpr Row kRows[] = {
               SET(s.playTimeRemainderMs = v)},
     /* 31 */ {"measuredFps", GET(s.measuredFps), nullptr},
     /* 32 */ {"drawnFps", GET(s.drawnFps), nullptr},
-    /* 33 */ {"gFrameSkipMode", GET(gFrameSkipMode), SET(SetFrameSkipMode(v); s.gFrameSkipMode = gFrameSkipMode)},
+    /* 33 */ {"gFrameSkipMode", GET(gFrameSkipMode), SET(SetFrameSkipMode(v); s.frameSkipMode = gFrameSkipMode)},
     /* 34 */ None(),
     /* 35 */ {"gPlayer.moving", GET(gPlayer.moving ? 1 : 0), nullptr},
     /* 36 */ {"partyValue", FIELD16(partyValue)},
@@ -558,12 +560,12 @@ std::string VariableStore::GetSystemString(int index) const {
     const Game_Character* character = PartyCharacter(index);
     return character ? character->graphicName : std::string();
   }
-  if (index >= 40 && index <= 49) return gScreen.choiceTexts[index - 40];
+  if (index >= 40 && index <= 49) return gWindowHandOver.choiceTexts[index - 40];
   if (int slot = FontSlot(index); slot >= 0) return ReadFontFace(s, slot);
   switch (index) {
     case 20: return gProxy;
     case 21: return gProxyPort;
-    case 25: return gScreen.lastMessageText;
+    case 25: return gWindowHandOver.lastMessageText;
     case 26: return s.messagePrefix;
     case 27: return s.messageSuffix;
     case 30: return s.panoramaFileName;
@@ -575,7 +577,7 @@ std::string VariableStore::GetSystemString(int index) const {
     case 54: return gScreen.lastErrorText;
     case 55: {
       std::string text;
-      DescribeEventStack(&text, gRunningInterpreter ? gRunningInterpreter : &s.mainInterpreter, false);
+      DescribeEventStack(&text, gRunningInterpreter ? gRunningInterpreter : &gMainInterpreter, false);
       return text;
     }
     case 57: return ReadClipboardString();

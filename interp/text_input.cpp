@@ -5,15 +5,15 @@
 #include <cmath>
 #include <utility>
 
-#include "app/app_globals.h"
-#include "app/input_state.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/input_state.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "interp/event_interpreter.h"
 #include "interp/string_operation_internal.h"
 #include "platform/dx.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/text/text_resources.h"
 
 namespace {

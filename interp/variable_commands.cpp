@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/input_state.h"
-#include "app/random.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/input_state.h"
+#include "services/random.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "interp/safe_arithmetic.h"

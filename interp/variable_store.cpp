@@ -5,16 +5,17 @@
 
 #include <algorithm>
 
-#include "app/error_overlay.h"
-#include "app/random.h"
-#include "app/text_utils.h"
+#include "services/error_report.h"
+#include "services/random.h"
+#include "services/text_utils.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/save_stream.h"
 #include "dict/message_dictionary.h"
 #include "interp/map_links.h"
+#include "present/text/message_parser.h"
 #include "map/game_map.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 VariableStore gVariables{VariableStore::Unsized{}};
 
@@ -554,4 +555,13 @@ bool VariableStore::Read(SaveStream& stream, bool restoreRandomState) {
       if (!ReadSavedText(stream, text)) return false;
   }
   return true;
+}
+
+void ConnectVariablesToText() {
+  TextVariableSource source;
+  source.getNumber = [](int32_t id) { return gVariables.GetNumber(id); };
+  source.getString = [](int32_t id) { return gVariables.GetString(id); };
+  source.setNumber = [](int32_t id, int32_t value) { gVariables.SetNumber(id, value); };
+  source.setMapOverride = [](int mapId) { gVariables.mapOverride = mapId; };
+  SetTextVariableSource(source);
 }

@@ -109,6 +109,9 @@ struct VariableStore {
 
 extern VariableStore gVariables;
 
+// Makes gVariables the store the text escapes read (present/text/message_parser.h).
+void ConnectVariablesToText();
+
 // A saved text is cut to this many bytes (at a character boundary).
 constexpr size_t kMaxSavedTextBytes = 32000;
 // The longest prefix of `text` of at most `limit` bytes that ends on a UTF-8 character boundary.

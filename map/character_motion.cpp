@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "dict/message_dictionary.h"
 #include "map/game_character.h"
 #include "map/game_map.h"
 #include "map/map_math.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/settings_file.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/game_settings.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
@@ -21,7 +21,7 @@
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app_globals.h"
-#include "app/random.h"
+#include "services/startup_facts.h"
+#include "services/random.h"
 #include "data/basic_data.h"
 #include "map/game_character.h"
 #include "map/game_map.h"
 #include "map/map_math.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 namespace {
 

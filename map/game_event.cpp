@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "map/map_math.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ void Game_Event::Update() {
     }
   }
   UpdateMovement();
-  if (gSystemState.gMoveDuringEvents || MainInterpreterIdle()) {
+  if (gSystemState.moveDuringEvents || MainInterpreterIdle()) {
     const int64_t f = moveFrequency;
     if (stopCount > 20 * f * f) {
       if (moveType == 1) RunEventMoveRoute(*this);

@@ -6,23 +6,24 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
-#include "app/title_processing.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
+#include "present/picture/picture_list.h"
 #include "interp/common_event_slot.h"
 #include "interp/event_interpreter.h"
 #include "interp/variable_store.h"
 #include "map/map_math.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/sound/sound_manager.h"
 
 GameMap gGameMap;
+TransferRequest gTransferRequest;
 Game_Player gPlayer;
 bool gEventsNeedRefresh = false;
 bool gRestoringAfterLoad = false;
@@ -84,7 +85,7 @@ void GameMap::Setup(int id) {
   mapId = id;
   const std::string fileName = gSystemDatabase.GetString(0, id, 0);
   if (!LoadMapFile(mapData, fileName)) {
-    gScreen.gSceneState = -1;
+    gScreen.sceneState = -1;
     return;
   }
   const TileSet* found = gTileSets.Find(mapData.header.tileSetNumber);
@@ -166,7 +167,7 @@ void GameMap::LoadMapData(int id) {
   mapId = id;
   MapData fresh;
   if (!LoadMapFile(fresh, gSystemDatabase.GetString(0, id, 0))) {
-    gScreen.gSceneState = -1;
+    gScreen.sceneState = -1;
     return;
   }
   mapData.header.width = fresh.header.width;
@@ -574,8 +575,20 @@ void ReloadGameData() {
   gMainInterpreter.SetupMain(1);
   LinkAllDatabases();
   gGameMap.Setup(gGameMap.mapId);
-  if (gScreen.gSceneState == -1) return;
+  if (gScreen.sceneState == -1) return;
   gGameMap.PlayMapSound();
   gGameMap.displayX = keepX;
   gGameMap.displayY = keepY;
+}
+
+void ConnectMapToPictures() {
+  SetPictureMapSource([](PictureMapFacts* facts) {
+    facts->scrollX = gGameMap.displayX / 4;
+    facts->scrollY = gGameMap.displayY / 4;
+    facts->loopX = gGameMap.loopX != 0;
+    facts->loopY = gGameMap.loopY != 0;
+    facts->widthTiles = gGameMap.GetWidth();
+    facts->heightTiles = gGameMap.GetHeight();
+    facts->mapId = gGameMap.mapId;
+  });
 }

@@ -109,6 +109,19 @@ struct VisibleTileRange {
 };
 
 extern GameMap gGameMap;
+
+// A move of the player to another place, asked for by a script or the start; the frame loop
+// carries it out. The position is in half tiles.
+struct TransferRequest {
+  bool requested = false;
+  int mapId = 0;
+  int x = 0;
+  int y = 0;
+};
+extern TransferRequest gTransferRequest;
+
+// Makes gGameMap the map that pictures following the map read (present/picture/picture_list.h).
+void ConnectMapToPictures();
 extern Game_Player gPlayer;
 extern bool gEventsNeedRefresh;
 extern bool gRestoringAfterLoad;

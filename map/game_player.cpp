@@ -3,14 +3,15 @@
 
 #include <algorithm>
 
-#include "app/app_globals.h"
-#include "app/input_state.h"
+#include "services/startup_facts.h"
+#include "services/input_state.h"
 #include "data/basic_data.h"
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
+#include "present/text/window_hand_over.h"
 #include "map/game_map.h"
 #include "map/map_math.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 void Game_Player::Construct() {
   static_cast<Game_Character&>(*this) = Game_Character();
@@ -44,8 +45,8 @@ bool MainIdle() { return gMainInterpreter.IsIdle(); }
 
 // No input reaches the player while a window is open or a transfer waits on its transition.
 bool PlayerMayAct(Game_Player& p) {
-  if (p.UpdateMovingFlag() || !MainIdle() || p.forcedRoute || gScreen.windowOpen) return false;
-  return !(gScreen.transferRequested && (gScreen.transitionActive || gScreen.screenFrozen));
+  if (p.UpdateMovingFlag() || !MainIdle() || p.forcedRoute || gWindowHandOver.windowOpen) return false;
+  return !(gTransferRequest.requested && (gScreen.transitionActive || gScreen.screenFrozen));
 }
 
 bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
@@ -136,7 +137,7 @@ void Game_Player::Update(bool inputPhase, bool movePhase) {
       }
     }
     const int64_t f = moveFrequency;
-    if ((gSystemState.gMoveDuringEvents || MainIdle()) && moveType == 1 && stopCount > 20 * f * f) RunMoveRoute(*this);
+    if ((gSystemState.moveDuringEvents || MainIdle()) && moveType == 1 && stopCount > 20 * f * f) RunMoveRoute(*this);
     if (forcedRoute) RunMoveRoute(*this);
     if (slideRequestX != 0 || slideRequestY != 0) {
       const int sx = Sign(slideRequestX);

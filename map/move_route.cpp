@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
@@ -14,7 +14,7 @@
 #include "map/game_event.h"
 #include "map/game_map.h"
 #include "map/map_math.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/sound/sound_manager.h"
 
 namespace {

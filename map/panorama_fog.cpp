@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/settings_file.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/game_settings.h"
+#include "services/text_utils.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "map/game_map.h"
@@ -21,7 +21,7 @@
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/text/text_conversions.h"
 
 PanoramaState* gPanoramaState = nullptr;

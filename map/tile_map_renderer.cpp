@@ -7,17 +7,17 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/application.h"
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "map/game_map.h"
 #include "map/map_math.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_mask.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 TileMapRenderer* gCurrentTileMapRenderer = nullptr;
 bool gTileSkipTableDirty = false;

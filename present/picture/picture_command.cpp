@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/app_globals.h"
-#include "app/debug_window.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/debug_log.h"
+#include "services/text_utils.h"
 #include "data/data_file_cursor.h"
 #include "data/event_command.h"
 #include "dict/message_dictionary.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/picture_internal.h"
 #include "present/picture/picture_math.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 using namespace picture_detail;
 using picture_math::Saturate;

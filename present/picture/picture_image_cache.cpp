@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/path_utils.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/path_utils.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_movie.h"
 #include "present/picture/graphics_cache.h"
 #include "present/picture/picture_list.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 PictureImageCache gPictureImageCache;
 

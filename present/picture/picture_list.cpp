@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/picture/picture_image_cache.h"
 #include "present/picture/picture_internal.h"
 #include "present/screen/screen_mask.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 PictureList gPictureList;
 

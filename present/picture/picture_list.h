@@ -18,6 +18,20 @@ struct PictureList {
 
 extern PictureList gPictureList;
 
+// What pictures that follow the map read of it: the scroll in pixels (a quarter of the display
+// origin, truncated), the looping flags, the size in tiles and the map id. The map hands in its
+// source at start-up; without one the facts are these defaults.
+struct PictureMapFacts {
+  int scrollX = 0;
+  int scrollY = 0;
+  bool loopX = false;
+  bool loopY = false;
+  int widthTiles = 0;
+  int heightTiles = 0;
+  int mapId = -1;  // -1: no map
+};
+void SetPictureMapSource(void (*source)(PictureMapFacts* facts));
+
 // Position of the first record of gPictureList numbered `number` or more (the size when none).
 size_t FindPictureIndex(int number);
 // The per-frame update of every picture; erased ones without queued commands leave the list.

@@ -1,7 +1,7 @@
 // Timed moves of a shown picture, by one position or by four corners.
 #include <algorithm>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "present/picture/picture_internal.h"
 #include "present/picture/picture_math.h"
 

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
-#include "interp/event_interpreter.h"
+#include "services/error_report.h"
 #include "present/picture/picture_image_cache.h"
 #include "present/picture/picture_internal.h"
 #include "present/picture/picture_list.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_movie.h"
@@ -13,7 +13,7 @@
 #include "present/picture/picture_image_cache.h"
 #include "present/picture/picture_internal.h"
 #include "present/picture/picture_math.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 using namespace picture_detail;
 using picture_math::ColourOffsets;

@@ -2,18 +2,31 @@
 // watch line and the one message that shows and moves share.
 #include <algorithm>
 
-#include "app/app_globals.h"
-#include "app/debug_window.h"
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/debug_log.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "dict/message_dictionary.h"
-#include "interp/event_interpreter.h"
-#include "map/game_map.h"
 #include "present/picture/picture_internal.h"
+#include "present/picture/picture_list.h"
 #include "present/picture/picture_math.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+
+namespace {
+
+void (*gMapSource)(PictureMapFacts* facts) = nullptr;
+
+PictureMapFacts ReadMapFacts() {
+  PictureMapFacts facts;
+  if (gMapSource) gMapSource(&facts);
+  return facts;
+}
+
+}  // namespace
+
+void SetPictureMapSource(void (*source)(PictureMapFacts* facts)) { gMapSource = source; }
 
 namespace picture_detail {
 
@@ -42,15 +55,16 @@ void AnchorOffsetExact(int anchor, double w, double h, double* dx, double* dy) {
 }
 
 void MapScroll(int* sx, int* sy) {
-  *sx = gGameMap.displayX / 4;
-  *sy = gGameMap.displayY / 4;
+  PictureMapFacts facts = ReadMapFacts();
+  *sx = facts.scrollX;
+  *sy = facts.scrollY;
 }
 
-bool MapLoopsX() { return gGameMap.loopX != 0; }
-bool MapLoopsY() { return gGameMap.loopY != 0; }
-int MapWidthTiles() { return gGameMap.GetWidth(); }
-int MapHeightTiles() { return gGameMap.GetHeight(); }
-int CurrentMapId() { return gGameMap.mapId; }
+bool MapLoopsX() { return ReadMapFacts().loopX; }
+bool MapLoopsY() { return ReadMapFacts().loopY; }
+int MapWidthTiles() { return ReadMapFacts().widthTiles; }
+int MapHeightTiles() { return ReadMapFacts().heightTiles; }
+int CurrentMapId() { return ReadMapFacts().mapId; }
 void SetPictureMask(int value) { gScreenMask.SetMaskEnabled(value); }
 int DataVersion() { return gBasicData.Value(15); }
 

@@ -1,9 +1,9 @@
 // The per-frame step of a picture: its delayed commands, counters and timer; and the erase.
 #include <algorithm>
 
-#include "app/app_globals.h"
-#include "app/debug_window.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/debug_log.h"
+#include "services/text_utils.h"
 #include "data/data_file_cursor.h"
 #include "present/picture/picture_image_cache.h"
 #include "present/picture/picture_internal.h"

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/path_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/path_utils.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"

@@ -4,14 +4,14 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/app_globals.h"
-#include "app/path_utils.h"
-#include "app/settings_file.h"
+#include "services/startup_facts.h"
+#include "services/path_utils.h"
+#include "services/game_settings.h"
 #include "data/basic_data.h"
 #include "data/database.h"
-#include "interp/event_interpreter.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
+#include "present/text/window_hand_over.h"
 
 ScreenObject gScreen;
 std::map<int, int> gPictureWatchNumbers;
@@ -53,19 +53,7 @@ ScreenObject::ScreenObject() {
 }
 
 void ScreenObject::Reset() {
-  pendingMessageText.clear();
-  messageWaitKind = -1;
-  choiceWaitIndent = -1;
-  messageWaitRecord = nullptr;
-  choiceWaitRecord = nullptr;
-  choiceCount = 0;
-  choiceCancelIndex = 0;
-  choiceOptions = 0;
-  windowOpen = false;
-  gReservedCommonEvent = -1;
-  gForceCloseMessage = false;
-  gForceCloseChoice = false;
-  choiceCursorPublished = -1;
+  reservedCommonEvent = -1;
   bgmSetting = 0;
   bgsSetting = 0;
   legacyTextLayout = gBasicData.Value(15) <= 202 ? 1 : 0;
@@ -79,7 +67,7 @@ void ScreenObject::CreateCaptureGraphs() {
   DxDeleteImage(frozenScreenImage);
   captureImage = 0;
   frozenScreenImage = 0;
-  gReservedCommonEvent = -1;
+  reservedCommonEvent = -1;
   int scale = std::max(gDrawScale, 1);
   int width = gScreenWidth / scale * scale;
   int height = gScreenHeight / scale * scale;
@@ -128,7 +116,7 @@ void ScreenObject::LoadTransitionImage(int id, int duration, bool waits) {
 }
 
 bool ScreenObject::PrepareTransition() {
-  if (windowOpen || transitionActive) return false;
+  if (gWindowHandOver.windowOpen || transitionActive) return false;
   screenFrozen = true;
   DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, captureImage);
   return true;
@@ -203,25 +191,4 @@ void ScreenObject::ClearTransition() {
 void ScreenObject::DrawCapturedScreen() {
   DxSetBlendMode(kDxBlendNone, 255);
   DxDrawImageAt(0, 0, frozenScreenImage, 0);
-}
-
-void ScreenObject::RegisterMessageWait(int kind, EventInterpreter* record) {
-  messageWaitKind = kind;
-  messageWaitRecord = record;
-}
-
-void ScreenObject::ReleaseMessageWait() {
-  if (messageWaitKind == 1 && messageWaitRecord) messageWaitRecord->waitingForWindow = false;
-}
-
-void ScreenObject::RegisterChoiceWait(int indent, EventInterpreter* record) {
-  choiceWaitIndent = indent;
-  choiceWaitRecord = record;
-}
-
-void ScreenObject::DeliverChoiceResult(int value) {
-  if (!choiceWaitRecord) return;
-  if (choiceWaitIndent >= 0 && choiceWaitIndent < EventInterpreter::kBranchLevels)
-    choiceWaitRecord->branchStates[static_cast<size_t>(choiceWaitIndent)] = value;
-  choiceWaitRecord->waitingForWindow = false;
 }

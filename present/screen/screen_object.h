@@ -1,10 +1,10 @@
-// The one screen object: scene state, the message and choice hand-over and window waits, reload
-// and transfer requests, the transition with its rule image and captures, the frozen map
-// display and the mouse confinement. Nothing of it is saved with the game. Fields other
+// The one screen object: scene state, reload requests, the transition with its rule image and
+// captures, the frozen map display and the mouse confinement. The message and choice hand-over
+// is the text windows' (present/text/window_hand_over.h), transfer requests the map's. Nothing of it is saved with the game. Fields other
 // subsystems read and write are public.
 //
 // Names the shell used before this record was complete, with the names other notes use:
-//   transferRequested = transferPending, soundBaseCounts = soundListBase,
+//   soundBaseCounts = soundListBase,
 //   tileSetReloadRequested = tileImagesReload, eventGraphicsReload = characterImagesReload,
 //   captionRefreshState = captionRefresh, mouseClipOption = mouseClipAllowed (system variable 69),
 //   mouseClipSecond = mouseClipOn (system variable 70).
@@ -17,7 +17,6 @@
 #include <set>
 #include <string>
 
-struct EventInterpreter;
 
 // The operating system's version record as the text code reads it (148 bytes).
 struct OsVersionInfo {
@@ -30,29 +29,11 @@ struct OsVersionInfo {
 };
 
 struct ScreenObject {
-  // --- Scene, message and choice hand-over ---
-  int gSceneState = 0;  // 1 running, 0 back to title, -1 quit
-  std::string pendingMessageText;   // taken by the message window when it opens
+  // --- Scene and transition ---
+  int sceneState = 0;  // 1 running, 0 back to title, -1 quit
   std::string transitionImageFile;  // full path of the rule image (empty: plain fade)
-  std::string pendingChoiceText;    // each row followed by "\n"
-  int messageWaitKind = -1;         // -1 nobody waits; 1 an event interpreter waits
-  int choiceCount = 0;
-  int choiceCancelIndex = 0;  // -1 cancel disabled, -2 separate cancel case, 0.. that row
-  int choiceOptions = 0;      // bit 0 left key closes, bit 1 right key, bit 2 forced close delivers
-  int choiceWaitIndent = -1;  // branch-state slot of the waiting choice command; -1 none
-  int gReservedCommonEvent = -1;
-  bool windowOpen = false;
-  bool transferRequested = false;
+  int reservedCommonEvent = -1;
   bool transitionActive = false;
-  int transferMapId = 0;  // target of the pending transfer; position in half tiles
-  int transferX = 0;
-  int transferY = 0;
-  // The interpreters waiting for the message and the choice window. An interpreter revokes its
-  // registration when it is destroyed or replaced.
-  EventInterpreter* messageWaitRecord = nullptr;
-  EventInterpreter* choiceWaitRecord = nullptr;
-  bool messageWithChoices = false;
-  bool closeMessageWithChoices = false;
   bool screenFrozen = false;  // captured for a transition: nothing is drawn until it starts
   bool transitionWaits = false;
   bool transitionFade = true;  // transition settings: plain fade (else wipe through the rule)
@@ -61,16 +42,9 @@ struct ScreenObject {
   int transitionRuleImage = 0;  // 0 none
   int captureImage = -1;        // made by CreateCaptureGraphs
   bool transitionOnly = false;  // only the transition is drawn (fade out, then in)
-  bool gReloadPending = false;
+  bool reloadPending = false;
   int frozenScreenImage = -1;   // made by CreateCaptureGraphs
-  int messageWindowOpen = 0;    // system variable 12
-  bool messageFullyShown = false;
-  bool gForceCloseMessage = false;
-  int choiceCursorPublished = -1;  // system variable 20
-  bool gForceCloseChoice = false;
   OsVersionInfo osVersion;
-  std::string lastMessageText;
-  std::string choiceTexts[10];
 
   // --- Kept here for other subsystems ---
   int captionRefreshState = 0;  // -10 forces a refresh of the caption line
@@ -102,8 +76,6 @@ struct ScreenObject {
   int transitionRemaining = -1;  // frames left, one step ahead of transitionCounter
   int runningDuration = -1;
   int debugRequest = 0;
-  void* panoramaState = nullptr;
-  void* fogState = nullptr;
 
   // --- Kept by the shell ---
   bool loadMapOnReload = false;
@@ -128,13 +100,6 @@ struct ScreenObject {
   void DrawTransition();
   void ClearTransition();
   void DrawCapturedScreen();
-  // kind 1: an event interpreter waits for the message window; (-1, null) clears.
-  void RegisterMessageWait(int kind, EventInterpreter* record);
-  // The message window closed: a waiting interpreter goes on.
-  void ReleaseMessageWait();
-  void RegisterChoiceWait(int indent, EventInterpreter* record);
-  // The choice is made: the value goes to the waiting interpreter's branch state of the indent.
-  void DeliverChoiceResult(int value);
 };
 
 extern ScreenObject gScreen;

@@ -4,17 +4,17 @@
 #include <climits>
 #include <cmath>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/path_utils.h"
-#include "app/settings_file.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/path_utils.h"
+#include "services/game_settings.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/sound/midi_adapter.h"
 
 // The caches are defined first so that they outlive the manager at exit.

@@ -4,16 +4,17 @@
 #include <climits>
 #include <string>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/input_state.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/input_state.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/text_walk.h"
 
@@ -118,21 +119,21 @@ int ChoiceWindow::RowHeight(int r) const {
 }
 
 void ChoiceWindow::SkipDisabledRows(int step) {
-  int count = gScreen.choiceCount;
+  int count = gWindowHandOver.choiceCount;
   if (count <= 0) return;
   for (int i = 0; i < count && RowHeight(cursor) == 0; ++i) cursor = ((cursor + step) % count + count) % count;
 }
 
 void ChoiceWindow::Layout() {
-  int count = gScreen.choiceCount;
+  int count = gWindowHandOver.choiceCount;
   cursor = gSystemState.initialChoiceCursor;
   gSystemState.initialChoiceCursor = 0;
   if (cursor >= count) cursor = count - 1;
   if (cursor < 0) cursor = 0;
-  if (gScreen.messageWithChoices) openDelay = gSystemState.messageOpenDelay;
-  if (!gScreen.pendingChoiceText.empty()) {
+  if (gWindowHandOver.messageWithChoices) openDelay = gSystemState.messageOpenDelay;
+  if (!gWindowHandOver.pendingChoiceText.empty()) {
     text.previousText.clear();
-    text.sourceText = gScreen.pendingChoiceText;
+    text.sourceText = gWindowHandOver.pendingChoiceText;
   }
   bool instant = text.instant;
   text.instant = true;
@@ -140,9 +141,9 @@ void ChoiceWindow::Layout() {
   text.instant = instant;
   // No rows, or rows without a count to step through: the cancel value.
   if (text.lineTops.empty() || count <= 0) {
-    cursor = gScreen.choiceCancelIndex;
+    cursor = gWindowHandOver.choiceCancelIndex;
     Close();
-    gScreen.choiceCursorPublished = cursor;
+    gWindowHandOver.choiceCursorPublished = cursor;
     return;
   }
   SkipDisabledRows(1);
@@ -231,8 +232,8 @@ void ChoiceWindow::Update() {
   closeTimer = std::max(INT_MIN + 1, closeTimer - 1);
   cursorAnim = static_cast<int>((int64_t{cursorAnim} + 1) % (int64_t{std::max(1, cursorFrames)} * 5));
   // Choices that follow a message wait until it is fully shown.
-  if (gScreen.messageWithChoices != gScreen.messageFullyShown) {
-    gScreen.choiceCursorPublished = -1;
+  if (gWindowHandOver.messageWithChoices != gWindowHandOver.messageFullyShown) {
+    gWindowHandOver.choiceCursorPublished = -1;
     return;
   }
   if (openDelay > 0) {
@@ -246,9 +247,9 @@ void ChoiceWindow::Update() {
     frameAlpha = std::max(frameAlpha - 60, 0);
   }
   if (!open) {
-    if (!gScreen.pendingChoiceText.empty()) {
+    if (!gWindowHandOver.pendingChoiceText.empty()) {
       open = true;
-      gScreen.windowOpen = true;
+      gWindowHandOver.windowOpen = true;
       shown = 1;
       openDelay = 4;
       Layout();
@@ -257,20 +258,20 @@ void ChoiceWindow::Update() {
     }
     if (shown != 0) {
       shown = 0;
-      gScreen.windowOpen = false;
+      gWindowHandOver.windowOpen = false;
     }
-    gScreen.choiceCursorPublished = -1;
+    gWindowHandOver.choiceCursorPublished = -1;
     return;
   }
   if (!text.IsFullyShown()) return;
 
   const SystemState& s = gSystemState;
-  const int count = gScreen.choiceCount;
-  const int cancelIndex = gScreen.choiceCancelIndex;
-  const int options = gScreen.choiceOptions;
+  const int count = gWindowHandOver.choiceCount;
+  const int cancelIndex = gWindowHandOver.choiceCancelIndex;
+  const int options = gWindowHandOver.choiceOptions;
   // Each step that closes plays its sound; later steps still run (a second close finds no
   // waiting interpreter and delivers nothing).
-  if (gScreen.gForceCloseChoice) {
+  if (gWindowHandOver.forceCloseChoice) {
     if (options & 4) cursor = kForcedCloseCursor;
     Close();
     return;
@@ -325,7 +326,7 @@ void ChoiceWindow::Update() {
       PlaySystemSe(s.cancelSe);
     }
   }
-  gScreen.choiceCursorPublished = cursor;
+  gWindowHandOver.choiceCursorPublished = cursor;
 }
 
 void ChoiceWindow::DrawNinePiece(const std::vector<int>& pieces, int first, int pw, int ph, const Box& box) const {
@@ -368,15 +369,15 @@ void ChoiceWindow::Close() {
   text.sourceText.clear();
   open = false;
   shown = 0;
-  if (gScreen.choiceWaitIndent != -1) gScreen.DeliverChoiceResult(cursor + 2);
-  gScreen.pendingChoiceText.clear();
-  gScreen.RegisterChoiceWait(-1, nullptr);
-  gScreen.windowOpen = false;
-  gScreen.gForceCloseChoice = false;
-  gScreen.gForceCloseMessage = false;
+  if (gWindowHandOver.choiceWaitIndent != -1) gWindowHandOver.DeliverChoiceResult(cursor + 2);
+  gWindowHandOver.pendingChoiceText.clear();
+  gWindowHandOver.RegisterChoiceWait(-1, nullptr);
+  gWindowHandOver.windowOpen = false;
+  gWindowHandOver.forceCloseChoice = false;
+  gWindowHandOver.forceCloseMessage = false;
   closeTimer = 0;
   frameAlpha = 0;
-  gScreen.closeMessageWithChoices = gScreen.messageWithChoices;
+  gWindowHandOver.closeMessageWithChoices = gWindowHandOver.messageWithChoices;
 }
 
 void ChoiceWindow::Destroy() { ReleaseImages(); }

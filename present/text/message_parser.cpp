@@ -6,15 +6,22 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/text_utils.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
-#include "interp/variable_store.h"
 #include "present/text/text_codes.h"
 
 namespace {
+
+TextVariableSource gVariableSource;
+
+int32_t ReadNumber(int32_t id) { return gVariableSource.getNumber ? gVariableSource.getNumber(id) : 0; }
+std::string ReadText(int32_t id) { return gVariableSource.getString ? gVariableSource.getString(id) : std::string(); }
+void StoreNumber(int32_t id, int32_t value) {
+  if (gVariableSource.setNumber) gVariableSource.setNumber(id, value);
+}
 
 // The part of the text from the token being handled to the end, stored back to front so that
 // putting text in front of it and taking text off its front cost only what they move. The
@@ -161,17 +168,17 @@ struct Pass {
   std::string ValueOf(int kind, int formLength, size_t close, bool* inserted) {
     int n = ReadNumberAt(tail, formLength);
     switch (kind) {
-      case kTokenVariable: return std::to_string(gVariables.GetNumber(WrapId(int64_t{2000000} + n)));
-      case kTokenString: return gVariables.GetString(WrapId(int64_t{3000000} + n));
+      case kTokenVariable: return std::to_string(ReadNumber(WrapId(int64_t{2000000} + n)));
+      case kTokenString: return ReadText(WrapId(int64_t{3000000} + n));
       case kTokenSelf:
-        gVariables.mapOverride = args.mapId;
-        return std::to_string(gVariables.GetNumber(WrapId(int64_t{1000000} + int64_t{10} * args.mapEventId + n)));
+        if (gVariableSource.setMapOverride) gVariableSource.setMapOverride(args.mapId);
+        return std::to_string(ReadNumber(WrapId(int64_t{1000000} + int64_t{10} * args.mapEventId + n)));
       case kTokenCommonSelf: {
         int id = WrapId(int64_t{15000000} + int64_t{100} * args.commonEventId + n);
-        return n >= 5 && n <= 9 ? gVariables.GetString(id) : std::to_string(gVariables.GetNumber(id));
+        return n >= 5 && n <= 9 ? ReadText(id) : std::to_string(ReadNumber(id));
       }
-      case kTokenSystem: return std::to_string(gVariables.GetNumber(WrapId(int64_t{9000000} + n)));
-      case kTokenSystemString: return gVariables.GetString(WrapId(int64_t{9900000} + n));
+      case kTokenSystem: return std::to_string(ReadNumber(WrapId(int64_t{9000000} + n)));
+      case kTokenSystemString: return ReadText(WrapId(int64_t{9900000} + n));
       case kTokenPicture: return GetPictureFileName(n);
       case kTokenUserDb:
       case kTokenChangeableDb:
@@ -196,14 +203,14 @@ struct Pass {
         }
         int i = ReadNumberAt(tail, colon2 + 1);
         int id = WrapId(base + int64_t{1000000} * n + int64_t{100} * d + i);
-        std::string s = gVariables.GetString(id);
-        if (s == "<<ERROR>>") return std::to_string(gVariables.GetNumber(id));
+        std::string s = ReadText(id);
+        if (s == "<<ERROR>>") return std::to_string(ReadNumber(id));
         *inserted = true;
         return s;
       }
       default: {  // reserve sets 1..9
         int64_t set = kind - kTokenVariable;
-        return std::to_string(gVariables.GetNumber(WrapId(2000000 + set * 100000 + n)));
+        return std::to_string(ReadNumber(WrapId(2000000 + set * 100000 + n)));
       }
     }
   }
@@ -353,7 +360,7 @@ std::string ParseMessageCodes(const MessageParseArgs& args, std::string text) {
         digits.PushFront(std::string_view(text).substr(1, lf - 1));
         number = ReadNumberAt(digits, 0);
       }
-      gVariables.SetNumber(9000000, number);
+      StoreNumber(9000000, number);
       text.erase(0, lf + 1);
     }
   }
@@ -375,3 +382,5 @@ std::string ParseMessageCodes(const MessageParseArgs& args, std::string text) {
   }
   return text;
 }
+
+void SetTextVariableSource(const TextVariableSource& source) { gVariableSource = source; }

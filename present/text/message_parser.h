@@ -2,7 +2,19 @@
 // escapes become control codes, carriage returns go.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+// Where the escapes read and write script variables: the interpreter's variable store hands
+// itself in at start-up. Without a source numbers read 0 and texts "".
+struct TextVariableSource {
+  int32_t (*getNumber)(int32_t id) = nullptr;
+  std::string (*getString)(int32_t id) = nullptr;
+  void (*setNumber)(int32_t id, int32_t value) = nullptr;
+  // The map the next map-self-variable read uses (that read clears it).
+  void (*setMapOverride)(int mapId) = nullptr;
+};
+void SetTextVariableSource(const TextVariableSource& source);
 
 struct MessageParseArgs {
   int mapEventId = -1;     // whose self variables "\self[n]" reads

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_globals.h"
-#include "app/input_state.h"
-#include "app/settings_file.h"
+#include "services/startup_facts.h"
+#include "services/input_state.h"
+#include "services/game_settings.h"
 #include "data/database.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
 #include "present/text/text_walk.h"
 
 MessageWindow* gCurrentMessageWindow = nullptr;
@@ -49,9 +50,9 @@ void MessageWindow::LoadPageCursor() {
 
 void MessageWindow::TakePendingText() {
   text.speed = static_cast<double>(gSystemState.textSpeed);
-  if (!gScreen.pendingMessageText.empty()) {
+  if (!gWindowHandOver.pendingMessageText.empty()) {
     text.previousText.clear();
-    text.sourceText = gScreen.pendingMessageText;
+    text.sourceText = gWindowHandOver.pendingMessageText;
   }
   openDelay = gSystemState.messageOpenDelay;
   text.Render(false, 0, 1, 1);
@@ -67,8 +68,8 @@ void MessageWindow::UpdatePosition() {
 }
 
 void MessageWindow::Update() {
-  gScreen.messageFullyShown = false;
-  gScreen.messageWindowOpen = open ? 1 : 0;
+  gWindowHandOver.messageFullyShown = false;
+  gWindowHandOver.messageWindowOpen = open ? 1 : 0;
   int64_t period = static_cast<int64_t>(std::max(1, cursorFrames)) * 5;
   cursorBlink = static_cast<int>((static_cast<int64_t>(cursorBlink) + 1) % period);
   if (openDelay > 0) {
@@ -79,7 +80,7 @@ void MessageWindow::Update() {
   bool closingKey = gInput.confirmPressed || gInput.cancelPressed ||
                     (gSystemState.mouseOperation == 1 && gInput.mouseLeftPressed);
   if (open) {
-    if (!gScreen.messageWithChoices && gScreen.gForceCloseMessage) {
+    if (!gWindowHandOver.messageWithChoices && gWindowHandOver.forceCloseMessage) {
       Close();
       return;
     }
@@ -89,11 +90,11 @@ void MessageWindow::Update() {
       return;
     }
     if (!text.IsFullyShown()) return;
-    gScreen.messageFullyShown = true;
+    gWindowHandOver.messageFullyShown = true;
     cursorVisible = true;
-    if (gScreen.messageWithChoices) {
+    if (gWindowHandOver.messageWithChoices) {
       cursorVisible = false;
-      if (gScreen.closeMessageWithChoices) Close();
+      if (gWindowHandOver.closeMessageWithChoices) Close();
       return;
     }
     if (closingKey) {
@@ -103,16 +104,16 @@ void MessageWindow::Update() {
     if (text.closeWhenShown) Close();
     return;
   }
-  if (!gScreen.pendingMessageText.empty()) {
+  if (!gWindowHandOver.pendingMessageText.empty()) {
     open = true;
-    gScreen.windowOpen = true;
+    gWindowHandOver.windowOpen = true;
     TakePendingText();
     UpdatePosition();
     return;
   }
   if (wasOpen != 0) {
     wasOpen = 0;
-    gScreen.windowOpen = false;
+    gWindowHandOver.windowOpen = false;
   }
 }
 
@@ -163,13 +164,13 @@ void MessageWindow::Close() {
   cursorVisible = false;
   text.sourceText.clear();
   open = false;
-  if (gScreen.messageWaitKind != -1) gScreen.ReleaseMessageWait();
-  gScreen.gForceCloseMessage = false;
-  gScreen.pendingMessageText.clear();
-  gScreen.RegisterMessageWait(-1, nullptr);
-  gScreen.windowOpen = false;
-  gScreen.messageWithChoices = false;
-  gScreen.closeMessageWithChoices = false;
+  if (gWindowHandOver.messageWaitKind != -1) gWindowHandOver.ReleaseMessageWait();
+  gWindowHandOver.forceCloseMessage = false;
+  gWindowHandOver.pendingMessageText.clear();
+  gWindowHandOver.RegisterMessageWait(-1, nullptr);
+  gWindowHandOver.windowOpen = false;
+  gWindowHandOver.messageWithChoices = false;
+  gWindowHandOver.closeMessageWithChoices = false;
 }
 
 void MessageWindow::Destroy() {

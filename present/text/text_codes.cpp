@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 
 namespace {
 

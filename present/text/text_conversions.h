@@ -2,9 +2,6 @@
 #pragma once
 #include <string>
 
-// Rewrites the two-byte codes of old save data (0x01, code byte, arguments) into the current
-// form. Only for texts of old saves: a current text's class bytes would be read as code bytes.
-std::string UpgradeLegacyTextCodes(std::string text);
 // Writes the argument-free codes back as their escapes and removes the class-5 codes, so that a
 // parsed text can serve as a file name, an address or a line of a file. Classes 3, 4 and 6 stay.
 std::string ConvertCodesToEscapes(std::string text);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 namespace {
 constexpr double kRevealLimit = 50000000.0;

@@ -4,16 +4,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/path_utils.h"
-#include "app/settings_file.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/path_utils.h"
+#include "services/game_settings.h"
+#include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
 #include "present/text/text_conversions.h"
 #include "present/text/text_resources.h"
 #include "present/text/text_walk.h"
@@ -143,7 +144,7 @@ void TextWalk::Glyph(std::string_view bytes, int countedBytes) {
                     static_cast<int64_t>(sd) * countedBytes * spacing10_ / 4 + edgeBonus;
   t_.penX = SaturateInt(t_.penX + advance);
   if (!draw_) t_.UpdateLineMetrics(lineHeight_);
-  if (t_.choiceMode) t_.lineHeights.resize(static_cast<size_t>(std::max(0, gScreen.choiceCount)), 0);
+  if (t_.choiceMode) t_.lineHeights.resize(static_cast<size_t>(std::max(0, gWindowHandOver.choiceCount)), 0);
 }
 
 void TextWalk::Icon(int n, bool nearest) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/app_globals.h"
-#include "app/text_utils.h"
+#include "services/startup_facts.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "present/text/text_codes.h"
 #include "present/text/text_object.h"
 #include "present/text/text_resources.h"

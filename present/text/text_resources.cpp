@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/path_utils.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "services/path_utils.h"
 #include "data/basic_data.h"
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 TextResources gTextResources;
 

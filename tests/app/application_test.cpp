@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"

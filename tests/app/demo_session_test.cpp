@@ -1,6 +1,7 @@
 // The shared in-process demo session: keys pushed as SDL events take the real input path, a script
 // of steps runs in order, and the greeting shows unless it is skipped.
 #include "tests/support/demo_session.h"
+#include "present/text/window_hand_over.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(DemoSessionTest, HeldLeftWalksThePlayerToTheHedge) {
       DemoSession::Wait(5),
   });
   EXPECT_EQ(done, 4u);
-  EXPECT_FALSE(gScreen.windowOpen);  // the greeting was skipped
+  EXPECT_FALSE(gWindowHandOver.windowOpen);  // the greeting was skipped
   EXPECT_EQ(xBefore, 2 * demo::kStartX);
   EXPECT_EQ(gPlayer.x, 2 * (demo::kHedgeColumn + 1));
   EXPECT_EQ(gPlayer.y, 2 * demo::kStartY);
@@ -30,8 +31,8 @@ TEST(DemoSessionTest, WithoutSkippingTheGreetingShows) {
   ASSERT_NO_FATAL_FAILURE(session.Start(folder.path(), false));
   // The showcases run before the greeting, for seconds: only they count as done.
   for (int32_t id : demo::kAutoPageDoneVariables) gVariables.SetNumber(id, 1);
-  session.Run([](int frame) { return frame < 60 && !gScreen.windowOpen; });
-  EXPECT_TRUE(gScreen.windowOpen);
+  session.Run([](int frame) { return frame < 60 && !gWindowHandOver.windowOpen; });
+  EXPECT_TRUE(gWindowHandOver.windowOpen);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/game_scene.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The error overlay in a running headless window: what it logs, how it ends, and what it leaves
 // for the frame loop.
-#include "app/error_overlay.h"
+#include "services/error_report.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,15 +9,19 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_globals.h"
-#include "app/input_state.h"
+#include "services/startup_facts.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "platform/back_buffer.h"
 #include "interp/event_interpreter.h"
 #include "platform/dx_system.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "present/text/window_hand_over.h"
 #include "tests/support/headless_window.h"
+#include "map/game_map.h"
+#include "app/error_overlay.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +54,9 @@ class OverlayTest : public ::testing::Test {
     StartHeadlessWindow();
     ResetInputGlobals();
     gScreen = ScreenObject();
-    gScreen.gSceneState = 1;
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
+    gScreen.sceneState = 1;
     gCommandsThisFrame = 0;
     TakeOverlayDebugKeyRequest();
   }
@@ -59,6 +65,8 @@ class OverlayTest : public ::testing::Test {
     platform::SetTimeSourceForTests(nullptr, nullptr);
     ResetInputGlobals();
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gCommandsThisFrame = 0;
     gExeFolder = savedExe;
     fs::remove_all(root);
@@ -77,7 +85,7 @@ TEST_F(OverlayTest, ClosedWindowLogsTheShortenedLinesAndEndsTheGame) {
   std::string exe = gExeFolder;
   ShowErrorOverlay(false, "cannot read " + exe + "Data/a.png", exe + "Data/b", "x " + exe);
   EXPECT_EQ(Log(), "Data/a.png\r\nData/b\r\nx " + exe + "\r\n--------------------\r\n");
-  EXPECT_EQ(gScreen.gSceneState, -1);
+  EXPECT_EQ(gScreen.sceneState, -1);
   EXPECT_EQ(gCommandsThisFrame, 5000000);
   // The game is ending: a further error adds nothing.
   ShowErrorOverlay(false, "again", "", "");
@@ -92,7 +100,7 @@ TEST_F(OverlayTest, ConfirmDismissesAndEachOverlayIsLoggedWithItsSeparator) {
     PushKey(SDL_SCANCODE_RETURN, false);
     DxPumpMessages();
     UpdateInput();
-    ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+    ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
   }
   EXPECT_EQ(Log(),
             "one\r\ndetail\r\npoint\r\n--------------------\r\n"
@@ -105,7 +113,7 @@ TEST_F(OverlayTest, LinesAreDrawnInWhiteOnTheBand) {
   PushFocusGained();
   PushKey(SDL_SCANCODE_RETURN, true);
   ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
-  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+  ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
   platform::SurfaceView view = platform::BackBuffer();
   auto at = [&](int x, int y) { return view.pixels[y * view.stride + x]; };
   EXPECT_EQ((at(600, 195) >> 8) & 0xFF, 47u);  // the band: green 50 at alpha 240 over black
@@ -120,7 +128,7 @@ TEST_F(OverlayTest, ResetKeyIsLeftForTheFrameLoop) {
   PushFocusGained();
   PushKey(SDL_SCANCODE_F12, true);
   ShowErrorOverlay(false, "a", "b", "c");
-  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the key";
+  ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the key";
   // Nothing was reloaded under the caller; the frame loop takes the request once.
   EXPECT_EQ(TakeOverlayDebugKeyRequest(), 12);
   EXPECT_EQ(TakeOverlayDebugKeyRequest(), 0);
@@ -141,7 +149,7 @@ TEST_F(OverlayTest, MidDrawOverlayShowsOnTheBackScreenAndRestoresTheDrawState) {
   PushFocusGained();
   PushKey(SDL_SCANCODE_RETURN, true);
   ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
-  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+  ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
   platform::SurfaceView view = platform::BackBuffer();
   EXPECT_EQ((view.pixels[195 * view.stride + 600] >> 8) & 0xFF, 47u);
   EXPECT_EQ(DxCurrentDrawTarget(), target);

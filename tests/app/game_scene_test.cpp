@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/input_replay.h"
-#include "app/input_state.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "app/window_caption.h"
 #include "data/database.h"
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "present/text/window_hand_over.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
@@ -46,7 +48,9 @@ class FrameLoopTest : public ::testing::Test {
     gExtraFrameWaitMs = 0;
     ResetInputGlobals();
     gScreen = ScreenObject();
-    gScreen.gSceneState = 1;
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
+    gScreen.sceneState = 1;
     gGameMap = GameMap();
     gReplayPlaying = false;
     gReplayStopRequest = false;
@@ -57,6 +61,8 @@ class FrameLoopTest : public ::testing::Test {
     gPacingClock = &defaultClock;
     gFrameDivisor = 1;
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gGameMap = GameMap();
     gReplayPlaying = false;
     gReplayStopRequest = false;
@@ -77,14 +83,14 @@ TEST_F(FrameLoopTest, FirstFrameGoesToTheStartMapAndAClosedWindowEndsTheLoop) {
   gSystemDatabase = Database();
   AddDatabaseType(gSystemDatabase, "Maps", {2}, 4);
   gSystemDatabase.SetString(0, 3, 0, "MapData/start.mps");
-  gScreen.transferMapId = 3;
-  gScreen.transferX = 4;
-  gScreen.transferY = 6;
+  gTransferRequest.mapId = 3;
+  gTransferRequest.x = 4;
+  gTransferRequest.y = 6;
   scene.RunFrameLoop();
   EXPECT_EQ(gGameMap.mapId, 3);
   EXPECT_EQ(gPlayer.x, 4);
   EXPECT_EQ(gPlayer.y, 6);
-  EXPECT_EQ(gScreen.gSceneState, 1);  // closing the window leaves the state as it was
+  EXPECT_EQ(gScreen.sceneState, 1);  // closing the window leaves the state as it was
   EXPECT_TRUE(scene.presentPending);
   // The newest frame time is the update pass's duration, not the frame's start time.
   EXPECT_GE(gFrameTimes[0], 0);
@@ -97,7 +103,7 @@ TEST_F(FrameLoopTest, StoppingAReplaySendsTheGameBackToTheTitle) {
   gReplayPlaying = true;
   gReplayStopRequest = true;
   scene.RunFrameLoop();
-  EXPECT_EQ(gScreen.gSceneState, 0);
+  EXPECT_EQ(gScreen.sceneState, 0);
   EXPECT_FALSE(gReplayPlaying);
   EXPECT_FALSE(gReplayStopRequest);
   EXPECT_EQ(gGameMap.mapId, -1);  // no frame body ran

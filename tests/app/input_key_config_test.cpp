@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/key_config.h"
+#include "services/key_config.h"
 #include "dict/message_dictionary.h"
 
 namespace {

@@ -5,10 +5,11 @@
 
 #include <initializer_list>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/input_replay.h"
-#include "app/input_state.h"
-#include "app/key_config.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
+#include "services/key_config.h"
 
 inline RawInputSample KeysDown(std::initializer_list<int> scanCodes) {
   RawInputSample s;

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "app/random.h"
+#include "services/random.h"
 #include "data/save_stream.h"
 #include "input_test_support.h"
 #include "tools/writers/byte_writer.h"

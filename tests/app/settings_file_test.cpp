@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "dict/message_dictionary.h"
 
 namespace fs = std::filesystem;

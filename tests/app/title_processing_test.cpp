@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/http_download.h"
-#include "app/key_config.h"
+#include "services/key_config.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "data/tile_set.h"
@@ -17,7 +17,9 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/demo_game_writer.h"
@@ -68,6 +70,7 @@ class TitleProcessing : public testing::Test {
     gTestPlay = false;
     gDownloadState = DownloadState();
     gSystemState = SystemState();
+    ResetMainInterpreter();
     fs::remove_all(root);
   }
   // What start-up does before the first title processing.
@@ -88,18 +91,18 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
   RunTitleProcessing();
   // A game in progress: a map shown, a call waiting for a message, a choice and a download.
   gGameMap.mapId = 3;
-  gScreen.transferRequested = true;
+  gTransferRequest.requested = true;
   EventInterpreter& call = gMainInterpreter.AddChild();
   EventInterpreter& inner = call.AddChild();
-  gScreen.RegisterMessageWait(1, &call);
-  gScreen.RegisterChoiceWait(2, &inner);
+  gWindowHandOver.RegisterMessageWait(1, &call);
+  gWindowHandOver.RegisterChoiceWait(2, &inner);
   gDownloadState.waitFlag = &inner.blockingWait;
   ASSERT_TRUE(SetKeyConfig(101, 0, true));  // a script changed the confirm key
-  gScreen.gSceneState = 0;
+  gScreen.sceneState = 0;
 
   RunTitleProcessing();
-  EXPECT_EQ(gScreen.messageWaitRecord, nullptr);
-  EXPECT_EQ(gScreen.choiceWaitRecord, nullptr);
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, nullptr);
+  EXPECT_EQ(gWindowHandOver.choiceWaitRecord, nullptr);
   EXPECT_EQ(gDownloadState.waitFlag, nullptr);
   EXPECT_TRUE(gMainInterpreter.children.empty());
   EXPECT_EQ(gVariables.systemState, &gSystemState);
@@ -110,12 +113,12 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
     EXPECT_EQ(db->changeableDb, &gChangeableDatabase);
   }
   // The first frame transfers to the start position, in half tiles.
-  EXPECT_EQ(gScreen.gSceneState, 1);
+  EXPECT_EQ(gScreen.sceneState, 1);
   EXPECT_EQ(gGameMap.mapId, -1);
-  EXPECT_FALSE(gScreen.transferRequested);
-  EXPECT_EQ(gScreen.transferMapId, demo::kFieldMapId);
-  EXPECT_EQ(gScreen.transferX, 2 * demo::kStartX);
-  EXPECT_EQ(gScreen.transferY, 2 * demo::kStartY);
+  EXPECT_FALSE(gTransferRequest.requested);
+  EXPECT_EQ(gTransferRequest.mapId, demo::kFieldMapId);
+  EXPECT_EQ(gTransferRequest.x, 2 * demo::kStartX);
+  EXPECT_EQ(gTransferRequest.y, 2 * demo::kStartY);
   EXPECT_EQ(gPlayer.graphicName, demo::kPlayerSheet);
   EXPECT_EQ(gTileSets.GetCount(), 1);
 }
@@ -145,10 +148,10 @@ TEST_F(TitleProcessing, ReloadsTheDatabasesExceptOnTheFirstPassOutsideTestPlay) 
     StartUp(c.testPlay);
     ASSERT_TRUE(gSystemDatabase.SetInt(7, 0, 1, 30));
     RunTitleProcessing();
-    EXPECT_EQ(gScreen.transferX, 2 * (c.reloadsOnFirst ? demo::kStartX : 30));
+    EXPECT_EQ(gTransferRequest.x, 2 * (c.reloadsOnFirst ? demo::kStartX : 30));
     ASSERT_TRUE(gSystemDatabase.SetInt(7, 0, 1, 30));
     RunTitleProcessing();
-    EXPECT_EQ(gScreen.transferX, 2 * demo::kStartX);
+    EXPECT_EQ(gTransferRequest.x, 2 * demo::kStartX);
   }
 }
 

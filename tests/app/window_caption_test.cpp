@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_globals.h"
-#include "app/input_state.h"
+#include "services/startup_facts.h"
+#include "services/input_state.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 
-#include "app/error_overlay.h"
+#include "services/error_report.h"
 #include "app/settings_file.h"
 #include "data/basic_data.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
 #include "tests/support/headless_window.h"
+#include "map/game_map.h"
 
 namespace {
 
@@ -91,6 +93,8 @@ class LiveCaption : public ::testing::Test {
     gBasicData.SetDefaults();
     gBasicData.texts[0] = "Game";
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
   }
   void TearDown() override {
     DxShutdownLibrary();
@@ -170,15 +174,17 @@ TEST_F(LiveCaption, DataOverlayDarkensTheFrameWhileF8IsHeldInTestPlay) {
 }
 
 TEST(ErrorOverlay, SilentOutsideTheRunningScene) {
-  gScreen.gSceneState = 0;
+  gScreen.sceneState = 0;
   gScreen.lastErrorText.clear();
   ShowErrorOverlay(false, "a", "b", "c");
   EXPECT_EQ(gScreen.lastErrorText, "");
-  gScreen.gSceneState = 1;
-  gScreen.gReloadPending = true;
+  gScreen.sceneState = 1;
+  gScreen.reloadPending = true;
   ShowErrorOverlay(false, "a", "b", "c");
   EXPECT_EQ(gScreen.lastErrorText, "");
   gScreen = ScreenObject();
+  gTransferRequest = TransferRequest();
+  gWindowHandOver = WindowHandOver();
 }
 
 TEST(ErrorOverlay, ProcessingPoint) {

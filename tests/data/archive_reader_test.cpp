@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/archive_key_texts.h"
 #include "data/archive_probe_file.h"
 #include "data/archive_reader.h"

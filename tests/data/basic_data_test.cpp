@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"

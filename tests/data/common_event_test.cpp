@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/path_utils.h"
+#include "services/path_utils.h"
 #include "data/common_event.h"
 #include "data/data_file_cursor.h"
 #include "tests/data/map_test_support.h"

@@ -3,13 +3,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "data/database.h"
 #include "data/save_stream.h"
 #include "dict/message_dictionary.h"
 #include "present/screen/screen_object.h"
 #include "tests/data/map_test_support.h"
 #include "tools/writers/database_writer.h"
+#include "services/error_report.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ TEST_F(DatabaseTest, LoadDatabasesGivesSoundListsTenSpareEntries) {
   EXPECT_EQ(gSystemDatabase.GetDataCount(0), 4);
   EXPECT_EQ(SystemSoundListBaseCount(0), 4);
   ScreenObject screen;
-  StoreSystemListBaseCounts(screen);
+  StoreSystemListBaseCounts(screen.soundBaseCounts);
   EXPECT_EQ(screen.soundBaseCounts[0], 4);
   EXPECT_EQ(screen.soundBaseCounts[1], -1);
   EXPECT_EQ(screen.soundBaseCounts[2], 4);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/crt_random.h"
 #include "data/data_file_envelope.h"
 #include "tests/data/envelope_temp_folder.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/save_stream.h"
 #include "tools/writers/map_writer.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "tests/fuzz/fuzz_game_folder.h"
 #include "data/common_event.h"
 #include "tools/writers/common_event_writer.h"

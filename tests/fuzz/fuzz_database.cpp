@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "tests/fuzz/fuzz_game_folder.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"

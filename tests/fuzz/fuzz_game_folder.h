@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 
 // `writeSeeds` fills the corpus folder named by GRUX_FUZZ_SEED_DIR when it is empty. Gives the
 // game folder, ending in "/"; `subFolder` is made inside it too.

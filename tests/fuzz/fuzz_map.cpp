@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
-#include "app/input_state.h"
+#include "services/startup_facts.h"
+#include "services/input_state.h"
 #include "tests/fuzz/fuzz_game_folder.h"
 #include "data/database.h"
 #include "data/map_data.h"

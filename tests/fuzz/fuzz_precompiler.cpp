@@ -14,6 +14,7 @@
 #include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "present/text/window_hand_over.h"
 #include "tests/fuzz/fuzz_game_folder.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/map_writer.h"
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
   }
   // A bounded run of each prepared list: overlays return at once outside a running scene.
-  gScreen.gSceneState = 0;
+  gScreen.sceneState = 0;
   for (size_t n = 0; n < 2; ++n) {
     EventInterpreter run;
     run.Start(&gCommonEvents[n].commands, -1, static_cast<int>(n));
@@ -144,5 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   gCommandsThisFrame = 0;
   gScreen = ScreenObject();
+  gTransferRequest = TransferRequest();
+  gWindowHandOver = WindowHandOver();
   return 0;
 }

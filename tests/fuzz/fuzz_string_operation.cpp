@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "interp/string_operation_internal.h"
 #include "tests/fuzz/fuzz_text_seeds.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/save_stream.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "tools/writers/system_state_writer.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "present/text/text_conversions.h"
+#include "data/save_stream.h"
 #include "tests/fuzz/fuzz_text_seeds.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "platform/back_buffer.h"
 #include "present/text/text_object.h"
 #include "present/text/text_resources.h"

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "present/text/message_parser.h"
 #include "present/text/text_codes.h"
 #include "tests/fuzz/fuzz_text_seeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The escapes read the variable store, as in the game.
+  InstallShellHooks();
   WriteTextSeeds();
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "tests/fuzz/fuzz_game_folder.h"
 #include "data/tile_set.h"
 #include "tools/writers/map_writer.h"

@@ -3,6 +3,7 @@
 #include "interp/common_event_slot.h"
 
 #include "tests/interp/flow_test_support.h"
+#include "present/text/window_hand_over.h"
 
 namespace flow_test {
 namespace {
@@ -109,14 +110,14 @@ TEST_F(Slots, ASlotDroppedWhileItsMessageWaitsLeavesNoRegistration) {
   BuildCommonEventSlots();
   RunSlots(1);
   ASSERT_EQ(gCommonEventSlots[0].interpreter.size(), 1u);
-  EXPECT_EQ(gScreen.messageWaitRecord, &gCommonEventSlots[0].interpreter[0]);
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, &gCommonEventSlots[0].interpreter[0]);
   // The slot list grows: the interpreter moves and its registration with it.
   gCommonEventSlots.reserve(gCommonEventSlots.capacity() + 8);
-  EXPECT_EQ(gScreen.messageWaitRecord, &gCommonEventSlots[0].interpreter[0]);
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, &gCommonEventSlots[0].interpreter[0]);
 
   gVariables.SetNumber(Var(9), 0);
   RefreshSlots();
-  EXPECT_EQ(gScreen.messageWaitRecord, nullptr);
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, nullptr);
   EXPECT_EQ(V(1), 0);
 }
 

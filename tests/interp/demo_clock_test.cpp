@@ -53,7 +53,7 @@ TEST_F(DemoClock, GoesOnAfterAReloadWithALargerStore) {
       for (auto& set : larger.variableSets) set.resize(set.size() + 1000, 0);
       larger.variableSets[0][97] = 500;
       EXPECT_TRUE(LoadStoreBlock(larger, gVariables));
-      gScreen.gReloadPending = true;
+      gScreen.reloadPending = true;
       reloadFrame = frame;
       ticksAtReload = Ticks();
     }

@@ -6,9 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/game_scene.h"
-#include "app/input_state.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "app/title_processing.h"
 #include "data/basic_data.h"
 #include "data/database.h"
@@ -16,7 +17,9 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/demo_game_writer.h"
@@ -54,7 +57,10 @@ class DemoGameTest : public ::testing::Test {
     gExeFolder = savedExe;
     gDataRoot = gExeFolder + gGameFolder;
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gGameMap = GameMap();
   }
   std::string ErrorLog() {
@@ -74,11 +80,11 @@ TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
     if (id != demo::kAutoEraseDoneVariable) gVariables.SetNumber(id, 1);
   // The start-up greets the player with a message: the confirm key, pressed every other frame,
   // closes it.
-  for (int frame = 0; frame < 40 && gScreen.gSceneState == 1; ++frame) {
+  for (int frame = 0; frame < 40 && gScreen.sceneState == 1; ++frame) {
     gInput.confirmPressed = gInput.confirm = static_cast<uint8_t>(frame % 2);
     scene.UpdateFrame();
   }
-  ASSERT_EQ(gScreen.gSceneState, 1);
+  ASSERT_EQ(gScreen.sceneState, 1);
   ASSERT_EQ(gGameMap.mapId, demo::kFieldMapId);
   struct Value {
     int n;

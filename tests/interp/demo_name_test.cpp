@@ -7,6 +7,7 @@
 #include "present/text/message_window.h"
 #include "tests/support/demo_session.h"
 #include "tools/writers/demo_game_writer.h"
+#include "present/text/window_hand_over.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(DemoNameTest, TheSignsQuestionTakesTypedTextAndGreetsWithIt) {
       DemoSession::Tap(SDL_SCANCODE_RETURN),
       DemoSession::Until([] { return gTextInputOpen == 0; }),
       DemoSession::Until([&] {
-        if (!gScreen.windowOpen || !gCurrentMessageWindow) return false;
+        if (!gWindowHandOver.windowOpen || !gCurrentMessageWindow) return false;
         greeting = gVariables.GetString(demo::kNameVariable);
         return true;
       }),

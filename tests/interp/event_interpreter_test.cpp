@@ -9,6 +9,8 @@
 
 #include "app/http_download.h"
 #include "present/screen/screen_object.h"
+#include "present/text/window_hand_over.h"
+#include "map/game_map.h"
 
 namespace {
 
@@ -18,18 +20,20 @@ class InterpreterLinks : public testing::Test {
   void TearDown() override { Clear(); }
   static void Clear() {
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gDownloadState = DownloadState();
   }
   // The interpreter waits on both windows and on a download.
   static void RegisterEverything(EventInterpreter& interpreter) {
     interpreter.waitingForWindow = true;
-    gScreen.RegisterMessageWait(1, &interpreter);
-    gScreen.RegisterChoiceWait(3, &interpreter);
+    gWindowHandOver.RegisterMessageWait(1, &interpreter);
+    gWindowHandOver.RegisterChoiceWait(3, &interpreter);
     interpreter.blockingWait = 1;
     gDownloadState.waitFlag = &interpreter.blockingWait;
   }
   static bool NothingRegistered() {
-    return gScreen.messageWaitRecord == nullptr && gScreen.choiceWaitRecord == nullptr &&
+    return gWindowHandOver.messageWaitRecord == nullptr && gWindowHandOver.choiceWaitRecord == nullptr &&
            gDownloadState.waitFlag == nullptr;
   }
 };
@@ -67,7 +71,7 @@ TEST_F(InterpreterLinks, CopiesLinkTheirChildrenToThemselves) {
   }
   ExpectLinked(original);
   // The waits stay with the original.
-  EXPECT_EQ(gScreen.messageWaitRecord, &original.children[0]);
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, &original.children[0]);
   EXPECT_EQ(gDownloadState.waitFlag, &original.children[0].blockingWait);
 }
 
@@ -78,15 +82,15 @@ TEST_F(InterpreterLinks, MovesCarryLinksAndWaitsAlong) {
   // Growing the list moves the earlier children to new storage.
   for (int i = 0; i < 40; ++i) root.AddChild();
   ExpectLinked(root);
-  EXPECT_EQ(gScreen.messageWaitRecord, &root.children[0]);
-  EXPECT_EQ(gScreen.choiceWaitRecord, &root.children[0]);
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, &root.children[0]);
+  EXPECT_EQ(gWindowHandOver.choiceWaitRecord, &root.children[0]);
   EXPECT_EQ(gDownloadState.waitFlag, &root.children[0].blockingWait);
 
   EventInterpreter moved(std::move(root.children[0]));
   ExpectLinked(moved);
-  EXPECT_EQ(gScreen.messageWaitRecord, &moved);
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, &moved);
   EXPECT_EQ(gDownloadState.waitFlag, &moved.blockingWait);
-  gScreen.DeliverChoiceResult(4);
+  gWindowHandOver.DeliverChoiceResult(4);
   EXPECT_EQ(moved.branchStates[3], 4);
   EXPECT_FALSE(moved.waitingForWindow);
 }
@@ -118,8 +122,8 @@ TEST_F(InterpreterLinks, EndingAnInterpreterWithdrawsItsWaits) {
   RegisterEverything(stays);
   { EventInterpreter gone(other); }
   other = EventInterpreter();
-  EXPECT_EQ(gScreen.messageWaitRecord, &stays);
-  EXPECT_EQ(gScreen.choiceWaitRecord, &stays);
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, &stays);
+  EXPECT_EQ(gWindowHandOver.choiceWaitRecord, &stays);
   EXPECT_EQ(gDownloadState.waitFlag, &stays.blockingWait);
 }
 
@@ -131,8 +135,8 @@ TEST_F(InterpreterLinks, WindowsAnswerTheWaitingInterpreter) {
   } messageCases[] = {{1, true}, {0, false}, {-1, false}};
   for (const Case& c : messageCases) {
     waiting.waitingForWindow = true;
-    gScreen.RegisterMessageWait(c.kind, &waiting);
-    gScreen.ReleaseMessageWait();
+    gWindowHandOver.RegisterMessageWait(c.kind, &waiting);
+    gWindowHandOver.ReleaseMessageWait();
     EXPECT_EQ(waiting.waitingForWindow, !c.released) << c.kind;
   }
   // A choice goes to the branch state of the registered indent; an indent outside the table
@@ -140,17 +144,17 @@ TEST_F(InterpreterLinks, WindowsAnswerTheWaitingInterpreter) {
   for (int indent : {0, 499, -1, 500}) {
     waiting.branchStates.fill(0);
     waiting.waitingForWindow = true;
-    gScreen.RegisterChoiceWait(indent, &waiting);
-    gScreen.DeliverChoiceResult(11);
+    gWindowHandOver.RegisterChoiceWait(indent, &waiting);
+    gWindowHandOver.DeliverChoiceResult(11);
     EXPECT_FALSE(waiting.waitingForWindow) << indent;
     int written = 0;
     for (int v : waiting.branchStates) written += v == 11;
     EXPECT_EQ(written, indent >= 0 && indent < 500 ? 1 : 0) << indent;
   }
-  gScreen.RegisterChoiceWait(-1, nullptr);
-  gScreen.DeliverChoiceResult(3);  // nobody waits: nothing happens
-  gScreen.RegisterMessageWait(1, nullptr);
-  gScreen.ReleaseMessageWait();
+  gWindowHandOver.RegisterChoiceWait(-1, nullptr);
+  gWindowHandOver.DeliverChoiceResult(3);  // nobody waits: nothing happens
+  gWindowHandOver.RegisterMessageWait(1, nullptr);
+  gWindowHandOver.ReleaseMessageWait();
 }
 
 }  // namespace

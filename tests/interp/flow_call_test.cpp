@@ -219,11 +219,11 @@ TEST_F(Calls, ReservationsTakeCommonEventsAndStartMapEvents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command.Arg(1));
-    gScreen.gReservedCommonEvent = -1;
+    gScreen.reservedCommonEvent = -1;
     gGameMap.events[0].starting = 0;
     std::vector<EventCommand> list = Script({c.command});
     Run(list, 1, c.commonEventId);
-    EXPECT_EQ(gScreen.gReservedCommonEvent, c.reserved);
+    EXPECT_EQ(gScreen.reservedCommonEvent, c.reserved);
     EXPECT_EQ(gGameMap.events[0].starting != 0, c.starting);
   }
 }

@@ -25,13 +25,13 @@ TEST_F(Ends, EndsOfARunSetTheSceneState) {
   } cases[] = {{172, 1, 0}, {174, 0, 2}, {175, -1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    gScreen.gSceneState = 1;
+    gScreen.sceneState = 1;
     gVariables.SetNumber(9000120, 0);
     std::vector<EventCommand> list = Script({Cmd({c.code}), AddVar(1, 1)});
     Run(list);
     EXPECT_FALSE(interpreter.IsRunning());
     EXPECT_EQ(V(1), 0);
-    EXPECT_EQ(gScreen.gSceneState, c.sceneState);
+    EXPECT_EQ(gScreen.sceneState, c.sceneState);
     EXPECT_EQ(gVariables.GetNumber(9000120), c.variable120);
   }
 }
@@ -54,9 +54,9 @@ TEST_F(Ends, WaitsCountFramesAndANegativeCountDoesNotWait) {
 TEST_F(Ends, FreezeAndUnfreezeSwitchTheMapDisplay) {
   std::vector<EventCommand> list = Script({Cmd({177}), Cmd({180, 1}), Cmd({178})});
   Run(list);
-  EXPECT_EQ(gSystemState.gMapDisplayLive, 0);
+  EXPECT_EQ(gSystemState.mapDisplayLive, 0);
   RunFrames(2);
-  EXPECT_EQ(gSystemState.gMapDisplayLive, 1);
+  EXPECT_EQ(gSystemState.mapDisplayLive, 1);
 }
 
 TEST_F(Ends, ErasingACommonEventRepeatsItsErrorEachFrame) {
@@ -78,17 +78,17 @@ TEST_F(Ends, ErasingTheRunningEventEndsTheRunAndTheNextEventStartsInTheSameFrame
   gGameMap.events[0].record.pages.resize(1);
   std::vector<EventCommand> next = Script({AddVar(2, 1)});
   SetCommonEvents({next});
-  EventInterpreter& main = gSystemState.mainInterpreter;
+  EventInterpreter& main = gMainInterpreter;
   main.SetupMain(1);
   main.Start(&gGameMap.events[0].commands, 5, -1);
-  gScreen.gReservedCommonEvent = 0;  // the next event to start
+  gScreen.reservedCommonEvent = 0;  // the next event to start
   gCommandsThisFrame = 0;
   main.RunFrame();
   EXPECT_EQ(V(1), 1);
   EXPECT_EQ(gGameMap.events[0].fadeLength, 0);  // a negative frame count erases at once
   // The reserved event was taken in the same frame; its first command runs in the next.
   EXPECT_EQ(main.commonEventId, 0);
-  EXPECT_EQ(gScreen.gReservedCommonEvent, -1);
+  EXPECT_EQ(gScreen.reservedCommonEvent, -1);
   gCommandsThisFrame = 0;
   main.RunFrame();
   EXPECT_EQ(V(1), 1);

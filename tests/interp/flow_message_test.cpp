@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/debug_window.h"
-#include "app/input_state.h"
+#include "services/input_state.h"
 #include "present/text/message_window.h"
 #include "tests/interp/flow_test_support.h"
+#include "present/text/window_hand_over.h"
+#include "map/game_map.h"
 
 namespace flow_test {
 namespace {
@@ -36,7 +38,7 @@ TEST_F(Messages, ASecondMessageWaitsUntilTheFirstWasTakenAndClosed) {
     window.Update();
   };
   frame();
-  EXPECT_EQ(gScreen.lastMessageText, "one");
+  EXPECT_EQ(gWindowHandOver.lastMessageText, "one");
   EXPECT_TRUE(window.open);
   EXPECT_TRUE(interpreter.waitingForWindow);
   EXPECT_FALSE(other.waitingForWindow);  // still on its message command
@@ -47,22 +49,22 @@ TEST_F(Messages, ASecondMessageWaitsUntilTheFirstWasTakenAndClosed) {
   EXPECT_FALSE(interpreter.waitingForWindow);
   frame();
   EXPECT_EQ(V(1), 1);
-  EXPECT_EQ(gScreen.lastMessageText, "two");
-  EXPECT_EQ(gScreen.messageWaitRecord, &other);
+  EXPECT_EQ(gWindowHandOver.lastMessageText, "two");
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, &other);
   window.Close();
   frame();
   EXPECT_EQ(V(2), 1);
   EXPECT_FALSE(other.IsRunning());
-  EXPECT_EQ(gScreen.messageWaitRecord, nullptr);
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, nullptr);
 }
 
 TEST_F(Messages, AnEmptyMessageShowsOneSpace) {
   std::vector<EventCommand> list = Script({Cmd({101}, 0, {""})});
   Run(list);
-  EXPECT_EQ(gScreen.pendingMessageText, " ");
-  EXPECT_EQ(gScreen.lastMessageText, "");
-  EXPECT_EQ(gScreen.messageWaitRecord, &interpreter);
-  EXPECT_EQ(gScreen.messageWaitKind, 1);
+  EXPECT_EQ(gWindowHandOver.pendingMessageText, " ");
+  EXPECT_EQ(gWindowHandOver.lastMessageText, "");
+  EXPECT_EQ(gWindowHandOver.messageWaitRecord, &interpreter);
+  EXPECT_EQ(gWindowHandOver.messageWaitKind, 1);
 }
 
 TEST_F(Messages, AMessageFollowedByChoicesOpensBothAndGoesOnAfterTheChoice) {
@@ -73,14 +75,14 @@ TEST_F(Messages, AMessageFollowedByChoicesOpensBothAndGoesOnAfterTheChoice) {
                                            Cmd({401, 2}), AddVar(1, 1, 1), Cmd({401, 3}), AddVar(2, 1, 1), Cmd({499}),
                                            AddVar(3, 1)});
   Run(list);
-  EXPECT_EQ(gScreen.pendingMessageText, "Which?");
-  EXPECT_EQ(gScreen.pendingChoiceText, "a\nb\n");
-  EXPECT_TRUE(gScreen.messageWithChoices);
-  EXPECT_EQ(gScreen.choiceCount, 2);
-  EXPECT_EQ(gScreen.choiceCancelIndex, -1);
-  EXPECT_EQ(gScreen.choiceOptions, 4);
-  EXPECT_EQ(gScreen.choiceWaitRecord, &interpreter);
-  EXPECT_EQ(gScreen.choiceTexts[1], "b");
+  EXPECT_EQ(gWindowHandOver.pendingMessageText, "Which?");
+  EXPECT_EQ(gWindowHandOver.pendingChoiceText, "a\nb\n");
+  EXPECT_TRUE(gWindowHandOver.messageWithChoices);
+  EXPECT_EQ(gWindowHandOver.choiceCount, 2);
+  EXPECT_EQ(gWindowHandOver.choiceCancelIndex, -1);
+  EXPECT_EQ(gWindowHandOver.choiceOptions, 4);
+  EXPECT_EQ(gWindowHandOver.choiceWaitRecord, &interpreter);
+  EXPECT_EQ(gWindowHandOver.choiceTexts[1], "b");
   EXPECT_EQ(interpreter.line, 2);  // past the choice command, waiting
   // The player confirms the first row as soon as the choices take input.
   gInput.confirmPressed = 1;
@@ -99,14 +101,16 @@ TEST_F(Messages, ChoicesThatAreAllEmptyTakeTheCancelCaseAtOnce) {
   for (int cancelSetting : {0, 1, 3}) {
     SCOPED_TRACE(cancelSetting);
     gScreen = ScreenObject();
-    gScreen.gSceneState = 1;
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
+    gScreen.sceneState = 1;
     std::vector<EventCommand> list =
         Script({Cmd({102, 2 | (cancelSetting << 4)}, 0, {"", ""}), Cmd({180, 5})});
     Run(list);
     EXPECT_EQ(interpreter.branchStates[0], cancelSetting);
     EXPECT_FALSE(interpreter.waitingForWindow);
-    EXPECT_TRUE(gScreen.pendingChoiceText.empty());
-    EXPECT_TRUE(gScreen.gForceCloseChoice);
+    EXPECT_TRUE(gWindowHandOver.pendingChoiceText.empty());
+    EXPECT_TRUE(gWindowHandOver.forceCloseChoice);
     EXPECT_EQ(interpreter.line, 2);  // went on to the wait in the same frame
   }
 }
@@ -115,19 +119,19 @@ TEST_F(Messages, TheChoiceListKeepsTenTextsAndThePendingTextTakesThemAll) {
   std::vector<std::string> rows;
   for (int i = 0; i < 12; ++i) rows.push_back("r" + std::to_string(i));
   std::vector<EventCommand> list = Script({Cmd({102, 12}, 0, rows)});
-  gScreen.choiceTexts[9] = "old";
+  gWindowHandOver.choiceTexts[9] = "old";
   Run(list);
-  EXPECT_EQ(gScreen.choiceTexts[0], "r0");
-  EXPECT_EQ(gScreen.choiceTexts[9], "r9");
-  EXPECT_NE(gScreen.pendingChoiceText.find("r11\n"), std::string::npos);
-  EXPECT_EQ(gScreen.choiceCount, 12);
+  EXPECT_EQ(gWindowHandOver.choiceTexts[0], "r0");
+  EXPECT_EQ(gWindowHandOver.choiceTexts[9], "r9");
+  EXPECT_NE(gWindowHandOver.pendingChoiceText.find("r11\n"), std::string::npos);
+  EXPECT_EQ(gWindowHandOver.choiceCount, 12);
 }
 
 TEST_F(Messages, ForcedClosesAreOneShotFlags) {
   std::vector<EventCommand> list = Script({Cmd({104}), Cmd({105})});
   Run(list);
-  EXPECT_TRUE(gScreen.gForceCloseChoice);
-  EXPECT_TRUE(gScreen.gForceCloseMessage);
+  EXPECT_TRUE(gWindowHandOver.forceCloseChoice);
+  EXPECT_TRUE(gWindowHandOver.forceCloseMessage);
 }
 
 TEST_F(Messages, WatchTextsSwitchTheWatchLists) {

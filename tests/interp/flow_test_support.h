@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/common_event.h"
 #include "data/event_command.h"
 #include "interp/event_interpreter.h"
@@ -16,7 +16,7 @@
 #include "map/game_event.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "tests/interp/interp_fixture.h"
 
 namespace flow_test {
@@ -49,6 +49,7 @@ class FlowTest : public interptest::InterpTest {
     gCommonEventIdsByName.clear();
     gImportedCommonFiles.clear();
     gSystemState = SystemState();
+    ResetMainInterpreter();
   }
   void TearDown() override {
     interpreter = EventInterpreter();

@@ -5,6 +5,8 @@
 
 #include "platform/text_input.h"
 #include "tests/interp/interp_fixture.h"
+#include "interp/event_interpreter.h"
+#include "map/game_map.h"
 
 namespace interptest {
 namespace {
@@ -111,8 +113,8 @@ TEST_F(FrameRunnerTest, WaitsCountDownByTheFrameDivisor) {
        [](EventInterpreter&) { gPlayer.forcedRoute = 0; }},
       {"scroll", [](EventInterpreter& r) { r.waitingForScroll = 1; gGameMap.scrollRemainX = 4; },
        [](EventInterpreter&) { gGameMap.scrollRemainX = 0; }},
-      {"transfer", [](EventInterpreter&) { gScreen.transferRequested = true; gScreen.transferMapId = 9; },
-       [](EventInterpreter&) { gScreen.transferRequested = false; }},
+      {"transfer", [](EventInterpreter&) { gTransferRequest.requested = true; gTransferRequest.mapId = 9; },
+       [](EventInterpreter&) { gTransferRequest.requested = false; }},
   };
   gFrameDivisor = 1;
   for (const Wait& w : waits) {
@@ -161,11 +163,11 @@ TEST_F(FrameRunnerTest, StartOrderIsReservationThenMapEventThenAutoStart) {
   std::vector<EventCommand> eventMarks = Mark(3);
   AddEvent(0, 0, eventMarks);
   Event(0).starting = 1;
-  gScreen.gReservedCommonEvent = 1;
+  gScreen.reservedCommonEvent = 1;
 
   Frame(gMainInterpreter);
   EXPECT_EQ(Var(4), 132) << "reserved 1, map event 3, auto-start 2";
-  EXPECT_EQ(gScreen.gReservedCommonEvent, -1);
+  EXPECT_EQ(gScreen.reservedCommonEvent, -1);
   EXPECT_EQ(Event(0).starting, 0);
   EXPECT_FALSE(gMainInterpreter.IsRunning());
   EXPECT_EQ(TakeLog(), "");
@@ -211,10 +213,10 @@ TEST_F(FrameRunnerTest, AnAutomaticEventKeepsItsStartFlagAndStartsAgain) {
 
 TEST_F(FrameRunnerTest, AReservationBeyondTheCommonEventsIsDropped) {
   for (int reserved : {3, 500000, INT_MAX}) {
-    gScreen.gReservedCommonEvent = reserved;
+    gScreen.reservedCommonEvent = reserved;
     Frame(gMainInterpreter);
     EXPECT_FALSE(gMainInterpreter.IsRunning()) << reserved;
-    EXPECT_EQ(gScreen.gReservedCommonEvent, -1);
+    EXPECT_EQ(gScreen.reservedCommonEvent, -1);
   }
 }
 

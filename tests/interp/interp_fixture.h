@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
-#include "app/input_state.h"
-#include "app/random.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
+#include "services/random.h"
 #include "data/common_event.h"
 #include "dict/message_dictionary.h"
 #include "data/database.h"
@@ -25,9 +26,11 @@
 #include "map/game_player.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
+#include "app/error_overlay.h"
 
 namespace interptest {
 
@@ -67,7 +70,9 @@ class InterpTest : public ::testing::Test {
     PushKey(SDL_SCANCODE_F12, true);
     DxPumpMessages();
     gScreen = ScreenObject();
-    gScreen.gSceneState = 1;
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
+    gScreen.sceneState = 1;
     savedLanguage = gLanguage;
     gLanguage = 0;
     gFrameDivisor = 1;
@@ -105,6 +110,8 @@ class InterpTest : public ::testing::Test {
 
   void TearDown() override {
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     DxShutdownLibrary();
     platform::SetTimeSourceForTests(nullptr, nullptr);
     ResetInputGlobals();

@@ -13,6 +13,7 @@
 #include "tests/interp/flow_test_support.h"
 #include "tests/interp/store_block_support.h"
 #include "tools/writers/database_writer.h"
+#include "interp/event_interpreter.h"
 
 namespace flow_test {
 namespace {

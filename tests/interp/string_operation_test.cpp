@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "data/basic_data.h"
 #include "interp/string_operation_internal.h"
 #include "map/game_event.h"

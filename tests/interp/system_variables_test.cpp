@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/http_download.h"
-#include "app/key_config.h"
+#include "services/key_config.h"
 #include "app/settings_file.h"
 #include "app/window_caption.h"
 #include "data/basic_data.h"
@@ -16,6 +16,9 @@
 #include "present/text/text_resources.h"
 #include "tests/interp/interp_fixture.h"
 #include "tests/support/demo_session.h"
+#include "interp/event_interpreter.h"
+#include "present/text/window_hand_over.h"
+#include "app/error_overlay.h"
 
 namespace interptest {
 namespace {
@@ -31,6 +34,7 @@ class SystemVariablesTest : public InterpTest {
     InterpTest::SetUp();
     gTileSize = 32;
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gVariables.LinkSystemState(&gSystemState);
     gBasicData.SetDefaults();
     savedClipboardUse = gClipBoardUse;
@@ -147,6 +151,7 @@ TEST_F(SystemVariablesTest, NumberTable) {
     for (bool live : {true, false}) {
       SCOPED_TRACE(live ? "live store" : "copied store");
       gSystemState = SystemState();
+      ResetMainInterpreter();
       gVariables.LinkSystemState(&gSystemState);
       SystemState copyState;
       VariableStore copy{VariableStore::Unsized{}};
@@ -296,8 +301,8 @@ TEST_F(SystemVariablesTest, StringTable) {
       {"runs of slashes collapse", nullptr, 10, "a//\x01\x02\x01//b", "a/b", nullptr},
       {"follower graphic", nullptr, 13, "x.png", "x.png", nullptr},
       {"message prefix", nullptr, 26, "<", "<", nullptr},
-      {"choice text", [] { gScreen.choiceTexts[9] = "last"; }, 49, nullptr, "last", nullptr},
-      {"last message", [] { gScreen.lastMessageText = "hi"; }, 25, nullptr, "hi", nullptr},
+      {"choice text", [] { gWindowHandOver.choiceTexts[9] = "last"; }, 49, nullptr, "last", nullptr},
+      {"last message", [] { gWindowHandOver.lastMessageText = "hi"; }, 25, nullptr, "hi", nullptr},
       {"fog text marks the change", [] { gScreen.fogChanged = false; }, 31, "f.png", "f.png",
        [] { EXPECT_TRUE(gScreen.fogChanged); }},
       {"unset font face", nullptr, 62, nullptr, "<<NotFound>>", nullptr},
@@ -318,6 +323,7 @@ TEST_F(SystemVariablesTest, StringTable) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gVariables.LinkSystemState(&gSystemState);
     if (c.before) c.before();
     if (c.write) gVariables.SetSystemString(c.index, c.write);
@@ -423,7 +429,7 @@ TEST(NoticeBoardDemoTest, MovesTheMessageAndLaysTheMist) {
       DemoSession::Wait(10),
       DemoSession::Do([&] { mapBefore = DemoSession::Pixel(kSampleX, kSampleY); }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
-      DemoSession::Until([] { return gScreen.messageFullyShown; }),
+      DemoSession::Until([] { return gWindowHandOver.messageFullyShown; }),
       DemoSession::Do([&] {
         iconAtOrigin = true;
         // The first letter's edge may touch the icon's last column.
@@ -433,7 +439,7 @@ TEST(NoticeBoardDemoTest, MovesTheMessageAndLaysTheMist) {
         iconAtDefault = DemoSession::Pixel(16 + 12, 304 + 12) == kIcon2;
       }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
-      DemoSession::Until([] { return !gScreen.windowOpen && gMainInterpreter.IsIdle(); }),
+      DemoSession::Until([] { return !gWindowHandOver.windowOpen && gMainInterpreter.IsIdle(); }),
       DemoSession::Wait(5),
       // The frame count wraps in 64 bits after a write of the largest number.
       DemoSession::Do([] { gVariables.SetSystemVariable(28, INT_MAX); }),
@@ -500,7 +506,7 @@ TEST(NoticeBoardDemoTest, HostileSystemValuesStillDraw) {
       DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_F12); }),
   }, 400);
   TakeOverlayDebugKeyRequest();
-  EXPECT_EQ(done, 5u) << gScreen.gSceneState;
+  EXPECT_EQ(done, 5u) << gScreen.sceneState;
   double scale = 0;
   DxGetWindowScale(&scale);
   EXPECT_GE(scale, 0.25);

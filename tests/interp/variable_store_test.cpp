@@ -36,7 +36,7 @@ TEST_F(VariableStoreTest, StringVariableReadAsNumberReportsAndGivesMinusOne) {
   gVariables.SetString(3000000, "abc");
   EXPECT_EQ(gVariables.GetNumber(3000000), -1);
   std::string log = TakeLog();
-  EXPECT_TRUE(Logged(log, "呼び出しIDが不適切です => ID 3000000")) << "[" << log << "]" << gScreen.gSceneState;
+  EXPECT_TRUE(Logged(log, "呼び出しIDが不適切です => ID 3000000")) << "[" << log << "]" << gScreen.sceneState;
   EXPECT_EQ(gVariables.GetString(3000000), "abc");
   EXPECT_EQ(gVariables.GetString(3000007), "");
 }
@@ -183,7 +183,7 @@ TEST_F(VariableStoreTest, EveryIdDecodesWithoutFault) {
     run.ReadString(id);
     run.StoreVariable(id, 1);
     run.StoreString(id, "a");
-    gScreen.gSceneState = 1;
+    gScreen.sceneState = 1;
   }
   SUCCEED();
 }

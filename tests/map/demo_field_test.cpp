@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/game_scene.h"
 #include "app/input_replay.h"
-#include "app/input_state.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "app/title_processing.h"
 #include "app/window_caption.h"
 #include "data/basic_data.h"
@@ -115,7 +116,7 @@ class DemoFieldTest : public MapTest {
 
 TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   RunFrames(30);
-  EXPECT_EQ(gScreen.gSceneState, 1);
+  EXPECT_EQ(gScreen.sceneState, 1);
   EXPECT_GE(gGameMap.frameCounter, 30);
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.GetWidth(), demo::kFieldWidth);
@@ -187,7 +188,7 @@ TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
   gGameMap.displayX = 123;
   gGameMap.displayY = 45;
   ReloadGameData();
-  EXPECT_EQ(gScreen.gSceneState, 1);
+  EXPECT_EQ(gScreen.sceneState, 1);
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.displayX, 123);
   EXPECT_EQ(gGameMap.displayY, 45);

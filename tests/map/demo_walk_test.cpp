@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/random.h"
+#include "services/random.h"
 #include "interp/event_interpreter.h"
 #include "tests/support/demo_session.h"
+#include "present/text/window_hand_over.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ constexpr int kBesidePX = kRouteEndPX + 2;  // east of the villager's route end
 constexpr int kRowPY = 2 * demo::kStartY;
 
 bool AtRest(const Game_Character& c) { return c.realX == c.TargetRealX() && c.realY == c.TargetRealY(); }
-bool PlayerFree() { return AtRest(gPlayer) && !gPlayer.forcedRoute && gMainInterpreter.IsIdle() && !gScreen.windowOpen; }
+bool PlayerFree() { return AtRest(gPlayer) && !gPlayer.forcedRoute && gMainInterpreter.IsIdle() && !gWindowHandOver.windowOpen; }
 int SelfVariable0(int eventId) { return gVariables.GetNumber(demo::MapEventSelf(eventId, 0)); }
 
 class DemoWalkTest : public ::testing::Test {
@@ -151,7 +152,7 @@ class DemoWalkTest : public ::testing::Test {
       };
     }
     r.stepsDone = session.RunSteps(steps, 4000);
-    EXPECT_EQ(r.stepsDone, steps.size()) << "the walk got stuck at " << gPlayer.x << "," << gPlayer.y << " frame " << gGameMap.frameCounter << " main idle " << gMainInterpreter.IsIdle() << " window " << int(gScreen.windowOpen) << " forced " << int(gPlayer.forcedRoute) << " dir " << gPlayer.direction;
+    EXPECT_EQ(r.stepsDone, steps.size()) << "the walk got stuck at " << gPlayer.x << "," << gPlayer.y << " frame " << gGameMap.frameCounter << " main idle " << gMainInterpreter.IsIdle() << " window " << int(gWindowHandOver.windowOpen) << " forced " << int(gPlayer.forcedRoute) << " dir " << gPlayer.direction;
     r.endFrame = gGameMap.frameCounter;
     r.stoneCount = SelfVariable0(demo::kStoneId);
     r.frameCount = SelfVariable0(demo::kFrameCounterId);

@@ -157,7 +157,7 @@ TEST_F(EventTest, AParallelRunThatChangesItsOwnPageKeepsItsInterpreterUntilItRet
   EventCommand add;
   add.args = {121, kVariable0, 1, 0, 0x100 | 0x4 | 0x8};  // variable 0 += 1
   parallel.commands = {add, add, MakeEndCommand()};
-  gScreen.gSceneState = 1;
+  gScreen.sceneState = 1;
   gGameMap.events.emplace_back(1, Record({parallel, Page(0, 2, 0)}));
   gGameMap.Update();  // the run changes the variable its page reads; the refresh waits
   EXPECT_EQ(gVariables.GetNumber(kVariable0), 2);
@@ -180,7 +180,7 @@ TEST_F(EventTest, AParallelPageThatEndsItsOwnPageAndErasesItselfRunsClean) {
   EventCommand erase;
   erase.args = {173, -1, 0};
   parallel.commands = {set, erase, MakeEndCommand()};
-  gScreen.gSceneState = 1;
+  gScreen.sceneState = 1;
   gGameMap.mapData.events = {Record({parallel})};  // the erase finds its event by the map's records
   gGameMap.events.emplace_back(1, gGameMap.mapData.events[0]);
   gGameMap.Update();
@@ -207,7 +207,7 @@ TEST_F(EventTest, AParallelRunSurvivesCopiesOfTheMapAndMovesOfItsEvent) {
   EventCommand add;
   add.args = {121, kVariable0, 1, 0, 0x100 | 0x4 | 0x8};
   parallel.commands = {wait, add, MakeEndCommand()};
-  gScreen.gSceneState = 1;
+  gScreen.sceneState = 1;
   gGameMap.events.emplace_back(1, Record({parallel}));
   gGameMap.Update();
   {

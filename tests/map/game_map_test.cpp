@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/error_overlay.h"
+#include "services/error_report.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "platform/dx_system.h"
@@ -13,6 +13,9 @@
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/map_writer.h"
+#include "interp/event_interpreter.h"
+#include "present/text/window_hand_over.h"
+#include "map/game_map.h"
 
 namespace maptest {
 namespace {
@@ -93,7 +96,10 @@ TEST_F(GameMapTest, PanoramaFromTheMapSettings) {
   };
   for (const Case& c : cases) {
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gSystemDatabase.SetInt(0, 2, 4, c.field4);
     gSystemDatabase.SetString(0, 2, 7, c.text);
     gGameMap.Setup(2);
@@ -197,9 +203,9 @@ TEST_F(GameMapTest, SetupTakesTheTileSetAndBuildsEventsAndSlots) {
 TEST_F(GameMapTest, MissingMapFileEndsPlayAndChangesNothingElse) {
   gSystemDatabase.SetString(0, 1, 0, "MapData/none.mps");
   gGameMap.displayX = 55;
-  gScreen.gSceneState = 1;
+  gScreen.sceneState = 1;
   gGameMap.Setup(1);
-  EXPECT_EQ(gScreen.gSceneState, -1);
+  EXPECT_EQ(gScreen.sceneState, -1);
   EXPECT_EQ(gGameMap.displayX, 55);
 }
 
@@ -210,7 +216,7 @@ TEST_F(GameMapTest, TileSetNumberOutsideTheListIsReportedAndEmpty) {
   StartHeadlessWindow();
   PushQuit();
   DxPumpMessages();
-  gScreen.gSceneState = 1;
+  gScreen.sceneState = 1;
   gGameMap.Setup(1);
   DxShutdownLibrary();
   EXPECT_NE(ErrorLog().find("TileSet 99 / 3"), std::string::npos) << ErrorLog();
@@ -225,7 +231,7 @@ TEST_F(GameMapTest, PlaceAtOutsideTheMapShowsBothTexts) {
   StartHeadlessWindow();
   PushQuit();
   DxPumpMessages();
-  gScreen.gSceneState = 1;
+  gScreen.sceneState = 1;
   gPlayer.PlaceAt(20, 0, false);
   DxShutdownLibrary();
   const std::string log = ErrorLog();

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "interp/common_event_slot.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 
 namespace maptest {
 
@@ -30,7 +32,10 @@ class MapTest : public ::testing::Test {
     gDrawScale = 1;
     gBasicData.SetDefaults();
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gCommonEventSlots.clear();
     gGameMap = GameMap();
     gPlayer = Game_Player();
@@ -42,7 +47,10 @@ class MapTest : public ::testing::Test {
     gPlayer = Game_Player();
     gBasicData.SetDefaults();
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gCommonEventSlots.clear();
     ResetAnimationThresholds();
   }

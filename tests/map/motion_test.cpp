@@ -9,7 +9,7 @@ class MotionTest : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    gScreen.gSceneState = 0;  // placing out of the map reports nothing without a running scene
+    gScreen.sceneState = 0;  // placing out of the map reports nothing without a running scene
     MakeMap(40, 30);
   }
   // Frames until the character stands on its target.

@@ -1,9 +1,10 @@
 // Move routes, autonomous movement, the player's input and start checks, and the followers' lists.
-#include "app/input_state.h"
-#include "app/random.h"
+#include "services/input_state.h"
+#include "services/random.h"
 #include "interp/variable_store.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "tests/map/map_test_support.h"
+#include "present/text/window_hand_over.h"
 
 namespace maptest {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(RouteTest, InputPermissionsAndOpenWindow) {
     Put(gPlayer, 30, 20);
     gInput.dir8 = 1;
     gInput.downPlayerUse = c.downAllowed;
-    gScreen.windowOpen = c.window;
+    gWindowHandOver.windowOpen = c.window;
     gPlayer.Update(true, false);
     EXPECT_EQ(gPlayer.x - 30, c.dx);
     EXPECT_EQ(gPlayer.y - 20, c.dy);

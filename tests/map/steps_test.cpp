@@ -1,5 +1,5 @@
 // Steps, collision, the derived moves, the jump, facing and the pixel slide.
-#include "app/random.h"
+#include "services/random.h"
 #include "tests/map/map_test_support.h"
 
 namespace maptest {

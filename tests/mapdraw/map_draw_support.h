@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "map/game_map.h"
 #include "map/tile_map_renderer.h"
@@ -17,7 +17,9 @@
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 #include "tests/support/demo_colours.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/media_writer.h"
@@ -52,7 +54,10 @@ class MapDrawTest : public ::testing::Test {
     gDrawScale = 1;
     gBasicData.SetDefaults();
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gGameMap = GameMap();
     gVisibleTileRange = VisibleTileRange();
     gCurrentTileMapRenderer = nullptr;
@@ -64,7 +69,10 @@ class MapDrawTest : public ::testing::Test {
     gDataRoot = savedDataRoot_;
     gGameMap = GameMap();
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gVisibleTileRange = VisibleTileRange();
     gCurrentTileMapRenderer = nullptr;
   }

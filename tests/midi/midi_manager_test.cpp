@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/settings_file.h"
 #include "data/basic_data.h"
 #include "data/database.h"
@@ -14,7 +14,9 @@
 #include "platform/dx_file.h"
 #include "platform/midi_player.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
 #include "tests/sound/sound_test_support.h"
@@ -74,8 +76,10 @@ class MidiManagerTest : public ::testing::Test {
     Write("BGM/wave.wav", EncodeAudio(AudioFormat::Wav, std::vector<float>(kRate, 0.5f), 1, kRate));
     SetBgmRows({"BGM/organ.mid", "BGM/wave.wav", "BGM/missing.mid"});
     gScreen = ScreenObject();
+    gWindowHandOver = WindowHandOver();
     gScreen.soundBaseCounts[0] = kBgmBase;
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gSEandBGM = 3;
     gFrameDivisor = 1;
     gBasicData.values.assign(20, 0);
@@ -207,7 +211,7 @@ class MidiManagerReportTest : public MidiManagerTest {
     StartHeadlessWindow();
     PushQuit();
     DxPumpMessages();
-    gScreen.gSceneState = 1;
+    gScreen.sceneState = 1;
   }
   void TearDown() override {
     DxShutdownLibrary();

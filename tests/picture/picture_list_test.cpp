@@ -5,6 +5,7 @@
 #include <random>
 
 #include "tests/picture/picture_test_support.h"
+#include "services/error_report.h"
 
 namespace {
 

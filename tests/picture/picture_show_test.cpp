@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "tests/picture/picture_test_support.h"
+#include "services/error_report.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "present/picture/graphics_cache.h"
 #include "present/picture/picture_image_cache.h"
 #include "present/picture/picture_list.h"
 #include "present/picture/picture_range.h"
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
 #include "tests/support/temp_folder.h"

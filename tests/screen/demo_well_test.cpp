@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/random.h"
+#include "services/random.h"
 #include "tests/support/demo_session.h"
 
 namespace {
@@ -50,11 +50,11 @@ TEST(DemoWellTest, TalkingToTheWellFreezesTheMapDisplayForFortyFrames) {
       // Down from the start: the path, the grass, then the well stops the walk, facing it.
       DemoSession::Hold(SDL_SCANCODE_DOWN, 60),
       DemoSession::Wait(5),
-      DemoSession::Do([&] { frozenBeforeEnter = gSystemState.gMapDisplayLive == 0; }),
+      DemoSession::Do([&] { frozenBeforeEnter = gSystemState.mapDisplayLive == 0; }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
       DemoSession::Until([&] {
         freezeFrame = gGameMap.frameCounter;
-        return gSystemState.gMapDisplayLive == 0;
+        return gSystemState.mapDisplayLive == 0;
       }),
       DemoSession::Wait(5),
       DemoSession::Do([&] {
@@ -68,7 +68,7 @@ TEST(DemoWellTest, TalkingToTheWellFreezesTheMapDisplayForFortyFrames) {
       }),
       DemoSession::Until([&] {
         releaseFrame = gGameMap.frameCounter;
-        return gSystemState.gMapDisplayLive != 0;
+        return gSystemState.mapDisplayLive != 0;
       }),
       DemoSession::Wait(3),
       DemoSession::Do([&] { released = Frame(); }),

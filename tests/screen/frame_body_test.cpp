@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/error_overlay.h"
+#include "services/error_report.h"
 #include "app/game_scene.h"
-#include "app/input_state.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "app/title_processing.h"
 #include "data/basic_data.h"
 #include "data/common_event.h"
@@ -18,6 +19,7 @@
 #include "tools/writers/map_writer.h"
 #include "tests/support/demo_session.h"
 #include "tests/support/temp_folder.h"
+#include "interp/event_interpreter.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +67,7 @@ class FrameBody : public ScreenRecordTest {
   void TearDown() override {
     scene.Destroy();
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gGameMap = GameMap();
     gExeFolder = savedExe;
     gDataRoot = gExeFolder + gGameFolder;
@@ -77,7 +80,7 @@ class FrameBody : public ScreenRecordTest {
   }
   // The frozen map display shows one colour in place of the map.
   static void SetScene(int r, int g, int b) {
-    gSystemState.gMapDisplayLive = 0;
+    gSystemState.mapDisplayLive = 0;
     int target = DxCurrentDrawTarget();
     DxSelectDrawTarget(gScreen.frozenScreenImage);
     DxSetBlendMode(kDxBlendNone, 255);
@@ -237,7 +240,7 @@ TEST_F(FrameBody, AnOverlayRaisedWhileFilterAIsOnIsVisible) {
   SetScene(0, 0, 0);
   gSystemState.SetScreenFilter(2, 120, 0, 0, 0);
   Frame();
-  ASSERT_EQ(gScreen.gSceneState, 1);
+  ASSERT_EQ(gScreen.sceneState, 1);
   gSystemState.ApplyScreenFilter(0);  // the drawing pass has begun
   ResetInputGlobals();
   platform::SetTimeSourceForTests(OverlayNow, OverlaySleep);
@@ -245,7 +248,7 @@ TEST_F(FrameBody, AnOverlayRaisedWhileFilterAIsOnIsVisible) {
   PushKey(SDL_SCANCODE_RETURN, true);
   ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
   platform::SetTimeSourceForTests(nullptr, nullptr);
-  ASSERT_EQ(gScreen.gSceneState, 1) << "the overlay missed the confirm key";
+  ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
   EXPECT_EQ(Channel(BackPixel(600, 195), 8), 47);  // the overlay's band on the back screen
   EXPECT_EQ(DxCurrentDrawTarget(), gSystemState.filterScreen);
   PushKey(SDL_SCANCODE_RETURN, false);

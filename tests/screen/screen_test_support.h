@@ -6,15 +6,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
 #include "tests/platform/graphics_test_support.h"
 #include "tests/support/headless_window.h"
+#include "map/game_map.h"
 
 class ScreenRecordTest : public ::testing::Test {
  protected:
@@ -25,6 +27,8 @@ class ScreenRecordTest : public ::testing::Test {
     gScreenWidth = 640;
     gScreenHeight = 480;
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gScreenMask = ScreenMask();
     DxSelectDrawTarget(-2);
     DxSetBlendMode(kDxBlendNone, 255);
@@ -32,6 +36,8 @@ class ScreenRecordTest : public ::testing::Test {
   }
   void TearDown() override {
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gScreenMask = ScreenMask();
     DxShutdownLibrary();
     gFrameDivisor = 1;

@@ -9,9 +9,11 @@
 #include "data/database.h"
 #include "data/save_stream.h"
 #include "dict/message_dictionary.h"
+#include "present/screen/system_state_apply.h"
 #include "present/text/text_resources.h"
 #include "tests/screen/screen_test_support.h"
 #include "tools/writers/system_state_writer.h"
+#include "interp/event_interpreter.h"
 
 namespace {
 
@@ -82,8 +84,8 @@ class SystemStateSave : public ScreenRecordTest {
     s.currentBgmId = 4;
     s.currentBgsId = 6;
     s.frameSkipFactor = 0.25f;
-    s.gFrameSkipMode = 2;
-    s.gMoveDuringEvents = 1;
+    s.frameSkipMode = 2;
+    s.moveDuringEvents = 1;
     s.partyValue = 77;
     s.pageCursorX = 21, s.pageCursorY = 22, s.textInputX = 23, s.textInputY = 24;
     s.choiceFrameOption = 0;
@@ -125,15 +127,15 @@ TEST_F(SystemStateSave, TheCurrentFormReadsBackEverySavedFieldButTheFrameSkipVal
 
   SystemState back;
   back.frameSkipFactor = 0.5f;
-  back.gFrameSkipMode = 1;
+  back.frameSkipMode = 1;
   ASSERT_TRUE(ReadBlock(back, bytes, 139));
   EXPECT_FALSE(gSaveStream.overrun);
   EXPECT_EQ(gSaveStream.Remaining(), 0);
   EXPECT_EQ(back.frameSkipFactor, 0.5f);
-  EXPECT_EQ(back.gFrameSkipMode, 1);
+  EXPECT_EQ(back.frameSkipMode, 1);
   // Written again with the running game's frame-skip values, the two blocks are the same.
   original.frameSkipFactor = 0.5f;
-  original.gFrameSkipMode = 1;
+  original.frameSkipMode = 1;
   EXPECT_EQ(WriteSystemStateBlock(back, 139), WriteSystemStateBlock(original, 139));
   EXPECT_EQ(back.systemText3, "three");
   EXPECT_EQ(back.keyConfig.padBits[2], original.keyConfig.padBits[2]);
@@ -324,6 +326,7 @@ TEST_F(SystemStateSave, ReadingFillsTheRecordAndApplyingMakesItLive) {
 
   SystemState savedLive = gSystemState;
   gSystemState = SystemState();
+  ResetMainInterpreter();
   ASSERT_TRUE(ReadBlock(gSystemState, bytes, 139));
   ApplyLoadedSystemState();
   EXPECT_EQ(gLanguage, 1);

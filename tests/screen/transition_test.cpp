@@ -6,6 +6,8 @@
 
 #include "app/settings_file.h"
 #include "tests/screen/screen_test_support.h"
+#include "present/text/window_hand_over.h"
+#include "map/game_map.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ TEST_F(Transition, ZeroFramesEndAtOnceUnlessOnlyTheTransitionIsDrawn) {
   for (Case c : {Case{false, 1}, Case{true, 2}}) {
     SCOPED_TRACE(c.only);
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gScreen.CreateCaptureGraphs();
     gScreen.LoadTransitionImage(-1, 0, false);
     gScreen.transitionOnly = c.only;
@@ -113,6 +117,8 @@ TEST_F(Transition, ExtremeDurationsStayInRange) {
   for (Case c : {Case{INT_MAX, 1}, Case{INT_MAX, 60}, Case{INT_MIN, 1}, Case{INT_MIN + 1, 60}, Case{8421505, 1}}) {
     SCOPED_TRACE(c.duration);
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gScreen.CreateCaptureGraphs();
     gFrameDivisor = c.divisor;
     gScreen.LoadTransitionImage(-1, c.duration, false);
@@ -183,12 +189,12 @@ TEST_F(Transition, ClearEndsAnyRunningTransitionButNotAPreparedOne) {
 }
 
 TEST_F(Transition, PreparingWaitsForOpenWindowsAndRunningTransitions) {
-  gScreen.windowOpen = true;
+  gWindowHandOver.windowOpen = true;
   EXPECT_FALSE(gScreen.PrepareTransition());
   EXPECT_FALSE(gScreen.screenFrozen);
   // Starting ignores a prepare that has to wait.
   EXPECT_TRUE(gScreen.StartTransition());
-  gScreen.windowOpen = false;
+  gWindowHandOver.windowOpen = false;
   EXPECT_FALSE(gScreen.PrepareTransition());
   EXPECT_FALSE(gScreen.StartTransition());
 }
@@ -198,7 +204,7 @@ TEST_F(Transition, CaptureImagesFollowTheScreenAndAreMadeAnew) {
   gScreenWidth = 641;
   gScreenHeight = 479;
   int oldCapture = gScreen.captureImage;
-  gScreen.gReservedCommonEvent = 4;
+  gScreen.reservedCommonEvent = 4;
   gScreen.CreateCaptureGraphs();
   int w = 0, h = 0;
   EXPECT_EQ(DxGetImageSize(oldCapture, &w, &h), -1);
@@ -207,7 +213,7 @@ TEST_F(Transition, CaptureImagesFollowTheScreenAndAreMadeAnew) {
   EXPECT_EQ(h, 478);
   ASSERT_EQ(DxGetImageSize(gScreen.frozenScreenImage, &w, &h), 0);
   EXPECT_EQ(w, 640);
-  EXPECT_EQ(gScreen.gReservedCommonEvent, -1);
+  EXPECT_EQ(gScreen.reservedCommonEvent, -1);
 }
 
 TEST_F(Transition, TheMouseIsConfinedOnlyInAWindowWithBothOptions) {
@@ -236,12 +242,13 @@ TEST_F(Transition, TheMouseIsConfinedOnlyInAWindowWithBothOptions) {
 }
 
 TEST_F(Transition, ResetAndConstructionGiveTheInitialState) {
-  gScreen.choiceWaitIndent = 3;
-  gScreen.pendingMessageText.push_back('x');
+  gWindowHandOver.choiceWaitIndent = 3;
+  gWindowHandOver.pendingMessageText.push_back('x');
   gScreen.tileDrawCache[2] = 5;
   gScreen.Reset();
-  EXPECT_EQ(gScreen.choiceWaitIndent, -1);
-  EXPECT_TRUE(gScreen.pendingMessageText.empty());
+  gWindowHandOver = WindowHandOver();
+  EXPECT_EQ(gWindowHandOver.choiceWaitIndent, -1);
+  EXPECT_TRUE(gWindowHandOver.pendingMessageText.empty());
   EXPECT_EQ(gScreen.tileDrawCache[2], -99999);
   EXPECT_EQ(gScreen.osVersion.platformId, 2u);
   EXPECT_EQ(sizeof(OsVersionInfo), 148u);

@@ -7,7 +7,7 @@
 #include <climits>
 #include <fstream>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/settings_file.h"
 #include "data/basic_data.h"
 #include "data/database.h"
@@ -16,7 +16,8 @@
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
 #include "tests/sound/sound_test_support.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
@@ -77,10 +78,12 @@ class SoundManagerTest : public soundtest::MixerFixture {
     SetSoundType(2, {{"BGS/w.wav", 100}});
     SetSoundType(3, {{"SE/s.wav", 100}, {"SE/s.wav", 1}, {"SE/x.wav", 0}});
     gScreen = ScreenObject();
+    gWindowHandOver = WindowHandOver();
     gScreen.soundBaseCounts[0] = kBgmBase;
     gScreen.soundBaseCounts[1] = kBgsBase;
     gScreen.soundBaseCounts[2] = kSeBase;
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gSEandBGM = 3;
     gFrameDivisor = 1;
     gBasicData.values.assign(20, 0);
@@ -515,11 +518,12 @@ class SoundReportTest : public SoundManagerTest {
     StartHeadlessWindow();
     PushQuit();
     DxPumpMessages();
-    gScreen.gSceneState = 1;
+    gScreen.sceneState = 1;
   }
   void TearDown() override {
     DxShutdownLibrary();
     gScreen = ScreenObject();
+    gWindowHandOver = WindowHandOver();
     SoundManagerTest::TearDown();
   }
   std::string TakeLog() {
@@ -527,7 +531,7 @@ class SoundReportTest : public SoundManagerTest {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     in.close();
     platform::DeleteFile(gExeFolder + "Game_ErrorLog.txt");
-    gScreen.gSceneState = 1;
+    gScreen.sceneState = 1;
     return text;
   }
 };

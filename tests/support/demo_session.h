@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "app/game_scene.h"
 #include "app/input_replay.h"
-#include "app/input_state.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "app/title_processing.h"
 #include "app/window_caption.h"
 #include "data/basic_data.h"
@@ -25,7 +26,9 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/basic_data_writer.h"
@@ -197,7 +200,10 @@ class DemoSession {
   static void ResetWorld() {
     gBasicData.SetDefaults();
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gScreen = ScreenObject();
+    gTransferRequest = TransferRequest();
+    gWindowHandOver = WindowHandOver();
     gCommonEventSlots.clear();
     gGameMap = GameMap();
     gPlayer = Game_Player();

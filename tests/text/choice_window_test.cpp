@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/input_state.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "interp/event_interpreter.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/message_window.h"
 #include "tests/text/text_fixture.h"
+#include "present/text/window_hand_over.h"
 
 namespace {
 
@@ -65,12 +67,12 @@ class ChoiceWindowTest : public TextFixture {
   }
   // Hands the rows over as the choice command does; `count` rows declared.
   void Offer(const std::vector<std::string>& rows, int count, int cancelIndex = -2, int options = 0) {
-    gScreen.pendingChoiceText.clear();
-    for (const std::string& r : rows) gScreen.pendingChoiceText += Parse(r) + "\n";
-    gScreen.choiceCount = count;
-    gScreen.choiceCancelIndex = cancelIndex;
-    gScreen.choiceOptions = options;
-    gScreen.RegisterChoiceWait(0, &waiter);
+    gWindowHandOver.pendingChoiceText.clear();
+    for (const std::string& r : rows) gWindowHandOver.pendingChoiceText += Parse(r) + "\n";
+    gWindowHandOver.choiceCount = count;
+    gWindowHandOver.choiceCancelIndex = cancelIndex;
+    gWindowHandOver.choiceOptions = options;
+    gWindowHandOver.RegisterChoiceWait(0, &waiter);
     waiter.waitingForWindow = 1;
   }
   // One update with `input` set for it.
@@ -121,7 +123,7 @@ TEST_F(ChoiceWindowTest, RowsWrapAndEmptyRowsAreStepped) {
     ASSERT_EQ(w.cursor, c.start);
     Frame(w, c.key);
     EXPECT_EQ(w.cursor, c.expected) << c.rows.size() << " from " << c.start;
-    EXPECT_EQ(gScreen.choiceCursorPublished, c.expected);
+    EXPECT_EQ(gWindowHandOver.choiceCursorPublished, c.expected);
     EXPECT_NE(Played(kCursorSe), 0u);
     Frame(w, Confirm);
     EXPECT_EQ(Result(), c.expected + 2);
@@ -180,8 +182,8 @@ TEST_F(ChoiceWindowTest, ResultsAndTheirSounds) {
       {"left key", -2, 1, [] { gInput.dirPressed = 4; }, 100, {kCancelSe}},
       {"right key", -2, 2, [] { gInput.dirPressed = 6; }, 101, {kCancelSe}},
       {"left key without its option", -2, 2, [] { gInput.dirPressed = 4; }, kBranchStateNone, {}},
-      {"forced close", -2, 0, [] { gScreen.gForceCloseChoice = true; }, 3, {}},
-      {"forced close, bit 2", -2, 4, [] { gScreen.gForceCloseChoice = true; }, 102, {}},
+      {"forced close", -2, 0, [] { gWindowHandOver.forceCloseChoice = true; }, 3, {}},
+      {"forced close, bit 2", -2, 4, [] { gWindowHandOver.forceCloseChoice = true; }, 102, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,11 +202,11 @@ TEST_F(ChoiceWindowTest, ResultsAndTheirSounds) {
     EXPECT_EQ(sounds, c.sounds);
     if (c.result != kBranchStateNone) {
       EXPECT_FALSE(waiter.waitingForWindow);
-      EXPECT_TRUE(gScreen.pendingChoiceText.empty());
-      EXPECT_FALSE(gScreen.gForceCloseChoice);
+      EXPECT_TRUE(gWindowHandOver.pendingChoiceText.empty());
+      EXPECT_FALSE(gWindowHandOver.forceCloseChoice);
       Frame(w);
-      EXPECT_FALSE(gScreen.windowOpen);
-      EXPECT_EQ(gScreen.choiceCursorPublished, -1);
+      EXPECT_FALSE(gWindowHandOver.windowOpen);
+      EXPECT_EQ(gWindowHandOver.choiceCursorPublished, -1);
     }
     w.Close();
   }
@@ -234,7 +236,7 @@ TEST_F(ChoiceWindowTest, NoRowsDeliverTheCancelValue) {
     Frame(w);
     EXPECT_FALSE(w.open) << c.count;
     EXPECT_EQ(Result(), 3) << c.count;
-    EXPECT_EQ(gScreen.choiceCursorPublished, 1);
+    EXPECT_EQ(gWindowHandOver.choiceCursorPublished, 1);
   }
 }
 
@@ -358,8 +360,8 @@ TEST_F(ChoiceWindowTest, ChoicesAfterAMessageWaitUntilItIsFullyShown) {
   ChoiceWindow w;
   gSystemState.messageOpenDelay = 0;
   gSystemState.textSpeed = 16;  // two units a frame
-  gScreen.pendingMessageText = "A longer question?";
-  gScreen.messageWithChoices = true;
+  gWindowHandOver.pendingMessageText = "A longer question?";
+  gWindowHandOver.messageWithChoices = true;
   Offer({"yes", "no"}, 2);
   auto frame = [&](const std::function<void()>& input = {}) {
     ResetInputGlobals();
@@ -369,7 +371,7 @@ TEST_F(ChoiceWindowTest, ChoicesAfterAMessageWaitUntilItIsFullyShown) {
     ResetInputGlobals();
   };
   int frames = 0;
-  while (!gScreen.messageFullyShown && frames < 100) {
+  while (!gWindowHandOver.messageFullyShown && frames < 100) {
     frame(Confirm);
     EXPECT_FALSE(w.open);
     EXPECT_TRUE(message.open);  // no close by key while choices follow
@@ -380,7 +382,7 @@ TEST_F(ChoiceWindowTest, ChoicesAfterAMessageWaitUntilItIsFullyShown) {
   frame();
   EXPECT_TRUE(w.open);
   // A forced message close waits for the choice.
-  gScreen.gForceCloseMessage = true;
+  gWindowHandOver.forceCloseMessage = true;
   for (int i = 0; i < 3 && Result() == kBranchStateNone; ++i) frame();
   EXPECT_TRUE(message.open);
   while (Result() == kBranchStateNone && frames < 200) {
@@ -390,8 +392,8 @@ TEST_F(ChoiceWindowTest, ChoicesAfterAMessageWaitUntilItIsFullyShown) {
   EXPECT_EQ(Result(), 2);
   // The choice's close closes the message in the same frame's message update.
   EXPECT_FALSE(message.open);
-  EXPECT_FALSE(gScreen.messageWithChoices);
-  EXPECT_FALSE(gScreen.windowOpen);
+  EXPECT_FALSE(gWindowHandOver.messageWithChoices);
+  EXPECT_FALSE(gWindowHandOver.windowOpen);
 }
 
 }  // namespace

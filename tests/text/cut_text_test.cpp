@@ -4,6 +4,7 @@
 
 #include "present/text/text_codes.h"
 #include "present/text/text_conversions.h"
+#include "data/save_stream.h"
 #include "present/text/text_object.h"
 #include "tests/text/text_fixture.h"
 

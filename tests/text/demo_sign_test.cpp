@@ -11,6 +11,7 @@
 #include "map/game_player.h"
 #include "present/text/message_window.h"
 #include "tests/support/demo_session.h"
+#include "present/text/window_hand_over.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class DemoSignTest : public ::testing::Test {
         DemoSession::Tap(SDL_SCANCODE_UP),
         DemoSession::Wait(10),
         DemoSession::Tap(SDL_SCANCODE_RETURN),
-        DemoSession::Until([] { return gScreen.windowOpen; }),
+        DemoSession::Until([] { return gWindowHandOver.windowOpen; }),
     };
   }
 
@@ -114,11 +115,11 @@ TEST_F(DemoSignTest, TheSignSpeaksAndTheChoiceTakesTheSecondRow) {
       // While the message reveals, the choice frame stays away.
       DemoSession::Until([&] {
         ++frames;
-        if (!gScreen.messageFullyShown) {
+        if (!gWindowHandOver.messageFullyShown) {
           magentaBeforeShown = magentaBeforeShown || CountCursorLike(0, 0, kW, kY0) != 0;
           frameBeforeShown = frameBeforeShown || gCurrentChoiceWindow->frameAlpha != 0;
         }
-        return gScreen.messageFullyShown && gCurrentChoiceWindow->frameAlpha == 255 &&
+        return gWindowHandOver.messageFullyShown && gCurrentChoiceWindow->frameAlpha == 255 &&
                gCurrentChoiceWindow->openDelay <= 0;
       }),
       DemoSession::Wait(2),
@@ -139,7 +140,7 @@ TEST_F(DemoSignTest, TheSignSpeaksAndTheChoiceTakesTheSecondRow) {
         row1After = rowTopPixels(1) == 9;
       }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
-      DemoSession::Until([] { return gScreen.messageFullyShown && gScreen.lastMessageText.find("villager") != std::string::npos; }),
+      DemoSession::Until([] { return gWindowHandOver.messageFullyShown && gWindowHandOver.lastMessageText.find("villager") != std::string::npos; }),
       DemoSession::Wait(2),
       DemoSession::Do([&] {
         answerIcon = IconAtMessageOrigin(2);
@@ -147,7 +148,7 @@ TEST_F(DemoSignTest, TheSignSpeaksAndTheChoiceTakesTheSecondRow) {
                     DemoSession::Pixel(static_cast<int>(frameBox.left), static_cast<int>(frameBox.top)) != 0xE6E6F0;
       }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
-      DemoSession::Until([] { return !gScreen.windowOpen; }),
+      DemoSession::Until([] { return !gWindowHandOver.windowOpen; }),
       DemoSession::Wait(3),
   };
   for (DemoSession::Step& s : rest) script.push_back(s);
@@ -169,7 +170,7 @@ TEST_F(DemoSignTest, TheSignSpeaksAndTheChoiceTakesTheSecondRow) {
   EXPECT_TRUE(row1After);
   EXPECT_TRUE(answerIcon);
   EXPECT_TRUE(frameGone);
-  EXPECT_FALSE(gScreen.windowOpen);
+  EXPECT_FALSE(gWindowHandOver.windowOpen);
   // The map under the window animates, so the closed window is checked by its text and icons.
   EXPECT_EQ(CountNear(kX0, kY0, kW, kH, kColour2), 0);
   EXPECT_EQ(CountNear(kX0, kY0, kX0 + 24, kY0 + 24, kIconColours[1]), 0);
@@ -179,14 +180,14 @@ TEST_F(DemoSignTest, EscapeTakesTheCancelCase) {
   bool answerIcon = false;
   std::vector<DemoSession::Step> script = WalkToTheSignAndRead();
   std::vector<DemoSession::Step> rest = {
-      DemoSession::Until([] { return gScreen.messageFullyShown && gCurrentChoiceWindow->open && gCurrentChoiceWindow->openDelay <= 0; }),
+      DemoSession::Until([] { return gWindowHandOver.messageFullyShown && gCurrentChoiceWindow->open && gCurrentChoiceWindow->openDelay <= 0; }),
       DemoSession::Wait(2),
       DemoSession::Tap(SDL_SCANCODE_ESCAPE),
-      DemoSession::Until([] { return gScreen.messageFullyShown && gScreen.lastMessageText.find("another") != std::string::npos; }),
+      DemoSession::Until([] { return gWindowHandOver.messageFullyShown && gWindowHandOver.lastMessageText.find("another") != std::string::npos; }),
       DemoSession::Wait(2),
       DemoSession::Do([&] { answerIcon = IconAtMessageOrigin(3); }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
-      DemoSession::Until([] { return !gScreen.windowOpen; }),
+      DemoSession::Until([] { return !gWindowHandOver.windowOpen; }),
   };
   for (DemoSession::Step& s : rest) script.push_back(s);
   size_t steps = session.RunSteps(script, 1500);

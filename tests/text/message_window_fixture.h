@@ -3,7 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "app/input_state.h"
+#include "app/input_update.h"
+#include "services/input_state.h"
 #include "present/text/message_window.h"
 #include "tests/text/text_fixture.h"
 

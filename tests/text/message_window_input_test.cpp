@@ -2,9 +2,10 @@
 // scale 2, at the default place and below a message set by the system variables.
 #include <gtest/gtest.h>
 
-#include "app/input_state.h"
+#include "services/input_state.h"
 #include "present/text/message_window.h"
 #include "tests/text/message_window_fixture.h"
+#include "present/text/window_hand_over.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ void Frame(MessageWindow& w) {
 // Opens a window on `text` and runs frames until the text is fully shown or waits for a key.
 void OpenAndReveal(MessageWindow& w, const std::string& text) {
   gSystemState.messageOpenDelay = 0;
-  gScreen.pendingMessageText = text;
+  gWindowHandOver.pendingMessageText = text;
   Frame(w);
-  for (int i = 0; i < 10 && !(gScreen.messageFullyShown || w.text.paused); ++i) Frame(w);
+  for (int i = 0; i < 10 && !(gWindowHandOver.messageFullyShown || w.text.paused); ++i) Frame(w);
   ASSERT_TRUE(w.open);
 }
 
@@ -42,7 +43,7 @@ TEST_F(MessageWindowInput, TheLeftButtonClosesOnlyWithMouseOperationOn) {
   gSystemState.mouseOperation = 1;
   Press(w, &InputState::mouseLeftPressed);
   EXPECT_FALSE(w.open);
-  EXPECT_TRUE(gScreen.pendingMessageText.empty());
+  EXPECT_TRUE(gWindowHandOver.pendingMessageText.empty());
   // The cancel key closes as the confirm key does.
   MessageWindow other;
   ASSERT_NO_FATAL_FAILURE(OpenAndReveal(other, "Ho"));
@@ -61,8 +62,8 @@ TEST_F(MessageWindowInput, AClickAtAKeyWaitResumesWithoutClosing) {
   Press(w, &InputState::mouseLeftPressed);
   EXPECT_TRUE(w.open);
   EXPECT_FALSE(w.text.paused);
-  for (int i = 0; i < 5 && !gScreen.messageFullyShown; ++i) Frame(w);
-  EXPECT_TRUE(gScreen.messageFullyShown);
+  for (int i = 0; i < 5 && !gWindowHandOver.messageFullyShown; ++i) Frame(w);
+  EXPECT_TRUE(gWindowHandOver.messageFullyShown);
   Press(w, &InputState::mouseLeftPressed);
   EXPECT_FALSE(w.open);
 }

@@ -2,9 +2,10 @@
 // delay, and the page cursor's cells and place.
 #include <gtest/gtest.h>
 
-#include "app/input_state.h"
+#include "services/input_state.h"
 #include "present/text/message_window.h"
 #include "tests/text/message_window_fixture.h"
+#include "present/text/window_hand_over.h"
 
 namespace {
 
@@ -13,19 +14,19 @@ TEST_F(MessageWindowTest, OpensRevealsAndClosesOnAKey) {
   gSystemState.messageOpenDelay = 0;
   Frame(w);
   EXPECT_FALSE(w.open);  // nothing pending never opens
-  gScreen.pendingMessageText = "Hi";
+  gWindowHandOver.pendingMessageText = "Hi";
   Frame(w);
   EXPECT_TRUE(w.open);
-  EXPECT_TRUE(gScreen.windowOpen);
+  EXPECT_TRUE(gWindowHandOver.windowOpen);
   EXPECT_FLOAT_EQ(w.text.originX, kWidth / 40);
   EXPECT_FLOAT_EQ(w.text.originY, static_cast<int>(kHeight * 9.5 / 15));
   Frame(w);
-  EXPECT_TRUE(gScreen.messageFullyShown);
+  EXPECT_TRUE(gWindowHandOver.messageFullyShown);
   EXPECT_TRUE(w.cursorVisible);
   Frame(w, true);
   EXPECT_FALSE(w.open);
-  EXPECT_TRUE(gScreen.pendingMessageText.empty());
-  EXPECT_FALSE(gScreen.windowOpen);
+  EXPECT_TRUE(gWindowHandOver.pendingMessageText.empty());
+  EXPECT_FALSE(gWindowHandOver.windowOpen);
   Frame(w);
   EXPECT_EQ(w.wasOpen, 0);
 }
@@ -34,7 +35,7 @@ TEST_F(MessageWindowTest, OpenDelayCountsUpdates) {
   for (int delay : {0, 1, 3}) {
     MessageWindow w;
     gSystemState.messageOpenDelay = delay;
-    gScreen.pendingMessageText.assign(1, 'x');
+    gWindowHandOver.pendingMessageText.assign(1, 'x');
     Frame(w);
     int frames = 0;
     while (w.text.revealed == 0 && frames < 10) {
@@ -49,7 +50,7 @@ TEST_F(MessageWindowTest, OpenDelayCountsUpdates) {
 TEST_F(MessageWindowTest, KeyWaitAtTheEnd) {
   MessageWindow w;
   gSystemState.messageOpenDelay = 0;
-  gScreen.pendingMessageText = Parse("Hi\\!");
+  gWindowHandOver.pendingMessageText = Parse("Hi\\!");
   Frame(w);
   for (int i = 0; i < 3; ++i) {
     Frame(w);
@@ -70,29 +71,29 @@ TEST_F(MessageWindowTest, KeyWaitAtTheEnd) {
 TEST_F(MessageWindowTest, ForceCloseWaitsForChoicesAndAutoClose) {
   MessageWindow w;
   gSystemState.messageOpenDelay = 0;
-  gScreen.pendingMessageText = "Q";
+  gWindowHandOver.pendingMessageText = "Q";
   Frame(w);
-  gScreen.messageWithChoices = true;
-  gScreen.gForceCloseMessage = true;
+  gWindowHandOver.messageWithChoices = true;
+  gWindowHandOver.forceCloseMessage = true;
   for (int i = 0; i < 3; ++i) Frame(w, true);
   EXPECT_TRUE(w.open);
   EXPECT_FALSE(w.cursorVisible);
-  gScreen.closeMessageWithChoices = true;
+  gWindowHandOver.closeMessageWithChoices = true;
   Frame(w);
   EXPECT_FALSE(w.open);
-  EXPECT_FALSE(gScreen.messageWithChoices);
-  gScreen.pendingMessageText = Parse("Bye\\^");
+  EXPECT_FALSE(gWindowHandOver.messageWithChoices);
+  gWindowHandOver.pendingMessageText = Parse("Bye\\^");
   Frame(w);
   Frame(w);
   w.Draw();
   Frame(w);
   EXPECT_FALSE(w.open);
-  gScreen.pendingMessageText = "x";
-  gScreen.gForceCloseMessage = true;
+  gWindowHandOver.pendingMessageText = "x";
+  gWindowHandOver.forceCloseMessage = true;
   Frame(w);
   Frame(w);
   EXPECT_FALSE(w.open);
-  EXPECT_FALSE(gScreen.gForceCloseMessage);
+  EXPECT_FALSE(gWindowHandOver.forceCloseMessage);
 }
 
 TEST_F(MessageWindowTest, PageCursorCellsAndPlace) {

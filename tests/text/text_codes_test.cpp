@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "present/text/text_codes.h"
 #include "present/text/text_conversions.h"
+#include "data/save_stream.h"
 #include "tests/text/text_test_support.h"
 
 namespace {

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
+#include "present/text/window_hand_over.h"
+#include "state/system_state.h"
+#include "interp/event_interpreter.h"
 #include "present/text/text_resources.h"
 #include "tests/support/temp_folder.h"
 #include "tests/text/text_test_support.h"
@@ -55,8 +57,10 @@ class TextFixture : public ::testing::Test {
     gBasicData.settings[11] = 6;
     gBasicData.settings[14] = 1;  // plain glyphs: exact colours
     gSystemState = SystemState();
+    ResetMainInterpreter();
     gSystemState.textFontSize = 24;
     gScreen = ScreenObject();
+    gWindowHandOver = WindowHandOver();
     gSystemDatabase = Database();
     SetColours({{255, 255, 255}, {255, 0, 0}, {0, 255, 0}});
     gTextResources.iconHandles.clear();

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "data/common_event.h"
 #include "data/database.h"
@@ -98,6 +98,8 @@ TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
 #include "interp/event_interpreter.h"
 #include "interp/variable_store.h"
 #include "present/screen/screen_object.h"
+#include "present/text/window_hand_over.h"
+#include "map/game_map.h"
 
 namespace {
 
@@ -108,7 +110,9 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   RebuildCommonEventNameIndex();
   gVariables = VariableStore();
   gScreen = ScreenObject();
-  gScreen.gSceneState = 1;
+  gTransferRequest = TransferRequest();
+  gWindowHandOver = WindowHandOver();
+  gScreen.sceneState = 1;
   const CommonEvent* startUp = nullptr;
   for (size_t i = 0; i < gCommonEvents.size(); ++i)
     if (gCommonEvents[i].Trigger() == CommonEventTrigger::AutoStart) startUp = &gCommonEvents[i];
@@ -119,16 +123,18 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   EventInterpreter interpreter;
   interpreter.Start(&startUp->commands, -1, startUp->id);
   interpreter.RunFrame();
-  EXPECT_EQ(gScreen.pendingMessageText.rfind("Hello, traveller!", 0), 0u) << gScreen.pendingMessageText;
+  EXPECT_EQ(gWindowHandOver.pendingMessageText.rfind("Hello, traveller!", 0), 0u) << gWindowHandOver.pendingMessageText;
   ASSERT_EQ(interpreter.children.size(), 1u);
   EXPECT_EQ(interpreter.children[0].commonEventId, gCommonEventIdsByName.at("Greeting"));
   // The player closes the message; the run ends and the condition no longer holds.
-  gScreen.ReleaseMessageWait();
-  gScreen.pendingMessageText.clear();
+  gWindowHandOver.ReleaseMessageWait();
+  gWindowHandOver.pendingMessageText.clear();
   interpreter.RunFrame();
   EXPECT_FALSE(interpreter.IsRunning());
   EXPECT_FALSE(holds());
   gScreen = ScreenObject();
+  gTransferRequest = TransferRequest();
+  gWindowHandOver = WindowHandOver();
 }
 
 }  // namespace

@@ -5,6 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 std::vector<uint8_t> WriteSystemStateBlock(const SystemState& state, int version);

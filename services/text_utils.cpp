@@ -1,12 +1,12 @@
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <climits>
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_file.h"
 #include "platform/system_services.h"
@@ -570,17 +570,4 @@ bool WriteTextFile(const std::string& text, const std::string& path) {
       ReplaceAll(LookupMessage("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), "%s", path);
   platform::ShowMessageBox(message, LookupMessage("書き込みエラー"));
   return false;
-}
-
-std::string ErrorLogPath() {
-  // The executable folder is known before the log is first used; the fallback keeps a log
-  // written before start-up beside the executable too.
-  return (gExeFolder.empty() ? GetExeFolder() : gExeFolder) + "Game_ErrorLog.txt";
-}
-
-void RemoveErrorLog() { platform::DeleteFile(ErrorLogPath()); }
-
-bool AppendErrorLog(const std::string& line) {
-  std::string text = line + "\r\n";
-  return platform::AppendToFile(ErrorLogPath(), text.data(), text.size());
 }

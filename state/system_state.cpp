@@ -1,16 +1,17 @@
-#include "present/screen/system_state.h"
+#include "state/system_state.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 
-#include "app/app_globals.h"
-#include "app/settings_file.h"
+#include "services/startup_facts.h"
+#include "services/frame_state.h"
+#include "services/game_settings.h"
 #include "data/basic_data.h"
 #include "platform/dx_graphics.h"
 
 SystemState gSystemState;
-EventInterpreter& gMainInterpreter = gSystemState.mainInterpreter;
+KeyConfig& gKeyConfig = gSystemState.keyConfig;
 
 namespace {
 
@@ -103,10 +104,7 @@ int TakeScreenshot(int* soft, int* image, int* request, int* taken) {
 
 }  // namespace
 
-SystemState::SystemState() {
-  mainInterpreter.SetupMain(1);
-  Reset();
-}
+SystemState::SystemState() { Reset(); }
 
 void SystemState::Reset() {
   int scale = std::max(gDrawScale, 1);
@@ -123,9 +121,9 @@ void SystemState::Reset() {
   textInputY = Stored16(static_cast<int64_t>(gTileSize * 12.5));
   // The frame-skip setting of "Game.ini" applies to this record (the frame-skip mode setter
   // would write the live one).
-  gFrameSkipMode = std::clamp(gFrameSkip, 0, 2);
+  frameSkipMode = std::clamp(gFrameSkip, 0, 2);
   static const float kFactors[3] = {1.0f, 0.5f, 0.25f};
-  SetFrameSkipFactor(kFactors[gFrameSkipMode]);
+  SetFrameSkipFactor(kFactors[frameSkipMode]);
   pictureOption = 0;
   fontThickness = 5;
   tileDrawOption = 0;
@@ -288,4 +286,12 @@ void SystemState::Destroy() {
   if (mapShotSoft != -1) DxDeleteSoftImage(mapShotSoft);
   if (fullShotSoft != -1) DxDeleteSoftImage(fullShotSoft);
   mapShotSoft = fullShotSoft = -1;
+}
+
+void SetFrameSkipMode(int mode) {
+  int m = std::clamp(mode, 0, 2);
+  static const float kFactors[3] = {1.0f, 0.5f, 0.25f};
+  gSystemState.SetFrameSkipFactor(kFactors[m]);
+  gFrameSkipMode = m;
+  gFrameSkip = m;
 }

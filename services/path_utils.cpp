@@ -1,4 +1,4 @@
-#include "app/path_utils.h"
+#include "services/path_utils.h"
 
 bool IsSafeRelativePath(const std::string& path, bool strict) {
   if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;

@@ -1,7 +1,7 @@
 // The per-frame input record every subsystem reads (gInput): keyboard, first pad, mouse and
 // touch turned into held and newly pressed states, direction values with key repeat, and the
-// scripts' switches and forced inputs. The recorded inputs go to the input replay, or come
-// from it while a replay plays.
+// scripts' switches and forced inputs. The shell's input update (app/input_update.h) fills it
+// once per frame.
 #pragma once
 #include <cstdint>
 
@@ -9,24 +9,13 @@
 
 constexpr int kMaxTouchPoints = 16;
 
-// One frame of raw device state. ReadRawInputSample fills it from the platform; tests fill it
-// directly.
-struct RawInputSample {
-  bool windowActive = true;
-  unsigned char keys[256] = {};
-  int padMask = 0;            // the first pad's button mask (0 without a pad)
-  bool padPresent = false;    // `pad` holds the first pad's state
-  DxPadState pad;
-  bool xinputPresent = false; // `xinput` holds the first pad's controller state
-  DxXInputState xinput;
-  int mouseX = 0, mouseY = 0; // game-screen pixels, not clamped
-  int mouseButtons = 0;       // left 0x1, right 0x2, middle 0x4
-  int wheel = 0;              // notches since the last sample
-  int touchCount = 0;         // 0..kMaxTouchPoints
-  DxTouchPoint touches[kMaxTouchPoints];
+// Keyboard scan codes the input update and the key scans read.
+enum ScanCode : int {
+  kEscape = 1, kBackspace = 14, kEnter = 28, kLeftShift = 42, kRightShift = 54, kSpace = 57,
+  kF1 = 59, kF11 = 87, kF12 = 88, kNumpad8 = 72, kNumpad4 = 75, kNumpad6 = 77, kNumpad2 = 80,
+  kNumpad0 = 82, kKanji = 148, kNumpadEnter = 156, kUp = 200, kLeft = 203, kRight = 205,
+  kDown = 208, kInsert = 210,
 };
-
-void ReadRawInputSample(RawInputSample* out);
 
 struct InputState {
   // --- Mouse buttons: held, newly pressed
@@ -118,18 +107,6 @@ struct InputState {
 };
 
 extern InputState gInput;
-
-// Every field of gInput to its start value and the replay's stop request cleared.
-void ResetInputGlobals();
-// Before the frame loop: the hat is ignored unless the first pad's hat reads centred.
-void CheckPadPresent();
-void CheckPadPresentFrom(bool padPresent, const DxPadState& pad);
-
-// One frame: reads the platform, derives gInput, records or plays the replay, and applies the
-// cursor visibility.
-void UpdateInput();
-// The same from a given sample (no platform calls).
-void UpdateInputFrom(const RawInputSample& sample);
 
 // Key-input scans of the key-input command. With `code` 100..355 (keyboard) or 301..315 (pad)
 // that one key or button is tested (its code, or 0). Otherwise the first pressed key (scan

@@ -8,14 +8,10 @@
 #include "data/save_stream.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_system.h"
-#include "present/screen/screen_object.h"
-#include "present/screen/system_state.h"
-#include "present/text/text_resources.h"
+#include "state/system_state.h"
 
 namespace {
 
-// The loader applies the faces of the five font slots; further saved entries are kept only.
-constexpr size_t kFontFaceSlots = 5;
 // A BGM or BGS played by file name sits in the spare rows after the database's own entries and
 // is saved as this id.
 constexpr int kSoundByFileName = -3;
@@ -67,7 +63,7 @@ bool SystemState::WriteBlock(SaveStream& out, int version) const {
   i32(SavedSoundId(currentBgmId, 1));
   i32(SavedSoundId(currentBgsId, 2));
   i32(FloatBits(frameSkipFactor));
-  i32(gFrameSkipMode);
+  i32(frameSkipMode);
   i32(systemValue0);
   for (int v : {messageX, messageY, choiceX, choiceY, decideSe, cursorSe, cancelSe, initialChoiceCursor}) i32(v);
   for (const int16_t* tone : {toneCurrent, toneTarget, toneStart})
@@ -80,7 +76,7 @@ bool SystemState::WriteBlock(SaveStream& out, int version) const {
   i32(textFontSize);
   for (int v : {panoramaImage, panoramaScrollX, panoramaScrollY, fogImage, fogScrollX, fogScrollY, fogDrawMode, fogOpacity})
     i32(v);
-  u8(gMoveDuringEvents);
+  u8(moveDuringEvents);
   i16(partyValue);
   i32(keyConfig.keyRepeatDelay);
   i32(keyConfig.keyRepeatInterval);
@@ -193,7 +189,7 @@ bool SystemState::Read(SaveStream& in) {
   if (!all32({&panoramaImage, &panoramaScrollX, &panoramaScrollY, &fogImage, &fogScrollX, &fogScrollY, &fogDrawMode,
               &fogOpacity}))
     return false;
-  if (!u8(gMoveDuringEvents) || !i16(partyValue)) return false;
+  if (!u8(moveDuringEvents) || !i16(partyValue)) return false;
   if (!in.ReadInt32(keyConfig.keyRepeatDelay) || !in.ReadInt32(keyConfig.keyRepeatInterval)) return false;
   for (int16_t* v : {&pageCursorX, &pageCursorY, &textInputX, &textInputY})
     if (!i16(*v)) return false;
@@ -265,17 +261,4 @@ bool SystemState::Read(SaveStream& in) {
       if (!in.ReadExactText(fontFaceRequests[static_cast<size_t>(k)])) return false;
   }
   return true;
-}
-
-void ApplyLoadedSystemState() {
-  SystemState& s = gSystemState;
-  gScreen.LoadTransitionImage(s.transitionId, s.transitionFrames, s.transitionWaitFlag != 0);
-  gTextResources.SelectDefaultFont();
-  gTextResources.ClearFontCache();
-  gTextResources.LoadMessageIcons();
-  size_t faces = std::min(s.fontFaceRequests.size(), kFontFaceSlots);
-  for (size_t i = 0; i < faces; ++i) gTextResources.SetFontFace(static_cast<int>(i), s.fontFaceRequests[i]);
-  DxSetCursorVisible(s.keyConfig.mouseCursorVisible != 0 ? 1 : 0);
-  if (s.filterOn != 0 && s.filterScreen == -1) s.EnsureFilterScreen();
-  if (s.languageOverride != -1) gLanguage = s.languageOverride <= 0 ? 0 : 1;
 }

@@ -1,24 +1,16 @@
-#include "app/input_state.h"
+#include "app/input_update.h"
+
+#include "services/input_state.h"
 
 #include <climits>
 #include <cstring>
 
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 #include "platform/dx_system.h"
 #include "app/input_replay.h"
-#include "app/key_config.h"
-
-InputState gInput;
+#include "services/key_config.h"
 
 namespace {
-
-// Keyboard scan codes the update reads.
-enum ScanCode : int {
-  kEscape = 1, kBackspace = 14, kEnter = 28, kLeftShift = 42, kRightShift = 54, kSpace = 57,
-  kF1 = 59, kF11 = 87, kF12 = 88, kNumpad8 = 72, kNumpad4 = 75, kNumpad6 = 77, kNumpad2 = 80,
-  kNumpad0 = 82, kKanji = 148, kNumpadEnter = 156, kUp = 200, kLeft = 203, kRight = 205,
-  kDown = 208, kInsert = 210,
-};
 
 constexpr int kTriggerBitLeft = 0x4000;
 constexpr int kTriggerBitRight = 0x8000;
@@ -277,10 +269,6 @@ void ClearForcedInputs(InputState& in) {
 
 }  // namespace
 
-InputState::InputState() {
-  std::memset(keyEnabled, 1, sizeof keyEnabled);
-}
-
 void ResetInputGlobals() {
   gInput = InputState();
   gReplayStopRequest = false;
@@ -426,41 +414,4 @@ void UpdateInputFrom(const RawInputSample& s) {
   }
 
   ClearForcedInputs(in);
-}
-
-int ScanKeyCode(bool remember, bool edgeOnly, int* last, int code) {
-  if (remember) *last = 0;
-  if (code >= kFirstKeyCode && code <= kLastKeyCode) {
-    return gInput.keys[code - kFirstKeyCode] ? code : 0;
-  }
-  for (int k = 2; k <= 146; ++k) {
-    if (k == kBackspace || k == kEnter || k == kLeftShift || k == kRightShift || k == kSpace ||
-        k == 58 /* Caps Lock */ || k == 112 /* Kana */) {
-      continue;
-    }
-    if (!gInput.keys[k]) continue;
-    if (!remember && !edgeOnly) return k + kFirstKeyCode;
-    if (k != *last && !gInput.lastKeys[k]) {
-      *last = remember ? k : 0;
-      return k + kFirstKeyCode;
-    }
-  }
-  *last = 0;
-  return 0;
-}
-
-int ScanPadCode(bool remember, bool edgeOnly, int* last, int code) {
-  if (remember) *last = 0;
-  auto held = [](int mask, int n) { return (mask & (0x10 << (n - 1))) != 0; };
-  if (code >= 301 && code <= 315) return held(gInput.padMask, code - 300) ? code : 0;
-  for (int n = 1; n <= 15; ++n) {
-    if (!held(gInput.padMask, n)) continue;
-    if (!remember && !edgeOnly) return 300 + n;
-    if (n != *last && !held(gInput.lastPadMask, n)) {
-      *last = remember ? n : 0;
-      return 300 + n;
-    }
-  }
-  *last = 0;
-  return 0;
 }

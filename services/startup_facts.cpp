@@ -1,4 +1,4 @@
-#include "app/app_globals.h"
+#include "services/startup_facts.h"
 
 std::string gCommandLine;
 std::string gExeFolder;

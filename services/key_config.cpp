@@ -1,12 +1,10 @@
-#include "app/key_config.h"
+#include "services/key_config.h"
 
-#include "app/app_globals.h"
-#include "app/error_overlay.h"
+#include "services/startup_facts.h"
+#include "services/error_report.h"
 #include "dict/message_dictionary.h"
-#include "present/screen/system_state.h"
 
 // The configuration lives in the system state, so title processing and loads replace it with it.
-KeyConfig& gKeyConfig = gSystemState.keyConfig;
 
 int PadCodeBit(int code) {
   if (code >= 301 && code <= 317) return 0x10 << (code - 301);

@@ -72,9 +72,3 @@ std::string CreateDirectoryPath(const std::string& relativePath, const std::stri
 int CopyOrDeleteFolderTree(const std::string& source, const std::string& target);
 // Replaces the file with the text; on failure a message box and false.
 bool WriteTextFile(const std::string& text, const std::string& path);
-
-// --- Error log "Game_ErrorLog.txt" in the executable folder -----------------------------------
-void RemoveErrorLog();
-// Appends the line and CR LF; false when the log cannot be written (it is never deleted then).
-bool AppendErrorLog(const std::string& line);
-std::string ErrorLogPath();

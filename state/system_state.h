@@ -1,10 +1,9 @@
-// The screen and system state saved with the game: the main interpreter, the storage of most
-// system variables, the colour tone, the flash, the screen filters and the two screenshots.
+// The screen and system state saved with the game: the storage of most system variables, the colour tone, the flash, the screen filters and the two screenshots.
 // Comments give "sys n" (read as system variable n, id 9000000 + n) and "save v" (the first
 // save-format version that carries the field; "all" every version, "-" not saved).
 //
-// Names used before this record was complete: `mainInterpreter` is gMainInterpreter,
-// `windowTitleText` is captionText, and `keyConfig` holds the key assignment (sys 52..57), the key
+// The main interpreter is the interpreter's own global (gMainInterpreter, interp/).
+// Names used before this record was complete: `windowTitleText` is captionText, and `keyConfig` holds the key assignment (sys 52..57), the key
 // repeat (keyRepeatDelay, keyRepeatInterval: sys 15, 16, save all), the input options
 // (inputOption1, inputOption2: sys 134, 135, save 134 and 136) and mouseCursorVisible (sys 74,
 // save 109). The frame loop keeps the live play time, frame rates and frame-skip mode in its own
@@ -18,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/key_config.h"
-#include "interp/event_interpreter.h"
+#include "services/key_config.h"
 
 class SaveStream;
 
@@ -51,7 +49,6 @@ struct TileImageList {
 
 struct SystemState {
   float frameSkipFactor = 1.0f;        // save all (not restored)
-  EventInterpreter mainInterpreter;    // gMainInterpreter
   uint8_t saveByte0 = 0;               // save all
   uint8_t saveByte1 = 0;               // save all
   int playTimeSeconds = 0;             // sys 29, save all
@@ -79,7 +76,7 @@ struct SystemState {
   int16_t flashRemaining = -1;         // save all
   int16_t flashDuration = -1;          // save all; n + 1
   int systemValue24 = 0;               // sys 24, save -
-  int gFrameSkipMode = 0;              // sys 33, save all (not restored); "FrameSkip" of Game.ini
+  int frameSkipMode = 0;               // sys 33, save all (not restored); "FrameSkip" of Game.ini
   int textFontSize = 22;               // sys 8, save all (Reset)
   int panoramaImage = -1;              // sys 66, save all
   int panoramaScrollX = 0;             // sys 67, save all
@@ -91,10 +88,10 @@ struct SystemState {
   int fogOpacity = 255;                // sys 65, save all
   int16_t partyValue = 0;              // sys 36, save all
   int lastSaveSlot = -1;               // sys 25, save -
-  uint8_t gMoveDuringEvents = 0;       // save all
+  uint8_t moveDuringEvents = 0;       // save all
   int16_t pageCursorX = 320;           // sys 5, save all (Reset: gTileSize x 10)
   int16_t pageCursorY = 137;           // sys 6, save all (Reset: trunc(gTileSize x 4.3))
-  uint8_t gMapDisplayLive = 1;         // save -; 0 while the captured screen replaces the map
+  uint8_t mapDisplayLive = 1;         // save -; 0 while the captured screen replaces the map
   int16_t followerSpacing = 2;         // sys 37, save 102
   int keyInputValue = 0;               // sys 39, save -
   int16_t textInputX = 150;            // sys 40, save all (Reset: trunc(gTileSize x 4.7))
@@ -211,17 +208,16 @@ struct SystemState {
 
   // The block of a save body: Write gives the current form; WriteBlock any older form (test data).
   // Read fills this record from the stream's save-format version and nothing else: the live
-  // effects of a loaded block are ApplyLoadedSystemState's. False after an overrun, with the
+  // effects of a loaded block are ApplyLoadedSystemState's (present/screen/). False after an overrun, with the
   // items read so far kept.
   bool Write(SaveStream& stream) const;
   bool WriteBlock(SaveStream& stream, int version) const;
   bool Read(SaveStream& stream);
 };
 
-// After a save was read into gSystemState: the transition settings, the fonts and faces, the
-// message icons, the mouse cursor, the filter target and the language it carries take effect.
-void ApplyLoadedSystemState();
 
 extern SystemState gSystemState;
 // The main interpreter lives in the system state, so replacing the state replaces it too.
-extern EventInterpreter& gMainInterpreter;
+
+// Clamps the mode to 0..2 and applies its factor (1.0, 0.5, 0.25); also the "FrameSkip" setting.
+void SetFrameSkipMode(int mode);

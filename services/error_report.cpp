@@ -1,0 +1,78 @@
+#include "services/error_report.h"
+
+#include "dict/message_dictionary.h"
+#include "platform/dx_file.h"
+#include "platform/system_services.h"
+#include "services/startup_facts.h"
+#include "services/text_utils.h"
+
+int gRunningMapEventId = -1;
+int gRunningCommonEventId = -1;
+int gRunningLine = 0;
+
+namespace {
+
+ErrorReportHooks gHooks;
+
+std::string ShortenFirst(std::string line) {
+  if (gExeFolder.empty()) return line;
+  size_t at = line.find(gExeFolder);
+  if (at != std::string::npos) line.erase(0, at + gExeFolder.size());
+  return line;
+}
+
+std::string ShortenLeading(std::string line) {
+  if (!gExeFolder.empty() && line.compare(0, gExeFolder.size(), gExeFolder) == 0)
+    line.erase(0, gExeFolder.size());
+  return line;
+}
+
+}  // namespace
+
+void SetErrorReportHooks(const ErrorReportHooks& hooks) { gHooks = hooks; }
+
+bool ErrorOverlayShows() { return gHooks.mayShow && gHooks.mayShow(); }
+
+void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::string& line2,
+                      const std::string& line3) {
+  if (!ErrorOverlayShows()) return;
+  if (flushSaves && gHooks.flushSaves) gHooks.flushSaves();
+  std::string l1 = ShortenFirst(line1);
+  std::string l2 = ShortenLeading(line2);
+  std::string l3 = ShortenLeading(line3);
+  AppendErrorLog(l1);
+  AppendErrorLog(l2);
+  AppendErrorLog(l3);
+  AppendErrorLog("--------------------");
+  if (gHooks.present) gHooks.present(l1, l2, l3);
+}
+
+std::string DescribeProcessingPoint() {
+  std::string text = LookupMessage("処理地点:【");
+  int mapEventId = gRunningMapEventId;
+  int commonEventId = gRunningCommonEventId;
+  int line = gRunningLine;
+  std::string callers;
+  bool running = gHooks.runningPoint && gHooks.runningPoint(&mapEventId, &commonEventId, &line, &callers);
+  if (mapEventId != -1) text += FormatText(LookupMessage("マップEv %d "), {FormatInt(mapEventId)});
+  if (commonEventId != -1) text += FormatText(LookupMessage("コモンEv %d "), {FormatInt(commonEventId)});
+  text += FormatText(LookupMessage("行 %d 】"), {FormatInt(line)});
+  if (running) {
+    std::string chain = ReplaceAll(callers, "\r\n", "");
+    if (!chain.empty()) text += "       <=[ " + chain + " ]";
+  }
+  return text;
+}
+
+std::string ErrorLogPath() {
+  // The executable folder is known before the log is first used; the fallback keeps a log
+  // written before start-up beside the executable too.
+  return (gExeFolder.empty() ? GetExeFolder() : gExeFolder) + "Game_ErrorLog.txt";
+}
+
+void RemoveErrorLog() { platform::DeleteFile(ErrorLogPath()); }
+
+bool AppendErrorLog(const std::string& line) {
+  std::string text = line + "\r\n";
+  return platform::AppendToFile(ErrorLogPath(), text.data(), text.size());
+}
