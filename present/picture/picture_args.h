@@ -1,6 +1,6 @@
 // Argument records of the picture operations; a delayed command waits in the picture's queue as
-// the record it was given. -1000000 in pattern, opacity, zoom and angle keeps the current target; 15 in the blend bits
-// keeps the blend mode; bit 24 of a colour word keeps the colour.
+// the record it was given. -1000000 in pattern, opacity, zoom and angle keeps the current target;
+// 15 in the blend bits keeps the blend mode; bit 24 of a colour word keeps the colour.
 #pragma once
 #include <memory>
 #include <string>
