@@ -1,7 +1,8 @@
-// Argument records of the picture operations, in the order the delayed-command queue stores them.
-// -1000000 in pattern, opacity, zoom and angle keeps the current target; 15 in the blend bits
-// keeps the blend mode; bit 24 of a colour word keeps the colour.
+// Argument records of the picture operations; a delayed command waits in the picture's queue as
+// the record it was given. -1000000 in pattern, opacity, zoom and angle keeps the current target;
+// 15 in the blend bits keeps the blend mode; bit 24 of a colour word keeps the colour.
 #pragma once
+#include <memory>
 #include <string>
 
 inline constexpr int kPictureKeep = -1000000;
@@ -61,7 +62,9 @@ struct PictureStringShowArgs {
   int color = kPictureNeutralColour;
   int delay = 0;
   bool relative = false;
-  std::string text;
+  // Shared and immutable, so that the pictures of a range and their queued shows hold one copy;
+  // null reads as an empty text.
+  std::shared_ptr<const std::string> text;
 };
 
 struct PictureMoveArgs {
@@ -91,6 +94,12 @@ struct PictureCornerMoveArgs {
   int color = kPictureKeepColour;
   int delay = 0;
   bool relative = false;
+};
+
+struct PictureEraseArgs {
+  int fade = 0;
+  int delay = 0;
+  int colour = kPictureKeepColour;
 };
 
 struct PictureEffectArgs {

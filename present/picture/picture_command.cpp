@@ -1,6 +1,7 @@
 #include "present/picture/picture_command.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "services/startup_facts.h"
 #include "services/debug_log.h"
@@ -109,7 +110,7 @@ void RunPictureCommand(const EventCommand& c, PictureCommandReader& reader) {
         s.x = read(8), s.y = read(9), s.pattern = read(6), s.opacity = read(7), s.blendFlags = flags;
         s.frames = read(3), s.zoomX = zoomX, s.zoomY = zoomY, s.angle = read(11), s.anchor = d.anchor;
         s.color = colour, s.delay = delay, s.relative = d.relative;
-        s.text = reader.ExpandText(c.String(0));
+        s.text = std::make_shared<const std::string>(reader.ExpandText(c.String(0)));
         ShowStringPictureRange(first, last, s);
         break;
       }

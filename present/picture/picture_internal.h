@@ -27,13 +27,14 @@ void SetPictureMask(int value);
 // DataVersion of the basic data.
 int DataVersion();
 
-// Queues a delayed command on the picture, with the watch line of `watchKind` in test play.
-void QueueDelayed(PictureRecord& picture, std::vector<int> args, const std::string& text, int watchKind);
-// Element i of a queued command's integers, 0 past the end.
-inline int QueuedArg(const std::vector<int>& args, size_t i) { return i < args.size() ? args[i] : 0; }
+// Queues the command `args` on the picture to run after its delay, with the watch line of
+// `watchKind` in test play.
+void QueueDelayed(PictureRecord& picture, PictureQueuedArgs args, int watchKind);
 
 // True, after "pattern too large" on the overlay, when the pattern lies beyond a non-empty cell list.
 bool ReportIfPatternBeyondCells(const PictureRecord& picture);
+// Pattern, opacity, zoom, blend, angle and colour start where their targets are.
+void TakeTargetsAsStart(PictureRecord& p);
 // The corners' start values frozen where the running change stands (their targets when none runs).
 void FreezeCorners(PictureRecord& picture, int left, int frames);
 // New corner targets: each start value plus (x, y) when relative, else the four shifted so that

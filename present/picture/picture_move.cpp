@@ -23,18 +23,6 @@ void FreezeCommon(PictureRecord& p, int left, int frames, bool angleInDoubles) {
   p.colorBFrom = TimedInt(p.colorB, p.colorBFrom, left, frames);
 }
 
-void TakeTargetsAsStart(PictureRecord& p) {
-  p.patternFrom = p.pattern;
-  p.opacityFrom = p.opacity;
-  p.zoomXFrom = p.zoomX;
-  p.zoomYFrom = p.zoomY;
-  p.blendModeFrom = p.blendMode;
-  p.angleFrom = p.angle;
-  p.colorRFrom = p.colorR;
-  p.colorGFrom = p.colorG;
-  p.colorBFrom = p.colorB;
-}
-
 void SetOtherTargets(PictureRecord& p, int pattern, int opacity, int blendMode, int zoomX, int zoomY, int angle,
                      int colour) {
   if (pattern != kPictureKeep) p.pattern = pattern;
@@ -59,10 +47,7 @@ bool PatternFits(const PictureRecord& p) {
 
 void PictureRecord::Move(const PictureMoveArgs& args) {
   if (args.delay >= 1) {
-    QueueDelayed(*this,
-                 {args.delay, 2, args.x, args.y, args.pattern, args.opacity, args.blendMode, args.frames, args.zoomX,
-                  args.zoomY, args.angle, args.color, args.relative ? 1 : 0},
-                 "", 1);
+    QueueDelayed(*this, args, 1);
     return;
   }
   AdvanceTimer();
@@ -97,11 +82,7 @@ void PictureRecord::Move(const PictureMoveArgs& args) {
 
 void PictureRecord::MoveExtended(const PictureCornerMoveArgs& args) {
   if (args.delay >= 1) {
-    QueueDelayed(*this,
-                 {args.delay, 6, args.x0, args.y0, args.x1, args.y1, args.x2, args.y2, args.x3, args.y3, args.pattern,
-                  args.opacity, args.blendMode, args.frames, args.zoomX, args.zoomY, args.angle, args.color,
-                  args.relative ? 1 : 0},
-                 "", 1);
+    QueueDelayed(*this, args, 1);
     return;
   }
   if (isString || isWindow) {

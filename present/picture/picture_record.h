@@ -3,16 +3,19 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "present/picture/picture_args.h"
 
-// One queued picture command. args: [0] frames still to wait, [1] command code (0 and 4 show,
-// 1 string show, 2 move, 3 erase, 5 show by corners, 6 move by corners), then the operation's
-// arguments without its delay. texts: [0] file name or text, [1] the watch line (may be absent).
+// One queued picture command: the operation's arguments, their delay moved into `framesLeft` and
+// counted down there, and the watch line written when it runs ("" for none).
+using PictureQueuedArgs = std::variant<PictureShowArgs, PictureStringShowArgs, PictureMoveArgs, PictureEraseArgs,
+                                       PictureCornerShowArgs, PictureCornerMoveArgs>;
 struct PictureDelayedCommand {
-  std::vector<int> args;
-  std::vector<std::string> texts;
+  int framesLeft = 0;
+  PictureQueuedArgs args;
+  std::string watchLine;
 };
 
 // Where one drawing of a picture lands, worked out by the placement and read by the rendering

@@ -229,15 +229,7 @@ void CarryOverStartValues(PictureRecord& p, bool corners) {
       p.xFrom = p.x;
       p.yFrom = p.y;
     }
-    p.patternFrom = p.pattern;
-    p.opacityFrom = p.opacity;
-    p.zoomXFrom = p.zoomX;
-    p.zoomYFrom = p.zoomY;
-    p.blendModeFrom = p.blendMode;
-    p.angleFrom = p.angle;
-    p.colorRFrom = p.colorR;
-    p.colorGFrom = p.colorG;
-    p.colorBFrom = p.colorB;
+    TakeTargetsAsStart(p);
   }
   p.anchorFrom = p.anchor;
 }
@@ -262,11 +254,7 @@ void SetColourTargets(PictureRecord& p, int colour) {
 
 void PictureRecord::Show(const PictureShowArgs& args) {
   if (args.delay >= 1) {
-    QueueDelayed(*this,
-                 {args.delay, args.kindCode, args.divX, args.divY, args.x, args.y, args.pattern, args.opacity,
-                  args.blendFlags, args.frames, args.zoomX, args.zoomY, args.angle, args.anchor, args.color,
-                  args.relative ? 1 : 0},
-                 args.fileName, 0);
+    QueueDelayed(*this, args, 0);
     return;
   }
   bool window = args.kindCode == 4;
@@ -353,11 +341,7 @@ void PictureRecord::Show(const PictureShowArgs& args) {
 
 void PictureRecord::ShowExtended(const PictureCornerShowArgs& args) {
   if (args.delay >= 1) {
-    QueueDelayed(*this,
-                 {args.delay, 5, args.divX, args.divY, args.x0, args.y0, args.x1, args.y1, args.x2, args.y2, args.x3,
-                  args.y3, args.pattern, args.opacity, args.blendFlags, args.frames, args.zoomX, args.zoomY, args.angle,
-                  args.anchor, args.color, args.relative ? 1 : 0},
-                 args.fileName, 0);
+    QueueDelayed(*this, args, 0);
     return;
   }
   ResetForShow(*this, false);

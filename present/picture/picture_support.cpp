@@ -1,6 +1,7 @@
 // Shared helpers of the picture operations: anchors, the map's scroll, the delayed queue, the
 // watch line and the one message that shows and moves share.
 #include <algorithm>
+#include <utility>
 
 #include "services/startup_facts.h"
 #include "services/debug_log.h"
@@ -68,11 +69,11 @@ int CurrentMapId() { return ReadMapFacts().mapId; }
 void SetPictureMask(int value) { gScreenMask.SetMaskEnabled(value); }
 int DataVersion() { return gBasicData.Value(15); }
 
-void QueueDelayed(PictureRecord& picture, std::vector<int> args, const std::string& text, int watchKind) {
+void QueueDelayed(PictureRecord& picture, PictureQueuedArgs args, int watchKind) {
   PictureDelayedCommand command;
+  command.framesLeft = std::visit([](auto& a) { return std::exchange(a.delay, 0); }, args);
   command.args = std::move(args);
-  command.texts.push_back(text);
-  if (gTestPlay && DebugWindowIsOpen()) command.texts.push_back(LogPictureWatch(picture, watchKind));
+  if (gTestPlay && DebugWindowIsOpen()) command.watchLine = LogPictureWatch(picture, watchKind);
   picture.delayed.push_back(std::move(command));
 }
 
@@ -83,6 +84,18 @@ bool ReportIfPatternBeyondCells(const PictureRecord& picture) {
                               {FormatInt(picture.number), FormatInt(picture.pattern), FormatInt(picture.CellCount())}),
                    LookupMessage("※ディレイが設定されていた場合は、↓の位置とは異なります"), DescribeProcessingPoint());
   return true;
+}
+
+void TakeTargetsAsStart(PictureRecord& p) {
+  p.patternFrom = p.pattern;
+  p.opacityFrom = p.opacity;
+  p.zoomXFrom = p.zoomX;
+  p.zoomYFrom = p.zoomY;
+  p.blendModeFrom = p.blendMode;
+  p.angleFrom = p.angle;
+  p.colorRFrom = p.colorR;
+  p.colorGFrom = p.colorG;
+  p.colorBFrom = p.colorB;
 }
 
 void FreezeCorners(PictureRecord& p, int left, int frames) {

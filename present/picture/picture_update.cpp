@@ -9,8 +9,6 @@
 #include "present/picture/picture_internal.h"
 #include "present/picture/picture_math.h"
 
-using picture_detail::QueuedArg;
-
 void PictureRecord::AdvanceTimer() {
   int64_t next = static_cast<int64_t>(moveLeft) - gFrameDivisor;
   moveLeft = static_cast<int>(std::max<int64_t>(next, -1));
@@ -18,7 +16,7 @@ void PictureRecord::AdvanceTimer() {
 
 void PictureRecord::Erase(int fade, int delay, int colour) {
   if (delay > 0) {
-    picture_detail::QueueDelayed(*this, {delay, 3, fade, colour}, "", 2);
+    picture_detail::QueueDelayed(*this, PictureEraseArgs{fade, delay, colour}, 2);
     return;
   }
   if (erasing) return;
@@ -49,128 +47,16 @@ void PictureRecord::ReleaseNow() {
 
 namespace {
 
-// Runs one queued command with its stored values and a delay of 0.
-void RunQueued(PictureRecord& p, const PictureDelayedCommand& command) {
-  const std::vector<int>& a = command.args;
-  const std::string text = command.texts.empty() ? std::string() : command.texts[0];
-  int code = QueuedArg(a, 1);
-  switch (code) {
-    case 0:
-    case 4: {
-      PictureShowArgs s;
-      s.divX = QueuedArg(a, 2);
-      s.divY = QueuedArg(a, 3);
-      s.x = QueuedArg(a, 4);
-      s.y = QueuedArg(a, 5);
-      s.pattern = QueuedArg(a, 6);
-      s.opacity = QueuedArg(a, 7);
-      s.blendFlags = QueuedArg(a, 8);
-      s.frames = QueuedArg(a, 9);
-      s.zoomX = QueuedArg(a, 10);
-      s.zoomY = QueuedArg(a, 11);
-      s.angle = QueuedArg(a, 12);
-      s.anchor = QueuedArg(a, 13);
-      s.color = QueuedArg(a, 14);
-      s.relative = QueuedArg(a, 15) != 0;
-      s.delay = 0;
-      s.kindCode = code;
-      s.fileName = text;
-      p.Show(s);
-      break;
-    }
-    case 1: {
-      PictureStringShowArgs s;
-      s.x = QueuedArg(a, 2);
-      s.y = QueuedArg(a, 3);
-      s.pattern = QueuedArg(a, 4);
-      s.opacity = QueuedArg(a, 5);
-      s.blendFlags = QueuedArg(a, 6);
-      s.frames = QueuedArg(a, 7);
-      s.zoomX = QueuedArg(a, 8);
-      s.zoomY = QueuedArg(a, 9);
-      s.angle = QueuedArg(a, 10);
-      s.anchor = QueuedArg(a, 11);
-      s.color = QueuedArg(a, 12);
-      s.relative = QueuedArg(a, 13) != 0;
-      s.delay = 0;
-      s.text = text;
-      p.ShowString(s);
-      break;
-    }
-    case 2: {
-      PictureMoveArgs m;
-      m.x = QueuedArg(a, 2);
-      m.y = QueuedArg(a, 3);
-      m.pattern = QueuedArg(a, 4);
-      m.opacity = QueuedArg(a, 5);
-      m.blendMode = QueuedArg(a, 6);
-      m.frames = QueuedArg(a, 7);
-      m.zoomX = QueuedArg(a, 8);
-      m.zoomY = QueuedArg(a, 9);
-      m.angle = QueuedArg(a, 10);
-      m.color = QueuedArg(a, 11);
-      m.relative = QueuedArg(a, 12) != 0;
-      m.delay = 0;
-      p.Move(m);
-      break;
-    }
-    case 3:
-      p.Erase(QueuedArg(a, 2), 0, QueuedArg(a, 3));
-      break;
-    case 5: {
-      PictureCornerShowArgs s;
-      s.divX = QueuedArg(a, 2);
-      s.divY = QueuedArg(a, 3);
-      s.x0 = QueuedArg(a, 4);
-      s.y0 = QueuedArg(a, 5);
-      s.x1 = QueuedArg(a, 6);
-      s.y1 = QueuedArg(a, 7);
-      s.x2 = QueuedArg(a, 8);
-      s.y2 = QueuedArg(a, 9);
-      s.x3 = QueuedArg(a, 10);
-      s.y3 = QueuedArg(a, 11);
-      s.pattern = QueuedArg(a, 12);
-      s.opacity = QueuedArg(a, 13);
-      s.blendFlags = QueuedArg(a, 14);
-      s.frames = QueuedArg(a, 15);
-      s.zoomX = QueuedArg(a, 16);
-      s.zoomY = QueuedArg(a, 17);
-      s.angle = QueuedArg(a, 18);
-      s.anchor = QueuedArg(a, 19);
-      s.color = QueuedArg(a, 20);
-      s.relative = QueuedArg(a, 21) != 0;
-      s.delay = 0;
-      s.fileName = text;
-      p.ShowExtended(s);
-      break;
-    }
-    case 6: {
-      PictureCornerMoveArgs m;
-      m.x0 = QueuedArg(a, 2);
-      m.y0 = QueuedArg(a, 3);
-      m.x1 = QueuedArg(a, 4);
-      m.y1 = QueuedArg(a, 5);
-      m.x2 = QueuedArg(a, 6);
-      m.y2 = QueuedArg(a, 7);
-      m.x3 = QueuedArg(a, 8);
-      m.y3 = QueuedArg(a, 9);
-      m.pattern = QueuedArg(a, 10);
-      m.opacity = QueuedArg(a, 11);
-      m.blendMode = QueuedArg(a, 12);
-      m.frames = QueuedArg(a, 13);
-      m.zoomX = QueuedArg(a, 14);
-      m.zoomY = QueuedArg(a, 15);
-      m.angle = QueuedArg(a, 16);
-      m.color = QueuedArg(a, 17);
-      m.relative = QueuedArg(a, 18) != 0;
-      m.delay = 0;
-      p.MoveExtended(m);
-      break;
-    }
-    default:
-      break;  // unknown codes do nothing; their watch line is still written
-  }
-}
+// Runs one queued command: its stored delay is 0.
+struct RunQueued {
+  PictureRecord& p;
+  void operator()(const PictureShowArgs& a) const { p.Show(a); }
+  void operator()(const PictureStringShowArgs& a) const { p.ShowString(a); }
+  void operator()(const PictureMoveArgs& a) const { p.Move(a); }
+  void operator()(const PictureEraseArgs& a) const { p.Erase(a.fade, a.delay, a.colour); }
+  void operator()(const PictureCornerShowArgs& a) const { p.ShowExtended(a); }
+  void operator()(const PictureCornerMoveArgs& a) const { p.MoveExtended(a); }
+};
 
 void WriteWatchLine(const std::string& line) {
   const char* locale = gLocaleNames[std::clamp(gLegacyLocaleIndex, 0, 9)];
@@ -183,7 +69,7 @@ void PictureRecord::Update() {
   // The queue may grow while an entry runs (a show queues nothing at delay 0, but a delayed
   // erase from an effect could), so the count is read anew at each step.
   for (size_t i = 0; i < delayed.size();) {
-    int& frames = delayed[i].args[0];
+    int& frames = delayed[i].framesLeft;
     if (frames > 0) {
       frames = picture_math::Saturate(static_cast<int64_t>(frames) - gFrameDivisor);
       ++i;
@@ -191,9 +77,8 @@ void PictureRecord::Update() {
     }
     PictureDelayedCommand command = std::move(delayed[i]);
     delayed.erase(delayed.begin() + static_cast<std::ptrdiff_t>(i));
-    RunQueued(*this, command);
-    if (gTestPlay && DebugWindowIsOpen() && command.texts.size() > 1 && !command.texts[1].empty())
-      WriteWatchLine(command.texts[1]);
+    std::visit(RunQueued{*this}, command.args);
+    if (gTestPlay && DebugWindowIsOpen() && !command.watchLine.empty()) WriteWatchLine(command.watchLine);
   }
   if (isString) RevealString();
   StepEffects();
