@@ -20,7 +20,8 @@ table_error() {
 rows=$(sed -n '/<!-- folder-order:begin -->/,/<!-- folder-order:end -->/p' "$doc" | grep '^\s*|')
 [ -n "$rows" ] || table_error "no rows between <!-- folder-order:begin --> and <!-- folder-order:end -->"
 
-trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; s=${s%"${s##*[![:space:]]}"}; printf '%s' "$s"; }
+# trim NAME TEXT: sets NAME to TEXT without its outer blanks (no subshell: the table is read per row).
+trim() { local s=$2; s=${s#"${s%%[![:space:]]*}"}; s=${s%"${s##*[![:space:]]}"}; printf -v "$1" '%s' "$s"; }
 
 # allowed[f]: " a b c " (the folders f may include besides itself), or "*" for everything.
 # rank[f]: the row of f, counted from the bottom layer; ties[f]: " a " (the folders f ties with).
@@ -28,8 +29,8 @@ declare -A allowed=() rank=() ties=()
 folders=()
 row=0
 while IFS='|' read -r _ names reach _; do
-  names=$(trim "${names//\`/}")
-  reach=$(trim "${reach//\`/}")
+  trim names "${names//\`/}"
+  trim reach "${reach//\`/}"
   [[ $names == folder || $names =~ ^[-:\ ]*$ ]] && continue  # header and separator rows
   row=$((row + 1))
   below=" ${folders[*]} "
@@ -37,7 +38,7 @@ while IFS='|' read -r _ names reach _; do
   tie=" "
   IFS=',' read -ra entries <<< "$reach"
   for entry in "${entries[@]}"; do
-    entry=$(trim "$entry")
+    trim entry "$entry"
     if [[ $entry =~ ^nothing( of the game)?$ ]]; then
       continue
     elif [[ $entry == "every folder above" || $entry == "every game folder" ]]; then
@@ -53,7 +54,7 @@ while IFS='|' read -r _ names reach _; do
   done
   IFS=',' read -ra named <<< "$names"
   for folder in "${named[@]}"; do
-    folder=$(trim "$folder")
+    trim folder "$folder"
     folder=${folder%/}
     [[ $folder =~ ^[a-z][a-z0-9_]*$ ]] || table_error "\"$folder\" is not a folder name"
     [ -z "${rank[$folder]+x}" ] || table_error "$folder has two rows"
