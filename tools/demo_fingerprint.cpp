@@ -97,83 +97,64 @@ Step Mark(const char* stage) {
   return DemoRun::Do([stage] { std::printf("stage %s at frame %d\n", stage, gGameMap.frameCounter); });
 }
 
+void Add(std::vector<Step>& script, std::vector<Step> steps) {
+  script.insert(script.end(), steps.begin(), steps.end());
+}
+
 // Holds `key` until `arrived` holds, then lets go and waits for the player to stand still.
-void WalkUntil(std::vector<Step>& s, SDL_Scancode key, std::function<bool()> arrived) {
-  s.push_back([key, arrived](int elapsed) {
-    if (elapsed == 0) DemoRun::Press(key);
-    if (!arrived()) return false;
-    DemoRun::Release(key);
-    return true;
-  });
-  s.push_back(DemoRun::Until([] { return !gPlayer.IsBusy(); }));
+void WalkUntil(std::vector<Step>& script, SDL_Scancode key, std::function<bool()> arrived) {
+  Add(script, {[key, arrived](int elapsed) {
+                 if (elapsed == 0) DemoRun::Press(key);
+                 if (!arrived()) return false;
+                 DemoRun::Release(key);
+                 return true;
+               },
+               DemoRun::Until([] { return !gPlayer.IsBusy(); })});
+}
+
+// Faces north and talks to what stands there.
+std::vector<Step> ReadNorth() {
+  return {DemoRun::Tap(SDL_SCANCODE_UP), DemoRun::Wait(10), DemoRun::Tap(SDL_SCANCODE_RETURN)};
+}
+
+// Closes the message shown and waits until nothing runs, then `settle` frames more.
+std::vector<Step> Dismiss(int settle) {
+  return {DemoRun::Wait(5), DemoRun::Tap(SDL_SCANCODE_RETURN), DemoRun::Until(Idle), DemoRun::Wait(settle)};
 }
 
 std::vector<Step> Script() {
   using namespace demo;
+  using D = DemoRun;
   std::vector<Step> s;
   // The showcases (sound, MIDI, pictures) hold the player for seconds; then the greeting.
-  s.push_back(DemoRun::Until(MessageShown));
-  s.push_back(Mark("greeting"));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_RETURN));
-  s.push_back(DemoRun::Until(Idle));
-  s.push_back(DemoRun::Wait(5));
-  // The sign, one tile east of the start and a row up: its words and the choice.
+  Add(s, {D::Until(MessageShown), Mark("greeting")});
+  Add(s, Dismiss(5));
+  // The sign, one tile east of the start and a row up: its words, the choice and the answer.
   WalkUntil(s, SDL_SCANCODE_RIGHT, [] { return gPlayer.x >= 2 * (kStartX + 1); });
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_UP));
-  s.push_back(DemoRun::Wait(10));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_RETURN));
-  s.push_back(DemoRun::Until([] {
-    return gScreen.messageFullyShown && gCurrentChoiceWindow && gCurrentChoiceWindow->open &&
-           gCurrentChoiceWindow->openDelay <= 0;
-  }));
-  s.push_back(Mark("sign choice"));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_DOWN));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_RETURN));
-  s.push_back(DemoRun::Until([] {
-    return MessageShown() && gScreen.lastMessageText.find("villager") != std::string::npos;
-  }));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_RETURN));
+  Add(s, ReadNorth());
+  Add(s, {D::Until([] {
+            return gScreen.messageFullyShown && gCurrentChoiceWindow && gCurrentChoiceWindow->open &&
+                   gCurrentChoiceWindow->openDelay <= 0;
+          }),
+          Mark("sign choice"), D::Wait(5), D::Tap(SDL_SCANCODE_DOWN), D::Wait(5), D::Tap(SDL_SCANCODE_RETURN),
+          D::Until([] { return MessageShown() && gScreen.lastMessageText.find("villager") != std::string::npos; }),
+          D::Wait(5), D::Tap(SDL_SCANCODE_RETURN)});
   // The name entry: typed text, a composition shown and withdrawn, confirmed; then the greeting.
-  s.push_back(DemoRun::Until([] { return gTextInputOpen == 1 && gMainInterpreter.textInputHandle != 0; }));
-  s.push_back(Mark("name entry"));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Do([] { PushText("Alice"); }));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Do([] { PushComposition("かな"); }));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Do([] { PushComposition(""); }));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_RETURN));
-  s.push_back(DemoRun::Until([] { return gTextInputOpen == 0; }));
-  s.push_back(DemoRun::Until(MessageShown));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_RETURN));
-  s.push_back(DemoRun::Until(Idle));
-  s.push_back(DemoRun::Wait(5));
+  Add(s, {D::Until([] { return gTextInputOpen == 1 && gMainInterpreter.textInputHandle != 0; }),
+          Mark("name entry"), D::Wait(5), D::Do([] { PushText("Alice"); }), D::Wait(5),
+          D::Do([] { PushComposition("かな"); }), D::Wait(5), D::Do([] { PushComposition(""); }),
+          D::Tap(SDL_SCANCODE_RETURN), D::Until([] { return gTextInputOpen == 0; }), D::Until(MessageShown)});
+  Add(s, Dismiss(5));
   // The notice board, further east on the same row: the moved message, then the mist.
   WalkUntil(s, SDL_SCANCODE_RIGHT, [] { return gPlayer.x >= 2 * kNoticeBoardX; });
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_UP));
-  s.push_back(DemoRun::Wait(10));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_RETURN));
-  s.push_back(DemoRun::Until(MessageShown));
-  s.push_back(Mark("notice board"));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_RETURN));
-  s.push_back(DemoRun::Until(Idle));
-  s.push_back(DemoRun::Wait(10));
+  Add(s, ReadNorth());
+  Add(s, {D::Until(MessageShown), Mark("notice board")});
+  Add(s, Dismiss(10));
   // The well, back west in the start column and south: the map display freezes, then comes back.
   WalkUntil(s, SDL_SCANCODE_LEFT, [] { return gPlayer.x <= 2 * kWellX; });
-  s.push_back(DemoRun::Hold(SDL_SCANCODE_DOWN, 60));
-  s.push_back(DemoRun::Wait(5));
-  s.push_back(DemoRun::Tap(SDL_SCANCODE_RETURN));
-  s.push_back(DemoRun::Until([] { return gSystemState.gMapDisplayLive == 0; }));
-  s.push_back(Mark("well frozen"));
-  s.push_back(DemoRun::Until([] { return gSystemState.gMapDisplayLive != 0; }));
-  s.push_back(Mark("well released"));
-  s.push_back(DemoRun::Wait(30));
+  Add(s, {D::Hold(SDL_SCANCODE_DOWN, 60), D::Wait(5), D::Tap(SDL_SCANCODE_RETURN),
+          D::Until([] { return gSystemState.gMapDisplayLive == 0; }), Mark("well frozen"),
+          D::Until([] { return gSystemState.gMapDisplayLive != 0; }), Mark("well released"), D::Wait(30)});
   return s;
 }
 

@@ -79,7 +79,7 @@ class DemoRun {
     ResetWorld();
     if (folder.empty()) return "no folder for the demo";
     if (!WriteDemoGame(folder + "/Data/")) return "the demo could not be written";
-    // The loading screen's images are read beside the program, which here is the test program.
+    // The loading screen's images are read beside the program, which here is a test or a tool.
     BasicDataFile basic = DemoBasicData();
     basic.texts[9].clear();
     basic.texts[10].clear();
