@@ -7,70 +7,30 @@
 #include <iterator>
 
 #include "services/startup_facts.h"
-#include "app/game_scene.h"
-#include "app/input_update.h"
 #include "services/input_state.h"
-#include "app/title_processing.h"
-#include "data/basic_data.h"
 #include "data/database.h"
 #include "interp/variable_store.h"
 #include "map/game_map.h"
-#include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
-#include "present/text/window_hand_over.h"
 #include "state/system_state.h"
-#include "interp/event_interpreter.h"
-#include "tests/support/temp_folder.h"
-#include "tools/writers/basic_data_writer.h"
+#include "tests/support/demo_session.h"
 #include "tools/writers/demo_game_writer.h"
-#include "tools/writers/map_writer.h"
+#include "interp/event_interpreter.h"
 
 namespace {
 
+// The greeting and the automatic pages are left to the test; frames are run one by one through
+// the session's scene, with the input state set directly.
 class DemoGameTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(folder.path().empty());
-    ASSERT_TRUE(WriteDemoGame(folder.path() + "/Data/"));
-    // The loading screen's images are read beside the program, which here is the test program.
-    BasicDataFile basic = DemoBasicData();
-    basic.texts[9].clear();
-    basic.texts[10].clear();
-    ASSERT_TRUE(WriteGameDataBytes(folder.path() + "/Data/BasicData/Game.dat", WriteGameDat(basic)));
-    savedExe = gExeFolder;
-    gExeFolder = folder.path() + "/";
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
-    DxSetScreenMode(640, 480, 32, 60);
-    DxChangeWindowMode(1);
-    ASSERT_EQ(DxStartLibrary(), 0);
-    ASSERT_TRUE(LoadBasicData(gDataRoot + "BasicData/Game.dat", true));
-    gFirstTitle = true;
-    gFirstFade = true;
-    LoadDatabases(false);
-    RunTitleProcessing();
-  }
-  void TearDown() override {
-    scene.Destroy();
-    DxShutdownLibrary();
-    ResetInputGlobals();
-    gExeFolder = savedExe;
-    gDataRoot = gExeFolder + gGameFolder;
-    gScreen = ScreenObject();
-    gTransferRequest = TransferRequest();
-    gWindowHandOver = WindowHandOver();
-    gSystemState = SystemState();
-    ResetMainInterpreter();
-    gGameMap = GameMap();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(session.Start(folder.path(), false)); }
   std::string ErrorLog() {
     std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   testsupport::TempFolder folder{"grux_demo_interp"};
-  std::string savedExe;
-  GameScene scene;
+  testsupport::DemoSession session;
 };
 
 TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
@@ -82,7 +42,7 @@ TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
   // closes it.
   for (int frame = 0; frame < 40 && gScreen.sceneState == 1; ++frame) {
     gInput.confirmPressed = gInput.confirm = static_cast<uint8_t>(frame % 2);
-    scene.UpdateFrame();
+    session.scene.UpdateFrame();
   }
   ASSERT_EQ(gScreen.sceneState, 1);
   ASSERT_EQ(gGameMap.mapId, demo::kFieldMapId);

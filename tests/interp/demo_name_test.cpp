@@ -13,20 +13,6 @@ namespace {
 
 using testsupport::DemoSession;
 
-void PushText(const char* text) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  SDL_strlcpy(e.text.text, text, sizeof e.text.text);
-  SDL_PushEvent(&e);
-}
-
-void PushComposition(const char* text) {
-  SDL_Event e{};
-  e.type = SDL_TEXTEDITING;
-  SDL_strlcpy(e.edit.text, text, sizeof e.edit.text);
-  SDL_PushEvent(&e);
-}
-
 class DemoNameTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(session.Start(folder.path())); }

@@ -1,117 +1,41 @@
 // End to end on the generated demo: title processing and the frame loop set the field map up,
 // place the player and centre the view; the field's walls, the sign and the villager's pages
 // behave as the demo lays them out.
-#include <filesystem>
 #include <functional>
 
-#include "services/startup_facts.h"
-#include "app/game_scene.h"
-#include "app/input_replay.h"
-#include "app/input_update.h"
-#include "services/input_state.h"
-#include "app/title_processing.h"
-#include "app/window_caption.h"
-#include "data/basic_data.h"
-#include "data/database.h"
 #include "interp/variable_store.h"
-#include "platform/dx_system.h"
+#include "map/game_map.h"
 #include "tests/map/map_test_support.h"
 #include "tests/support/demo_session.h"
-#include "tests/support/headless_window.h"
-#include "tests/support/temp_folder.h"
-#include "tools/writers/basic_data_writer.h"
 #include "tools/writers/demo_game_writer.h"
-#include "tools/writers/map_writer.h"
 
 namespace maptest {
 namespace {
 
-// Time moves by the loop's waits and pumps; the window closes once the map has run `frames`
-// updates, which ends the frame loop.
-class FrameCountingClock : public PacingClock {
- public:
-  int64_t NowMicros() override { return now; }
-  void SleepPumping(int ms) override {
-    now += int64_t{ms} * 1000;
-    CloseWhenDone();
-  }
-  bool Pump() override {
-    now += 100;
-    CloseWhenDone();
-    return DxPumpMessages() != 0;
-  }
-  void CloseWhenDone() {
-    if (onFrame && gGameMap.frameCounter != lastSeenFrame) {
-      lastSeenFrame = gGameMap.frameCounter;
-      onFrame(lastSeenFrame);
-    }
-    if (!closed && gGameMap.frameCounter >= frames) {
-      closed = true;
-      PushQuit();
-    }
-  }
-  int64_t now = 5000000;
-  int frames = 30;
-  bool closed = false;
-  // Called between frames with the number of map updates so far.
-  std::function<void(int)> onFrame;
-  int lastSeenFrame = -1;
-};
-
+// The shared demo session with the walking checks' start: the run-once automatic pages count as
+// done, so the player is free.
 class DemoFieldTest : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    ASSERT_FALSE(folder.path().empty());
-    ASSERT_TRUE(WriteDemoGame(folder.path() + "/Data/"));
-    // The loading screen's images are read beside the program, which here is the test program.
-    BasicDataFile basic = DemoBasicData();
-    basic.texts[9].clear();
-    basic.texts[10].clear();
-    ASSERT_TRUE(WriteGameDataBytes(folder.path() + "/Data/BasicData/Game.dat", WriteGameDat(basic)));
-    savedExe = gExeFolder;
-    gExeFolder = folder.path() + "/";
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
-    DxSetScreenMode(640, 480, 32, 60);
-    DxChangeWindowMode(1);
-    ASSERT_EQ(DxStartLibrary(), 0);
-    ASSERT_TRUE(LoadBasicData(gDataRoot + "BasicData/Game.dat", true));
-    gFirstTitle = true;
-    gFirstFade = true;
-    LoadDatabases(false);
-    RunTitleProcessing();
-    // The walking checks want the player free: the run-once automatic pages count as done.
-    testsupport::SkipDemoStartEvents();
-    // The scene member was built before the databases were loaded: its windows' reads found
-    // nothing, which the first command run would report.
-    gDbReadPastEnd = 0;
-    gPacingClock = &clock;
-    gMeasuredFps = 0;
-    gExtraFrameWaitMs = 0;
-    ResetInputGlobals();
-    gReplayPlaying = false;
+    ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
   }
   void TearDown() override {
-    scene.Destroy();
-    DxShutdownLibrary();
-    gPacingClock = &defaultClock;
-    gExeFolder = savedExe;
-    gDataRoot = gExeFolder + gGameFolder;
-    gVariables = VariableStore();
+    session.Stop();
     MapTest::TearDown();
   }
-  // Runs the frame loop until the map has run `frames` updates (the window then closes).
+  // Runs the frame loop until the map has run `frames` updates (the window then closes); `onFrame`
+  // is called between frames with the number of map updates so far.
   void RunFrames(int frames) {
-    clock.frames = frames;
-    scene.RunFrameLoop();
+    session.Run([this](int frame) {
+      if (onFrame) onFrame(frame);
+      return true;
+    }, frames);
   }
 
   testsupport::TempFolder folder;
-  std::string savedExe;
-  FrameCountingClock clock;
-  PacingClock defaultClock;
-  GameScene scene;
+  testsupport::DemoSession session;
+  std::function<void(int)> onFrame;
 };
 
 TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
@@ -170,7 +94,7 @@ TEST_F(DemoFieldTest, HedgeLakeAndSignBlockThePlayerUnlessItPassesThrough) {
 
 TEST_F(DemoFieldTest, VariableZeroSwitchesTheVillagersPageOnTheNextFrame) {
   int pageBefore = -2;
-  clock.onFrame = [&](int frame) {
+  onFrame = [&](int frame) {
     if (frame != 30) return;
     pageBefore = gGameMap.events[1].pageIndex;
     gVariables.SetNumber(2000000, 1);

@@ -4,22 +4,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "services/error_report.h"
+#include "app/error_overlay.h"
 #include "app/game_scene.h"
-#include "app/input_update.h"
 #include "services/input_state.h"
-#include "app/title_processing.h"
-#include "data/basic_data.h"
-#include "data/common_event.h"
 #include "data/database.h"
 #include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "tests/screen/screen_test_support.h"
 #include "tools/writers/demo_game_writer.h"
-#include "tools/writers/map_writer.h"
 #include "tests/support/demo_session.h"
 #include "tests/support/temp_folder.h"
-#include "interp/event_interpreter.h"
 
 namespace fs = std::filesystem;
 
@@ -40,37 +34,16 @@ class FrameBody : public ScreenRecordTest {
   void SetUp() override {
     ScreenRecordTest::SetUp();
     root = fs::path(folder.path());
-    ASSERT_TRUE(WriteDemoGame(root.string() + "/Data/"));
-    // Without the loading screen's images beside the test program it would wait to report them.
-    BasicDataFile basic = DemoBasicData();
-    basic.texts[9].clear();
-    basic.texts[10].clear();
-    ASSERT_TRUE(WriteGameDataBytes(root.string() + "/Data/BasicData/Game.dat", WriteGameDat(basic)));
-    savedExe = gExeFolder;
-    gExeFolder = root.string() + "/";
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
-    LoadBasicData(gDataRoot + "BasicData/Game.dat", true);
-    gFirstTitle = true;
-    gFirstFade = true;
-    LoadDatabases(false);
-    RunTitleProcessing();
     // The demo greets the player and runs its showcases at the start; these checks want the map
-    // without a message or a picture.
-    testsupport::SkipDemoStartEvents();
-    scene.Init();
+    // without a message or a picture, so the session skips them. The window is already open.
+    ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
     scene.mapView.Rebuild();
     scene.pacer.drawFlag = true;
     Frame();  // the transfer to the start map
     ASSERT_EQ(gGameMap.mapId, demo::kFieldMapId);
   }
   void TearDown() override {
-    scene.Destroy();
-    gSystemState = SystemState();
-    ResetMainInterpreter();
-    gGameMap = GameMap();
-    gExeFolder = savedExe;
-    gDataRoot = gExeFolder + gGameFolder;
+    session.Stop();
     ScreenRecordTest::TearDown();
   }
   // One frame of the game scene, then shown as the frame loop shows it.
@@ -104,8 +77,8 @@ class FrameBody : public ScreenRecordTest {
 
   testsupport::TempFolder folder;
   fs::path root;
-  std::string savedExe;
-  GameScene scene;
+  testsupport::DemoSession session;
+  GameScene& scene = session.scene;
 };
 
 TEST_F(FrameBody, DarkToneScalesTheMapAndBrightToneAddsToIt) {
