@@ -14,6 +14,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_sound.h"
+#include "tools/writers/media_writer.h"
 #include "tools/writers/sound_writer.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/audio_decoder.h"
 #include "platform/dx_graphics.h"
 #include "tests/sound/sound_test_support.h"
+#include "tools/writers/media_writer.h"
 #include "tools/writers/sound_writer.h"
 
 namespace {

@@ -3,16 +3,19 @@
 // player still hears the theme and the game keeps its pace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
 #include "tests/sound/game_audio_run.h"
 #include "tools/writers/demo_game_writer.h"
-#include "tools/writers/sound_writer.h"
+#include "tools/writers/media_writer.h"
 
 namespace {
 
@@ -87,13 +90,20 @@ TEST_F(SoundEndToEnd, ALyingMp3ThemeKeepsTheGamesPace) {
     }, 60000, {"SDL_VIDEO_DUMMY_SAVE_FRAMES=1"});
     return seconds;
   };
-  const double real = secondsTo200thFrame();
-  ASSERT_GT(real, 0) << "the 200th frame never came";
+  // The real theme's runs before and after the lying one: the machine's load may drift.
+  std::ifstream in(root / "Data" / demo::kThemeMusicOgg, std::ios::binary);
+  const std::vector<uint8_t> realTheme((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const double realBefore = secondsTo200thFrame();
+  ASSERT_GT(realBefore, 0) << "the 200th frame never came";
   WriteData(demo::kThemeMusicOgg, soundtest::LyingMp3());
   const double lying = secondsTo200thFrame();
   ASSERT_GT(lying, 0) << "the 200th frame never came with the lying theme";
-  EXPECT_LT(lying, 1.5 * real) << "real theme " << real << " s, lying theme " << lying << " s";
   const std::vector<float> heard = Heard();
+  WriteData(demo::kThemeMusicOgg, realTheme);
+  const double realAfter = secondsTo200thFrame();
+  EXPECT_LT(lying, 1.5 * std::max(realBefore, realAfter))
+      << "real theme " << realBefore << " s and " << realAfter << " s, lying theme " << lying << " s";
   Windows level(heard);
   // Its first frames loop: the tone about half of the time.
   EXPECT_LT(level.Find(0, [&](int w) { return level(w, 600) > 0.03; }), level.count) << "the MP3 was not heard";

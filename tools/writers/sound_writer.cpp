@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/writers/byte_writer.h"
-
 namespace {
 
 void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
@@ -153,29 +151,6 @@ bool HasXingTag(const std::vector<uint8_t>& f, size_t at, size_t size, size_t* t
 }
 
 }  // namespace
-
-std::vector<uint8_t> EncodeFloatWav(const std::vector<float>& samples, int channels, int rate) {
-  ByteWriter w;
-  const int dataSize = static_cast<int>(samples.size() * 4);
-  w.Raw("RIFF");
-  w.Int32(36 + dataSize);
-  w.Raw("WAVEfmt ");
-  w.Int32(16);
-  w.Int16(3);  // IEEE float
-  w.Int16(static_cast<int16_t>(channels));
-  w.Int32(rate);
-  w.Int32(rate * channels * 4);
-  w.Int16(static_cast<int16_t>(channels * 4));
-  w.Int16(32);
-  w.Raw("data");
-  w.Int32(dataSize);
-  for (float s : samples) {
-    uint32_t bits;
-    std::memcpy(&bits, &s, 4);
-    w.Int32(static_cast<int32_t>(bits));
-  }
-  return w.bytes;
-}
 
 std::vector<uint8_t> EncodeSplicedMp3(const std::vector<Mp3Segment>& segments, uint32_t claimedFrames) {
   std::vector<uint8_t> out;

@@ -24,10 +24,6 @@ std::vector<float> MakeToneSamples(const std::vector<ToneSegment>& segments, int
 std::vector<uint8_t> EncodeAudio(AudioFormat format, const std::vector<float>& samples, int channels, int rate,
                                  const std::vector<std::pair<std::string, std::string>>& comments = {});
 
-// A WAV of 32-bit float samples (format 3) holding the samples exactly as given, infinities and
-// NaNs included.
-std::vector<uint8_t> EncodeFloatWav(const std::vector<float>& samples, int channels, int rate);
-
 // One stretch of a spliced MP3: samples encoded at their own rate.
 struct Mp3Segment {
   std::vector<float> samples;
