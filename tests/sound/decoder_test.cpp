@@ -129,7 +129,7 @@ TEST_F(SoundLoad, TruncatedFilesGiveMinusOneOrABoundedPlay) {
   }
 }
 
-// Float data reaches the mixer finite and within -1..1, whether read whole or streamed.
+// Float data reaches the mixer finite and within -1..1.
 TEST(SoundDecoder, FloatSamplesComeOutFiniteAndInRange) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<float> stored = {inf, -inf, nan, 4.0f, -7.0f, 0.5f, -0.25f, 1e30f, -nan, 1.0f};

@@ -276,7 +276,8 @@ TEST_F(Mixer, ANonFiniteVoiceLeavesTheToneBesideItIntact) {
 }
 
 void AddNonFinite(float* out, int frames, int, void*) {
-  for (int i = 0; i < frames * 2; i += 7) out[i] += i % 2 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i < frames * 2; i += 7) out[i] += i % 2 ? inf : nan;
 }
 
 // The last step of the mix is a second guard: whatever is not finite goes out as silence.

@@ -160,16 +160,18 @@ std::vector<uint8_t> EncodeSplicedMp3(const std::vector<Mp3Segment>& segments, u
     if (f.size() >= 10 && std::memcmp(f.data(), "ID3", 3) == 0)
       at = 10 + (size_t{f[6]} << 21 | size_t{f[7]} << 14 | size_t{f[8]} << 7 | f[9]);
     for (size_t size; (size = Mp3FrameSize(f, at)) > 0 && at + size <= f.size(); at += size) {
+      const auto begin = f.begin() + static_cast<std::ptrdiff_t>(at);
+      const auto end = begin + static_cast<std::ptrdiff_t>(size);
       size_t tag = 0;
       if (!HasXingTag(f, at, size, &tag)) {
-        out.insert(out.end(), f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + size));
+        out.insert(out.end(), begin, end);
       } else if (out.empty()) {
         // The tag's flags (bit 0: a frame count follows) and the count, big-endian.
-        std::vector<uint8_t> frame(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + size));
+        std::vector<uint8_t> frame(begin, end);
         const size_t flags = tag - at + 4;
         if (flags + 8 > frame.size()) return {};
         frame[flags + 3] |= 1;
-        for (int i = 0; i < 4; ++i) frame[flags + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(claimedFrames >> (24 - 8 * i));
+        for (size_t i = 0; i < 4; ++i) frame[flags + 4 + i] = static_cast<uint8_t>(claimedFrames >> (24 - 8 * i));
         out = std::move(frame);
       }
     }
