@@ -6,6 +6,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -39,6 +40,16 @@ struct MemoryCursor {
 
 bool RateAndChannelsUsable(int channels, long rate) {
   return (channels == 1 || channels == 2) && rate >= kMinSourceRate && rate <= kMaxSourceRate;
+}
+
+// What every decoder hands the mixer: a non-finite sample (float files may hold them) becomes
+// silence, since one would turn the whole shared mix into NaN; the rest stays within -1..1.
+void KeepFinite(float* samples, int frames, int channels) {
+  const size_t n = static_cast<size_t>(std::max(frames, 0)) * static_cast<size_t>(channels);
+  for (size_t i = 0; i < n; ++i) {
+    const float s = samples[i];
+    samples[i] = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+  }
 }
 
 // --- Ogg Vorbis -------------------------------------------------------------------------------
@@ -87,6 +98,7 @@ class VorbisDecoder : public AudioDecoder {
         for (int c = 0; c < channels_; ++c) out[(done + i) * channels_ + c] = pcm[c][i];
       done += static_cast<int>(got);
     }
+    KeepFinite(out, done, channels_);
     return done;
   }
   bool Seek(int64_t frame) override { return ov_pcm_seek(&file_, frame) == 0; }
@@ -129,6 +141,7 @@ class OpusDecoder : public AudioDecoder {
       if (got <= 0) break;
       done += got;
     }
+    KeepFinite(out, done, channels_);
     return done;
   }
   bool Seek(int64_t frame) override { return op_pcm_seek(file_, frame) == 0; }
@@ -176,7 +189,9 @@ class SndfileDecoder : public AudioDecoder {
   }
   int Read(float* out, int frames) override {
     sf_count_t got = sf_readf_float(file_, out, frames);
-    return got < 0 ? 0 : static_cast<int>(got);
+    if (got <= 0) return 0;
+    KeepFinite(out, static_cast<int>(got), channels_);
+    return static_cast<int>(got);
   }
   bool Seek(int64_t frame) override { return sf_seek(file_, frame, SEEK_SET) == frame; }
   int64_t StatedLength() override { return stated_; }
@@ -190,6 +205,8 @@ class SndfileDecoder : public AudioDecoder {
 
 // --- MP3 -----------------------------------------------------------------------------------------
 
+constexpr long kMpegRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
 class Mpg123Decoder : public AudioDecoder {
  public:
   explicit Mpg123Decoder(const AudioImage& image) { cursor_.image = image; }
@@ -202,11 +219,14 @@ class Mpg123Decoder : public AudioDecoder {
     handle_ = mpg123_new(nullptr, nullptr);
     if (!handle_) return false;
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
+    // The output keeps the file's own rate and the mixer resamples: a later frame at another rate
+    // ends the stream. The library's own resampling would also make its length query walk every
+    // frame a header claims.
+    mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
     // Garbage between frames is skipped only over a short stretch, so noise never plays as MP3.
     mpg123_param(handle_, MPG123_RESYNC_LIMIT, 2048, 0.0);
     mpg123_format_none(handle_);
-    for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L})
-      mpg123_format(handle_, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    for (long rate : kMpegRates) mpg123_format(handle_, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     auto readFn = [](void* src, void* buf, size_t n) -> ssize_t {
       return static_cast<ssize_t>(static_cast<MemoryCursor*>(src)->ReadInto(buf, n));
     };
@@ -219,13 +239,20 @@ class Mpg123Decoder : public AudioDecoder {
     int channels = 0, encoding = 0;
     if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) return false;
     if (encoding != MPG123_ENC_FLOAT_32 || !RateAndChannelsUsable(channels, rate)) return false;
+    // Later frames keep the first frame's channel count; a change of rate shows as a new format.
     mpg123_format_none(handle_);
-    mpg123_format(handle_, rate, channels, encoding);
+    for (long r : kMpegRates) mpg123_format(handle_, r, channels, encoding);
     channels_ = channels;
     rate_ = static_cast<int>(rate);
+    // The most frames the file could hold: every byte in frames of the lowest bitrate its MPEG
+    // version has (32 kbit/s for MPEG-1, 8 for MPEG-2 and 2.5).
+    mpg123_frameinfo info{};
+    const int64_t lowestBitrate = mpg123_info(handle_, &info) == MPG123_OK && info.version == MPG123_1_0 ? 32000 : 8000;
+    maxFrames_ = cursor_.size() * 8 * rate / lowestBitrate + 1;
     return true;
   }
   int Read(float* out, int frames) override {
+    if (rateChanged_) return 0;
     size_t want = static_cast<size_t>(frames) * channels_ * sizeof(float);
     size_t doneBytes = 0;
     int stalls = 0;
@@ -237,25 +264,34 @@ class Mpg123Decoder : public AudioDecoder {
         long rate = 0;
         int channels = 0, encoding = 0;
         mpg123_getformat(handle_, &rate, &channels, &encoding);
-        if (channels != channels_ || encoding != MPG123_ENC_FLOAT_32) break;
+        rateChanged_ = rate != rate_;
+        if (rateChanged_ || channels != channels_ || encoding != MPG123_ENC_FLOAT_32) break;
         continue;
       }
       if (rc != MPG123_OK) break;
       if (got == 0 && ++stalls > 64) break;
     }
-    return static_cast<int>(doneBytes / (sizeof(float) * channels_));
+    const int done = static_cast<int>(doneBytes / (sizeof(float) * channels_));
+    KeepFinite(out, done, channels_);
+    return done;
   }
   bool Seek(int64_t frame) override {
+    rateChanged_ = false;
     return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
   }
   int64_t StatedLength() override {
     off_t n = mpg123_length(handle_);
-    return n < 0 ? -1 : static_cast<int64_t>(n);
+    // A header claiming more than the file can hold is replaced by a count of the frames there
+    // (the scan reads each frame header once, so it is bounded by the file's size).
+    if (n > maxFrames_ && mpg123_scan(handle_) == MPG123_OK) n = mpg123_length(handle_);
+    return n < 0 || n > maxFrames_ ? -1 : static_cast<int64_t>(n);
   }
 
  private:
   MemoryCursor cursor_;
   mpg123_handle* handle_ = nullptr;
+  int64_t maxFrames_ = 0;
+  bool rateChanged_ = false;
 };
 
 bool StartsWith(const std::vector<unsigned char>& data, size_t at, const char* text) {

@@ -325,7 +325,9 @@ void MixerRender(float* out, int frames) {
     if (s.extra) s.extra(out, frames, s.rate.load(), s.extraUser);
     s.extraLock.unlock();
   }
-  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // Decoders give finite samples only; this second guard keeps a NaN from any source (it would
+  // pass a clamp) away from the device.
+  for (int i = 0; i < frames * 2; ++i) out[i] = std::isfinite(out[i]) ? std::clamp(out[i], -1.0f, 1.0f) : 0.0f;
   if (s.device == 0) {
     // With no device the render runs on the main thread: deleted voices can go at once.
     std::lock_guard<std::mutex> lock(s.handover);

@@ -1,6 +1,7 @@
 // Fuzzes the map-file reader through LoadMapFile, the save form of move routes, and a map set up
 // from the file: every cell query and step test over the whole map, looping and not, then 200
-// frames of play.
+// frames of play. Each input starts with fresh variables and random state (move routes write and
+// read variables, random walkers draw numbers), so every finding replays on its own.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,11 +12,13 @@
 
 #include "services/startup_facts.h"
 #include "services/input_state.h"
+#include "services/random.h"
 #include "tests/fuzz/fuzz_game_folder.h"
 #include "data/database.h"
 #include "data/map_data.h"
 #include "data/save_stream.h"
 #include "data/tile_set.h"
+#include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/map_writer.h"
@@ -152,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at : {0, 3, 9})
     if (at < bytes.size()) bytes[at] = 0;
   WriteGameDataBytes(gFolder + "m.mps", bytes);
+  gVariables = VariableStore();
+  GenerateRandom(2, 1);
   MapData map;
   if (LoadMapFile(map, "m.mps")) {
     gGameMap.Setup(0);

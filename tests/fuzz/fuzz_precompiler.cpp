@@ -2,11 +2,13 @@
 // labels, label jumps, variable operations and database commands in any order and nesting, as
 // damaged files and imports may hold them. Every jump target written must lie inside its list, a
 // second run must give the same lists, and the prepared lists must run through the dispatch.
+// Each input starts from the same world, so every finding replays on its own.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "services/random.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "interp/common_event_slot.h"
@@ -15,16 +17,20 @@
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
 #include "present/text/window_hand_over.h"
+#include "state/system_state.h"
 #include "tests/fuzz/fuzz_game_folder.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/map_writer.h"
 
 namespace {
 
+constexpr int32_t kVariableOperation = 121;
+constexpr int32_t kRangeFlag = 0x10000;
 constexpr int32_t kCodes[] = {0,   103, 103000, 106, 107, 111, 111004, 121, 170, 171, 176, 179, 179000, 212,
                               213, 250, 250101, 401, 420, 420000, 498, 498000, 498001, 499, 2100, 210041};
-// No flag word holds bit 16 and no id names a text: a variable operation over a range may take a
-// million passes, and one that appends a text to itself in a loop doubles it every pass.
+// No id names a text (a variable operation that appends a text to itself in a loop doubles it
+// every pass), and BuildList clears bit 16 of the variable operation's flag word, which -1, -3 and
+// INT32_MAX hold (an operation over a range may take a million passes).
 constexpr int32_t kValues[] = {0, 1, 2, 3, 10, -1, -3, 7, 2000001, 2000002, 2000099, 2000500, 1600001, 1600004,
                                1000000001, 1000000101, 1100000000, 0x10, 0x12, 0x100, 0x4100, 0x1200,
                                0x2201, 0x20200, 0x60200, INT32_MIN, INT32_MAX};
@@ -52,6 +58,7 @@ std::vector<EventCommand> BuildList(Bytes& in) {
     command.args.assign(1 + in.Next() % 7, 0);
     command.args[0] = in.Pick(kCodes);
     for (size_t a = 1; a < command.args.size(); ++a) command.args[a] = in.Pick(kValues);
+    if (command.args[0] == kVariableOperation && command.args.size() > 4) command.args[4] &= ~kRangeFlag;
     command.indent = static_cast<int8_t>(in.Next() % 4);
     command.strings.resize(in.Next() % 5);
     for (std::string& text : command.strings) text = in.Pick(kTexts);
@@ -76,6 +83,9 @@ void CheckJumps(const std::vector<EventCommand>& list) {
   }
 }
 
+// The world as a fresh process has it, built for every input: what one input writes or grows (the
+// databases, variables, common events and their slots, the screen, the random state) never
+// reaches the next.
 void PrepareWorld() {
   gSystemDatabase = Database();
   gSystemDatabase.kind = kSystemDb;
@@ -90,7 +100,20 @@ void PrepareWorld() {
   gChangeableDatabase.kind = kChangeableDb;
   AddDatabaseType(gChangeableDatabase, "Party", {1}, 1);
   BuildDatabaseIndexes();
+  gCommonEvents = CommonEventList();
+  gCommonEvents.Resize(2);
+  gCommonEventSlots.clear();
+  gVariables = VariableStore();
+  gSystemState = SystemState();
+  ResetMainInterpreter();
+  gScreen = ScreenObject();
+  gWindowHandOver = WindowHandOver();
+  gTransferRequest = TransferRequest();
+  gScreen.sceneState = 0;  // overlays return at once outside a running scene
+  gGameMap = GameMap();
   gGameMap.mapId = 1;
+  gCommandsThisFrame = 0;
+  GenerateRandom(2, 1);
 }
 
 // Seeds: lists with a loop holding a branch and a label jump, and comment runs.
@@ -107,16 +130,14 @@ void WriteSeeds(const std::string& dir) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFuzzGameFolder("precompiler", WriteSeeds);
-  PrepareWorld();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  PrepareWorld();
   Bytes in(data, size);
   gTestPlay = (in.Next() & 1) != 0;
-  gCommonEvents.Resize(2);
   for (size_t n = 0; n < 2; ++n) gCommonEvents[n].commands = BuildList(in);
-  gVariables = VariableStore();
   PrecompileCommonEvents();
   std::vector<std::vector<EventCommand>> first;
   for (size_t n = 0; n < 2; ++n) {
@@ -132,8 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           !SameOperandPointers(again[i], first[n][i]))
         __builtin_trap();
   }
-  // A bounded run of each prepared list: overlays return at once outside a running scene.
-  gScreen.sceneState = 0;
+  // A bounded run of each prepared list.
   for (size_t n = 0; n < 2; ++n) {
     EventInterpreter run;
     run.Start(&gCommonEvents[n].commands, -1, static_cast<int>(n));
@@ -143,9 +163,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       run.line += 1;
     }
   }
-  gCommandsThisFrame = 0;
-  gScreen = ScreenObject();
-  gTransferRequest = TransferRequest();
-  gWindowHandOver = WindowHandOver();
   return 0;
 }

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/audio_mixer.h"
 #include "platform/dx_graphics.h"
 #include "platform/dx_sound.h"
+#include "tools/writers/media_writer.h"
 #include "tools/writers/sound_writer.h"
 
 namespace {
@@ -50,6 +52,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     WriteSeed(d, (std::string("whole_") + s.name).c_str(), 0x06, image);
     WriteSeed(d, (std::string("stream_") + s.name).c_str(), 0x07, image);
   }
+  // What found the faults of the sound path: float data with non-finite samples, and MP3s whose
+  // rate changes midway and whose header claims far more (or fewer) frames than they hold.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  WriteSeed(d, "float_inf.wav", 0x06, EncodeFloatWav({inf, 0, 0, 0, 0}, 1, 8000));
+  WriteSeed(d, "float_nan.wav", 0x07, EncodeFloatWav({0.5f, nan, -inf, 3.0f, -0.5f, 0, 0, 0}, 2, 11025));
+  const std::vector<float> tone = MakeToneSamples({{440, 2304}}, 1, 8000);
+  const std::vector<Mp3Segment> rateChange = {{tone, 1, 8000}, {MakeToneSamples({{440, 2304}}, 1, 16000), 1, 16000},
+                                              {tone, 1, 8000}};
+  WriteSeed(d, "mp3_claims_billions.mp3", 0x07, EncodeSplicedMp3(rateChange, 2114079044u));
+  WriteSeed(d, "mp3_claims_two.mp3", 0x06, EncodeSplicedMp3(rateChange, 2));
+  WriteSeed(d, "mp3_rate_change.mp3", 0x03, EncodeSplicedMp3({rateChange[1], rateChange[0]}, 9));
   return 0;
 }
 

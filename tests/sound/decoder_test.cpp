@@ -1,9 +1,14 @@
 // Each decoder gives its file's tone and length; damaged images give -1 or a play that ends.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <limits>
 
 #include "platform/audio_decoder.h"
 #include "platform/dx_graphics.h"
 #include "tests/sound/sound_test_support.h"
+#include "tools/writers/media_writer.h"
 #include "tools/writers/sound_writer.h"
 
 namespace {
@@ -122,6 +127,65 @@ TEST_F(SoundLoad, TruncatedFilesGiveMinusOneOrABoundedPlay) {
       }
     }
   }
+}
+
+// Float data reaches the mixer finite and within -1..1.
+TEST(SoundDecoder, FloatSamplesComeOutFiniteAndInRange) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> stored = {inf, -inf, nan, 4.0f, -7.0f, 0.5f, -0.25f, 1e30f, -nan, 1.0f};
+  const std::vector<float> expected = {0, 0, 0, 1, -1, 0.5f, -0.25f, 1, 0, 1};
+  std::vector<uint8_t> file = EncodeFloatWav(stored, 2, 8000);
+  auto image = std::make_shared<const std::vector<unsigned char>>(file.begin(), file.end());
+  std::unique_ptr<platform::AudioDecoder> decoder = platform::OpenAudioDecoder(image);
+  ASSERT_TRUE(decoder);
+  std::vector<float> got(16);
+  ASSERT_EQ(decoder->Read(got.data(), 8), 5);
+  got.resize(stored.size());
+  EXPECT_EQ(got, expected);
+}
+
+size_t PeakResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<size_t>(usage.ru_maxrss);
+}
+
+// An MP3 whose header claims two billion frames and whose rate changes after its first frames
+// loads at once, whole or streamed: it ends where the rate changes, its length is what the file
+// can hold, and nothing in proportion to the claim is allocated.
+TEST_F(SoundLoad, ALyingMp3LoadsAtOnceAndEndsWhereItsRateChanges) {
+  const std::vector<uint8_t> file = soundtest::LyingMp3();
+  ASSERT_FALSE(file.empty());
+  const int64_t possibleMs = soundtest::Mp3FramesPossible(file.size(), 44100) * 1000 / 44100;
+  const size_t peakBefore = PeakResidentKilobytes();
+  for (int hold : {0, 2}) {
+    SCOPED_TRACE(hold);
+    DxSetSoundHoldMode(hold);
+    const auto start = std::chrono::steady_clock::now();
+    int h = DxLoadSound(file.data(), static_cast<int64_t>(file.size()));
+    const auto loadMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(h, -1);
+    EXPECT_LT(loadMs, 500) << "the library walked the claimed frames";
+    EXPECT_EQ(DxGetSoundFrequency(h), 44100);
+    EXPECT_GE(DxGetSoundLength(h), 0);
+    EXPECT_LE(DxGetSoundLength(h), possibleMs);
+    // The tone of the first frames, then the end: the frames at 16 kHz are not played at 44100 Hz.
+    DxStartSound(h, 1, 1);
+    std::vector<float> out = Render(4096);
+    double loudest = 0;
+    for (int at = 0; at + 512 <= 4096; at += 256)
+      loudest = std::max(loudest, soundtest::ToneLevel(out.data() + 2 * at, 512, 2, 600, kRate));
+    EXPECT_GT(loudest, 0.2);
+    int blocks = 0;
+    while (DxIsSoundPlaying(h) && blocks < 64) {
+      Render(1024);
+      ++blocks;
+    }
+    EXPECT_LT(blocks, 4) << "it went on beyond the first frames";
+    DxDeleteImage(h, 0);
+  }
+  EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64u * 1024);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // ends of play, the voice limit and the one-step hand-over.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
 #include "tests/sound/sound_test_support.h"
+#include "tools/writers/media_writer.h"
 #include "tools/writers/sound_writer.h"
 
 namespace {
@@ -247,6 +250,46 @@ TEST_F(Mixer, TheExtraSourceAddsAfterTheVoices) {
   out = Render(100);
   EXPECT_NEAR(out[10], 0.25f, 1e-3);
   EXPECT_EQ(platform::MixerOutputRate(), kRate);
+}
+
+// A voice of float data holding an infinity or a NaN (a 64-byte file: the bad sample, then
+// zeros) adds nothing: the tone beside it comes out sample for sample as it does alone.
+TEST_F(Mixer, ANonFiniteVoiceLeavesTheToneBesideItIntact) {
+  int tone = LoadSamples(AudioFormat::Wav, MakeToneSamples({{441, kRate}}, 1, kRate), 1, kRate);
+  DxStartSound(tone, 1, 1);
+  const std::vector<float> alone = Render(4096);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float bad : {inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
+    for (int hold : {0, 2}) {
+      SCOPED_TRACE(::testing::Message() << bad << " hold " << hold);
+      DxSetSoundHoldMode(hold);
+      std::vector<uint8_t> file = EncodeFloatWav({bad, 0, 0, 0, 0}, 1, 8000);
+      ASSERT_EQ(file.size(), 64u);
+      int h = DxLoadSound(file.data(), static_cast<int64_t>(file.size()));
+      ASSERT_NE(h, -1);
+      DxStartSound(tone, 1, 1);
+      DxStartSound(h, 3, 1);
+      EXPECT_EQ(Render(4096), alone);
+      DxDeleteImage(h, 0);
+    }
+  }
+}
+
+void AddNonFinite(float* out, int frames, int, void*) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i < frames * 2; i += 7) out[i] += i % 2 ? inf : nan;
+}
+
+// The last step of the mix is a second guard: whatever is not finite goes out as silence.
+TEST_F(Mixer, NonFiniteOutputBecomesSilence) {
+  int tone = LoadSamples(AudioFormat::Wav, MakeToneSamples({{441, kRate}}, 1, kRate), 1, kRate);
+  DxStartSound(tone, 1, 1);
+  const std::vector<float> alone = Render(1024);
+  DxStartSound(tone, 1, 1);
+  platform::SetMixerExtraSource(AddNonFinite, nullptr);
+  std::vector<float> out = Render(1024);
+  platform::SetMixerExtraSource(nullptr, nullptr);
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i % 7 ? alone[i] : 0.0f) << i;
 }
 
 }  // namespace

@@ -1,101 +1,19 @@
 // Game headless on the demo with SDL's disk audio driver: what the player hears, read back from
 // the file the driver writes, and the report of a missing music file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/spawn_game.h"
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstring>
-#include <filesystem>
+#include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <thread>
 
 #include "dict/message_dictionary.h"
-#include "tests/sound/sound_test_support.h"
+#include "tests/sound/game_audio_run.h"
 #include "tools/writers/demo_game_writer.h"
-
-extern char** environ;
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOutRate = 48000;
-constexpr int kWindow = kOutRate / 20;  // 50 ms
-constexpr int kSecond = 20;             // windows
-
-class SoundEndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = fs::temp_directory_path() / ("grux_sound_e2e_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-    fs::copy_file(GRUX_BINARY_DIR "/Game", root / "Game");
-    for (const ArchiveInputFile& f : BuildDemoGameFiles()) {
-      fs::path path = root / "Data" / f.path;
-      fs::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
-                                                 static_cast<std::streamsize>(f.bytes.size()));
-    }
-  }
-  void TearDown() override { fs::remove_all(root); }
-
-  // Runs Game with the disk audio driver until `done` (asked every 250 ms) holds or `maxMs` have
-  // passed, then sends SIGTERM; the exit code.
-  int Run(const std::function<bool()>& done, int maxMs) {
-    std::string audio = "SDL_DISKAUDIOFILE=" + (root / "audio.raw").string();
-    pid_t pid = testsupport::SpawnGame((root / "Game").string(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", audio, "LANG=C"},
-                                       (root / "stderr.txt").string());
-    if (pid < 0) return -1;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(maxMs) && !done())
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) != pid; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!WIFEXITED(status)) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    return WEXITSTATUS(status);
-  }
-
-  // What the driver wrote so far (interleaved float stereo at 48 kHz).
-  std::vector<float> Heard() {
-    std::ifstream in(root / "audio.raw", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> stereo(bytes.size() / sizeof(float) / 2 * 2);
-    if (!stereo.empty()) std::memcpy(stereo.data(), bytes.data(), stereo.size() * sizeof(float));
-    return stereo;
-  }
-
-  fs::path root;
-};
-
-// The level of `tone` in 50 ms window `w` of the left channel.
-struct Windows {
-  explicit Windows(const std::vector<float>& s) : stereo(s), count(static_cast<int>(s.size() / 2) / kWindow) {}
-  double operator()(int w, double tone) const {
-    return soundtest::ToneLevel(stereo.data() + static_cast<size_t>(w) * kWindow * 2, kWindow, 2, tone, kOutRate);
-  }
-  // The first window from `from` on where `test` holds; `count` when none.
-  int Find(int from, const std::function<bool(int)>& test) const {
-    for (int w = std::max(from, 0); w < count; ++w)
-      if (test(w)) return w;
-    return count;
-  }
-  const std::vector<float>& stereo;
-  const int count;
-};
+using soundtest::kSecond;
+using soundtest::SoundEndToEnd;
+using soundtest::Windows;
 
 // The theme and the MIDI song as the demo's showcases play them, in the windows where they are heard.
 struct Timeline {
@@ -227,7 +145,7 @@ TEST_F(SoundEndToEnd, WithoutASoundfontTheShowcasesPlayOnWithoutMidi) {
 }
 
 TEST_F(SoundEndToEnd, AMissingMusicFileIsReportedInTheErrorLog) {
-  fs::remove(root / "Data" / demo::kThemeMusicOgg);
+  std::filesystem::remove(root / "Data" / demo::kThemeMusicOgg);
   // Stops once the report is written whole (its separator line), or after 40 s.
   auto reported = [&] {
     std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "data/archive_format.h"
 #include "tools/writers/byte_writer.h"
@@ -23,6 +24,22 @@ void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
   typed.insert(typed.end(), data.begin(), data.end());
   out.insert(out.end(), typed.begin(), typed.end());
   BigEndian32(out, ComputeCrc32(typed.data(), typed.size()));
+}
+
+// The RIFF header of a WAV whose samples (format 1 PCM, 3 IEEE float) take `dataSize` bytes.
+void WavHeader(ByteWriter& w, int format, int channels, int sampleRate, int bits, int dataSize) {
+  w.Raw("RIFF");
+  w.Int32(36 + dataSize);
+  w.Raw("WAVEfmt ");
+  w.Int32(16);
+  w.Int16(static_cast<int16_t>(format));
+  w.Int16(static_cast<int16_t>(channels));
+  w.Int32(sampleRate);
+  w.Int32(sampleRate * channels * bits / 8);
+  w.Int16(static_cast<int16_t>(channels * bits / 8));
+  w.Int16(static_cast<int16_t>(bits));
+  w.Raw("data");
+  w.Int32(dataSize);
 }
 
 }  // namespace
@@ -99,20 +116,19 @@ std::vector<uint8_t> EncodeBmp(const RgbaImage& image) {
 
 std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int channels, int sampleRate) {
   ByteWriter w;
-  const int dataSize = static_cast<int>(samples.size() * 2);
-  w.Raw("RIFF");
-  w.Int32(36 + dataSize);
-  w.Raw("WAVEfmt ");
-  w.Int32(16);
-  w.Int16(1);
-  w.Int16(static_cast<int16_t>(channels));
-  w.Int32(sampleRate);
-  w.Int32(sampleRate * channels * 2);
-  w.Int16(static_cast<int16_t>(channels * 2));
-  w.Int16(16);
-  w.Raw("data");
-  w.Int32(dataSize);
+  WavHeader(w, 1, channels, sampleRate, 16, static_cast<int>(samples.size() * 2));
   for (int16_t s : samples) w.Int16(s);
+  return w.bytes;
+}
+
+std::vector<uint8_t> EncodeFloatWav(const std::vector<float>& samples, int channels, int sampleRate) {
+  ByteWriter w;
+  WavHeader(w, 3, channels, sampleRate, 32, static_cast<int>(samples.size() * 4));
+  for (float s : samples) {
+    uint32_t bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    w.Int32(static_cast<int32_t>(bits));
+  }
   return w.bytes;
 }
 

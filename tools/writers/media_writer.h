@@ -22,5 +22,7 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image);
 std::vector<uint8_t> EncodeBmp(const RgbaImage& image);
 // A 16-bit PCM WAV file of the samples (mono or interleaved stereo).
 std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int channels, int sampleRate);
+// A WAV of 32-bit float samples (format 3) holding them exactly as given, infinities and NaNs too.
+std::vector<uint8_t> EncodeFloatWav(const std::vector<float>& samples, int channels, int sampleRate);
 // A sine tone with a short fade at both ends, for sound effects and music loops.
 std::vector<int16_t> MakeTone(double frequency, double seconds, int sampleRate, double volume = 0.3);

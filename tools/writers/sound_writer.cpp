@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +127,57 @@ std::vector<uint8_t> EncodeSndfile(int format, const std::vector<float>& samples
   return file.data;
 }
 
+// The byte length of the Layer III frame whose header starts at `at`; 0 when none starts there.
+size_t Mp3FrameSize(const std::vector<uint8_t>& f, size_t at) {
+  if (at + 4 > f.size() || f[at] != 0xFF || (f[at + 1] & 0xE0) != 0xE0 || ((f[at + 1] >> 1) & 3) != 1) return 0;
+  static const int kBitrates[2][15] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+                                       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+  static const int kRates[3] = {44100, 48000, 32000};
+  const int version = (f[at + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  const int bitrateIndex = f[at + 2] >> 4, rateIndex = (f[at + 2] >> 2) & 3;
+  if (version == 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
+  const int rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+  const int bitrate = kBitrates[version == 3 ? 0 : 1][bitrateIndex] * 1000;
+  return static_cast<size_t>((version == 3 ? 144 : 72) * bitrate / rate + ((f[at + 2] >> 1) & 1));
+}
+
+bool HasXingTag(const std::vector<uint8_t>& f, size_t at, size_t size, size_t* tag) {
+  for (size_t i = at + 4; i + 4 <= at + std::min<size_t>(size, 48); ++i)
+    if (std::memcmp(f.data() + i, "Xing", 4) == 0 || std::memcmp(f.data() + i, "Info", 4) == 0) {
+      *tag = i;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
+
+std::vector<uint8_t> EncodeSplicedMp3(const std::vector<Mp3Segment>& segments, uint32_t claimedFrames) {
+  std::vector<uint8_t> out;
+  for (const Mp3Segment& segment : segments) {
+    const std::vector<uint8_t> f = EncodeAudio(AudioFormat::Mp3, segment.samples, segment.channels, segment.rate);
+    size_t at = 0;
+    if (f.size() >= 10 && std::memcmp(f.data(), "ID3", 3) == 0)
+      at = 10 + (size_t{f[6]} << 21 | size_t{f[7]} << 14 | size_t{f[8]} << 7 | f[9]);
+    for (size_t size; (size = Mp3FrameSize(f, at)) > 0 && at + size <= f.size(); at += size) {
+      const auto begin = f.begin() + static_cast<std::ptrdiff_t>(at);
+      const auto end = begin + static_cast<std::ptrdiff_t>(size);
+      size_t tag = 0;
+      if (!HasXingTag(f, at, size, &tag)) {
+        out.insert(out.end(), begin, end);
+      } else if (out.empty()) {
+        // The tag's flags (bit 0: a frame count follows) and the count, big-endian.
+        std::vector<uint8_t> frame(begin, end);
+        const size_t flags = tag - at + 4;
+        if (flags + 8 > frame.size()) return {};
+        frame[flags + 3] |= 1;
+        for (size_t i = 0; i < 4; ++i) frame[flags + 4 + i] = static_cast<uint8_t>(claimedFrames >> (24 - 8 * i));
+        out = std::move(frame);
+      }
+    }
+  }
+  return out;
+}
 
 std::vector<float> MakeToneSamples(const std::vector<ToneSegment>& segments, int channels, int rate, float amplitude) {
   std::vector<float> out;

@@ -23,3 +23,14 @@ std::vector<float> MakeToneSamples(const std::vector<ToneSegment>& segments, int
 // go into the Vorbis comment header (other formats ignore them).
 std::vector<uint8_t> EncodeAudio(AudioFormat format, const std::vector<float>& samples, int channels, int rate,
                                  const std::vector<std::pair<std::string, std::string>>& comments = {});
+
+// One stretch of a spliced MP3: samples encoded at their own rate.
+struct Mp3Segment {
+  std::vector<float> samples;
+  int channels = 1;
+  int rate = 44100;
+};
+// The MPEG frames of the segments' MP3s one after the other behind the first one's Xing frame,
+// whose frame count is replaced by `claimedFrames` (the other tag frames are dropped): a stream
+// whose rate changes where a segment begins and whose header may lie about its length.
+std::vector<uint8_t> EncodeSplicedMp3(const std::vector<Mp3Segment>& segments, uint32_t claimedFrames);

@@ -1,0 +1,102 @@
+// The fixture of the runs of Game headless on the demo with SDL's disk audio driver: the demo's
+// files, the run, and what the player heard, read back from the file the driver writes.
+#pragma once
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/sound/sound_test_support.h"
+#include "tests/support/spawn_game.h"
+#include "tools/writers/demo_game_writer.h"
+
+namespace soundtest {
+
+constexpr int kOutRate = 48000;
+constexpr int kWindow = kOutRate / 20;  // 50 ms
+constexpr int kSecond = 20;             // windows
+
+class SoundEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() /
+           ("grux_sound_e2e_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    std::filesystem::copy_file(GRUX_BINARY_DIR "/Game", root / "Game");
+    for (const ArchiveInputFile& f : BuildDemoGameFiles()) WriteData(f.path, f.bytes);
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  // Writes (or replaces) a file of the demo's "Data/" folder.
+  void WriteData(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::path at = root / "Data" / path;
+    std::filesystem::create_directories(at.parent_path());
+    std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Runs Game with the disk audio driver until `done` (asked every 250 ms) holds or `maxMs` have
+  // passed, then sends SIGTERM; the exit code. `variables` are added to the run's own, and the
+  // game's folder is its working folder.
+  int Run(const std::function<bool()>& done, int maxMs, const std::vector<std::string>& variables = {}) {
+    std::filesystem::remove(root / "audio.raw");  // a file of an earlier run is not this one's
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
+                                    "SDL_DISKAUDIOFILE=" + (root / "audio.raw").string(), "LANG=C"};
+    env.insert(env.end(), variables.begin(), variables.end());
+    pid_t pid = testsupport::SpawnGame((root / "Game").string(), env, (root / "stderr.txt").string(), root.string());
+    if (pid < 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(maxMs) && !done())
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) != pid; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!WIFEXITED(status)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    return WEXITSTATUS(status);
+  }
+
+  // What the driver wrote so far (interleaved float stereo at 48 kHz).
+  std::vector<float> Heard() {
+    std::ifstream in(root / "audio.raw", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> stereo(bytes.size() / sizeof(float) / 2 * 2);
+    if (!stereo.empty()) std::memcpy(stereo.data(), bytes.data(), stereo.size() * sizeof(float));
+    return stereo;
+  }
+
+  std::filesystem::path root;
+};
+
+// The level of `tone` in 50 ms window `w` of the left channel.
+struct Windows {
+  explicit Windows(const std::vector<float>& s) : stereo(s), count(static_cast<int>(s.size() / 2) / kWindow) {}
+  double operator()(int w, double tone) const {
+    return ToneLevel(stereo.data() + static_cast<size_t>(w) * kWindow * 2, kWindow, 2, tone, kOutRate);
+  }
+  // The first window from `from` on where `test` holds; `count` when none.
+  int Find(int from, const std::function<bool(int)>& test) const {
+    for (int w = std::max(from, 0); w < count; ++w)
+      if (test(w)) return w;
+    return count;
+  }
+  const std::vector<float>& stereo;
+  const int count;
+};
+
+}  // namespace soundtest
