@@ -6,6 +6,7 @@
 
 #include "app/app_globals.h"
 #include "app/debug_window.h"
+#include "app/error_overlay.h"
 #include "app/frame_pacing.h"
 #include "app/game_scene.h"
 #include "app/http_download.h"
@@ -29,6 +30,7 @@
 #include "present/screen/system_state.h"
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
+#include "services/fatal_request.h"
 
 namespace {
 
@@ -317,6 +319,14 @@ void LogLibrary(const char* key) {
   if (gTestPlay) DxLogText(LookupMessage(key).c_str());
 }
 
+// A fatal condition found during the frame: its report is shown and logged (and waits for a key
+// like any other), then the program ends with the request's exit code.
+[[noreturn]] void EndForFatalRequest() {
+  FatalRequest request = TakeFatalRequest();
+  ShowErrorOverlay(true, request.lines[0], request.lines[1], request.lines[2]);
+  ShutdownApplication(request.exitCode);
+}
+
 }  // namespace
 
 int RunApplication(const std::string& commandLine) {
@@ -474,6 +484,7 @@ int RunApplication(const std::string& commandLine) {
       break;
     }
     scene->RunCurrentScene();
+    if (FatalExitRequested()) EndForFatalRequest();
     if (gScreen.gSceneState == 0) {
       gScreen.gReloadPending = true;
       RunTitleProcessing();

@@ -11,6 +11,7 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/fatal_request.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
@@ -89,6 +90,36 @@ TEST_F(FrameLoopTest, FirstFrameGoesToTheStartMapAndAClosedWindowEndsTheLoop) {
   // The newest frame time is the update pass's duration, not the frame's start time.
   EXPECT_GE(gFrameTimes[0], 0);
   EXPECT_LT(gFrameTimes[0], 1000000);
+  gSystemDatabase = Database();
+  gDataRoot = savedRoot;
+}
+
+// A tile id below 0 found while drawing ends nothing on the spot: the frame is finished, then the
+// loop hands the request (exit code 1 and the report) to the outer loop.
+TEST_F(FrameLoopTest, NegativeTileIdIsHandedOnAfterTheFrame) {
+  testsupport::TempFolder folder;
+  const std::string savedRoot = gDataRoot;
+  gDataRoot = folder.path() + "/";
+  MapData map;
+  map.ResetTiles();
+  map.SetTile(0, 5, 7, -5);
+  ASSERT_TRUE(WriteGameDataBytes(gDataRoot + "MapData/start.mps", WriteMapFile(map)));
+  gSystemDatabase = Database();
+  AddDatabaseType(gSystemDatabase, "Maps", {2}, 4);
+  gSystemDatabase.SetString(0, 3, 0, "MapData/start.mps");
+  gScreen.transferMapId = 3;
+  gScreen.transferX = 4;
+  gScreen.transferY = 6;
+  gLastDrawMicros = -1;
+  scene.RunFrameLoop();
+  FatalRequest request = TakeFatalRequest();
+  ASSERT_TRUE(request.pending);
+  EXPECT_EQ(request.exitCode, 1);
+  EXPECT_FALSE(request.lines[1].empty());
+  EXPECT_NE(request.lines[2].find(" -5 "), std::string::npos) << request.lines[2];
+  EXPECT_GE(gLastDrawMicros, 0);  // set as the last step of the frame's drawing
+  EXPECT_LT(clock.sleeps, clock.closeAfter);  // the loop returned before the window closed
+  EXPECT_EQ(gScreen.gSceneState, 1);
   gSystemDatabase = Database();
   gDataRoot = savedRoot;
 }
