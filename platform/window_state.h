@@ -25,6 +25,9 @@ ScreenFit CurrentWindowFit();
 SDL_Window* MainWindow();
 bool WindowIsActive();
 
+// Before every SDL_Init or SDL_InitSubSystem: SDL's own signal handlers stay off.
+void PrepareSdlInit();
+
 // Input side, driven by the message pump.
 void InputStart();
 void InputShutdown();
