@@ -19,6 +19,7 @@
 #include "data/basic_data.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/tile_set.h"
 #include "interp/common_event_slot.h"
 #include "interp/variable_store.h"
 #include "map/game_map.h"
@@ -201,6 +202,7 @@ class DemoSession {
     gCommonEventSlots.clear();
     gGameMap = GameMap();
     gPlayer = Game_Player();
+    gTileSets = TileSetList();  // a later map would look for the demo's tile images
   }
 
   PacingClock* savedClock_ = nullptr;
