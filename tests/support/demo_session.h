@@ -202,7 +202,9 @@ class DemoSession {
     gCommonEventSlots.clear();
     gGameMap = GameMap();
     gPlayer = Game_Player();
-    gTileSets = TileSetList();  // a later map would look for the demo's tile images
+    // A later test would otherwise run the demo's common events and look for its tile images.
+    gCommonEvents = CommonEventList();
+    gTileSets = TileSetList();
   }
 
   PacingClock* savedClock_ = nullptr;
