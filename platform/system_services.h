@@ -24,7 +24,8 @@ bool HasDisplay();
 // Starts the program again with the same arguments and ends this one.
 [[noreturn]] void RestartProgram();
 // SIGINT and SIGTERM from now on only mark the program as asked to close: the message pump then
-// reports the window closed, and message boxes no longer wait. Called once, first thing in main.
+// reports the window closed (one that arrives while no window is open closes the next one), and
+// message boxes no longer wait. Called once, first thing in main.
 void InstallStopSignalHandler();
 // True once SIGINT or SIGTERM has arrived (after InstallStopSignalHandler).
 bool StopSignalReceived();

@@ -4,7 +4,6 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_file.h"
 #include "platform/dx_system.h"
-#include "platform/system_services.h"
 #include "platform/window_state.h"
 
 #include <SDL.h>
@@ -398,25 +397,31 @@ int DxShutdownLibrary() {
   return 0;
 }
 
-int DxPumpMessages() {
+namespace {
+
+// SIGINT and SIGTERM close the window like the close box, until the library restarts. One that
+// arrives while the library is down ends the waits at once and closes the next start.
+bool WindowClosed() {
   WindowState& s = State();
-  // SIGINT and SIGTERM close the game as the close box does, also before the window exists.
-  if (platform::StopSignalReceived()) s.closed = true;
-  if (!s.started) return s.closed ? -1 : 0;
-  PollAll();
-  // A game that does not run in the background waits here until it is the active window again.
-  while (!s.closed && !s.runWhileInactive && !s.active) {
-    SDL_WaitEventTimeout(nullptr, 100);
-    PollAll();
-    if (platform::StopSignalReceived()) s.closed = true;
-  }
-  return s.closed ? -1 : 0;
+  if (s.started && platform::TakeStopSignal()) s.closed = true;
+  return s.closed || platform::StopSignalPending();
 }
 
-int DxIsWindowClosing() {
-  if (platform::StopSignalReceived()) State().closed = true;
-  return State().closed ? 1 : 0;
+}  // namespace
+
+int DxPumpMessages() {
+  WindowState& s = State();
+  if (!s.started) return WindowClosed() ? -1 : 0;
+  PollAll();
+  // A game that does not run in the background waits here until it is the active window again.
+  while (!WindowClosed() && !s.runWhileInactive && !s.active) {
+    SDL_WaitEventTimeout(nullptr, 100);
+    PollAll();
+  }
+  return WindowClosed() ? -1 : 0;
 }
+
+int DxIsWindowClosing() { return WindowClosed() ? 1 : 0; }
 
 int DxPresentScreen() {
   platform::MixerCommit();  // the frame's sound changes reach the mixer with its picture
