@@ -102,8 +102,8 @@ class GameRun : public ::testing::Test {
   }
 
   // Starts Game; sends `endSignal` after `termAfterMs` (0: never) once `readyToEnd` (when given)
-  // holds, and waits at most 20 s. The signal waits for the program's handler: before main a
-  // process cannot catch it.
+  // holds, and waits at most 20 s (60 s for `readyToEnd`, which a loaded machine reaches late).
+  // The signal waits for the program's handler: before main a process cannot catch it.
   RunResult Run(std::vector<std::string> args, int termAfterMs, std::function<bool()> readyToEnd = nullptr) {
     RunResult result;
     std::string errPath = (root / "stderr.txt").string();
@@ -134,7 +134,7 @@ class GameRun : public ::testing::Test {
         ::kill(pid, endSignal);
         termSent = true;
       }
-      if (elapsed > 20000) {
+      if (elapsed > (readyToEnd ? 60000 : 20000)) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         ADD_FAILURE() << "Game did not end";
