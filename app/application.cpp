@@ -7,6 +7,7 @@
 #include "services/startup_facts.h"
 #include "app/debug_window.h"
 #include "app/error_overlay.h"
+#include "services/error_report.h"
 #include "app/frame_pacing.h"
 #include "app/game_scene.h"
 #include "app/http_download.h"
@@ -30,8 +31,9 @@
 #include "state/system_state.h"
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
-#include "interp/variable_store.h"
+#include "services/fatal_request.h"
 #include "map/game_map.h"
+#include "interp/variable_store.h"
 
 namespace {
 
@@ -320,6 +322,14 @@ void LogLibrary(const char* key) {
   if (gTestPlay) DxLogText(LookupMessage(key).c_str());
 }
 
+// A fatal condition found during the frame: its report is shown and logged (and waits for a key
+// like any other), then the program ends with the request's exit code.
+[[noreturn]] void EndForFatalRequest() {
+  FatalRequest request = TakeFatalRequest();
+  ShowErrorOverlay(true, request.lines[0], request.lines[1], request.lines[2]);
+  ShutdownApplication(request.exitCode);
+}
+
 }  // namespace
 
 void InstallShellHooks() {
@@ -485,6 +495,7 @@ int RunApplication(const std::string& commandLine) {
       break;
     }
     scene->RunCurrentScene();
+    if (FatalExitRequested()) EndForFatalRequest();
     if (gScreen.sceneState == 0) {
       gScreen.reloadPending = true;
       RunTitleProcessing();

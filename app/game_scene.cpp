@@ -4,8 +4,8 @@
 
 #include "services/startup_facts.h"
 #include "app/debug_window.h"
-#include "services/error_report.h"
 #include "app/error_overlay.h"
+#include "services/error_report.h"
 #include "app/http_download.h"
 #include "app/input_replay.h"
 #include "app/input_update.h"
@@ -28,6 +28,7 @@
 #include "state/system_state.h"
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
+#include "services/fatal_request.h"
 
 GameScene* gGameScene = nullptr;
 namespace {
@@ -260,6 +261,38 @@ void MapView::Draw() {
 }
 
 // --- Scene ----------------------------------------------------------------------------------
+namespace {
+
+enum class FrameStep {
+  Map, PlayerMove, PlayerInput, PlayerInputAndMove, Scroll, Download, Events,
+  Transfer, Choice, Message, Pictures, SoundFades, Screen, ScreenTone,
+};
+enum class FrameOrder { Both, New, Old };  // which data versions run the step at that place
+struct FrameStepEntry {
+  FrameStep step;
+  FrameOrder order;
+};
+constexpr FrameStepEntry kFrameSteps[] = {
+    {FrameStep::Map, FrameOrder::Both},
+    {FrameStep::PlayerMove, FrameOrder::New},
+    {FrameStep::Scroll, FrameOrder::New},
+    {FrameStep::Download, FrameOrder::New},
+    {FrameStep::Events, FrameOrder::Both},
+    {FrameStep::PlayerInput, FrameOrder::New},
+    {FrameStep::PlayerInputAndMove, FrameOrder::Old},
+    {FrameStep::Transfer, FrameOrder::Both},
+    {FrameStep::Choice, FrameOrder::Both},
+    {FrameStep::Message, FrameOrder::Both},
+    {FrameStep::Pictures, FrameOrder::Both},
+    {FrameStep::SoundFades, FrameOrder::Both},
+    {FrameStep::Screen, FrameOrder::Both},
+    {FrameStep::ScreenTone, FrameOrder::Both},
+    {FrameStep::Scroll, FrameOrder::Old},
+    {FrameStep::Download, FrameOrder::Old},
+};
+
+}  // namespace
+
 GameScene::GameScene() {
   gCurrentMessageWindow = &messageWindow;
   gCurrentChoiceWindow = &choiceWindow;
@@ -306,6 +339,8 @@ void GameScene::RunFrameLoop() {
     for (int i = 4; i > 0; --i) gFrameTimes[i] = gFrameTimes[i - 1];
     gFrameTimes[0] = pacer.frameStartMicros;
     UpdateFrame();
+    // A fatal condition of the frame ends the program in the outer loop, now the frame is done.
+    if (FatalExitRequested()) return;
     if (gScreen.sceneState == -1) return;
     HandleDebugKeys(TakeOverlayDebugKeyRequest());
     CountFrame(true);
@@ -411,43 +446,38 @@ void GameScene::UpdateFrame() {
     if (gSystemState.tileOption == 1) mapView.tileMap.LoadImages();
   }
 
-  auto skipRest = [] {
-    if (!(gLoadRequested || gScreen.reloadPending || gScreen.sceneState == -1)) return false;
-    // The caption reads the newest entry as a duration, never as the frame's start time.
-    gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];
-    return true;
-  };
-  if (gBasicData.Value(15) > 230) {
-    gGameMap.Update();
-    gPlayer.Update(false, true);
-    mapView.UpdateScroll();
-    PollDownload();
-    gMainInterpreter.RunFrame();
-    for (size_t i = 0; i < gCommonEventSlots.size(); ++i) gCommonEventSlots[i].RunFrame();
-    if (skipRest()) return;
-    gPlayer.Update(true, false);
-    if (gTransferRequest.requested) TransferMap();
-    choiceWindow.Update();
-    messageWindow.Update();
-    UpdateAllPictures();
-    gSoundManager.UpdateFades();
-    gScreen.Tick();
-    gSystemState.UpdateScreenTone();
-  } else {
-    gGameMap.Update();
-    gMainInterpreter.RunFrame();
-    for (size_t i = 0; i < gCommonEventSlots.size(); ++i) gCommonEventSlots[i].RunFrame();
-    if (skipRest()) return;
-    gPlayer.Update(true, true);
-    if (gTransferRequest.requested) TransferMap();
-    choiceWindow.Update();
-    messageWindow.Update();
-    UpdateAllPictures();
-    gSoundManager.UpdateFades();
-    gScreen.Tick();
-    gSystemState.UpdateScreenTone();
-    mapView.UpdateScroll();
-    PollDownload();
+  // Data above version 230 (basic-data value 15) moves the player and scrolls before the events
+  // run; older data runs the events first. One list holds both orders.
+  const bool newOrder = gBasicData.Value(15) > 230;
+  for (const FrameStepEntry& entry : kFrameSteps) {
+    if (entry.order != FrameOrder::Both && (entry.order == FrameOrder::New) != newOrder) continue;
+    switch (entry.step) {
+      case FrameStep::Map: gGameMap.Update(); break;
+      case FrameStep::PlayerMove: gPlayer.Update(false, true); break;
+      case FrameStep::PlayerInput: gPlayer.Update(true, false); break;
+      case FrameStep::PlayerInputAndMove: gPlayer.Update(true, true); break;
+      case FrameStep::Scroll: mapView.UpdateScroll(); break;
+      case FrameStep::Download: PollDownload(); break;
+      case FrameStep::Events:
+        gMainInterpreter.RunFrame();
+        for (size_t i = 0; i < gCommonEventSlots.size(); ++i) gCommonEventSlots[i].RunFrame();
+        // A load, a reload or the end skips the rest of the frame.
+        if (gLoadRequested || gScreen.reloadPending || gScreen.sceneState == -1) {
+          // The caption reads the newest entry as a duration, never as the frame's start time.
+          gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];
+          return;
+        }
+        break;
+      case FrameStep::Transfer:
+        if (gTransferRequest.requested) TransferMap();
+        break;
+      case FrameStep::Choice: choiceWindow.Update(); break;
+      case FrameStep::Message: messageWindow.Update(); break;
+      case FrameStep::Pictures: UpdateAllPictures(); break;
+      case FrameStep::SoundFades: gSoundManager.UpdateFades(); break;
+      case FrameStep::Screen: gScreen.Tick(); break;
+      case FrameStep::ScreenTone: gSystemState.UpdateScreenTone(); break;
+    }
   }
   FlushPendingSaves();
   gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];

@@ -5,6 +5,8 @@
 #include "platform/system_services.h"
 
 int main(int argc, char** argv) {
+  // From the first moment on, SIGINT and SIGTERM close the game in order instead of killing it.
+  platform::InstallStopSignalHandler();
   platform::SetCommandLine(argc, argv);
   std::string commandLine;
   for (const std::string& arg : platform::CommandLineArguments()) {

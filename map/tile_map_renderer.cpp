@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "services/startup_facts.h"
-#include "app/application.h"
 #include "services/error_report.h"
 #include "services/text_utils.h"
 #include "dict/message_dictionary.h"
@@ -18,6 +17,7 @@
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_mask.h"
 #include "state/system_state.h"
+#include "services/fatal_request.h"
 
 TileMapRenderer* gCurrentTileMapRenderer = nullptr;
 bool gTileSkipTableDirty = false;
@@ -259,7 +259,7 @@ void TileMapRenderer::DrawPiece(int handle, int x, int y, int w, int h, bool use
 }
 
 // Draws the layers of one cell that the pass allows; false when the pass must end (a negative id
-// has ended the program in a real run).
+// asks for the end of the program).
 bool TileMapRenderer::DrawCell(int pass, int c, int r, int mapX, int mapY, int cellIndex, int64_t chipCount) {
   const int ts = gTileSize > 0 ? gTileSize : 32;
   const int half = ts / 2;
@@ -270,13 +270,15 @@ bool TileMapRenderer::DrawCell(int pass, int c, int r, int mapX, int mapY, int c
   for (int layer = done + 1; layer <= 2; ++layer) {
     int id = mapData->GetTile(layer, mapX, mapY);
     if (id < 0) {
-      ShowErrorOverlay(true, LookupMessage("【エラー】"),
-                       LookupMessage("存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
-                       FormatText(LookupMessage("　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"),
-                                  {std::to_string(id), std::to_string(layer + 1),
-                                   std::to_string(static_cast<int64_t>(originX) / ts + c),
-                                   std::to_string(static_cast<int64_t>(originY) / ts + r)}));
-      ShutdownApplication(1);
+      // The program ends, but only after the frame: the report is handed to the frame loop.
+      if (!FatalExitRequested())
+        RequestFatalExit(1, LookupMessage("【エラー】"),
+                         LookupMessage("存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
+                         FormatText(LookupMessage("　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"),
+                                    {std::to_string(id), std::to_string(layer + 1),
+                                     std::to_string(static_cast<int64_t>(originX) / ts + c),
+                                     std::to_string(static_cast<int64_t>(originY) / ts + r)}));
+      return false;
     }
     if (id < 100000) {
       if (id >= chipCount) continue;
@@ -368,7 +370,7 @@ void TileMapRenderer::DrawLayers(int pass, int row) {
       const int64_t cellColumn = int64_t{c} + v.columnBias;
       if (cellColumn < 0 || cellColumn >= kCells) continue;
       const int mx = static_cast<int>(Wrap(mapColumn, width));
-      DrawCell(pass, c, r, mx, my, static_cast<int>(cellRow * kCells + cellColumn), chipCount);
+      if (!DrawCell(pass, c, r, mx, my, static_cast<int>(cellRow * kCells + cellColumn), chipCount)) return;
     }
     if (pass == 1) return;
   }

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/audio_voice.h"
+#include "platform/window_state.h"
 
 namespace platform {
 namespace {
@@ -354,6 +355,7 @@ void EnsureAudioDevice() {
   want.samples = 1024;
   want.callback = AudioCallback;
   SDL_AudioSpec have{};
+  platform::PrepareSdlInit();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (s.device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -361,6 +363,7 @@ void EnsureAudioDevice() {
   if (s.device == 0) {
     // No usable device: the dummy driver keeps time, so playback and its reports go on unheard.
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::PrepareSdlInit();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (s.device == 0) {

@@ -23,6 +23,12 @@ bool HasDisplay();
 [[noreturn]] void ExitProcessNow(int code);
 // Starts the program again with the same arguments and ends this one.
 [[noreturn]] void RestartProgram();
+// SIGINT and SIGTERM from now on only mark the program as asked to close: the message pump then
+// reports the window closed (one that arrives while no window is open closes the next one), and
+// message boxes no longer wait. Called once, first thing in main.
+void InstallStopSignalHandler();
+// True once SIGINT or SIGTERM has arrived (after InstallStopSignalHandler).
+bool StopSignalReceived();
 // The command line as given (argv[1..]); set once by main.
 void SetCommandLine(int argc, char** argv);
 const std::vector<std::string>& CommandLineArguments();

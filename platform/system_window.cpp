@@ -34,7 +34,8 @@ MessageBoxResult DefaultAnswer(MessageBoxButtons buttons) {
 bool HasDisplay() { return DisplayAvailable(); }
 
 MessageBoxResult ShowMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons) {
-  if (DisplayAvailable()) {
+  // A game asked to close does not wait for a box: its text goes where a headless run's goes.
+  if (DisplayAvailable() && !StopSignalReceived()) {
     SDL_MessageBoxButtonData data[2];
     int count = 0;
     switch (buttons) {

@@ -25,6 +25,12 @@ ScreenFit CurrentWindowFit();
 SDL_Window* MainWindow();
 bool WindowIsActive();
 
+// Before every SDL_Init or SDL_InitSubSystem: SDL's own signal handlers stay off.
+void PrepareSdlInit();
+// A SIGINT or SIGTERM not yet taken; taking it clears it (the window's close then holds it).
+bool StopSignalPending();
+bool TakeStopSignal();
+
 // Input side, driven by the message pump.
 void InputStart();
 void InputShutdown();

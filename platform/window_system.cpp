@@ -92,6 +92,7 @@ int ClampDisplay(int index) {
 bool EnsureVideo() {
   WindowState& s = State();
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  platform::PrepareSdlInit();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   s.videoProbe = true;
   return true;
@@ -212,7 +213,7 @@ void PollAll() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
-      case SDL_QUIT:  // also SIGINT and SIGTERM, which SDL turns into this event
+      case SDL_QUIT:
         State().closed = true;
         break;
       case SDL_WINDOWEVENT:
@@ -336,6 +337,7 @@ int DxStartLibrary() {
   // Pads keep reporting while another window has the focus: the game itself decides what an
   // inactive window reads, and a headless window never gets the focus at all.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  platform::PrepareSdlInit();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "The window cannot be opened: %s\n", SDL_GetError());
     if (s.videoProbe) SDL_Quit();
@@ -395,19 +397,31 @@ int DxShutdownLibrary() {
   return 0;
 }
 
+namespace {
+
+// SIGINT and SIGTERM close the window like the close box, until the library restarts. One that
+// arrives while the library is down ends the waits at once and closes the next start.
+bool WindowClosed() {
+  WindowState& s = State();
+  if (s.started && platform::TakeStopSignal()) s.closed = true;
+  return s.closed || platform::StopSignalPending();
+}
+
+}  // namespace
+
 int DxPumpMessages() {
   WindowState& s = State();
-  if (!s.started) return s.closed ? -1 : 0;
+  if (!s.started) return WindowClosed() ? -1 : 0;
   PollAll();
   // A game that does not run in the background waits here until it is the active window again.
-  while (!s.closed && !s.runWhileInactive && !s.active) {
+  while (!WindowClosed() && !s.runWhileInactive && !s.active) {
     SDL_WaitEventTimeout(nullptr, 100);
     PollAll();
   }
-  return s.closed ? -1 : 0;
+  return WindowClosed() ? -1 : 0;
 }
 
-int DxIsWindowClosing() { return State().closed ? 1 : 0; }
+int DxIsWindowClosing() { return WindowClosed() ? 1 : 0; }
 
 int DxPresentScreen() {
   platform::MixerCommit();  // the frame's sound changes reach the mixer with its picture

@@ -12,11 +12,12 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
-#include "present/text/window_hand_over.h"
+#include "services/fatal_request.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/map_writer.h"
+#include "present/text/window_hand_over.h"
 
 namespace {
 
@@ -48,44 +49,50 @@ class FrameLoopTest : public ::testing::Test {
     gExtraFrameWaitMs = 0;
     ResetInputGlobals();
     gScreen = ScreenObject();
-    gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
+    gTransferRequest = TransferRequest();
     gScreen.sceneState = 1;
     gGameMap = GameMap();
     gReplayPlaying = false;
     gReplayStopRequest = false;
   }
   void TearDown() override {
+    gSystemDatabase = Database();
+    if (!savedRoot.empty()) gDataRoot = savedRoot;
     scene.Destroy();
     DxShutdownLibrary();
     gPacingClock = &defaultClock;
     gFrameDivisor = 1;
     gScreen = ScreenObject();
-    gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
+    gTransferRequest = TransferRequest();
     gGameMap = GameMap();
     gReplayPlaying = false;
     gReplayStopRequest = false;
   }
+  // The first frame goes to map 3 of the system database, `map` in a game folder of its own, at (4, 6).
+  void StartOnMap(const MapData& map) {
+    savedRoot = gDataRoot;
+    gDataRoot = folder.path() + "/";
+    ASSERT_TRUE(WriteGameDataBytes(gDataRoot + "MapData/start.mps", WriteMapFile(map)));
+    gSystemDatabase = Database();
+    AddDatabaseType(gSystemDatabase, "Maps", {2}, 4);
+    gSystemDatabase.SetString(0, 3, 0, "MapData/start.mps");
+    gTransferRequest.mapId = 3;
+    gTransferRequest.x = 4;
+    gTransferRequest.y = 6;
+  }
+  testsupport::TempFolder folder;
+  std::string savedRoot;
   SteppedClock clock;
   PacingClock defaultClock;
   GameScene scene;
 };
 
 TEST_F(FrameLoopTest, FirstFrameGoesToTheStartMapAndAClosedWindowEndsTheLoop) {
-  // Map 3 of the system database names a 20 x 15 map file in a game folder of its own.
-  testsupport::TempFolder folder;
-  const std::string savedRoot = gDataRoot;
-  gDataRoot = folder.path() + "/";
   MapData map;
   map.ResetTiles();
-  ASSERT_TRUE(WriteGameDataBytes(gDataRoot + "MapData/start.mps", WriteMapFile(map)));
-  gSystemDatabase = Database();
-  AddDatabaseType(gSystemDatabase, "Maps", {2}, 4);
-  gSystemDatabase.SetString(0, 3, 0, "MapData/start.mps");
-  gTransferRequest.mapId = 3;
-  gTransferRequest.x = 4;
-  gTransferRequest.y = 6;
+  ASSERT_NO_FATAL_FAILURE(StartOnMap(map));
   scene.RunFrameLoop();
   EXPECT_EQ(gGameMap.mapId, 3);
   EXPECT_EQ(gPlayer.x, 4);
@@ -95,8 +102,25 @@ TEST_F(FrameLoopTest, FirstFrameGoesToTheStartMapAndAClosedWindowEndsTheLoop) {
   // The newest frame time is the update pass's duration, not the frame's start time.
   EXPECT_GE(gFrameTimes[0], 0);
   EXPECT_LT(gFrameTimes[0], 1000000);
-  gSystemDatabase = Database();
-  gDataRoot = savedRoot;
+}
+
+// A tile id below 0 found while drawing ends nothing on the spot: the frame is finished, then the
+// loop hands the request (exit code 1 and the report) to the outer loop.
+TEST_F(FrameLoopTest, NegativeTileIdIsHandedOnAfterTheFrame) {
+  MapData map;
+  map.ResetTiles();
+  map.SetTile(0, 5, 7, -5);
+  ASSERT_NO_FATAL_FAILURE(StartOnMap(map));
+  gLastDrawMicros = -1;
+  scene.RunFrameLoop();
+  FatalRequest request = TakeFatalRequest();
+  ASSERT_TRUE(request.pending);
+  EXPECT_EQ(request.exitCode, 1);
+  EXPECT_FALSE(request.lines[1].empty());
+  EXPECT_NE(request.lines[2].find(" -5 "), std::string::npos) << request.lines[2];
+  EXPECT_GE(gLastDrawMicros, 0);  // set as the last step of the frame's drawing
+  EXPECT_LT(clock.sleeps, clock.closeAfter);  // the loop returned before the window closed
+  EXPECT_EQ(gScreen.sceneState, 1);
 }
 
 TEST_F(FrameLoopTest, StoppingAReplaySendsTheGameBackToTheTitle) {

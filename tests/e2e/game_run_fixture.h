@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "data/archive_key_texts.h"
+#include "tests/support/spawn_game.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/common_event_writer.h"
@@ -82,12 +83,6 @@ class GameRun : public ::testing::Test {
     std::ifstream in(root / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // True once "Game.ini" was written at or after `since` and says the engine has started.
-  bool StartedSince(fs::file_time_type since) {
-    std::error_code ec;
-    fs::file_time_type written = fs::last_write_time(root / "Game.ini", ec);
-    return !ec && written >= since && Read("Game.ini").rfind("Start=0", 0) == 0;
-  }
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
     Write(name, std::string(bytes.begin(), bytes.end()));
   }
@@ -106,8 +101,9 @@ class GameRun : public ::testing::Test {
     WriteBytes(name, PackArchive(files, options));
   }
 
-  // Starts Game; sends SIGTERM after `termAfterMs` (0: never) once `readyToEnd` (when given)
-  // holds, and waits at most 20 s.
+  // Starts Game; sends `endSignal` after `termAfterMs` (0: never) once `readyToEnd` (when given)
+  // holds, and waits at most 20 s (60 s for `readyToEnd`, which a loaded machine reaches late).
+  // The signal waits for the program's handler: before main a process cannot catch it.
   RunResult Run(std::vector<std::string> args, int termAfterMs, std::function<bool()> readyToEnd = nullptr) {
     RunResult result;
     std::string errPath = (root / "stderr.txt").string();
@@ -122,7 +118,6 @@ class GameRun : public ::testing::Test {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::setenv("LANG", "C", 1);
-    const fs::file_time_type iniBefore = fs::file_time_type::clock::now();
     pid_t pid = 0;
     int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -134,14 +129,12 @@ class GameRun : public ::testing::Test {
       pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == pid) break;
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-      // A signal before the engine has started kills the process instead of closing the game: on a
-      // loaded machine wait (up to 15 s) until start-up has written "Start=0" after the engine start.
-      if (termAfterMs > 0 && !termSent && elapsed >= termAfterMs &&
-          ((StartedSince(iniBefore) && (!readyToEnd || readyToEnd())) || elapsed >= 15000)) {
-        ::kill(pid, SIGTERM);
+      if (termAfterMs > 0 && !termSent && elapsed >= termAfterMs && testsupport::CatchesSignal(pid, endSignal) &&
+          (!readyToEnd || readyToEnd())) {
+        ::kill(pid, endSignal);
         termSent = true;
       }
-      if (elapsed > 20000) {
+      if (elapsed > (readyToEnd ? 60000 : 20000)) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         ADD_FAILURE() << "Game did not end";
@@ -167,6 +160,7 @@ class GameRun : public ::testing::Test {
   }
 
   fs::path root;
+  int endSignal = SIGTERM;  // what Run sends
 };
 
 }  // namespace

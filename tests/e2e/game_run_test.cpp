@@ -129,6 +129,48 @@ TEST_F(GameRun, FailedPreviousStartForcesWindowMode) {
   EXPECT_NE(Read("Game.ini").find("WindowModeFlag=1\r\n"), std::string::npos) << Read("Game.ini");
 }
 
+// SIGINT and SIGTERM close the game in order at any moment of start-up, also while a message box
+// is up and before the window exists: never killed, exit code 0, "Game.ini" written.
+TEST_F(GameRun, SignalAtAnyMomentEndsInOrder) {
+  struct Case {
+    int signal;
+    int afterMs;  // from the spawn; 1 is as soon as the program has its handler
+    bool failedStartBox;  // "Start=1": a message box during start-up
+  } cases[] = {{SIGTERM, 1, false}, {SIGINT, 1, true},    {SIGTERM, 20, true},  {SIGTERM, 60, false},
+               {SIGINT, 150, false}, {SIGTERM, 300, true}, {SIGTERM, 700, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.signal == SIGINT ? "SIGINT" : "SIGTERM") + " after " + std::to_string(c.afterMs) + " ms");
+    fs::remove_all(root / "Data");
+    fs::remove(root / "Game.ini");
+    MakeDataFolder();
+    if (c.failedStartBox) Write("Game.ini", "Start=1\r\n");
+    endSignal = c.signal;
+    RunResult r = Run({}, c.afterMs);
+    ExpectOrderlyEnd(r);
+    if (c.failedStartBox) EXPECT_NE(r.stderrText.find("SoftModeFlag=1"), std::string::npos) << r.stderrText;
+  }
+}
+
+// A map that names a tile id below 0 ends the program, but only once the frame that draws it is
+// done: the report is logged and shown like any other (here until SIGTERM closes the window), the
+// exit code is 1 and "Game.ini" is written as on every orderly end.
+TEST_F(GameRun, NegativeTileIdEndsTheRunWithExitCodeOne) {
+  WriteFiles("Data", BuildDemoGameFiles());
+  const fs::path mapPath = root / "Data" / demo::kFieldMapFile;
+  MapData field;
+  ASSERT_TRUE(LoadMapFile(field, mapPath.string()));
+  field.SetTile(0, demo::kStartX, demo::kStartY, -5);
+  WriteBytes("Data/" + std::string(demo::kFieldMapFile), WriteMapFile(field));
+  auto reported = [&] { return Read("Game_ErrorLog.txt").find("--------") != std::string::npos; };
+  RunResult r = Run({}, 200, reported);
+  EXPECT_FALSE(r.signalled) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+  const std::string log = Read("Game_ErrorLog.txt");
+  EXPECT_NE(log.find("The map shows a tile number that does not exist"), std::string::npos) << log;
+  EXPECT_NE(log.find("Tile ID -5"), std::string::npos) << log;
+  EXPECT_EQ(Read("Game.ini").rfind("Start=0\r\n", 0), 0u) << Read("Game.ini");
+}
+
 // "Game.ini" that cannot be written (here a folder of that name): the message box, and play goes on.
 TEST_F(GameRun, SettingsThatCannotBeWrittenAreReported) {
   MakeDataFolder();

@@ -2,6 +2,7 @@
 // visible window, looping, zoom, and ids or images that must draw nothing.
 #include "map/tile_map_renderer.h"
 
+#include "services/fatal_request.h"
 #include "tests/mapdraw/map_draw_support.h"
 
 namespace mapdraw {
@@ -276,15 +277,21 @@ TEST_F(TileDrawTest, ShakeMovesTheTilesAndEveryPassKeepsTheOrigin) {
   EXPECT_EQ(Pixel(2 * kTile + 4, 2 * kTile - 4), ChipColour(9));
 }
 
-using TileDrawDeathTest = TileDrawTest;
-
-TEST_F(TileDrawDeathTest, NegativeTileIdEndsTheProgramWithCodeOne) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The program ends with exit code 1, but not from the drawing: the renderer asks for the end with
+// its report and the frame loop carries it out after the frame (tests/e2e runs the whole).
+TEST_F(TileDrawTest, NegativeTileIdAsksToEndTheProgramWithCodeOne) {
   SetUpTiles();
   gGameMap.mapData.SetTile(1, 2, 2, -5);
   TileMapRenderer r;
   r.Construct();
-  EXPECT_EXIT(DrawFrame(r), ::testing::ExitedWithCode(1), "");
+  DrawFrame(r);
+  DrawFrame(r);  // a later report adds nothing to the first
+  FatalRequest request = TakeFatalRequest();
+  ASSERT_TRUE(request.pending);
+  EXPECT_EQ(request.exitCode, 1);
+  EXPECT_NE(request.lines[2].find(" -5 "), std::string::npos) << request.lines[2];
+  EXPECT_NE(request.lines[2].find("2 X:2 Y:2)"), std::string::npos) << request.lines[2];  // layer 2 at (2, 2)
+  EXPECT_FALSE(TakeFatalRequest().pending);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_input.h"
 #include "platform/dx_system.h"
+#include "platform/system_services.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -72,13 +73,23 @@ TEST_F(WindowTest, QuitEventAndTerminationSignalCloseTheWindowForGood) {
   EXPECT_EQ(DxWaitUntilMicro(DxMicroCount() + 50000), -1);
   EXPECT_EQ(DxWaitAnyKey(), -1);
 
+  platform::InstallStopSignalHandler();  // as the program does first thing
   for (int sig : {SIGTERM, SIGINT}) {
     DxShutdownLibrary();
     ASSERT_EQ(DxStartLibrary(), 0);
     EXPECT_EQ(DxPumpMessages(), 0) << "a restart opens the window anew";
-    std::raise(sig);  // turned into a close by the library, not an abrupt end
+    std::raise(sig);  // turned into a close, not an abrupt end
     EXPECT_NE(DxPumpMessages(), 0) << sig;
   }
+  // While the library is down (a restart), waits end at once and the next start opens closed.
+  DxShutdownLibrary();
+  std::raise(SIGTERM);
+  EXPECT_EQ(DxSleepPumping(50), -1);
+  ASSERT_EQ(DxStartLibrary(), 0);
+  EXPECT_NE(DxPumpMessages(), 0);
+  DxShutdownLibrary();
+  ASSERT_EQ(DxStartLibrary(), 0);
+  EXPECT_EQ(DxPumpMessages(), 0) << "the signal closed one start, not every later one";
 }
 
 TEST_F(WindowTest, InjectedClockStepsWaitsAndTheyPump) {

@@ -18,6 +18,7 @@
 #include "data/basic_data.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/tile_set.h"
 #include "interp/common_event_slot.h"
 #include "interp/variable_store.h"
 #include "map/game_map.h"
@@ -208,6 +209,9 @@ class DemoRun {
     gCommonEventSlots.clear();
     gGameMap = GameMap();
     gPlayer = Game_Player();
+    // A later test would otherwise run the demo's common events and look for its tile images.
+    gCommonEvents = CommonEventList();
+    gTileSets = TileSetList();
   }
 
   PacingClock* savedClock_ = nullptr;

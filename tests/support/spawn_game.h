@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,18 @@ inline pid_t SpawnGame(const std::string& exe, std::vector<std::string> variable
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+// True once the process has a handler for `signal` (its caught-signals mask in /proc).
+inline bool CatchesSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+    return signal > 0 && signal <= 64 && ((mask >> (signal - 1)) & 1) != 0;
+  }
+  return false;
 }
 
 }  // namespace testsupport
