@@ -78,11 +78,11 @@ void RunTitleProcessing() {
   DrawLoadingScreen(40);
   UpdateWindowCaption(2);
 
-  for (int kind = 0; kind < 3; ++kind) gSoundManager.Play(kind, -1, 0, 0, 0);
+  for (SoundKind kind : {SoundKind::kBgm, SoundKind::kBgs, SoundKind::kSe}) gSoundManager.Play(kind, kSoundIdStop, 0, 0, 0);
   for (int i = 0; i < 3; ++i) gSoundManager.UpdateFades();
   DrawLoadingScreen(45);
   DxDeleteAllSounds(0);
-  gSoundManager = SoundManager();
+  gSoundManager.Reinitialize();
   gSoundManager.SizeLoadedTables();
   gSoundManager.UpdateFades();
   DrawLoadingScreen(50);
