@@ -78,7 +78,8 @@ void RunTitleProcessing() {
   DrawLoadingScreen(40);
   UpdateWindowCaption(2);
 
-  for (SoundKind kind : {SoundKind::kBgm, SoundKind::kBgs, SoundKind::kSe}) gSoundManager.Play(kind, kSoundIdStop, 0, 0, 0);
+  for (SoundKind kind : {SoundKind::kBgm, SoundKind::kBgs, SoundKind::kSe})
+    gSoundManager.Play(kind, kSoundIdStop, 0, 0, 0);
   for (int i = 0; i < 3; ++i) gSoundManager.UpdateFades();
   DrawLoadingScreen(45);
   DxDeleteAllSounds(0);

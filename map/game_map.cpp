@@ -210,7 +210,7 @@ void RestartMapSoundVolume(int kind, int base) {
 void GameMap::PlayMapSound() {
   const int fields = gSystemDatabase.GetFieldCount(0);
   for (int kind = 0; kind < 2; ++kind) {
-    const int v = fields > 1 + kind ? MapSettingInt(mapId, 1 + kind) : -2;
+    const int v = fields > 1 + kind ? MapSettingInt(mapId, 1 + kind) : kSoundIdKeep;
     // The volume PlaySoundFile read when the same file already plays (it then starts nothing).
     bool fileKept = false;
     if (v == -3) {
