@@ -75,7 +75,8 @@ class SoundManager {
 
   // --- Loading by database row ---
   int SizeLoadedTables();
-  // The sound reset ("INITIALIZE", a new game): every sound deleted, the channels silent.
+  // The sound reset ("INITIALIZE", a reload of the game data): every sound deleted, the channels
+  // silent, the row tables sized afresh.
   int Reset();
   bool LoadSoundById(SoundKind kind, int id);
   void UnloadSoundHandle(SoundKind kind, int handle);
