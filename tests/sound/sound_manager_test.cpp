@@ -448,6 +448,24 @@ TEST_F(SoundManagerTest, InitializeStopsTheMusicAndResets) {
   EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, -1);
 }
 
+// Title processing deletes every platform sound itself; the manager's reset only forgets.
+TEST_F(SoundManagerTest, ReinitializeForgetsEverythingAndDeletesNothing) {
+  const int id = gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 100, 0, "BGM/f.wav");
+  gSoundManager.Play(kBgm, id, 0, 0, -1);
+  gSoundManager.Play(kSe, 0, 5, 0, 0);
+  const int handle = gSoundManager.Music(kBgm).handle;
+  ASSERT_NE(handle, 0);
+  gSoundManager.Reinitialize();
+  EXPECT_EQ(gSoundManager.Music(kBgm).handle, 0);
+  EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, -1);
+  EXPECT_EQ(gSoundManager.LoadedHandle(kBgm, id), 0);
+  EXPECT_EQ(gSoundManager.CachedFileCount(kBgm), 0u);
+  EXPECT_EQ(gSoundManager.BaseFrequency(handle), 0);
+  EXPECT_TRUE(gSoundManager.EffectQueue().empty());
+  EXPECT_EQ(gSoundManager.EffectPlays(), 0u);
+  EXPECT_EQ(DxGetSoundFrequency(handle), kRate) << "the platform sound is still there";
+}
+
 TEST_F(SoundManagerTest, TheSameFileAsTheCurrentBgmOnlyMovesVolumeAndTempo) {
   int id = gSoundManager.PlaySoundFile(kBgm, 30, 0, 100, 100, 0, "BGM/f.wav");
   ASSERT_EQ(id, kBgmBase);
