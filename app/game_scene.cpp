@@ -407,17 +407,15 @@ void GameScene::UpdateFrame() {
         if (gSystemDatabase.GetDataCount(type) <= base) gSystemDatabase.ResizeType(type, base + 1);
         gSystemDatabase.SetString(type, base, 0, file);
         for (int f = 0; f < 3; ++f) gSystemDatabase.SetInt(type, base, f + 1, values[f]);
-        gSoundManager.LoadSoundFile(kind, base, file);
-        auto cached = gSoundFileCache[0].find(gGameFolder + file);
-        gSoundManager.handleById[kind][base] = cached == gSoundFileCache[0].end() ? 0 : cached->second;
+        gSoundManager.LoadSoundFileIntoRow(static_cast<SoundKind>(kind), base, file);
         ++gScreen.soundListAppended[kind];
       } else if (id == base) {
         id = -1;
       }
       soundIds[kind] = id;
     }
-    gSoundManager.Play(0, soundIds[0], 20, 0, -1);
-    gSoundManager.Play(1, soundIds[1], 20, 0, -1);
+    gSoundManager.Play(SoundKind::kBgm, soundIds[0], 20, 0, -1);
+    gSoundManager.Play(SoundKind::kBgs, soundIds[1], 20, 0, -1);
     LinkAllDatabases();
     // Nothing may run on the lists about to be replaced: the slots are built again afterwards.
     const bool hadSlots = !gCommonEventSlots.empty();

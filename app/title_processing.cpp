@@ -73,11 +73,12 @@ void RunTitleProcessing() {
   DrawLoadingScreen(40);
   UpdateWindowCaption(2);
 
-  for (int kind = 0; kind < 3; ++kind) gSoundManager.Play(kind, -1, 0, 0, 0);
+  for (SoundKind kind : {SoundKind::kBgm, SoundKind::kBgs, SoundKind::kSe})
+    gSoundManager.Play(kind, kSoundIdStop, 0, 0, 0);
   for (int i = 0; i < 3; ++i) gSoundManager.UpdateFades();
   DrawLoadingScreen(45);
   DxDeleteAllSounds(0);
-  gSoundManager = SoundManager();
+  gSoundManager.Reinitialize();
   gSoundManager.SizeLoadedTables();
   gSoundManager.UpdateFades();
   DrawLoadingScreen(50);
@@ -96,9 +97,13 @@ void RunTitleProcessing() {
 
   gScreen = ScreenObject();
 
+  gWindowHandOver = WindowHandOver();
+
   gTransferRequest = TransferRequest();
 
   gWindowHandOver = WindowHandOver();
+
+  gTransferRequest = TransferRequest();
   for (int which = 0; which < 3; ++which) gScreen.soundBaseCounts[which] = SystemSoundListBaseCount(which);
   DrawLoadingScreen(71);
   gChangeableDatabase = Database();

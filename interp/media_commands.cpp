@@ -16,14 +16,15 @@ bool EventInterpreter::CmdSound() {
   const EventCommand& c = *currentCommand;
   const int32_t a1 = c.Arg(1);
   const int operation = a1 & 0xF;
-  const SoundKind kind = (a1 >> 4) & 0xF;
+  const SoundKind kind = static_cast<SoundKind>((a1 >> 4) & 0xF);
+  const bool music = kind == SoundKind::kBgm || kind == SoundKind::kBgs;
   const int source = (a1 >> 24) & 0xF;
-  int id = -1;
+  int id = kSoundIdStop;
   if (source == 0) {
     id = (a1 >> 8) & 0xFFFF;
   } else if (source == 1) {
     id = ReadVariable(c.Arg(3));
-    if (operation == 2 && id == -1) return true;
+    if (operation == 2 && id == kSoundIdStop) return true;
   } else if (source == 2) {
     MessageParseArgs parse;
     parse.mapEventId = mapEventId;
@@ -33,19 +34,19 @@ bool EventInterpreter::CmdSound() {
     const std::string name = ConvertCodesToEscapes(ParseMessageCodes(parse, c.String(0)));
     int volume = ReadVariable(c.Arg(5));
     int tempo = ReadVariable(c.Arg(6));
-    id = gSoundManager.PlaySoundFile(kind, ReadVariable(c.Arg(2)), kind <= 1 ? ReadVariable(c.Arg(7)) : 0,
+    id = gSoundManager.PlaySoundFile(kind, ReadVariable(c.Arg(2)), music ? ReadVariable(c.Arg(7)) : 0,
                                      volume == 0 ? 100 : volume, tempo == 0 ? 100 : tempo, ReadVariable(c.Arg(4)),
                                      name);
-    if (id == -10) return true;
+    if (id == kSoundFileApplied) return true;
   }
   switch (operation) {
     case 0:
-      if (id != -2)
+      if (id != kSoundIdKeep)
         gSoundManager.Play(kind, id, ReadVariable(c.Arg(2)), c.ArgCount() >= 5 ? ReadVariable(c.Arg(4)) : 0,
-                           c.ArgCount() >= 8 && kind == 2 ? ReadVariable(c.Arg(7)) : 0);
+                           c.ArgCount() >= 8 && kind == SoundKind::kSe ? ReadVariable(c.Arg(7)) : 0);
       break;
     case 1:
-      if (id != -2) gSoundManager.LoadSoundById(kind, id);
+      if (id != kSoundIdKeep) gSoundManager.LoadSoundById(kind, id);
       break;
     case 2:
       gSoundManager.UnloadSound(kind, id);

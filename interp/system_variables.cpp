@@ -30,7 +30,6 @@
 #include "present/screen/screen_object.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
-#include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/text_resources.h"
 
@@ -51,43 +50,25 @@ int DataVersion() { return gBasicData.Value(15); }
 
 // 95 / 97: a volume setting, brought in over a short fade.
 void SetMusicVolume(SystemState& s, int32_t v, bool bgs) {
-  SoundManager& m = gSoundManager;
-  int& fadeLeft = bgs ? m.bgsFadeLeft : m.bgmFadeLeft;
-  int& fadeLength = bgs ? m.bgsFadeLength : m.bgmFadeLength;
-  int& level = bgs ? m.bgsLevel : m.bgmLevel;
-  if (fadeLeft < 0) fadeLeft = fadeLength = 3;
   (bgs ? s.bgsFileValues : s.bgmFileValues)[0] = v;
-  (bgs ? m.bgsFadeInFrom : m.bgmFadeInFrom) = level;
-  level = Saturate(int64_t{v} * (bgs ? s.bgsVolume : s.bgmVolume) / 100);
+  gSoundManager.ChangeMusicLevel(bgs ? SoundKind::kBgs : SoundKind::kBgm,
+                                 Saturate(int64_t{v} * (bgs ? s.bgsVolume : s.bgmVolume) / 100),
+                                 SoundManager::LevelChange::kShortFade);
 }
 
 // 100 / 101: the volume correction; the live store also moves the playing level at once.
 void SetVolumeCorrection(SystemState& s, int32_t v, bool live, bool bgs) {
-  if (live) {
-    SoundManager& m = gSoundManager;
-    int& fadeLeft = bgs ? m.bgsFadeLeft : m.bgmFadeLeft;
-    int& level = bgs ? m.bgsLevel : m.bgmLevel;
-    if (fadeLeft < 0) {
-      (bgs ? m.bgsFadeLength : m.bgmFadeLength) = 1;
-      fadeLeft = 0;
-    }
-    (bgs ? m.bgsFadeInFrom : m.bgmFadeInFrom) = level;
-    level = Saturate(int64_t{v} * (bgs ? s.bgsFileValues : s.bgmFileValues)[0] / 100);
-  }
+  if (live)
+    gSoundManager.ChangeMusicLevel(bgs ? SoundKind::kBgs : SoundKind::kBgm,
+                                   Saturate(int64_t{v} * (bgs ? s.bgsFileValues : s.bgmFileValues)[0] / 100),
+                                   SoundManager::LevelChange::kNextUpdateUnlessFading);
   (bgs ? s.bgsVolume : s.bgmVolume) = std::max(v, 0);
 }
 
 // 96 / 98: the speed setting in percent of the music's own frequency.
 void SetMusicSpeed(SystemState& s, int32_t v, bool bgs) {
-  SoundManager& m = gSoundManager;
   (bgs ? s.bgsFileValues : s.bgmFileValues)[1] = v;
-  if (!bgs && m.bgmIsMidi) MidiSetMasterTempo(static_cast<float>(v * 0.01));
-  int handle = bgs ? m.bgsHandle : m.bgmHandle;
-  if (handle == 0) return;
-  auto base = m.baseFrequency.find(handle);
-  int64_t frequency = base == m.baseFrequency.end() ? 0 : int64_t{base->second} * v / 100;
-  // The platform's own frequency stands for anything that is not a rate.
-  DxSetSoundFrequency(frequency <= 0 ? -1 : Saturate(frequency), handle);
+  gSoundManager.SetMusicSpeed(bgs ? SoundKind::kBgs : SoundKind::kBgm, v);
 }
 
 // --- Camera (live store only) ----------------------------------------------------------------

@@ -198,23 +198,12 @@ namespace {
 // The map sets the level of its music itself after starting it: the base volume B becomes the
 // recorded one, and the corrected level takes effect at the next fade update.
 void RestartMapSoundVolume(int kind, int base) {
-  SoundManager& sm = gSoundManager;
   SystemState& st = gSystemState;
   const int64_t corrected = int64_t{base} * (kind == 0 ? st.bgmVolume : st.bgsVolume) / 100;
-  const int level = SaturateInt(corrected);
-  if (kind == 0) {
-    gScreen.bgmSetting = st.bgmFileValues[0] = base;
-    sm.bgmFadeInFrom = sm.bgmLevel;
-    sm.bgmFadeLength = 1;
-    sm.bgmFadeLeft = 0;
-    sm.bgmLevel = level;
-  } else {
-    gScreen.bgsSetting = st.bgsFileValues[0] = base;
-    sm.bgsFadeInFrom = sm.bgsLevel;
-    sm.bgsFadeLength = 1;
-    sm.bgsFadeLeft = 0;
-    sm.bgsLevel = level;
-  }
+  if (kind == 0) gScreen.bgmSetting = st.bgmFileValues[0] = base;
+  else gScreen.bgsSetting = st.bgsFileValues[0] = base;
+  gSoundManager.ChangeMusicLevel(static_cast<SoundKind>(kind), SaturateInt(corrected),
+                                 SoundManager::LevelChange::kNextUpdate);
 }
 
 }  // namespace
@@ -222,17 +211,18 @@ void RestartMapSoundVolume(int kind, int base) {
 void GameMap::PlayMapSound() {
   const int fields = gSystemDatabase.GetFieldCount(0);
   for (int kind = 0; kind < 2; ++kind) {
-    const int v = fields > 1 + kind ? MapSettingInt(mapId, 1 + kind) : -2;
+    const int v = fields > 1 + kind ? MapSettingInt(mapId, 1 + kind) : kSoundIdKeep;
     // The volume PlaySoundFile read when the same file already plays (it then starts nothing).
     bool fileKept = false;
     if (v == -3) {
       if (fields >= 6 + kind) {
-        const int played = gSoundManager.PlaySoundFile(kind, 5, 0, 100, 100, 0, gSystemDatabase.GetString(0, mapId, 5 + kind));
-        if (played != -10) gSoundManager.Play(kind, played, 5, 0, -1);
-        fileKept = played == -10;
+        const int played = gSoundManager.PlaySoundFile(static_cast<SoundKind>(kind), 5, 0, 100, 100, 0,
+                                                       gSystemDatabase.GetString(0, mapId, 5 + kind));
+        if (played != kSoundFileApplied) gSoundManager.Play(static_cast<SoundKind>(kind), played, 5, 0, -1);
+        fileKept = played == kSoundFileApplied;
       }
-    } else if (v >= -1) {
-      gSoundManager.Play(kind, v, 5, 0, -1);
+    } else if (v >= kSoundIdStop) {
+      gSoundManager.Play(static_cast<SoundKind>(kind), v, 5, 0, -1);
     }
     const int recorded = kind == 0 ? gScreen.bgmSetting : gScreen.bgsSetting;
     RestartMapSoundVolume(kind, fileKept ? gScreen.lastSoundFileVolume : recorded);

@@ -133,7 +133,7 @@ Kind Dispatch(Game_Character& c, const MoveCommand& command, bool touch) {
       return Kind::kSetting;
     }
     case 45: c.opacity = static_cast<int16_t>(std::clamp(Value(0), 0, 255)); return Kind::kSetting;
-    case 46: gSoundManager.Play(2, Value(0), 1, 0, -1); return Kind::kSetting;
+    case 46: gSoundManager.Play(SoundKind::kSe, Value(0), 1, 0, -1); return Kind::kSetting;
     case 47: c.waitCount = Value(0); return Kind::kSetting;
     case 48: c.stepSize = 1; return Kind::kSetting;
     case 49: c.stepSize = 2; return Kind::kSetting;

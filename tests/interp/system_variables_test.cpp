@@ -44,8 +44,7 @@ class SystemVariablesTest : public InterpTest {
     gFogState = nullptr;
     gPanoramaState = nullptr;
     gDownloadState = DownloadState();
-    gSoundManager.bgmFadeLeft = gSoundManager.bgmFadeLength = -1;
-    gSoundManager.bgmHandle = 0;
+    gSoundManager.Reinitialize();
     ResetClipboardConsent();
     ResetFrameCounter();
   }
@@ -53,8 +52,7 @@ class SystemVariablesTest : public InterpTest {
     gClipBoardUse = savedClipboardUse;
     gWindowModeFlag = savedWindowMode;
     gFogState = nullptr;
-    gSoundManager.bgmHandle = 0;
-    gSoundManager.baseFrequency.clear();
+    gSoundManager.Reinitialize();
     gStartClipboardText.clear();
     gPlayer.graphicName.clear();
     platform::SetWallClockForTests(nullptr);
@@ -123,15 +121,17 @@ TEST_F(SystemVariablesTest, NumberTable) {
          EXPECT_EQ(DxIsCursorVisible(), 1);
        }},
       {"BGM volume fades in over 3 counts",
-       [] { gSystemState.bgmVolume = 80; gSoundManager.bgmFadeLeft = -1; }, 95, 50, 50, [] {
-         EXPECT_EQ(gSoundManager.bgmLevel, 40);
-         EXPECT_EQ(gSoundManager.bgmFadeLeft, 3);
-         EXPECT_EQ(gSoundManager.bgmFadeLength, 3);
+       [] { gSystemState.bgmVolume = 80; gSoundManager.Reinitialize(); }, 95, 50, 50, [] {
+         EXPECT_EQ(gSoundManager.Music(SoundKind::kBgm).level, 40);
+         EXPECT_EQ(gSoundManager.Music(SoundKind::kBgm).fadeLeft, 3);
+         EXPECT_EQ(gSoundManager.Music(SoundKind::kBgm).fadeLength, 3);
        }},
-      {"BGM speed far past the rate",
-       [] { gSoundManager.bgmHandle = 77; gSoundManager.baseFrequency[77] = 44100; }, 96, 100000, 100000, nullptr},
-      {"BGM volume correction", [] { gSystemState.bgmFileValues[0] = 90; gSoundManager.bgmFadeLeft = -1; }, 100,
-       INT_MAX, INT_MAX, [] { EXPECT_EQ(gSoundManager.bgmLevel, static_cast<int>(int64_t{INT_MAX} * 90 / 100)); }, true},
+      // The frequency this gives a playing BGM: SoundManagerTest.TempoSetsTheFrequency.
+      {"BGM speed far past the rate", nullptr, 96, 100000, 100000, nullptr},
+      {"BGM volume correction", [] { gSystemState.bgmFileValues[0] = 90; gSoundManager.Reinitialize(); }, 100,
+       INT_MAX, INT_MAX,
+       [] { EXPECT_EQ(gSoundManager.Music(SoundKind::kBgm).level, static_cast<int>(int64_t{INT_MAX} * 90 / 100)); },
+       true},
       {"random state", nullptr, 110, 5, 5, nullptr},
       {"window scale at least a quarter", nullptr, 137, 10, 25, nullptr},
       {"maximised window", nullptr, 138, 1, 1, [] { EXPECT_EQ(DxGetWindowStyle(), 2); }},

@@ -98,8 +98,10 @@ TEST_F(GameMapTest, PanoramaFromTheMapSettings) {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
+    gTransferRequest = TransferRequest();
     gSystemDatabase.SetInt(0, 2, 4, c.field4);
     gSystemDatabase.SetString(0, 2, 7, c.text);
     gGameMap.Setup(2);
@@ -121,6 +123,8 @@ TEST_F(GameMapTest, MapMusicLevelIsRestartedFromTheRecordedVolume) {
   // -2 keeps the music that plays; the level is still restarted from the recorded volume,
   // corrected by system variables 100 and 101, complete at the next fade update.
   SoundManager& sm = gSoundManager;
+  const MusicChannel& bgm = sm.Music(SoundKind::kBgm);
+  const MusicChannel& bgs = sm.Music(SoundKind::kBgs);
   gSystemDatabase.SetInt(0, 3, 1, -2);
   gSystemDatabase.SetInt(0, 3, 2, -2);
   gGameMap.mapId = 3;
@@ -128,28 +132,26 @@ TEST_F(GameMapTest, MapMusicLevelIsRestartedFromTheRecordedVolume) {
   gScreen.bgsSetting = 60;
   gSystemState.bgmVolume = 50;
   gSystemState.bgsVolume = 25;
-  sm.bgmLevel = 30;
-  sm.bgsLevel = 70;
+  sm.ChangeMusicLevel(SoundKind::kBgm, 30, SoundManager::LevelChange::kNextUpdate);
+  sm.ChangeMusicLevel(SoundKind::kBgs, 70, SoundManager::LevelChange::kNextUpdate);
   gGameMap.PlayMapSound();
-  EXPECT_EQ(sm.bgmFadeInFrom, 30);
-  EXPECT_EQ(sm.bgmLevel, 40);
-  EXPECT_EQ(sm.bgmFadeLength, 1);
-  EXPECT_EQ(sm.bgmFadeLeft, 0);
+  EXPECT_EQ(bgm.fadeInFrom, 30);
+  EXPECT_EQ(bgm.level, 40);
+  EXPECT_EQ(bgm.fadeLength, 1);
+  EXPECT_EQ(bgm.fadeLeft, 0);
   EXPECT_EQ(gSystemState.bgmFileValues[0], 80);
   EXPECT_EQ(gScreen.bgmSetting, 80);
-  EXPECT_EQ(sm.bgsFadeInFrom, 70);
-  EXPECT_EQ(sm.bgsLevel, 15);
-  EXPECT_EQ(sm.bgsFadeLength, 1);
-  EXPECT_EQ(sm.bgsFadeLeft, 0);
+  EXPECT_EQ(bgs.fadeInFrom, 70);
+  EXPECT_EQ(bgs.level, 15);
+  EXPECT_EQ(bgs.fadeLength, 1);
+  EXPECT_EQ(bgs.fadeLeft, 0);
   EXPECT_EQ(gSystemState.bgsFileValues[0], 60);
   // A huge recorded volume saturates instead of overflowing.
   gScreen.bgmSetting = 2000000000;
   gSystemState.bgmVolume = 100000;
   gGameMap.PlayMapSound();
-  EXPECT_EQ(sm.bgmLevel, INT32_MAX);
-  sm.bgmLevel = sm.bgsLevel = 100;
-  sm.bgmFadeLeft = sm.bgmFadeLength = sm.bgsFadeLeft = sm.bgsFadeLength = -1;
-  sm.bgmFadeInFrom = sm.bgsFadeInFrom = 0;
+  EXPECT_EQ(bgm.level, INT32_MAX);
+  sm.Reinitialize();
 }
 
 TEST_F(GameMapTest, SetupTakesTheTileSetAndBuildsEventsAndSlots) {

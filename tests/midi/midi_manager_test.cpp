@@ -27,6 +27,8 @@
 
 namespace {
 
+using enum SoundKind;
+
 constexpr int kRate = 48000;
 constexpr int kFrameSamples = kRate / 60;  // one frame of 60 per second
 constexpr double kA4 = 440.0;
@@ -84,12 +86,12 @@ class MidiManagerTest : public ::testing::Test {
     gFrameDivisor = 1;
     gBasicData.values.assign(20, 0);
     gBasicData.values[15] = 300;
-    gSoundManager = SoundManager();
+    gSoundManager.Reinitialize();
     gSoundManager.SizeLoadedTables();
     DxDeleteAllSounds(0);
   }
   void TearDown() override {
-    gSoundManager = SoundManager();
+    gSoundManager.Reinitialize();
     MidiStop();
     MidiClearList();
     MidiSetMasterTempo(1.0f);
@@ -134,12 +136,12 @@ class MidiManagerTest : public ::testing::Test {
 // A MIDI BGM starts at its level (attenuation -12 for level 100) and follows the manager's
 // fade-out curve to silence, where it is stopped.
 TEST_F(MidiManagerTest, AMidiBgmFollowsTheFadeOut) {
-  gSoundManager.Play(0, 0, 0, 0, -1);
-  EXPECT_TRUE(gSoundManager.bgmIsMidi);
+  gSoundManager.Play(kBgm, 0, 0, 0, -1);
+  EXPECT_TRUE(gSoundManager.Music(kBgm).midi);
   EXPECT_EQ(Status().state, 1);
   double full = Frames(20);  // past the attack
   ASSERT_GT(full, 0.01);
-  gSoundManager.Play(0, -1, 60, 0, -1);
+  gSoundManager.Play(kBgm, -1, 60, 0, -1);
   const int L = 61;
   for (int r = L; r >= 0; --r) {
     double level = Frame();
@@ -157,9 +159,9 @@ TEST_F(MidiManagerTest, AMidiBgmFollowsTheFadeOut) {
 // a level resumes it where it was.
 TEST_F(MidiManagerTest, AMidiBgmAtVolumeZeroIsPausedUntilAFadeGivesItALevel) {
   gSystemState.bgmVolume = 0;
-  int id = gSoundManager.PlaySoundFile(0, 0, 0, 100, 100, 0, "BGM/organ.mid");
+  int id = gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 100, 0, "BGM/organ.mid");
   ASSERT_EQ(id, kBgmBase);
-  gSoundManager.Play(0, id, 0, 0, -1);
+  gSoundManager.Play(kBgm, id, 0, 0, -1);
   EXPECT_EQ(Status().state, 2);
   EXPECT_TRUE(gScreen.midiPaused);
   EXPECT_LT(Frames(30), 1e-4);
@@ -167,7 +169,7 @@ TEST_F(MidiManagerTest, AMidiBgmAtVolumeZeroIsPausedUntilAFadeGivesItALevel) {
   EXPECT_EQ(Status().PositionMs(), 0);
 
   gSystemState.bgmVolume = 100;
-  EXPECT_EQ(gSoundManager.PlaySoundFile(0, 10, 0, 100, 100, 0, "BGM/organ.mid"), -10);
+  EXPECT_EQ(gSoundManager.PlaySoundFile(kBgm, 10, 0, 100, 100, 0, "BGM/organ.mid"), -10);
   double level = Frames(30);
   EXPECT_EQ(Status().state, 1);
   EXPECT_FALSE(gScreen.midiPaused);
@@ -178,13 +180,13 @@ TEST_F(MidiManagerTest, AMidiBgmAtVolumeZeroIsPausedUntilAFadeGivesItALevel) {
 // Naming the song that plays by its file again gives -10 and moves only level and tempo: the song
 // goes on from where it is; level 0 pauses it and a level resumes it there.
 TEST_F(MidiManagerTest, TheSameMidiFileByNameOnlyChangesLevelAndTempo) {
-  int id = gSoundManager.PlaySoundFile(0, 0, 0, 100, 100, 0, "BGM/organ.mid");
-  gSoundManager.Play(0, id, 0, 0, -1);
+  int id = gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 100, 0, "BGM/organ.mid");
+  gSoundManager.Play(kBgm, id, 0, 0, -1);
   double full = Frames(30);
   int position = Status().PositionMs();
   EXPECT_GT(position, 400);
 
-  EXPECT_EQ(gSoundManager.PlaySoundFile(0, 0, 0, 0, 150, 0, "BGM/organ.mid"), -10);
+  EXPECT_EQ(gSoundManager.PlaySoundFile(kBgm, 0, 0, 0, 150, 0, "BGM/organ.mid"), -10);
   EXPECT_EQ(Status().tempoPercent, 150);
   Frames(2);
   EXPECT_EQ(Status().state, 2);
@@ -192,10 +194,10 @@ TEST_F(MidiManagerTest, TheSameMidiFileByNameOnlyChangesLevelAndTempo) {
   EXPECT_LT(Frames(30), full * 0.01);
   EXPECT_EQ(Status().PositionMs(), position);
 
-  EXPECT_EQ(gSoundManager.PlaySoundFile(0, 0, 0, 100, 150, 0, "BGM/organ.mid"), -10);
+  EXPECT_EQ(gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 150, 0, "BGM/organ.mid"), -10);
   Frames(1);
   EXPECT_EQ(Status().state, 1);
-  EXPECT_EQ(gSoundManager.bgmLevel, 100);
+  EXPECT_EQ(gSoundManager.Music(kBgm).level, 100);
   EXPECT_EQ(Status().listNumber, id + 1);
   Frames(29);
   // Half a second of frames at tempo 1.5 after the resume.
@@ -222,13 +224,13 @@ class MidiManagerReportTest : public MidiManagerTest {
 // A MIDI row whose file was missing at preloading, or any MIDI row while MIDI is not usable,
 // changes the current id only: the wave music before it goes on as it was, no fade starts.
 TEST_F(MidiManagerReportTest, MidiRowsThatCannotPlayChangeOnlyTheCurrentId) {
-  gSoundManager.Play(0, 1, 0, 0, -1);
+  gSoundManager.Play(kBgm, 1, 0, 0, -1);
   std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
   std::string log((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(log.find(LookupMessage("MIDI読み込みエラー")), std::string::npos) << log;
   EXPECT_NE(log.find("BGM/missing.mid"), std::string::npos) << log;
   Frames(2);
-  const int wave = gSoundManager.bgmHandle;
+  const int wave = gSoundManager.Music(kBgm).handle;
   ASSERT_NE(wave, 0);
   struct Case {
     int id;
@@ -236,13 +238,13 @@ TEST_F(MidiManagerReportTest, MidiRowsThatCannotPlayChangeOnlyTheCurrentId) {
   } cases[] = {{2, true}, {0, false}};
   for (const Case& c : cases) {
     gMidiEnabled = c.midiEnabled;
-    gSoundManager.Play(0, c.id, 30, 0, -1);
+    gSoundManager.Play(kBgm, c.id, 30, 0, -1);
     EXPECT_EQ(gSystemState.currentBgmId, c.id);
-    EXPECT_EQ(gSoundManager.bgmHandle, wave);
-    EXPECT_EQ(gSoundManager.bgmFadeLeft, -1);
-    EXPECT_FALSE(gSoundManager.bgmIsMidi);
+    EXPECT_EQ(gSoundManager.Music(kBgm).handle, wave);
+    EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, -1);
+    EXPECT_FALSE(gSoundManager.Music(kBgm).midi);
     EXPECT_EQ(Status().state, 0);
-    gSoundManager.Play(0, 1, 0, 0, -1);  // back to the wave row for the next case
+    gSoundManager.Play(kBgm, 1, 0, 0, -1);  // back to the wave row for the next case
     Frames(2);
   }
 }

@@ -25,6 +25,8 @@
 
 namespace {
 
+using enum SoundKind;
+
 [[maybe_unused]] constexpr int kRate = 44100;  // clang counts its uses in constant expressions as none
 
 struct Row {
@@ -88,11 +90,11 @@ class SoundManagerTest : public soundtest::MixerFixture {
     gFrameDivisor = 1;
     gBasicData.values.assign(20, 0);
     gBasicData.values[15] = 300;
-    gSoundManager = SoundManager();
+    gSoundManager.Reinitialize();
     gSoundManager.SizeLoadedTables();
   }
   void TearDown() override {
-    gSoundManager = SoundManager();
+    gSoundManager.Reinitialize();
     gExeFolder = saved_[0];
     gGameFolder = saved_[1];
     gDataRoot = saved_[2];
@@ -131,14 +133,14 @@ TEST_F(SoundManagerTest, AFadeOutCountsFramesAtEachDivisor) {
   };
   for (Case c : {Case{1, 62}, Case{2, 32}}) {
     SCOPED_TRACE(c.divisor);
-    gSoundManager.Play(0, 0, 0, 0, -1);
+    gSoundManager.Play(kBgm, 0, 0, 0, -1);
     Updates(2);
-    const int handle = gSoundManager.bgmHandle;
+    const int handle = gSoundManager.Music(kBgm).handle;
     ASSERT_NE(handle, 0);
     EXPECT_NEAR(Level(), 0.5f * FullGain(), 1e-3);
     gFrameDivisor = c.divisor;
-    gSoundManager.Play(0, -1, 60, 0, -1);
-    EXPECT_EQ(gSoundManager.bgmFadeLeft, 61);
+    gSoundManager.Play(kBgm, -1, 60, 0, -1);
+    EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, 61);
     for (int i = 1; i < c.silentOn; ++i) {
       gSoundManager.UpdateFades();
       ASSERT_GT(Level(), 0.0f) << "update " << i;
@@ -146,100 +148,100 @@ TEST_F(SoundManagerTest, AFadeOutCountsFramesAtEachDivisor) {
     gSoundManager.UpdateFades();
     EXPECT_EQ(Level(), 0.0f);
     EXPECT_EQ(DxIsSoundPlaying(handle), 0);
-    EXPECT_EQ(gSoundManager.handleById[0][0], 0);
+    EXPECT_EQ(gSoundManager.LoadedHandle(kBgm, 0), 0);
     EXPECT_EQ(DxGetSoundFrequency(handle), -1) << "the outgoing music is deleted";
-    EXPECT_FALSE(gSoundManager.baseFrequency.count(handle));
+    EXPECT_EQ(gSoundManager.BaseFrequency(handle), 0);
     gSoundManager.UpdateFades();
-    EXPECT_EQ(gSoundManager.bgmFadeLeft, -1);
+    EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, -1);
     gFrameDivisor = 1;
   }
 }
 
 TEST_F(SoundManagerTest, ANewBgmWithFadeZeroSwapsOnTheSecondUpdate) {
-  gSoundManager.Play(0, 0, 0, 0, -1);
+  gSoundManager.Play(kBgm, 0, 0, 0, -1);
   Updates(2);
-  const int first = gSoundManager.bgmHandle;
-  gSoundManager.Play(0, 1, 0, 0, -1);
+  const int first = gSoundManager.Music(kBgm).handle;
+  gSoundManager.Play(kBgm, 1, 0, 0, -1);
   gSoundManager.UpdateFades();
   EXPECT_NEAR(Level(), 0.5f * FullGain(), 1e-3) << "the previous music at its level, the new one silent";
   gSoundManager.UpdateFades();
   EXPECT_NEAR(Level(), 0.25f * FullGain(), 1e-3);
   EXPECT_EQ(DxIsSoundPlaying(first), 0);
-  EXPECT_EQ(gSoundManager.handleById[0][0], 0);
+  EXPECT_EQ(gSoundManager.LoadedHandle(kBgm, 0), 0);
   EXPECT_EQ(gSystemState.currentBgmId, 1);
   EXPECT_EQ(gSystemState.bgmFileName, "BGM/b.wav");
 }
 
 TEST_F(SoundManagerTest, ANegativeFadeCountsAsZero) {
   for (int fade : {-1, INT_MIN}) {
-    gSoundManager.Play(0, 0, fade, 0, -1);
-    EXPECT_EQ(gSoundManager.bgmFadeLength, 1);
+    gSoundManager.Play(kBgm, 0, fade, 0, -1);
+    EXPECT_EQ(gSoundManager.Music(kBgm).fadeLength, 1);
     Updates(2);
     EXPECT_NEAR(Level(), 0.5f * FullGain(), 1e-3);
-    gSoundManager.Play(0, -1, fade, 0, -1);
+    gSoundManager.Play(kBgm, -1, fade, 0, -1);
     Updates(2);
     EXPECT_EQ(Level(), 0.0f);
   }
-  gSoundManager.Play(0, 0, INT_MAX, 0, -1);
-  EXPECT_EQ(gSoundManager.bgmFadeLength, INT_MAX);
+  gSoundManager.Play(kBgm, 0, INT_MAX, 0, -1);
+  EXPECT_EQ(gSoundManager.Music(kBgm).fadeLength, INT_MAX);
   gSoundManager.UpdateFades();
   EXPECT_EQ(Level(), 0.0f);
 }
 
 TEST_F(SoundManagerTest, EffectTagsRestartOrOverlap) {
   // Tag 0 plays on the loaded effect: a second start restarts it.
-  gSoundManager.Play(2, 0, 0, 0, 0);
-  gSoundManager.Play(2, 0, 0, 0, 0);
+  gSoundManager.Play(kSe, 0, 0, 0, 0);
+  gSoundManager.Play(kSe, 0, 0, 0, 0);
   gSoundManager.UpdateFades();
   EXPECT_NEAR(Level(), 0.5f * FullGain(), 1e-3);
   gSoundManager.StopSe(-1);
   EXPECT_EQ(Level(), 0.0f);
   // Any other tag plays on a duplicate: two plays overlap, StopSe(3) stops both.
-  gSoundManager.Play(2, 0, 0, 0, 3);
-  gSoundManager.Play(2, 0, 0, 0, 3);
+  gSoundManager.Play(kSe, 0, 0, 0, 3);
+  gSoundManager.Play(kSe, 0, 0, 0, 3);
   gSoundManager.UpdateFades();
   EXPECT_NEAR(Level(), 1.0f * FullGain(), 1e-3);
-  gSoundManager.Play(2, 2, 0, 0, 4);
+  gSoundManager.Play(kSe, 2, 0, 0, 4);
   gSoundManager.StopSe(3);
   gSoundManager.UpdateFades();
   EXPECT_NEAR(Level(), 0.5f * FullGain(), 1e-3);
-  ASSERT_EQ(gSoundManager.seQueue.size(), 1u);
-  EXPECT_EQ(gSoundManager.seQueue.tag[0], 4);
+  ASSERT_EQ(gSoundManager.EffectQueue().size(), 1u);
+  EXPECT_EQ(gSoundManager.EffectQueue().tag[0], 4);
 }
 
 TEST_F(SoundManagerTest, ADelayedStopEndsItsTagOnceTheDelayRanOut) {
-  gSoundManager.Play(2, 0, 0, 0, 7);
-  gSoundManager.Play(2, -1, 30, 0, 7);
+  gSoundManager.Play(kSe, 0, 0, 0, 7);
+  gSoundManager.Play(kSe, -1, 30, 0, 7);
   Updates(30);
-  EXPECT_EQ(gSoundManager.seQueue.size(), 2u);
+  EXPECT_EQ(gSoundManager.EffectQueue().size(), 2u);
   gSoundManager.UpdateFades();
-  EXPECT_TRUE(gSoundManager.seQueue.empty());
+  EXPECT_TRUE(gSoundManager.EffectQueue().empty());
   EXPECT_EQ(Level(), 0.0f);
   // With no delay the stop is at once.
-  gSoundManager.Play(2, 0, 0, 0, 7);
+  gSoundManager.Play(kSe, 0, 0, 0, 7);
   gSoundManager.UpdateFades();
-  gSoundManager.Play(2, -1, 0, 0, 7);
-  EXPECT_TRUE(gSoundManager.seQueue.empty());
+  gSoundManager.Play(kSe, -1, 0, 0, 7);
+  EXPECT_TRUE(gSoundManager.EffectQueue().empty());
 }
 
 TEST_F(SoundManagerTest, AnEffectDueWithAStopRequestStillPlays) {
-  gSoundManager.Play(2, -1, 5, 0, 7);
-  gSoundManager.Play(2, 0, 5, 0, 8);
+  gSoundManager.Play(kSe, -1, 5, 0, 7);
+  gSoundManager.Play(kSe, 0, 5, 0, 8);
   Updates(6);
-  ASSERT_EQ(gSoundManager.seQueue.size(), 1u);
-  EXPECT_EQ(gSoundManager.seQueue.delay[0], -1);
-  EXPECT_EQ(DxIsSoundPlaying(gSoundManager.seQueue.handle[0]), 1);
+  ASSERT_EQ(gSoundManager.EffectQueue().size(), 1u);
+  EXPECT_EQ(gSoundManager.EffectQueue().delay[0], -1);
+  EXPECT_EQ(DxIsSoundPlaying(gSoundManager.EffectQueue().handle[0]), 1);
   EXPECT_GT(Level(), 0.0f);
 }
 
 TEST_F(SoundManagerTest, ARetiredEffectStaysLoadedWhileAWaitingEntryHoldsIt) {
-  gSoundManager.Play(2, 0, 0, 0, 0);
-  gSoundManager.Play(2, 0, 10, 0, 0);
+  gSoundManager.Play(kSe, 0, 0, 0, 0);
+  gSoundManager.Play(kSe, 0, 10, 0, 0);
   gSoundManager.UpdateFades();
   Render(kRate / 10 + 1024);  // the first play ends
   gSoundManager.UpdateFades();
-  ASSERT_EQ(gSoundManager.seQueue.size(), 1u);
-  const int handle = gSoundManager.handleById[2][0];
+  ASSERT_EQ(gSoundManager.EffectQueue().size(), 1u);
+  const int handle = gSoundManager.LoadedHandle(kSe, 0);
   EXPECT_NE(handle, 0);
   Updates(10);
   EXPECT_EQ(DxIsSoundPlaying(handle), 1);
@@ -247,13 +249,13 @@ TEST_F(SoundManagerTest, ARetiredEffectStaysLoadedWhileAWaitingEntryHoldsIt) {
   // Once it has played, the tag-0 effect is unloaded (it loads again on its next play).
   Render(kRate / 10);
   gSoundManager.UpdateFades();
-  EXPECT_TRUE(gSoundManager.seQueue.empty());
-  EXPECT_EQ(gSoundManager.handleById[2][0], 0);
+  EXPECT_TRUE(gSoundManager.EffectQueue().empty());
+  EXPECT_EQ(gSoundManager.LoadedHandle(kSe, 0), 0);
 }
 
 TEST_F(SoundManagerTest, EffectVolumes) {
   gSystemState.seVolume = 50;
-  gSoundManager.Play(2, 1, 0, 0, 0);  // row volume 1
+  gSoundManager.Play(kSe, 1, 0, 0, 0);  // row volume 1
   gSoundManager.UpdateFades();
   float level = Level();
   EXPECT_GT(level, 0.0f) << "volume 1 at seVolume 50 plays at level 1, not 0";
@@ -261,73 +263,82 @@ TEST_F(SoundManagerTest, EffectVolumes) {
   gSoundManager.StopSe(-1);
   // Corrections above 100 are clamped at the platform's scale.
   gSystemState.seVolume = 200;
-  gSoundManager.Play(2, 2, 0, 0, 0);  // row volume 0 plays as 100
+  gSoundManager.Play(kSe, 2, 0, 0, 0);  // row volume 0 plays as 100
   gSoundManager.UpdateFades();
   EXPECT_NEAR(Level(), 0.5f, 1e-3);
   gSystemState.seVolume = 0;
   gSoundManager.StopSe(-1);
-  gSoundManager.Play(2, 0, 0, 0, 0);
-  EXPECT_TRUE(gSoundManager.seQueue.empty());
+  gSoundManager.Play(kSe, 0, 0, 0, 0);
+  EXPECT_TRUE(gSoundManager.EffectQueue().empty());
 }
 
 TEST_F(SoundManagerTest, SoundModeOneRecordsTheMusicWithoutPlayingIt) {
   gSEandBGM = 1;
-  gSoundManager.Play(0, 1, 0, 0, -1);
+  gSoundManager.Play(kBgm, 1, 0, 0, -1);
   EXPECT_EQ(gSystemState.currentBgmId, 1);
   EXPECT_EQ(gSoundManager.CountLoadedSounds(), 0);
-  gSoundManager.Play(2, 0, 0, 0, 0);
+  gSoundManager.Play(kSe, 0, 0, 0, 0);
   gSoundManager.UpdateFades();
   EXPECT_GT(Level(), 0.0f);
   gSEandBGM = 2;
   gSoundManager.StopSe(-1);
-  gSoundManager.Play(2, 0, 0, 0, 0);
-  EXPECT_TRUE(gSoundManager.seQueue.empty());
-  EXPECT_TRUE(gSoundManager.LoadSoundById(2, 1));
-  EXPECT_EQ(gSoundManager.handleById[2][1], 0);
+  gSoundManager.Play(kSe, 0, 0, 0, 0);
+  EXPECT_TRUE(gSoundManager.EffectQueue().empty());
+  EXPECT_TRUE(gSoundManager.LoadSoundById(kSe, 1));
+  EXPECT_EQ(gSoundManager.LoadedHandle(kSe, 1), 0);
 }
 
 TEST_F(SoundManagerTest, Id65535StopsLikeMinusOne) {
-  gSoundManager.Play(0, 0, 0, 0, -1);
+  gSoundManager.Play(kBgm, 0, 0, 0, -1);
   Updates(2);
-  gSoundManager.Play(0, 65535, 0, 0, -1);
+  gSoundManager.Play(kBgm, 65535, 0, 0, -1);
   EXPECT_EQ(gSystemState.currentBgmId, -1);
   Updates(2);
   EXPECT_EQ(Level(), 0.0f);
 }
 
 TEST_F(SoundManagerTest, KindsAndIdsOutsideTheTablesDoNothing) {
-  gSoundManager.Play(3, 0, 0, 0, 0);
-  gSoundManager.Play(-1, 0, 0, 0, 0);
-  gSoundManager.Play(0, 500, 0, 0, -1);
-  gSoundManager.Play(2, 500, 0, 0, 0);
+  gSoundManager.Play(static_cast<SoundKind>(3), 0, 0, 0, 0);
+  gSoundManager.Play(static_cast<SoundKind>(-1), 0, 0, 0, 0);
+  gSoundManager.Play(kBgm, 500, 0, 0, -1);
+  gSoundManager.Play(kSe, 500, 0, 0, 0);
   EXPECT_EQ(gSystemState.currentBgmId, -1);
-  EXPECT_TRUE(gSoundManager.seQueue.empty());
-  EXPECT_FALSE(gSoundManager.LoadSoundById(5, 0));
-  EXPECT_FALSE(gSoundManager.UnloadSound(7, 0));
-  EXPECT_EQ(gSoundManager.PlaySoundFile(4, 0, 0, 100, 100, 0, "SE/x.wav"), -1);
+  EXPECT_TRUE(gSoundManager.EffectQueue().empty());
+  EXPECT_FALSE(gSoundManager.LoadSoundById(static_cast<SoundKind>(5), 0));
+  EXPECT_FALSE(gSoundManager.UnloadSound(static_cast<SoundKind>(7), 0));
+  EXPECT_EQ(gSoundManager.PlaySoundFile(static_cast<SoundKind>(4), 0, 0, 100, 100, 0, "SE/x.wav"), -1);
 }
 
 TEST_F(SoundManagerTest, TheSameBgmAgainOnlyRestartsAtAPosition) {
-  gSoundManager.Play(0, 0, 0, 0, -1);
+  gSoundManager.Play(kBgm, 0, 0, 0, -1);
   Updates(2);
   Render(kRate / 2);
   gScreen.bgmSetting = 7;
-  gSoundManager.Play(0, 0, 0, 0, -1);
+  gSoundManager.Play(kBgm, 0, 0, 0, -1);
   EXPECT_EQ(gScreen.bgmSetting, 100);
-  EXPECT_GE(DxGetSoundPosition(gSoundManager.bgmHandle), 490);
-  gSoundManager.Play(0, 0, 0, 1500, -1);
+  EXPECT_GE(DxGetSoundPosition(gSoundManager.Music(kBgm).handle), 490);
+  gSoundManager.Play(kBgm, 0, 0, 1500, -1);
   Render(64);
-  EXPECT_EQ(DxGetSoundPosition(gSoundManager.bgmHandle), 1501);
+  EXPECT_EQ(DxGetSoundPosition(gSoundManager.Music(kBgm).handle), 1501);
 }
 
 TEST_F(SoundManagerTest, TempoSetsTheFrequency) {
   SetSoundType(1, {{"BGM/a.wav", 100, 200}, {"BGM/b.wav", 100, -5}});
-  gSoundManager.Play(0, 0, 0, 0, -1);
-  EXPECT_EQ(DxGetSoundFrequency(gSoundManager.bgmHandle), 2 * kRate);
-  EXPECT_EQ(gSoundManager.bgmTempo, 200);
-  gSoundManager.Play(0, 1, 0, 0, -1);
-  EXPECT_EQ(DxGetSoundFrequency(gSoundManager.bgmHandle), kRate);
-  EXPECT_EQ(gSoundManager.bgmTempo, 100);
+  gSoundManager.Play(kBgm, 0, 0, 0, -1);
+  EXPECT_EQ(DxGetSoundFrequency(gSoundManager.Music(kBgm).handle), 2 * kRate);
+  EXPECT_EQ(gSoundManager.Music(kBgm).tempo, 200);
+  gSoundManager.Play(kBgm, 1, 0, 0, -1);
+  const int handle = gSoundManager.Music(kBgm).handle;
+  EXPECT_EQ(DxGetSoundFrequency(handle), kRate);
+  EXPECT_EQ(gSoundManager.Music(kBgm).tempo, 100);
+  // A speed setting (system variable 96) far past any rate is computed in 64 bits, saturated,
+  // then clamped by the platform; 0 or below is the sound's own rate.
+  gSoundManager.SetMusicSpeed(kBgm, INT_MAX);
+  EXPECT_EQ(DxGetSoundFrequency(handle), 16 * kRate);
+  gSoundManager.SetMusicSpeed(kBgm, 50);
+  EXPECT_EQ(DxGetSoundFrequency(handle), kRate / 2);
+  gSoundManager.SetMusicSpeed(kBgm, -5);
+  EXPECT_EQ(DxGetSoundFrequency(handle), kRate);
 }
 
 TEST_F(SoundManagerTest, MapVolumeForDataVersion) {
@@ -369,8 +380,8 @@ TEST_F(SoundManagerTest, ReadOggLoopTags) {
     SCOPED_TRACE(c.what);
     SoundManager m;
     m.ReadOggLoopTags(9, c.bytes);
-    EXPECT_EQ(m.loopStartSample.count(9) ? m.loopStartSample[9] : 0, c.start);
-    EXPECT_EQ(m.loopEndSample.count(9) ? m.loopEndSample[9] : 0, c.end);
+    EXPECT_EQ(m.LoopStartSample(9), c.start);
+    EXPECT_EQ(m.LoopEndSample(9), c.end);
   }
 }
 
@@ -392,25 +403,25 @@ TEST_F(SoundManagerTest, FileNamesWithTheirNumberLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gScreen.soundListAppended[0] = 0;
-    int id = gSoundManager.PlaySoundFile(0, 0, 0, 100, 100, 0, c.name);
+    int id = gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 100, 0, c.name);
     EXPECT_EQ(id, c.result);
     if (id < 0) continue;
     EXPECT_EQ(gSystemDatabase.GetString(1, id, 0), "BGM/f.wav");
     EXPECT_EQ(gSystemDatabase.GetInt(1, id, 1), c.volume);
     EXPECT_EQ(gSystemDatabase.GetInt(1, id, 2), c.tempo);
     EXPECT_EQ(gScreen.lastSoundFileVolume, c.volume);
-    EXPECT_NE(gSoundManager.handleById[0][id], 0);
+    EXPECT_NE(gSoundManager.LoadedHandle(kBgm, id), 0);
   }
   // "a\n..." was refused, but a one-character name alone is a file name (missing here).
   gScreen.soundListAppended[0] = 0;
-  EXPECT_EQ(gSoundManager.PlaySoundFile(0, 0, 0, 100, 100, 0, "a"), kBgmBase);
-  EXPECT_EQ(gSoundManager.handleById[0][kBgmBase], 0);
+  EXPECT_EQ(gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 100, 0, "a"), kBgmBase);
+  EXPECT_EQ(gSoundManager.LoadedHandle(kBgm, kBgmBase), 0);
 }
 
 TEST_F(SoundManagerTest, ElevenRegistrationsReuseTheFirstSpareRow) {
   std::vector<int> ids;
   for (int i = 0; i < 11; ++i) {
-    ids.push_back(gSoundManager.PlaySoundFile(2, 0, 0, 100, 100, 0, "SE/x.wav"));
+    ids.push_back(gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, "SE/x.wav"));
     int previous = kSeBase + (i + 9) % 10;
     if (i > 0) {
       EXPECT_EQ(gSystemDatabase.GetString(3, previous, 0), "") << i;
@@ -419,38 +430,56 @@ TEST_F(SoundManagerTest, ElevenRegistrationsReuseTheFirstSpareRow) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(ids[static_cast<size_t>(i)], kSeBase + i);
   EXPECT_EQ(ids[10], kSeBase);
   EXPECT_EQ(gSystemDatabase.GetString(3, kSeBase, 0), "SE/x.wav");
-  EXPECT_EQ(gSoundFileCache[1].size(), 1u);
+  EXPECT_EQ(gSoundManager.CachedFileCount(kSe), 1u);
   // A count of ten (a restored save) uses the row behind the spare ones and wraps to 1.
   gScreen.soundListAppended[2] = 10;
-  EXPECT_EQ(gSoundManager.PlaySoundFile(2, 0, 0, 100, 100, 0, "SE/x.wav"), kSeBase + 10);
+  EXPECT_EQ(gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, "SE/x.wav"), kSeBase + 10);
   EXPECT_EQ(gScreen.soundListAppended[2], 1);
 }
 
 TEST_F(SoundManagerTest, InitializeStopsTheMusicAndResets) {
-  gSoundManager.Play(0, 0, 0, 0, -1);
-  int id = gSoundManager.PlaySoundFile(1, 0, 0, 100, 100, 0, "BGS/w.wav");
-  gSoundManager.Play(1, id, 0, 0, -1);
+  gSoundManager.Play(kBgm, 0, 0, 0, -1);
+  int id = gSoundManager.PlaySoundFile(kBgs, 0, 0, 100, 100, 0, "BGS/w.wav");
+  gSoundManager.Play(kBgs, id, 0, 0, -1);
   Updates(2);
   EXPECT_GT(Level(), 0.0f);
-  EXPECT_EQ(gSoundManager.PlaySoundFile(0, 0, 0, 100, 100, 0, "INITIALIZE"), -10);
+  EXPECT_EQ(gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 100, 0, "INITIALIZE"), -10);
   EXPECT_EQ(Level(), 0.0f);
   EXPECT_EQ(gSystemState.currentBgmId, -1);
   EXPECT_EQ(gSystemState.currentBgsId, -1);
-  EXPECT_TRUE(gSoundFileCache[0].empty());
-  EXPECT_EQ(gSoundManager.bgmFadeLeft, -1);
+  EXPECT_EQ(gSoundManager.CachedFileCount(kBgm), 0u);
+  EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, -1);
+}
+
+// Title processing deletes every platform sound itself; the manager's reset only forgets.
+TEST_F(SoundManagerTest, ReinitializeForgetsEverythingAndDeletesNothing) {
+  const int id = gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 100, 0, "BGM/f.wav");
+  gSoundManager.Play(kBgm, id, 0, 0, -1);
+  gSoundManager.Play(kSe, 0, 5, 0, 0);
+  const int handle = gSoundManager.Music(kBgm).handle;
+  ASSERT_NE(handle, 0);
+  gSoundManager.Reinitialize();
+  EXPECT_EQ(gSoundManager.Music(kBgm).handle, 0);
+  EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, -1);
+  EXPECT_EQ(gSoundManager.LoadedHandle(kBgm, id), 0);
+  EXPECT_EQ(gSoundManager.CachedFileCount(kBgm), 0u);
+  EXPECT_EQ(gSoundManager.BaseFrequency(handle), 0);
+  EXPECT_TRUE(gSoundManager.EffectQueue().empty());
+  EXPECT_EQ(gSoundManager.EffectPlays(), 0u);
+  EXPECT_EQ(DxGetSoundFrequency(handle), kRate) << "the platform sound is still there";
 }
 
 TEST_F(SoundManagerTest, TheSameFileAsTheCurrentBgmOnlyMovesVolumeAndTempo) {
-  int id = gSoundManager.PlaySoundFile(0, 30, 0, 100, 100, 0, "BGM/f.wav");
+  int id = gSoundManager.PlaySoundFile(kBgm, 30, 0, 100, 100, 0, "BGM/f.wav");
   ASSERT_EQ(id, kBgmBase);
-  gSoundManager.Play(0, id, 0, 0, -1);
+  gSoundManager.Play(kBgm, id, 0, 0, -1);
   Updates(2);
-  const int handle = gSoundManager.bgmHandle;
-  EXPECT_EQ(gSoundManager.PlaySoundFile(0, 30, 0, 40, 200, 0, "BGM/f.wav\n50\n200"), -10);
-  EXPECT_EQ(gSoundManager.bgmHandle, handle);
-  EXPECT_EQ(gSoundManager.bgmFadeLeft, 31);
-  EXPECT_EQ(gSoundManager.bgmLevel, 50);
-  EXPECT_EQ(gSoundManager.bgmTempo, 200);
+  const int handle = gSoundManager.Music(kBgm).handle;
+  EXPECT_EQ(gSoundManager.PlaySoundFile(kBgm, 30, 0, 40, 200, 0, "BGM/f.wav\n50\n200"), -10);
+  EXPECT_EQ(gSoundManager.Music(kBgm).handle, handle);
+  EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, 31);
+  EXPECT_EQ(gSoundManager.Music(kBgm).level, 50);
+  EXPECT_EQ(gSoundManager.Music(kBgm).tempo, 200);
   EXPECT_EQ(DxGetSoundFrequency(handle), 2 * kRate);
   EXPECT_EQ(gSystemState.bgmFileValues[0], 50);
   Updates(32);
@@ -459,29 +488,29 @@ TEST_F(SoundManagerTest, TheSameFileAsTheCurrentBgmOnlyMovesVolumeAndTempo) {
 
 TEST_F(SoundManagerTest, AFileBgsStoppedWithoutFadeLeavesNoVoice) {
   for (int round = 0; round < 3; ++round) {
-    int id = gSoundManager.PlaySoundFile(1, 0, 0, 100, 100, 0, "BGS/w.wav");
+    int id = gSoundManager.PlaySoundFile(kBgs, 0, 0, 100, 100, 0, "BGS/w.wav");
     ASSERT_GE(id, kBgsBase);
-    gSoundManager.Play(1, id, 0, 0, -1);
+    gSoundManager.Play(kBgs, id, 0, 0, -1);
     Updates(2);
-    const int handle = gSoundManager.bgsHandle;
+    const int handle = gSoundManager.Music(kBgs).handle;
     EXPECT_NEAR(Level(), 0.5f * FullGain(), 1e-3);
-    gSoundManager.Play(1, -1, 0, 0, -1);
+    gSoundManager.Play(kBgs, -1, 0, 0, -1);
     Updates(2);
     EXPECT_EQ(Level(), 0.0f);
     EXPECT_EQ(DxGetSoundFrequency(handle), -1) << "deleted once nothing names it";
-    EXPECT_FALSE(gSoundManager.baseFrequency.count(handle));
+    EXPECT_EQ(gSoundManager.BaseFrequency(handle), 0);
   }
 }
 
 TEST_F(SoundManagerTest, ReleasingKeepsTheMusicThatPlays) {
-  gSoundManager.Play(0, 0, 0, 0, -1);
+  gSoundManager.Play(kBgm, 0, 0, 0, -1);
   Updates(2);
-  ASSERT_TRUE(gSoundManager.LoadSoundById(2, 0));
-  gSoundManager.Play(0, 1, 30, 0, -1);
+  ASSERT_TRUE(gSoundManager.LoadSoundById(kSe, 0));
+  gSoundManager.Play(kBgm, 1, 30, 0, -1);
   gSoundManager.ReleaseSounds(false);
-  EXPECT_NE(gSoundManager.handleById[0][0], 0) << "the fading music keeps its handle";
-  EXPECT_NE(gSoundManager.handleById[0][1], 0);
-  EXPECT_EQ(gSoundManager.handleById[2][0], 0);
+  EXPECT_NE(gSoundManager.LoadedHandle(kBgm, 0), 0) << "the fading music keeps its handle";
+  EXPECT_NE(gSoundManager.LoadedHandle(kBgm, 1), 0);
+  EXPECT_EQ(gSoundManager.LoadedHandle(kSe, 0), 0);
   gSoundManager.ReleaseSounds(true);
   EXPECT_EQ(gSoundManager.CountLoadedSounds(), 0);
   EXPECT_EQ(Level(), 0.0f);
@@ -492,22 +521,22 @@ TEST_F(SoundManagerTest, MoreThanThirtyEffectsUnloadTheLeastRecentlyPlayed) {
   for (int i = 0; i < 40; ++i) rows.push_back({"SE/s.wav", 100});
   SetSoundType(3, rows);
   gScreen.soundBaseCounts[2] = 40;
-  gSoundManager.Play(2, 0, 0, 0, 0);  // played and queued: kept
-  for (int id = 1; id <= 31; ++id) ASSERT_TRUE(gSoundManager.LoadSoundById(2, id));
+  gSoundManager.Play(kSe, 0, 0, 0, 0);  // played and queued: kept
+  for (int id = 1; id <= 31; ++id) ASSERT_TRUE(gSoundManager.LoadSoundById(kSe, id));
   EXPECT_EQ(gSoundManager.CountLoadedSounds(), SoundManager::kMaxLoadedEffects);
-  EXPECT_NE(gSoundManager.handleById[2][0], 0);
-  EXPECT_NE(gSoundManager.handleById[2][31], 0);
-  EXPECT_EQ(gSoundManager.handleById[2][1], 0) << "the oldest unplayed effect goes first";
+  EXPECT_NE(gSoundManager.LoadedHandle(kSe, 0), 0);
+  EXPECT_NE(gSoundManager.LoadedHandle(kSe, 31), 0);
+  EXPECT_EQ(gSoundManager.LoadedHandle(kSe, 1), 0) << "the oldest unplayed effect goes first";
 }
 
 TEST_F(SoundManagerTest, UnsafeNamesAreMissingFiles) {
   for (const char* name : {"../outside.wav", "/etc/passwd", "C:x.wav"}) {
     gScreen.soundListAppended[2] = 0;
-    int id = gSoundManager.PlaySoundFile(2, 0, 0, 100, 100, 0, name);
+    int id = gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, name);
     EXPECT_EQ(id, kSeBase) << name;
-    EXPECT_EQ(gSoundManager.handleById[2][id], 0) << name;
+    EXPECT_EQ(gSoundManager.LoadedHandle(kSe, id), 0) << name;
   }
-  EXPECT_TRUE(gSoundFileCache[1].empty());
+  EXPECT_EQ(gSoundManager.CachedFileCount(kSe), 0u);
 }
 
 // Reports go to the error log while the scene runs (the window is closing, so nothing waits).
@@ -537,30 +566,30 @@ class SoundReportTest : public SoundManagerTest {
 };
 
 TEST_F(SoundReportTest, MissingFilesAndEmptyNamesAreReported) {
-  EXPECT_FALSE(gSoundManager.LoadSoundById(0, 2));
+  EXPECT_FALSE(gSoundManager.LoadSoundById(kBgm, 2));
   std::string log = TakeLog();
   EXPECT_NE(log.find(LookupMessage("音声ファイル読み込みエラー")), std::string::npos);
   EXPECT_NE(log.find(gDataRoot + "BGM/missing.wav"), std::string::npos) << log;
-  EXPECT_FALSE(gSoundManager.LoadSoundById(0, 3));
+  EXPECT_FALSE(gSoundManager.LoadSoundById(kBgm, 3));
   log = TakeLog();
   std::string empty = LookupMessage("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。");
   EXPECT_NE(log.find(empty.substr(0, empty.find('%'))), std::string::npos) << log;
-  gSoundManager.PlaySoundFile(2, 0, 0, 100, 100, 0, "SE/none.wav");
+  gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, "SE/none.wav");
   log = TakeLog();
   EXPECT_NE(log.find(gGameFolder + "SE/none.wav"), std::string::npos) << log;
   // A file sound named like an image is warned about, then loaded (here: not decodable, dropped).
   Write("SE/pic.png", Constant(0.1f, 100));
-  gSoundManager.PlaySoundFile(2, 0, 0, 100, 100, 0, "SE/pic.png");
+  gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, "SE/pic.png");
   log = TakeLog();
   std::string warn = LookupMessage("音声ファイル読み込みエラー　強制終了の可能性があります");
   EXPECT_NE(log.find(warn), std::string::npos) << log;
-  EXPECT_FALSE(gSoundFileCache[1].empty()) << "a WAV named .png still loads";
+  EXPECT_NE(gSoundManager.CachedFileCount(kSe), 0u) << "a WAV named .png still loads";
 }
 
 TEST_F(SoundReportTest, ABgmRowWithNoSoundAfterLoadingIsReported) {
-  gSoundManager.Play(0, 0, 0, 0, -1);
+  gSoundManager.Play(kBgm, 0, 0, 0, -1);
   Updates(2);
-  gSoundManager.Play(0, kBgmBase + 3, 0, 0, -1);  // a spare row nothing was registered for
+  gSoundManager.Play(kBgm, kBgmBase + 3, 0, 0, -1);  // a spare row nothing was registered for
   std::string log = TakeLog();
   EXPECT_NE(log.find(LookupMessage("サウンドデータを正常に読み込めませんでした")), std::string::npos) << log;
   EXPECT_EQ(gSystemState.currentBgmId, -1);
@@ -590,19 +619,19 @@ TEST_F(SoundCommandTest, PlaysPreloadsUnloadsAndReleases) {
   Run({140, Bits(0, 0, 0, 1), 0, 0});  // the id from args[3]: 0
   EXPECT_EQ(gSystemState.currentBgmId, 0);
   Run({140, Bits(0, 2, 0, 0), 5, 0, 0, 0, 0, 3});  // SE with delay 5 and tag 3
-  ASSERT_EQ(gSoundManager.seQueue.size(), 1u);
-  EXPECT_EQ(gSoundManager.seQueue.delay[0], 5);
-  EXPECT_EQ(gSoundManager.seQueue.tag[0], 3);
+  ASSERT_EQ(gSoundManager.EffectQueue().size(), 1u);
+  EXPECT_EQ(gSoundManager.EffectQueue().delay[0], 5);
+  EXPECT_EQ(gSoundManager.EffectQueue().tag[0], 3);
   Run({140, Bits(1, 2, 2, 0)});
-  EXPECT_NE(gSoundManager.handleById[2][2], 0);
+  EXPECT_NE(gSoundManager.LoadedHandle(kSe, 2), 0);
   Run({140, Bits(2, 2, 0, 1), 0, -1});  // unload of id -1 from a variable: nothing
-  EXPECT_NE(gSoundManager.handleById[2][2], 0);
+  EXPECT_NE(gSoundManager.LoadedHandle(kSe, 2), 0);
   Run({140, Bits(2, 2, 2, 0)});
-  EXPECT_EQ(gSoundManager.handleById[2][2], 0);
+  EXPECT_EQ(gSoundManager.LoadedHandle(kSe, 2), 0);
   Run({140, Bits(1, 2, 1, 0)});
   Run({140, Bits(3, 0, 0, 0)});
-  EXPECT_EQ(gSoundManager.handleById[2][1], 0);
-  EXPECT_NE(gSoundManager.handleById[0][0], 0);
+  EXPECT_EQ(gSoundManager.LoadedHandle(kSe, 1), 0);
+  EXPECT_NE(gSoundManager.LoadedHandle(kBgm, 0), 0);
   Run({140, Bits(0, 0, 0xFFFF, 0), 0});  // id 65535 stops
   EXPECT_EQ(gSystemState.currentBgmId, -1);
 }
@@ -611,7 +640,7 @@ TEST_F(SoundCommandTest, FileNamesRegisterAndPlay) {
   Run({140, Bits(0, 0, 0, 2), 0, 0, 0, 0, 0, 0}, {"BGM/f.wav\n80\n120"});
   EXPECT_EQ(gSystemState.currentBgmId, kBgmBase);
   EXPECT_EQ(gSystemDatabase.GetInt(1, kBgmBase, 1), 80);
-  EXPECT_EQ(gSoundManager.bgmTempo, 120);
+  EXPECT_EQ(gSoundManager.Music(kBgm).tempo, 120);
   // Volume and tempo 0 are taken as 100.
   Run({140, Bits(0, 1, 0, 2), 0, 0, 0, 0, 0, 0}, {"BGS/w.wav"});
   EXPECT_EQ(gSystemDatabase.GetInt(2, kBgsBase, 1), 100);
@@ -621,7 +650,7 @@ TEST_F(SoundCommandTest, FileNamesRegisterAndPlay) {
   EXPECT_EQ(gSystemState.currentBgmId, -1);
   Run({140, Bits(0, 1, 0, 2), 0}, {"INITIALIZE"});
   EXPECT_EQ(gSystemState.currentBgsId, -1);
-  EXPECT_TRUE(gSoundFileCache[0].empty());
+  EXPECT_EQ(gSoundManager.CachedFileCount(kBgm), 0u);
 }
 
 TEST_F(SoundReportTest, TheRetiredSpeechCommandReports) {

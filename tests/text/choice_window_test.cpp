@@ -42,8 +42,7 @@ class ChoiceWindowTest : public TextFixture {
     gSystemState.decideSe = kDecideSe;
     gSystemState.cursorSe = kCursorSe;
     gSystemState.cancelSe = kCancelSe;
-    gSoundManager.seLastPlayed.clear();
-    gSoundManager.sePlayCounter = 0;
+    gSoundManager.Reinitialize();
     // A 24 x 24 frame of solid pieces and a cursor of two 24 x 24 frames stacked vertically.
     WriteFile("frame.png", EncodePng(RgbaImage(24, 24, 0xFF203040u)));
     RgbaImage cursor(24, 48, 0xFFFF00FFu);
@@ -89,10 +88,7 @@ class ChoiceWindowTest : public TextFixture {
     for (int i = 0; i < 4; ++i) Frame(w);
   }
   int Result() const { return waiter.branchStates[0]; }
-  static uint64_t Played(int se) {
-    auto it = gSoundManager.seLastPlayed.find(se);
-    return it == gSoundManager.seLastPlayed.end() ? 0 : it->second;
-  }
+  static uint64_t Played(int se) { return gSoundManager.EffectLastPlayed(se); }
 
   EventInterpreter waiter;
 };
@@ -187,7 +183,7 @@ TEST_F(ChoiceWindowTest, ResultsAndTheirSounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gSoundManager.seLastPlayed.clear();
+    const uint64_t playsBefore = gSoundManager.EffectPlays();
     waiter.branchStates.fill(kBranchStateNone);
     gSystemState.mouseOperation = 1;
     ChoiceWindow w;
@@ -198,7 +194,8 @@ TEST_F(ChoiceWindowTest, ResultsAndTheirSounds) {
     EXPECT_EQ(Result(), c.result);
     EXPECT_EQ(w.open, c.result == kBranchStateNone);
     std::vector<int> sounds;
-    for (auto [se, order] : gSoundManager.seLastPlayed) sounds.push_back(se);
+    for (int se : {0, 1, 2})
+      if (gSoundManager.EffectLastPlayed(se) > playsBefore) sounds.push_back(se);
     EXPECT_EQ(sounds, c.sounds);
     if (c.result != kBranchStateNone) {
       EXPECT_FALSE(waiter.waitingForWindow);
@@ -263,7 +260,7 @@ TEST_F(ChoiceWindowTest, TheMouseSelectsTheRowUnderIt) {
     gInput.mouseY = static_cast<int>((row1.top + row1.bottom) / 2);
   });
   EXPECT_EQ(w.cursor, 1);
-  EXPECT_EQ(gSoundManager.sePlayCounter, 0u);  // no sound for a row under the mouse
+  EXPECT_EQ(gSoundManager.EffectPlays(), 0u);  // no sound for a row under the mouse
   Frame(w, [&] {
     gInput.mouseX = static_cast<int>((row1.left + row1.right) / 2);
     gInput.mouseY = static_cast<int>((row1.top + row1.bottom) / 2);
