@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "data/event_command_code.h"
+
+class Database;
 class DataFileCursor;
 class SaveStream;
 
@@ -57,10 +60,12 @@ struct EventCommand {
   int8_t indent = 0;
   std::vector<std::string> strings;
   std::vector<MoveRoute> moveRoutes;  // 0 or 1 route (the move-route command)
-  // Written by the common-event precompiler (and the kept searches of the flow commands). An
-  // operand pointer addresses a variable, a database cell or, for a literal, one of `args`.
+  // Written by the common-event precompiler only. An operand pointer addresses a variable, a
+  // database cell or, for a literal, one of `args`; `database` is the database a fast database
+  // form works on (null otherwise).
   std::vector<int32_t> jumpList;
   std::vector<int32_t*> operandPointers;
+  Database* database = nullptr;
 
   EventCommand() = default;
   // A copy points the operand pointers that address the original's own arguments at its own,
@@ -71,7 +76,7 @@ struct EventCommand {
   EventCommand(EventCommand&&) noexcept = default;
   EventCommand& operator=(EventCommand&&) noexcept = default;
 
-  static constexpr int32_t kEndCode = -1;
+  static constexpr int32_t kEndCode = CommandCode::kEnd;
   static constexpr int kMaxIndent = 499;
 
   // Reads that give 0 or "" past the end, so a short command never reads out of bounds.
@@ -83,7 +88,7 @@ struct EventCommand {
 };
 
 // Whether the two commands' operand pointers name the same operands: the same address, or the
-// same argument of each command's own `args`.
+// same argument of each command's own `args`; and the same database.
 bool SameOperandPointers(const EventCommand& a, const EventCommand& b);
 
 // The end command that closes every command list.

@@ -10,6 +10,7 @@
 
 #include "data/common_event.h"
 #include "data/event_command.h"
+#include "interp/kept_searches.h"
 #include "interp/variable_store.h"
 
 struct Game_Character;
@@ -52,6 +53,8 @@ struct EventInterpreter {
   // The loop stacks, always pushed and popped together.
   std::vector<int> loopIndents;
   std::vector<int> loopCounts;
+  // The searches of the flow commands over `*commands`, kept for this run.
+  KeptSearches keptSearches;
   int keyboardScanState = 0;
   int padScanState = 0;
   // The text input of the string operation: the library's handle (0 none), the string variable
