@@ -88,16 +88,16 @@ constexpr int32_t kSystemOperation = 10001;
 // plus a form number, but for the variable operation. A code the precompiler may write is listed
 // in `kAll`, and the dispatch has a case for every entry.
 namespace FastCommandCode {
-constexpr int32_t kSkipComments = CommandCode::kComment * 1000;              // j[0]: the run's last comment
+constexpr int32_t kSkipComments = CommandCode::kComment * 1000;                // j[0]: the run's last comment
 constexpr int32_t kBranchOnVariables = CommandCode::kBranchOnVariables * 1000;  // + operator 0..6
-constexpr int32_t kBreakLoop = CommandCode::kBreakLoop * 1000;               // j[0]: the loop end
+constexpr int32_t kBreakLoop = CommandCode::kBreakLoop * 1000;                  // j[0]: the loop end
 constexpr int32_t kContinueLoop = CommandCode::kContinueLoop * 1000;  // j[0]: the loop head, j[1]: the loop end
-constexpr int32_t kSkipEmptyLoop = CommandCode::kLoopCount * 1000;           // j[0]: the loop end
+constexpr int32_t kSkipEmptyLoop = CommandCode::kLoopCount * 1000;    // j[0]: the loop end
 constexpr int32_t kVariableOperation = 210000;  // + 10 x assignment + calculation (not 121000)
 constexpr int32_t kDatabaseWrite = CommandCode::kDatabase * 1000 + 100;
 constexpr int32_t kDatabaseRead = CommandCode::kDatabase * 1000 + 101;
-constexpr int32_t kCase = CommandCode::kElseLabel * 1000;        // j[1]: the next command of its indent
-constexpr int32_t kLoopEnd = CommandCode::kLoopEnd * 1000;       // j[0]: the head of an unbounded loop
+constexpr int32_t kCase = CommandCode::kElseLabel * 1000;              // j[1]: the next command of its indent
+constexpr int32_t kLoopEnd = CommandCode::kLoopEnd * 1000;             // j[0]: the head of an unbounded loop
 constexpr int32_t kCountedLoopEnd = CommandCode::kLoopEnd * 1000 + 1;  // j[0]: the head of a counted loop
 
 // The highest operator of the one-condition branch forms (0 >, 1 >=, 2 =, 3 <=, 4 <, 5 !=, 6 bits).
