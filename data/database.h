@@ -110,6 +110,8 @@ class Database {
 extern Database gUserDatabase;
 extern Database gChangeableDatabase;
 extern Database gSystemDatabase;
+// The database an event command names by number (0 changeable, 1 system, 2 user); null otherwise.
+Database* DatabaseByCommandNumber(int number);
 extern int32_t gDatabaseVersion;
 extern uint8_t gChangeableProjectSeed;
 extern uint8_t gChangeableStreaming;

@@ -44,8 +44,7 @@ EventCommand::EventCommand(const EventCommand& other)
       strings(other.strings),
       moveRoutes(other.moveRoutes),
       jumpList(other.jumpList),
-      operandPointers(other.operandPointers),
-      database(other.database) {
+      operandPointers(other.operandPointers) {
   RebaseOwnOperands(*this, other.args);
 }
 
@@ -57,13 +56,12 @@ EventCommand& EventCommand::operator=(const EventCommand& other) {
   moveRoutes = other.moveRoutes;
   jumpList = other.jumpList;
   operandPointers = other.operandPointers;
-  database = other.database;
   RebaseOwnOperands(*this, other.args);
   return *this;
 }
 
 bool SameOperandPointers(const EventCommand& a, const EventCommand& b) {
-  if (a.operandPointers.size() != b.operandPointers.size() || a.database != b.database) return false;
+  if (a.operandPointers.size() != b.operandPointers.size()) return false;
   for (size_t i = 0; i < a.operandPointers.size(); ++i) {
     std::ptrdiff_t x = OwnArgumentIndex(a.operandPointers[i], a.args);
     std::ptrdiff_t y = OwnArgumentIndex(b.operandPointers[i], b.args);

@@ -7,7 +7,6 @@
 
 #include "data/event_command_code.h"
 
-class Database;
 class DataFileCursor;
 class SaveStream;
 
@@ -61,11 +60,9 @@ struct EventCommand {
   std::vector<std::string> strings;
   std::vector<MoveRoute> moveRoutes;  // 0 or 1 route (the move-route command)
   // Written by the common-event precompiler only. An operand pointer addresses a variable, a
-  // database cell or, for a literal, one of `args`; `database` is the database a fast database
-  // form works on (null otherwise).
+  // database cell or, for a literal, one of `args`.
   std::vector<int32_t> jumpList;
   std::vector<int32_t*> operandPointers;
-  Database* database = nullptr;
 
   EventCommand() = default;
   // A copy points the operand pointers that address the original's own arguments at its own,
@@ -88,7 +85,7 @@ struct EventCommand {
 };
 
 // Whether the two commands' operand pointers name the same operands: the same address, or the
-// same argument of each command's own `args`; and the same database.
+// same argument of each command's own `args`.
 bool SameOperandPointers(const EventCommand& a, const EventCommand& b);
 
 // The end command that closes every command list.

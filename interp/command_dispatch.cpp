@@ -324,14 +324,18 @@ void ReportNegativeDataNumber(int32_t data) {
                    "", DescribeProcessingPoint());
 }
 
+// The database of a fast database form: the one its flag word names (bits 8..11).
+Database* DatabaseOfFastForm(const EventCommand& command) { return DatabaseByCommandNumber((command.Arg(4) >> 8) & 0x0F); }
+
 // Data numbers up to this one address a cell the way the command's packed id does.
 constexpr int32_t kMaxPackedDataNumber = 9999;
 
 }  // namespace
 
 void EventInterpreter::RunFastDatabaseWrite(const EventCommand& command) {
-  if (!command.database || !HasOperands(command, 2)) return;
-  Database& db = *command.database;
+  Database* database = DatabaseOfFastForm(command);
+  if (!database || !HasOperands(command, 2)) return;
+  Database& db = *database;
   const int32_t data = *command.operandPointers[0];
   const int32_t value = *command.operandPointers[1];
   const int32_t type = command.Arg(1);
@@ -360,8 +364,9 @@ void EventInterpreter::RunFastDatabaseWrite(const EventCommand& command) {
 }
 
 void EventInterpreter::RunFastDatabaseRead(const EventCommand& command) {
-  if (!command.database || !HasOperands(command, 3)) return;
-  Database& db = *command.database;
+  Database* database = DatabaseOfFastForm(command);
+  if (!database || !HasOperands(command, 3)) return;
+  Database& db = *database;
   const int32_t data = *command.operandPointers[0];
   int32_t& target = *command.operandPointers[1];
   const int32_t type = command.Arg(1);

@@ -90,7 +90,6 @@ void MakePlain(EventCommand& command, int32_t code) {
   SetCode(command, code);
   command.jumpList.clear();
   command.operandPointers.clear();
-  command.database = nullptr;
 }
 
 // Whether a test-play run must give up: some common event shows the value watch.
@@ -373,10 +372,10 @@ class Precompiler {
     if (command.args.size() < 5) return;
     int32_t& flags = command.args[4];
     const int db = (flags >> 8) & 0x0F;
-    if (db > 2) return;
+    if (!DatabaseByCommandNumber(db)) return;
     if ((flags & (kTypeByName | kDataByName | kFieldByName)) && command.strings.size() >= 2 && !ResolveNames(command, db))
       return;
-    Database& database = db == 0 ? gChangeableDatabase : db == 1 ? gSystemDatabase : gUserDatabase;
+    Database& database = *DatabaseByCommandNumber(db);
 
     const int32_t type = command.Arg(1);
     const int32_t data = command.Arg(2);
@@ -398,7 +397,7 @@ class Precompiler {
     int32_t* dataAddress = OperandAddress(command, 2);
     int32_t* valueAddress = OperandAddress(command, 5);
     if (!dataAddress || !valueAddress) return;
-    command.database = &database;
+    // The database itself is the command's own choice (args[4] bits 8..11), read at run time.
     command.operandPointers = {dataAddress, valueAddress, &defaults[static_cast<size_t>(field)]};
     const int op = (flags >> 4) & 0x0F;
     const bool inRange = db != 0 && data < database.GetDataCount(type);

@@ -292,7 +292,6 @@ TEST_F(PrecompileDatabase, FastFormsAndNames) {
   });
   EXPECT_EQ(list[0].Code(), 250100);
   EXPECT_EQ(list[0].jumpList, (Jumps{1, 1, 1, 0, 1}));
-  EXPECT_EQ(list[0].database, &gUserDatabase);
   ASSERT_EQ(list[0].operandPointers.size(), 3u);
   EXPECT_EQ(list[0].operandPointers[0], &list[0].args[2]);
   EXPECT_EQ(list[0].operandPointers[1], &list[0].args[5]);
@@ -302,7 +301,6 @@ TEST_F(PrecompileDatabase, FastFormsAndNames) {
   EXPECT_EQ(list[1].operandPointers[1], gVariables.GetAddress(Var(4), 0));
   EXPECT_EQ(list[2].Code(), 250) << "nothing to read into";
   EXPECT_TRUE(list[2].jumpList.empty());
-  EXPECT_EQ(list[2].database, nullptr);
   EXPECT_EQ(list[3].Code(), 250);
   EXPECT_EQ(list[4].Code(), 250);
   EXPECT_EQ(list[5].Code(), 250100);
@@ -314,7 +312,6 @@ TEST_F(PrecompileDatabase, FastFormsAndNames) {
   EXPECT_EQ(list[7].args[4] & (1 << 18), 1 << 18);
   EXPECT_EQ(list[8].Code(), 250100);
   EXPECT_EQ(list[8].jumpList[4], 0) << "the changeable database is checked at run time";
-  EXPECT_EQ(list[8].database, &gChangeableDatabase);
 
   // The write and the read run through the dispatch.
   gVariables.SetNumber(Var(3), 1);
