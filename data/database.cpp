@@ -15,6 +15,15 @@
 Database gUserDatabase;
 Database gChangeableDatabase;
 Database gSystemDatabase;
+
+Database* DatabaseByCommandNumber(int number) {
+  switch (number) {
+    case 0: return &gChangeableDatabase;
+    case 1: return &gSystemDatabase;
+    case 2: return &gUserDatabase;
+    default: return nullptr;
+  }
+}
 int32_t gDatabaseVersion = 0xC1;
 uint8_t gChangeableProjectSeed = 0;
 uint8_t gChangeableStreaming = 0;

@@ -112,6 +112,8 @@ extern Database gSystemDatabase;
 
 // Each of the three databases gets its links to the system, user and changeable database.
 void LinkAllDatabases();
+// The database an event command names by number (0 changeable, 1 system, 2 user); null otherwise.
+Database* DatabaseByCommandNumber(int number);
 extern int32_t gDatabaseVersion;
 extern uint8_t gChangeableProjectSeed;
 extern uint8_t gChangeableStreaming;

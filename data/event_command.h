@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "data/event_command_code.h"
+
 class DataFileCursor;
 class SaveStream;
 
@@ -57,8 +59,8 @@ struct EventCommand {
   int8_t indent = 0;
   std::vector<std::string> strings;
   std::vector<MoveRoute> moveRoutes;  // 0 or 1 route (the move-route command)
-  // Written by the common-event precompiler (and the kept searches of the flow commands). An
-  // operand pointer addresses a variable, a database cell or, for a literal, one of `args`.
+  // Written by the common-event precompiler only. An operand pointer addresses a variable, a
+  // database cell or, for a literal, one of `args`.
   std::vector<int32_t> jumpList;
   std::vector<int32_t*> operandPointers;
 
@@ -71,7 +73,7 @@ struct EventCommand {
   EventCommand(EventCommand&&) noexcept = default;
   EventCommand& operator=(EventCommand&&) noexcept = default;
 
-  static constexpr int32_t kEndCode = -1;
+  static constexpr int32_t kEndCode = CommandCode::kEnd;
   static constexpr int kMaxIndent = 499;
 
   // Reads that give 0 or "" past the end, so a short command never reads out of bounds.

@@ -7,16 +7,17 @@
 #include "services/error_report.h"
 #include "services/text_utils.h"
 #include "data/database.h"
+#include "data/event_command_code.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
-#include "interp/fast_command_code.h"
 #include "interp/safe_arithmetic.h"
 #include "present/screen/screen_object.h"
 
 namespace {
 
-// The fast codes (interp/fast_command_code.h), shared with the precompiler.
-using namespace FastCommandCode;
+// The command codes (data/event_command_code.h), shared with the precompiler and the writers.
+namespace Code = CommandCode;
+namespace Fast = FastCommandCode;
 
 // Jump-list entry i; 0 when the list is short (the precompiler always writes what it uses).
 inline int32_t Jump(const EventCommand& command, size_t i) {
@@ -48,7 +49,7 @@ inline bool FastCompare(int op, int32_t a, int32_t b) {
 inline void FastVariableOperation(int32_t form, const EventCommand& command) {
   int assign = form / 10;
   int calc = form % 10;
-  if (!HasVariableOperationForm(assign, calc)) return;  // forms without an effect
+  if (!Fast::HasVariableOperationForm(assign, calc)) return;  // forms without an effect
   if (!HasOperands(command, 3)) return;
   int32_t* const* p = command.operandPointers.data();
   int32_t a = *p[1];
@@ -107,109 +108,109 @@ bool EventInterpreter::ExecuteCommands() {
     currentCommand = &command;
     const int32_t code = command.args.empty() ? 0 : command.args[0];
     switch (code) {
-      case EventCommand::kEndCode:
+      case Code::kEnd:
         EndRun();
         return true;
-      case 0:
-      case 103:
-      case 212:
+      case Code::kNone:
+      case Code::kComment:
+      case Code::kLabel:
         break;
       // Returning handlers.
-      case 101: return CmdShowMessage();
-      case 102: return CmdShowChoices();
-      case 104: return CmdCloseChoiceWindow();
-      case 105: return CmdCloseMessageWindow();
-      case 122: return CmdStringOperation();
-      case 123: return CmdKeyInput();
-      case 130: return CmdTransfer();
-      case 151: return CmdScreenTone();
-      case 160: return CmdSetTransition();
-      case 161: return CmdPrepareTransition();
-      case 162: return CmdRunTransition();
-      case 172: return CmdEndEvent();
-      case 173: return CmdEraseEvent();
-      case 174: return CmdReturnToTitle();
-      case 175:
+      case Code::kShowMessage: return CmdShowMessage();
+      case Code::kShowChoices: return CmdShowChoices();
+      case Code::kCloseChoiceWindow: return CmdCloseChoiceWindow();
+      case Code::kCloseMessageWindow: return CmdCloseMessageWindow();
+      case Code::kStringOperation: return CmdStringOperation();
+      case Code::kKeyInput: return CmdKeyInput();
+      case Code::kTransfer: return CmdTransfer();
+      case Code::kScreenTone: return CmdScreenTone();
+      case Code::kSetTransition: return CmdSetTransition();
+      case Code::kPrepareTransition: return CmdPrepareTransition();
+      case Code::kRunTransition: return CmdRunTransition();
+      case Code::kEndEvent: return CmdEndEvent();
+      case Code::kEraseEvent: return CmdEraseEvent();
+      case Code::kReturnToTitle: return CmdReturnToTitle();
+      case Code::kEndGame:
         CmdEndGame();
         return true;
-      case 177: return CmdFreezeScreen();
-      case 178: return CmdUnfreezeScreen();
-      case 180: return CmdWait();
-      case 201: return CmdMoveRoute();
-      case 202: return CmdWaitForMoveRoutes();
-      case 210: return CmdCallEvent();
-      case 211: return CmdReserveEvent();
-      case 220: return CmdSaveLoad();
-      case 221: return CmdReadSaveData();
-      case 222: return CmdWriteSaveData();
-      case 230: return CmdSetMoveDuringEvents();
-      case 231: return CmdClearMoveDuringEvents();
-      case 240: return CmdChangeChipSetting();
-      case 241: return CmdChangeTileset();
-      case 242: return CmdSetMapChips();
-      case 260: return CmdInternet();
-      case 270: return CmdPartyOperation();
-      case 280: return CmdShake();
-      case 281: return CmdScroll();
-      case 290: return CmdEffect();
-      case 300: return CmdCallEventByName();
-      case 1002:
+      case Code::kFreezeScreen: return CmdFreezeScreen();
+      case Code::kUnfreezeScreen: return CmdUnfreezeScreen();
+      case Code::kWait: return CmdWait();
+      case Code::kMoveRoute: return CmdMoveRoute();
+      case Code::kWaitForMoveRoutes: return CmdWaitForMoveRoutes();
+      case Code::kCallEvent: return CmdCallEvent();
+      case Code::kReserveEvent: return CmdReserveEvent();
+      case Code::kSaveLoad: return CmdSaveLoad();
+      case Code::kReadSaveData: return CmdReadSaveData();
+      case Code::kWriteSaveData: return CmdWriteSaveData();
+      case Code::kSetMoveDuringEvents: return CmdSetMoveDuringEvents();
+      case Code::kClearMoveDuringEvents: return CmdClearMoveDuringEvents();
+      case Code::kChangeChipSetting: return CmdChangeChipSetting();
+      case Code::kChangeTileset: return CmdChangeTileset();
+      case Code::kSetMapChips: return CmdSetMapChips();
+      case Code::kInternet: return CmdInternet();
+      case Code::kPartyOperation: return CmdPartyOperation();
+      case Code::kShake: return CmdShake();
+      case Code::kScroll: return CmdScroll();
+      case Code::kEffect: return CmdEffect();
+      case Code::kCallEventByName: return CmdCallEventByName();
+      case Code::kAbortMainEvent:
         CmdAbortMainEvent();
         return true;
-      case 10001: return CmdSystemOperation();
+      case Code::kSystemOperation: return CmdSystemOperation();
 
       // Inline handlers. They may change the list (a jump, an end, a restart): re-read it.
-      case 106: CmdDebugText(); goto reload;
-      case 107: CmdClearDebugText(); goto reload;
-      case 111: CmdBranchOnVariables(); goto reload;
-      case 112: CmdBranchOnStrings(); goto reload;
-      case 121: CmdVariableOperation(); break;  // changes variables only
-      case 124: CmdVariableOperationPlus(); goto reload;
-      case 125: CmdSimulateInput(); goto reload;
-      case 126: CmdSetInputPermissions(); goto reload;
-      case 140: CmdSound(); goto reload;
-      case 141: CmdObsoleteVoice(); goto reload;
-      case 150: CmdPicture(); goto reload;
-      case 170: CmdLoop(); goto reload;
-      case 171: CmdBreakLoop(); goto reload;
-      case 176: CmdContinueLoop(); goto reload;
-      case 179: CmdLoopCount(); goto reload;
-      case 213: CmdJumpToLabel(); goto reload;
-      case 250: CmdDatabase(); goto reload;
-      case 251: CmdDatabaseCsv(); goto reload;
-      case 252: CmdInsertRemoveData(); goto reload;
-      case 401:
-      case 420:
+      case Code::kDebugText: CmdDebugText(); goto reload;
+      case Code::kClearDebugText: CmdClearDebugText(); goto reload;
+      case Code::kBranchOnVariables: CmdBranchOnVariables(); goto reload;
+      case Code::kBranchOnStrings: CmdBranchOnStrings(); goto reload;
+      case Code::kVariableOperation: CmdVariableOperation(); break;  // changes variables only
+      case Code::kVariableOperationPlus: CmdVariableOperationPlus(); goto reload;
+      case Code::kSimulateInput: CmdSimulateInput(); goto reload;
+      case Code::kSetInputPermissions: CmdSetInputPermissions(); goto reload;
+      case Code::kSound: CmdSound(); goto reload;
+      case Code::kObsoleteVoice: CmdObsoleteVoice(); goto reload;
+      case Code::kPicture: CmdPicture(); goto reload;
+      case Code::kLoop: CmdLoop(); goto reload;
+      case Code::kBreakLoop: CmdBreakLoop(); goto reload;
+      case Code::kContinueLoop: CmdContinueLoop(); goto reload;
+      case Code::kLoopCount: CmdLoopCount(); goto reload;
+      case Code::kJumpToLabel: CmdJumpToLabel(); goto reload;
+      case Code::kDatabase: CmdDatabase(); goto reload;
+      case Code::kDatabaseCsv: CmdDatabaseCsv(); goto reload;
+      case Code::kInsertRemoveData: CmdInsertRemoveData(); goto reload;
+      case Code::kCaseLabel:
+      case Code::kElseLabel:
         CmdBranchCase();
         goto reload;
-      case 402:
-      case 421:
+      case Code::kCaseLabelScan:
+      case Code::kElseLabelScan:
         CmdBranchCaseScan();
         goto reload;
-      case 498: CmdLoopEnd(); goto reload;
-      case 499: CmdBranchEnd(); goto reload;
-      case 1000: CmdFileOperation(); goto reload;
-      case 1001: CmdRestartGame(); goto reload;
+      case Code::kLoopEnd: CmdLoopEnd(); goto reload;
+      case Code::kBranchEnd: CmdBranchEnd(); goto reload;
+      case Code::kFileOperation: CmdFileOperation(); goto reload;
+      case Code::kRestartGame: CmdRestartGame(); goto reload;
 
       // Fast forms.
-      case kSkipComments:
+      case Fast::kSkipComments:
         jumpTo(Jump(command, 0));
         break;
-      case kBranchOnVariables + 0:
-      case kBranchOnVariables + 1:
-      case kBranchOnVariables + 2:
-      case kBranchOnVariables + 3:
-      case kBranchOnVariables + 4:
-      case kBranchOnVariables + 5:
-      case kBranchOnVariables + 6: {
+      case Fast::kBranchOnVariables + 0:
+      case Fast::kBranchOnVariables + 1:
+      case Fast::kBranchOnVariables + 2:
+      case Fast::kBranchOnVariables + 3:
+      case Fast::kBranchOnVariables + 4:
+      case Fast::kBranchOnVariables + 5:
+      case Fast::kBranchOnVariables + 6: {
         branchStates[static_cast<uint8_t>(command.indent)] = kBranchStateNone;
         if (!HasOperands(command, 2)) break;
-        bool holds = FastCompare(code - kBranchOnVariables, *command.operandPointers[0],
+        bool holds = FastCompare(code - Fast::kBranchOnVariables, *command.operandPointers[0],
                                  *command.operandPointers[1]);
         jumpTo(Jump(command, holds ? 6 : 10));
         break;
       }
-      case kBreakLoop:
+      case Fast::kBreakLoop:
         if (loopCounts.empty()) {
           CmdBreakLoop();
           goto reload;
@@ -218,7 +219,7 @@ bool EventInterpreter::ExecuteCommands() {
         loopIndents.pop_back();
         loopCounts.pop_back();
         break;
-      case kContinueLoop:
+      case Fast::kContinueLoop:
         if (loopCounts.empty()) {
           CmdContinueLoop();
           goto reload;
@@ -232,37 +233,37 @@ bool EventInterpreter::ExecuteCommands() {
           loopCounts.pop_back();
         }
         break;
-      case kSkipEmptyLoop:
+      case Fast::kSkipEmptyLoop:
         jumpTo(Jump(command, 0));
         break;
-      case kVariableOperation + 0:
-      case kVariableOperation + 1:
-      case kVariableOperation + 2:
-      case kVariableOperation + 10:
-      case kVariableOperation + 11:
-      case kVariableOperation + 12:
-      case kVariableOperation + 20:
-      case kVariableOperation + 21:
-      case kVariableOperation + 22:
-      case kVariableOperation + 30:
-      case kVariableOperation + 31:
-      case kVariableOperation + 32:
-      case kVariableOperation + 40:
-      case kVariableOperation + 41:
-        FastVariableOperation(code - kVariableOperation, command);
+      case Fast::kVariableOperation + 0:
+      case Fast::kVariableOperation + 1:
+      case Fast::kVariableOperation + 2:
+      case Fast::kVariableOperation + 10:
+      case Fast::kVariableOperation + 11:
+      case Fast::kVariableOperation + 12:
+      case Fast::kVariableOperation + 20:
+      case Fast::kVariableOperation + 21:
+      case Fast::kVariableOperation + 22:
+      case Fast::kVariableOperation + 30:
+      case Fast::kVariableOperation + 31:
+      case Fast::kVariableOperation + 32:
+      case Fast::kVariableOperation + 40:
+      case Fast::kVariableOperation + 41:
+        FastVariableOperation(code - Fast::kVariableOperation, command);
         break;
-      case kDatabaseWrite: RunFastDatabaseWrite(command); break;
-      case kDatabaseRead: RunFastDatabaseRead(command); break;
-      case kCase:
+      case Fast::kDatabaseWrite: RunFastDatabaseWrite(command); break;
+      case Fast::kDatabaseRead: RunFastDatabaseRead(command); break;
+      case Fast::kCase:
         if (branchStates[static_cast<uint8_t>(command.indent)] == command.Arg(1))
           branchStates[static_cast<uint8_t>(command.indent)] = kBranchStateNone;
         else
           jumpTo(Jump(command, 1) - 1);
         break;
-      case kLoopEnd:
+      case Fast::kLoopEnd:
         jumpTo(Jump(command, 0));
         break;
-      case kCountedLoopEnd:
+      case Fast::kCountedLoopEnd:
         if (loopCounts.empty()) {
           CmdLoopEnd();
           goto reload;
@@ -323,16 +324,20 @@ void ReportNegativeDataNumber(int32_t data) {
                    "", DescribeProcessingPoint());
 }
 
+// The database of a fast database form: the one its flag word names (bits 8..11).
+Database* DatabaseOfFastForm(const EventCommand& command) { return DatabaseByCommandNumber((command.Arg(4) >> 8) & 0x0F); }
+
 // Data numbers up to this one address a cell the way the command's packed id does.
 constexpr int32_t kMaxPackedDataNumber = 9999;
 
 }  // namespace
 
 void EventInterpreter::RunFastDatabaseWrite(const EventCommand& command) {
-  if (!HasOperands(command, 3)) return;
-  Database& db = *reinterpret_cast<Database*>(command.operandPointers[0]);
-  const int32_t data = *command.operandPointers[1];
-  const int32_t value = *command.operandPointers[2];
+  Database* database = DatabaseOfFastForm(command);
+  if (!database || !HasOperands(command, 2)) return;
+  Database& db = *database;
+  const int32_t data = *command.operandPointers[0];
+  const int32_t value = *command.operandPointers[1];
   const int32_t type = command.Arg(1);
   const int32_t slot = Jump(command, 1);
   const int op = Jump(command, 2);
@@ -359,10 +364,11 @@ void EventInterpreter::RunFastDatabaseWrite(const EventCommand& command) {
 }
 
 void EventInterpreter::RunFastDatabaseRead(const EventCommand& command) {
-  if (!HasOperands(command, 4)) return;
-  Database& db = *reinterpret_cast<Database*>(command.operandPointers[0]);
-  const int32_t data = *command.operandPointers[1];
-  int32_t& target = *command.operandPointers[2];
+  Database* database = DatabaseOfFastForm(command);
+  if (!database || !HasOperands(command, 3)) return;
+  Database& db = *database;
+  const int32_t data = *command.operandPointers[0];
+  int32_t& target = *command.operandPointers[1];
   const int32_t type = command.Arg(1);
   if (data < 0) {
     ReportNegativeDataNumber(data);
@@ -370,6 +376,6 @@ void EventInterpreter::RunFastDatabaseRead(const EventCommand& command) {
   }
   // Checked also when the precompiler found the number in range: a later command may cut a type.
   int32_t* cell = db.GetDataCount(type) <= data ? nullptr : NumberSlot(db, type, data, Jump(command, 1));
-  int32_t source = cell ? *cell : *command.operandPointers[3];
+  int32_t source = cell ? *cell : *command.operandPointers[2];
   ApplyDataOperator(Jump(command, 2), target, source);
 }

@@ -54,6 +54,7 @@ void CopyPlainFields(EventInterpreter& to, const EventInterpreter& from) {
   to.branchStates = from.branchStates;
   to.loopIndents = from.loopIndents;
   to.loopCounts = from.loopCounts;
+  to.keptSearches = from.keptSearches;
   to.keyboardScanState = from.keyboardScanState;
   to.padScanState = from.padScanState;
   to.textInputTarget = from.textInputTarget;
@@ -152,6 +153,7 @@ void EventInterpreter::Destroy() {
   autoStartEvents.clear();
   loopIndents.clear();
   loopCounts.clear();
+  keptSearches.Clear();
   commands = nullptr;
   currentCommand = nullptr;
 }
@@ -214,6 +216,7 @@ void EventInterpreter::Clear() {
   for (int i = 0; i < kResetBranchLevels; ++i) branchStates[static_cast<size_t>(i)] = 0;
   loopIndents.clear();
   loopCounts.clear();
+  keptSearches.Clear();
   keyboardScanState = 0;
   padScanState = 0;
   pendingResultTarget = 0;
@@ -235,6 +238,7 @@ void EventInterpreter::EndRun() {
   line = -1;
   loopIndents.clear();
   loopCounts.clear();
+  keptSearches.Clear();
   if (gScreen.reloadPending) return;
   if (isMain && callDepth == 0 && mapEventId >= 0) {
     if (UnlockMapEvent(mapEventId)) mapEventId = -1;

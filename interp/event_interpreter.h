@@ -10,9 +10,11 @@
 
 #include "data/common_event.h"
 #include "data/event_command.h"
+#include "interp/kept_searches.h"
 #include "interp/variable_store.h"
 #include "present/screen/window_wait.h"
 #include "services/error_report.h"
+#include "interp/event_interpreter.h"
 
 struct Game_Character;
 
@@ -54,6 +56,8 @@ struct EventInterpreter final : WindowWaiter {
   // The loop stacks, always pushed and popped together.
   std::vector<int> loopIndents;
   std::vector<int> loopCounts;
+  // The searches of the flow commands over `*commands`, kept for this run.
+  KeptSearches keptSearches;
   int keyboardScanState = 0;
   int padScanState = 0;
   // The text input of the string operation: the library's handle (0 none), the string variable

@@ -1,14 +1,15 @@
 // Commands that steer a script inside its own list: branches and their case labels, loops,
 // label jumps, waits, the ends of a run, the screen freeze and forced move routes.
 //
-// Three searches are kept in the searching command's jump list, in the form the precompiler
-// writes for common events: the next command of a case label's indent, a loop end's head, and a
-// label jump's target with its loop-stack operations. A loop around them then costs a few steps per pass
-// instead of a walk over the list. The lists the interpreters run are never changed otherwise,
-// and every command a list holds keeps its line, so a kept result stays right.
+// Three searches are kept for the run in the interpreter's `keptSearches` (interp/kept_searches.h),
+// the label jump's in the form the precompiler writes for common events: the next command of a
+// case label's indent, a loop end's head, and a label jump's target with its loop-stack
+// operations. A jump list the precompiler wrote comes first; the lists themselves are never
+// written here.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "services/error_report.h"
 #include "services/text_utils.h"
 #include "data/basic_data.h"
+#include "data/event_command_code.h"
 #include "data/map_data.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
@@ -32,15 +34,9 @@
 
 namespace {
 
-constexpr int32_t kLabelCode = 212;
-constexpr int32_t kLabelJumpCode = 213;
-constexpr int32_t kLoopEndCode = 498;
-// Jump-list marks of the kept searches (entry 0): never 2, which makes a case label jump.
-constexpr int32_t kKeptCaseSkip = 0;
-
-bool IsLoopHead(int32_t code) { return code == 170 || code == 179 || code == 179000; }
-bool IsCountedLoopHead(int32_t code) { return code == 179 || code == 179000; }
-bool IsLoopEnd(int32_t code) { return code == kLoopEndCode || code == 498000 || code == 498001; }
+using CommandCode::IsCountedLoopHead;
+using CommandCode::IsLoopEnd;
+using CommandCode::IsLoopHead;
 
 int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
@@ -49,12 +45,8 @@ int32_t JumpEntry(const EventCommand& command, size_t i) {
   return i < command.jumpList.size() ? command.jumpList[i] : 0;
 }
 
-// The running list's command at the line, to keep a search result in. The lists interpreters
-// run are owned as plain vectors (a common event's, a page's, an interpreter's own copy); they
-// are reached through a read-only pointer only so that handlers do not edit scripts.
-EventCommand& CommandToKeepIn(EventInterpreter& in) {
-  return const_cast<EventCommand&>((*in.commands)[static_cast<size_t>(in.line)]);
-}
+// The running list's command at the line.
+const EventCommand& CommandAtLine(const EventInterpreter& in) { return (*in.commands)[static_cast<size_t>(in.line)]; }
 
 // Sets the line from a jump-list target, read with the list's size checked: a target outside
 // the list makes the end command run next.
@@ -81,18 +73,24 @@ void StepBackToIndent(EventInterpreter& in, int indent) {
 
 // A case that is not entered: the next command run is the next one of the label's indent.
 void SkipCaseBody(EventInterpreter& in) {
-  EventCommand& label = CommandToKeepIn(in);
+  const EventCommand& label = CommandAtLine(in);
   if (!label.jumpList.empty()) {
     SetLineFromJumpList(in, int64_t{JumpEntry(label, 1)} - 1);
     return;
   }
+  if (std::span<const int32_t> kept = in.keptSearches.Find(in.line); !kept.empty()) {
+    SetLineFromJumpList(in, int64_t{kept[0]} - 1);
+    return;
+  }
+  const int labelLine = in.line;
   in.SkipToSameIndent();
-  label.jumpList = {kKeptCaseSkip, in.line + 1};
+  const int32_t next = in.line + 1;
+  in.keptSearches.Keep(labelLine, in.commands->size(), {&next, 1});
 }
 
 // A label jump in the prepared form: j[1] the label's line, j[2] the number of loop-stack
 // operations, then one pair per operation (-1 and 0: pop; else an indent and a count: push).
-void ApplyLabelJump(EventInterpreter& in, const std::vector<int32_t>& j) {
+void ApplyLabelJump(EventInterpreter& in, std::span<const int32_t> j) {
   int64_t available = j.size() >= 3 ? static_cast<int64_t>((j.size() - 3) / 2) : 0;
   int64_t operations = std::clamp<int64_t>(j.size() >= 3 ? j[2] : 0, 0, available);
   for (int64_t k = 0; k < operations; ++k) {
@@ -122,7 +120,7 @@ std::vector<int32_t> ScanForLabel(EventInterpreter& in, const EventCommand& jump
                              [&in](const std::string& raw) { return ExpandScriptText(in, raw); }, prepared,
                              deterministic);
   if (rawName.find('\\') != std::string::npos) deterministic = false;
-  if (!found) return {kLabelJumpCode, in.line, 0};
+  if (!found) return {CommandCode::kJumpToLabel, in.line, 0};
   return prepared;
 }
 
@@ -163,7 +161,7 @@ bool ScanLabelJump(const std::vector<EventCommand>& list, int jumpLine, const st
         open.push_back({c.indent, IsCountedLoopHead(code)});
       } else if (IsLoopEnd(code)) {
         if (!open.empty()) open.pop_back();
-      } else if (code == kLabelCode && matches(c)) {
+      } else if (code == CommandCode::kLabel && matches(c)) {
         target = static_cast<int>(i);
         phase = Phase::Backward;
       }
@@ -182,13 +180,13 @@ bool ScanLabelJump(const std::vector<EventCommand>& list, int jumpLine, const st
     } else if (IsLoopEnd(code)) {
       if (!open.empty()) open.pop_back();
       pop(false);
-    } else if (code == kLabelCode && matches(c)) {
+    } else if (code == CommandCode::kLabel && matches(c)) {
       target = static_cast<int>(i);
       break;
     }
   }
   if (target < 0) return false;
-  prepared = {kLabelJumpCode, target, static_cast<int32_t>(operations.size() / 2)};
+  prepared = {CommandCode::kJumpToLabel, target, static_cast<int32_t>(operations.size() / 2)};
   prepared.insert(prepared.end(), operations.begin(), operations.end());
   return true;
 }
@@ -321,14 +319,20 @@ bool EventInterpreter::CmdLoopEnd() {
     return true;
   }
   loopCounts.back() -= 1;
-  // The loop's head is found once per loop end and kept, as the prepared form keeps it.
-  EventCommand& end = CommandToKeepIn(*this);
+  // The loop's head is found once per loop end in a run and kept beside the list.
+  const EventCommand& end = CommandAtLine(*this);
   if (!end.jumpList.empty()) {
     SetLineFromJumpList(*this, end.jumpList[0]);
     return true;
   }
+  if (std::span<const int32_t> kept = keptSearches.Find(line); !kept.empty()) {
+    SetLineFromJumpList(*this, kept[0]);
+    return true;
+  }
+  const int endLine = line;
   StepBackToIndent(*this, end.indent);
-  end.jumpList = {line};
+  const int32_t head = line;
+  keptSearches.Keep(endLine, commands->size(), {&head, 1});
   return true;
 }
 
@@ -339,7 +343,10 @@ void EventInterpreter::BreakLoop() {
   // The last command of a list is its end command, never a loop end.
   for (size_t i = static_cast<size_t>(std::max(line, -1) + 1); i + 1 < list.size(); ++i) {
     int32_t code = list[i].Code();
-    if ((code == kLoopEndCode || (code >= 498000 && code <= 498999)) && list[i].indent == indent) {
+    // Any form of the loop end (498 and 498000..498999).
+    const bool loopEnd =
+        code == CommandCode::kLoopEnd || (code >= FastCommandCode::kLoopEnd && code < FastCommandCode::kLoopEnd + 1000);
+    if (loopEnd && list[i].indent == indent) {
       line = static_cast<int>(i);
       PopLoop(*this);
       return;
@@ -356,15 +363,20 @@ void EventInterpreter::ContinueLoop() {
 // --- Labels --------------------------------------------------------------------------------
 
 bool EventInterpreter::CmdJumpToLabel() {
-  EventCommand& jump = CommandToKeepIn(*this);
+  const EventCommand& jump = CommandAtLine(*this);
   if (!jump.jumpList.empty()) {
     ApplyLabelJump(*this, jump.jumpList);
     return true;
   }
+  if (std::span<const int32_t> kept = keptSearches.Find(line); !kept.empty()) {
+    ApplyLabelJump(*this, kept);
+    return true;
+  }
   bool deterministic = true;
+  const int jumpLine = line;
   std::vector<int32_t> prepared = ScanForLabel(*this, jump, deterministic);
   ApplyLabelJump(*this, prepared);
-  if (deterministic) jump.jumpList = std::move(prepared);
+  if (deterministic) keptSearches.Keep(jumpLine, commands->size(), prepared);
   return true;
 }
 

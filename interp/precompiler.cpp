@@ -1,7 +1,7 @@
 // The common-event precompiler: rewrites the command lists of gCommonEvents so that the dispatch
 // runs them faster. Comment runs, loop exits, case labels and label jumps get their targets in
 // the command's jump list; simple number branches, variable operations and database commands get
-// pointers to their operands; fully prepared commands get a fast code (interp/fast_command_code.h).
+// pointers to their operands; fully prepared commands get a fast code (data/event_command_code.h).
 //
 // Whatever cannot be prepared stays in its plain form, which the handlers run with the same
 // result. Every jump target written lies inside the list. A run over lists an earlier run
@@ -17,9 +17,9 @@
 #include "services/text_utils.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/event_command_code.h"
 #include "dict/message_dictionary.h"
 #include "interp/common_event_slot.h"
-#include "interp/fast_command_code.h"
 #include "interp/label_scan.h"
 #include "interp/variable_store.h"
 #include "platform/dx_system.h"
@@ -29,23 +29,24 @@
 namespace {
 
 namespace Fast = FastCommandCode;
-
-// Editor codes the passes look at.
-constexpr int32_t kComment = 103;
-constexpr int32_t kDebugText = 106;
-constexpr int32_t kClearDebugText = 107;
-constexpr int32_t kBranchOnVariables = 111;
-constexpr int32_t kVariableOperation = 121;
-constexpr int32_t kLoop = 170;
-constexpr int32_t kBreakLoop = 171;
-constexpr int32_t kContinueLoop = 176;
-constexpr int32_t kLoopCount = 179;
-constexpr int32_t kJumpToLabel = 213;
-constexpr int32_t kDatabase = 250;
-constexpr int32_t kCaseLabel = 401;
-constexpr int32_t kElseLabel = 420;
-constexpr int32_t kLoopEnd = 498;
-constexpr int32_t kBranchEnd = 499;
+// The plain codes the passes look at.
+using CommandCode::kBranchEnd;
+using CommandCode::kBranchOnVariables;
+using CommandCode::kBreakLoop;
+using CommandCode::kCaseLabel;
+using CommandCode::kClearDebugText;
+using CommandCode::kComment;
+using CommandCode::kContinueLoop;
+using CommandCode::kDatabase;
+using CommandCode::kDebugText;
+using CommandCode::kElseLabel;
+using CommandCode::kJumpToLabel;
+using CommandCode::kLoop;
+using CommandCode::kLoopCount;
+using CommandCode::kLoopEnd;
+using CommandCode::kVariableOperation;
+using CommandCode::IsLoopEnd;
+using CommandCode::IsLoopHead;
 
 constexpr int32_t kFirstVariableId = 1000000;
 constexpr int32_t kFirstDatabaseId = 1000000000;
@@ -66,10 +67,6 @@ constexpr int32_t kFieldByName = 1 << 18;
 // A data or field argument of -3 lists the names of the type (or entry); its name bit stays.
 constexpr int32_t kListsNames = -3;
 
-bool IsLoopHead(int32_t code) { return code == kLoop || code == kLoopCount || code == Fast::kSkipEmptyLoop; }
-bool IsLoopEnd(int32_t code) {
-  return code == kLoopEnd || code == Fast::kLoopEnd || code == Fast::kCountedLoopEnd;
-}
 bool IsPreparedBranch(int32_t code) {
   return code >= Fast::kBranchOnVariables && code <= Fast::kBranchOnVariables + Fast::kMaxBranchOperator;
 }
@@ -89,7 +86,7 @@ void SetCode(EventCommand& command, int32_t code) {
   else command.args[0] = code;
 }
 
-// Puts a command back into its plain form: its editor code, no jump list, no operand pointers.
+// Puts a command back into its plain form: its editor code, no jump list, no operands.
 void MakePlain(EventCommand& command, int32_t code) {
   SetCode(command, code);
   command.jumpList.clear();
@@ -376,10 +373,10 @@ class Precompiler {
     if (command.args.size() < 5) return;
     int32_t& flags = command.args[4];
     const int db = (flags >> 8) & 0x0F;
-    if (db > 2) return;
+    if (!DatabaseByCommandNumber(db)) return;
     if ((flags & (kTypeByName | kDataByName | kFieldByName)) && command.strings.size() >= 2 && !ResolveNames(command, db))
       return;
-    Database& database = db == 0 ? gChangeableDatabase : db == 1 ? gSystemDatabase : gUserDatabase;
+    Database& database = *DatabaseByCommandNumber(db);
 
     const int32_t type = command.Arg(1);
     const int32_t data = command.Arg(2);
@@ -401,8 +398,8 @@ class Precompiler {
     int32_t* dataAddress = OperandAddress(command, 2);
     int32_t* valueAddress = OperandAddress(command, 5);
     if (!dataAddress || !valueAddress) return;
-    command.operandPointers = {reinterpret_cast<int32_t*>(&database), dataAddress, valueAddress,
-                               &defaults[static_cast<size_t>(field)]};
+    // The database itself is the command's own choice (args[4] bits 8..11), read at run time.
+    command.operandPointers = {dataAddress, valueAddress, &defaults[static_cast<size_t>(field)]};
     const int op = (flags >> 4) & 0x0F;
     const bool inRange = db != 0 && data < database.GetDataCount(type);
     command.jumpList = {1, kind % 1000, op, direction, inRange ? 1 : 0};

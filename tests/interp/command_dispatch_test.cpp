@@ -210,9 +210,8 @@ class FastDatabaseTest : public DispatchTest {
   }
   // 250100 or 250101 on user database type 1, number slot 1 (field 1).
   void Data(int32_t code, int op, int rangeFlag, int32_t* data, int32_t* value, int32_t* fallback = nullptr) {
-    EventCommand command = Fast(code, {0, 1, op, 0, rangeFlag},
-                                {reinterpret_cast<int32_t*>(&gUserDatabase), data, value, fallback ? fallback : value});
-    command.args = {code, 1};
+    EventCommand command = Fast(code, {0, 1, op, 0, rangeFlag}, {data, value, fallback ? fallback : value});
+    command.args = {code, 1, 0, 0, 2 << 8};  // the user database
     Execute(List({command}));
   }
   int32_t& Cell(int type, int data) { return gUserDatabase.types[static_cast<size_t>(type)].entries[static_cast<size_t>(data)].ints[1]; }

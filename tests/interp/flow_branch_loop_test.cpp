@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -285,10 +286,43 @@ TEST_F(Flow, LabelJumpsGiveTheSameLoopStacksThroughTheScanAndThroughJumpLists) {
       EXPECT_EQ(interpreter.loopCounts, c.counts);
       EXPECT_EQ(V(1), c.v1);
       EXPECT_EQ(V(2), 0);
-      // The scan keeps its result in the form the precompiler writes.
-      EXPECT_EQ(list[static_cast<size_t>(c.jumpLine)].jumpList, c.prepared);
+      // The scan keeps its result in the form the precompiler writes, beside the list.
+      if (prepared) {
+        EXPECT_EQ(list[static_cast<size_t>(c.jumpLine)].jumpList, c.prepared);
+      } else {
+        std::span<const int32_t> kept = interpreter.keptSearches.Find(c.jumpLine);
+        EXPECT_EQ(std::vector<int32_t>(kept.begin(), kept.end()), c.prepared);
+        EXPECT_TRUE(list[static_cast<size_t>(c.jumpLine)].jumpList.empty());
+      }
     }
   }
+}
+
+TEST_F(Flow, KeptSearchesStayBesideTheListAndLastOneRun) {
+  // 0 loop; 1 counts; 2 branch on the count; 3 its case, skipped on the first pass; 4 waits on
+  // the second; 5 branch end; 6 loop end.
+  std::vector<EventCommand> list =
+      Script({Cmd({170}), AddVar(1, 1, 1), BranchOnNumbers({{Var(1), 2, 1 | kLiteral}}, 1), Cmd({401, 1}, 1),
+              Cmd({180, 5}, 2), Cmd({499}, 1), Cmd({498})});
+  Run(list);
+  ASSERT_TRUE(interpreter.IsRunning());
+  EXPECT_EQ(V(1), 2);
+  auto kept = [&](int line) {
+    std::span<const int32_t> found = interpreter.keptSearches.Find(line);
+    return std::vector<int32_t>(found.begin(), found.end());
+  };
+  EXPECT_EQ(kept(3), std::vector<int32_t>{5}) << "the case label's next command of its indent";
+  EXPECT_EQ(kept(6), std::vector<int32_t>{0}) << "the loop end's head";
+  for (const EventCommand& command : list) EXPECT_TRUE(command.jumpList.empty()) << "the list is never written";
+
+  // The same list object with other commands at those lines: a new run searches afresh.
+  list = Script({AddVar(2, 1), Cmd({179, 2}), AddVar(3, 1, 1), AddVar(3, 1, 1), AddVar(3, 1, 1), AddVar(3, 1, 1),
+                 Cmd({498})});
+  Run(list);
+  EXPECT_FALSE(interpreter.IsRunning());
+  EXPECT_EQ(V(2), 1);
+  EXPECT_EQ(V(3), 8);
+  EXPECT_TRUE(interpreter.keptSearches.Find(6).empty()) << "the end of a run empties the table";
 }
 
 TEST_F(Flow, ALabelNotFoundChangesNothing) {

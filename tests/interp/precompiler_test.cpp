@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "data/event_command_code.h"
 #include "interp/common_event_slot.h"
-#include "interp/fast_command_code.h"
 #include "tests/interp/flow_test_support.h"
 #include "tests/interp/store_block_support.h"
 #include "tools/writers/database_writer.h"
@@ -293,14 +293,13 @@ TEST_F(PrecompileDatabase, FastFormsAndNames) {
   });
   EXPECT_EQ(list[0].Code(), 250100);
   EXPECT_EQ(list[0].jumpList, (Jumps{1, 1, 1, 0, 1}));
-  ASSERT_EQ(list[0].operandPointers.size(), 4u);
-  EXPECT_EQ(list[0].operandPointers[0], reinterpret_cast<int32_t*>(&gUserDatabase));
-  EXPECT_EQ(list[0].operandPointers[1], &list[0].args[2]);
-  EXPECT_EQ(list[0].operandPointers[2], &list[0].args[5]);
-  EXPECT_EQ(list[0].operandPointers[3], &gUserDatabase.definitions[0].fieldDefaults[2]);
+  ASSERT_EQ(list[0].operandPointers.size(), 3u);
+  EXPECT_EQ(list[0].operandPointers[0], &list[0].args[2]);
+  EXPECT_EQ(list[0].operandPointers[1], &list[0].args[5]);
+  EXPECT_EQ(list[0].operandPointers[2], &gUserDatabase.definitions[0].fieldDefaults[2]);
   EXPECT_EQ(list[1].Code(), 250101);
   EXPECT_EQ(list[1].jumpList, (Jumps{1, 0, 0, 1, 0})) << "a data number in a variable is checked at run time";
-  EXPECT_EQ(list[1].operandPointers[2], gVariables.GetAddress(Var(4), 0));
+  EXPECT_EQ(list[1].operandPointers[1], gVariables.GetAddress(Var(4), 0));
   EXPECT_EQ(list[2].Code(), 250) << "nothing to read into";
   EXPECT_TRUE(list[2].jumpList.empty());
   EXPECT_EQ(list[3].Code(), 250);

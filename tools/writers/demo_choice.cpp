@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/media_writer.h"
 
@@ -17,10 +18,10 @@ EventCommand Line(int indent, std::vector<int32_t> args, std::vector<std::string
   return c;
 }
 
-constexpr int32_t kShowMessage = 101;
-constexpr int32_t kShowChoices = 102;
-constexpr int32_t kCase = 401;
-constexpr int32_t kCasesEnd = 499;
+using CommandCode::kShowChoices;
+using CommandCode::kShowMessage;
+constexpr int32_t kCase = CommandCode::kCaseLabel;
+constexpr int32_t kCasesEnd = CommandCode::kBranchEnd;
 // Cancel setting 0 (bits 4..7 of the choice command's first argument): a case of its own.
 constexpr int32_t kSeparateCancel = 0 << 4;
 

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace {
+
+namespace Code = CommandCode;
 
 EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
   EventCommand c;
@@ -23,9 +26,9 @@ void AddDemoStartUp(std::vector<CommonEvent>& events) {
   startUp.trigger = 0x21;  // starts by itself while the condition (==) holds
   startUp.conditionVariable = kDoneSlot;
   startUp.conditionValue = 0;
-  startUp.commands = {Command({103}, {"Runs once at the start: greets the player by calling \"Greeting\"."}),
-                      Command({300, 0, 0}, {"Greeting"}),
-                      Command({121, kDoneSlot, 1, 0, 0x0C}),
+  startUp.commands = {Command({Code::kComment}, {"Runs once at the start: greets the player by calling \"Greeting\"."}),
+                      Command({Code::kCallEventByName, 0, 0}, {"Greeting"}),
+                      Command({Code::kVariableOperation, kDoneSlot, 1, 0, 0x0C}),
                       MakeEndCommand()};
   startUp.id = static_cast<int32_t>(events.size());
   events.push_back(std::move(startUp));

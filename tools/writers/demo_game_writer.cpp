@@ -1,3 +1,4 @@
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 using namespace demo;
 
 namespace {
+
+namespace Code = CommandCode;
 
 using Files = std::vector<ArchiveInputFile>;
 
@@ -368,9 +371,9 @@ EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings
   c.indent = static_cast<int8_t>(indent);
   return c;
 }
-EventCommand Message(const std::string& text) { return Command({101}, {text}); }
-EventCommand Comment(const std::string& text) { return Command({103}, {text}); }
-EventCommand Wait(int frames) { return Command({180, frames}); }
+EventCommand Message(const std::string& text) { return Command({Code::kShowMessage}, {text}); }
+EventCommand Comment(const std::string& text) { return Command({Code::kComment}, {text}); }
+EventCommand Wait(int frames) { return Command({Code::kWait, frames}); }
 
 // The commands followed by the end command (terminating in place would turn the last one into it).
 std::vector<EventCommand> Script(std::vector<EventCommand> commands) {

@@ -5,21 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace {
 
+namespace Code = CommandCode;
+
 EventCommand Operation(int32_t target, int32_t a, int32_t b, int assign, int calc, int32_t bits,
                        std::vector<int32_t> extra = {}) {
   EventCommand c;
-  c.args = {121, target, a, b, bits | (assign << 8) | (calc << 12)};
+  c.args = {Code::kVariableOperation, target, a, b, bits | (assign << 8) | (calc << 12)};
   c.args.insert(c.args.end(), extra.begin(), extra.end());
   return c;
 }
 
 EventCommand Note(const std::string& text) {
   EventCommand c;
-  c.args = {103};
+  c.args = {Code::kComment};
   c.strings = {text};
   return c;
 }

@@ -4,11 +4,14 @@
 // out.
 #include "data/database.h"
 #include "data/map_data.h"
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/smf_writer.h"
 
 namespace demo {
 namespace {
+
+namespace Code = CommandCode;
 
 // Command 140, play: operation 0 and kind 0 (BGM) in the low byte, the row in bits 8-23, the id
 // source in bits 24-27 (0 the row given, 2 the file name in strings[0]).
@@ -25,7 +28,7 @@ EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = 
 
 // Command 140 by file name: fade, start position, volume, tempo (0 read as 100), loop start.
 EventCommand PlayByName(const std::string& name, int fade) {
-  return Make({140, kBgmByName, fade, 0, 0, 100, 100, 0}, {name});
+  return Make({Code::kSound, kBgmByName, fade, 0, 0, 100, 100, 0}, {name});
 }
 
 void WhenVariableIs(EventPage& page, int32_t variable, int32_t value) {
@@ -52,18 +55,18 @@ MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
   WhenVariableIs(showcase, kSoundShowcaseDone, 1);
   showcase.commands = {
       PlayByName(kMidiSong, 0),
-      Make({180, kMidiPlayFrames}),
+      Make({Code::kWait, kMidiPlayFrames}),
       PlayByName(std::string(kMidiSong) + "\n0", 0),  // the same song at volume 0: it pauses
-      Make({180, kMidiPauseFrames}),
+      Make({Code::kWait, kMidiPauseFrames}),
       PlayByName(std::string(kMidiSong) + "\n100", 0),  // and resumes where it was
-      Make({180, kMidiPlayFrames}),
-      Make({140, BgmRow(0), 0}),  // the wave theme
-      Make({180, kMidiPauseFrames}),
-      Make({140, BgmRow(kMidiSongRow), 0}),
-      Make({180, kMidiPlayFrames}),
-      Make({140, kStopBgm, kMidiFadeFrames}),
-      Make({180, kMidiFadeFrames + 20}),
-      Make({121, kMidiShowcaseDone, 1, 0, 0x4 | 0x8}),
+      Make({Code::kWait, kMidiPlayFrames}),
+      Make({Code::kSound, BgmRow(0), 0}),  // the wave theme
+      Make({Code::kWait, kMidiPauseFrames}),
+      Make({Code::kSound, BgmRow(kMidiSongRow), 0}),
+      Make({Code::kWait, kMidiPlayFrames}),
+      Make({Code::kSound, kStopBgm, kMidiFadeFrames}),
+      Make({Code::kWait, kMidiFadeFrames + 20}),
+      Make({Code::kVariableOperation, kMidiShowcaseDone, 1, 0, 0x4 | 0x8}),
       MakeEndCommand(),
   };
   showcase.commandCount = static_cast<int32_t>(showcase.commands.size());

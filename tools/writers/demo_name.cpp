@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace {
@@ -15,8 +16,8 @@ EventCommand Line(std::vector<int32_t> args, std::vector<std::string> strings = 
   return c;
 }
 
-constexpr int32_t kShowMessage = 101;
-constexpr int32_t kStringOperation = 122;
+using CommandCode::kShowMessage;
+using CommandCode::kStringOperation;
 // Source kind 3 (text input), cancel allowed, starting from the name typed before.
 constexpr int32_t kTextInputFlags = 3 | 0x1000 | 0x2000;
 

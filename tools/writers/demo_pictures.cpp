@@ -1,12 +1,15 @@
 // The demo's pictures: a four-colour image shown, turned, moved and erased by an automatic page of
 // the start map, a red square and a window made from the window skin.
 #include "data/map_data.h"
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/media_writer.h"
 
 using namespace demo;
 
 namespace {
+
+namespace Code = CommandCode;
 
 EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
   EventCommand c;
@@ -19,7 +22,8 @@ EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings
 // zoom, angle, string variable, tone, delay.
 EventCommand Picture(int32_t word, int number, int time, int divX, int divY, int pattern, int opacity, int x, int y,
                      int zoom, int angle, int tone, int delay, const std::string& name = "") {
-  return Command({150, word, number, time, divX, divY, pattern, opacity, x, y, zoom, angle, 0, tone, delay}, {name});
+  return Command({Code::kPicture, word, number, time, divX, divY, pattern, opacity, x, y, zoom, angle, 0, tone, delay},
+                 {name});
 }
 
 constexpr int32_t kAnchorCentre = 1 << 12;
@@ -59,9 +63,9 @@ void AddDemoPictureEvent(MapData& field) {
       Picture(kShapeShow | kAlphaBlend, 3, 0, 200, 80, 1, 255, kWindowX, kWindowY, 100, 0, kNeutralTone, 0,
               kWindowSkin),
       // Picture 1 is erased after 70 frames with a 10-frame fade.
-      Command({150, 2, 1, 10, 70}),
+      Command({Code::kPicture, 2, 1, 10, 70}),
       // The page's condition variable: the page runs once.
-      Command({121, kPicturesShownVariable, 1, 0, 0x4 | 0x8}),
+      Command({Code::kVariableOperation, kPicturesShownVariable, 1, 0, 0x4 | 0x8}),
   };
   EventPage show;
   show.conditions.triggerType = 1;  // automatic

@@ -4,11 +4,14 @@
 
 #include "data/database.h"
 #include "data/map_data.h"
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/sound_writer.h"
 
 namespace demo {
 namespace {
+
+namespace Code = CommandCode;
 
 constexpr int kThemeRate = 44100;
 
@@ -50,16 +53,16 @@ MapEventRecord SoundShowcaseEvent(int id, int x, int y) {
   EventPage showcase;
   showcase.conditions.triggerType = 1;
   showcase.commands = {
-      Command({140, SoundBits(0, 0, 0, 0), 0}),                         // BGM 0
-      Command({180, kShowcaseIntroWaitFrames}),
+      Command({Code::kSound, SoundBits(0, 0, 0, 0), 0}),                         // BGM 0
+      Command({Code::kWait, kShowcaseIntroWaitFrames}),
       // args[2] is an effect's delay in frames, args[7] its tag.
-      Command({140, SoundBits(0, 2, 0, 0), 0, 0, 0, 0, 0, 0}),          // the cursor effect, tag 0
-      Command({140, SoundBits(0, 2, 0, 0), 15, 0, 0, 0, 0, 3}),         // again on a duplicate, tag 3
-      Command({140, SoundBits(0, 2, 0, 2), 30, 0, 0, 0, 0, 0}, {kScriptedEffect + std::string("\n80\n120")}),
-      Command({180, kShowcaseWaitFrames}),
-      Command({140, SoundBits(0, 0, 0xFFFF, 0), kShowcaseFadeFrames}),  // the BGM fades out
-      Command({180, kShowcaseFadeFrames + kShowcaseSilenceFrames}),
-      Command({121, kSoundShowcaseDone, 1, 0, 0x4 | 0x8}),
+      Command({Code::kSound, SoundBits(0, 2, 0, 0), 0, 0, 0, 0, 0, 0}),          // the cursor effect, tag 0
+      Command({Code::kSound, SoundBits(0, 2, 0, 0), 15, 0, 0, 0, 0, 3}),         // again on a duplicate, tag 3
+      Command({Code::kSound, SoundBits(0, 2, 0, 2), 30, 0, 0, 0, 0, 0}, {kScriptedEffect + std::string("\n80\n120")}),
+      Command({Code::kWait, kShowcaseWaitFrames}),
+      Command({Code::kSound, SoundBits(0, 0, 0xFFFF, 0), kShowcaseFadeFrames}),  // the BGM fades out
+      Command({Code::kWait, kShowcaseFadeFrames + kShowcaseSilenceFrames}),
+      Command({Code::kVariableOperation, kSoundShowcaseDone, 1, 0, 0x4 | 0x8}),
   };
   showcase.commands.push_back(MakeEndCommand());
   showcase.commandCount = static_cast<int32_t>(showcase.commands.size());

@@ -3,11 +3,14 @@
 // the map at half opacity and puts the message origin back.
 #include "data/database.h"
 #include "data/map_data.h"
+#include "data/event_command_code.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace demo {
 namespace {
+
+namespace Code = CommandCode;
 
 EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
   EventCommand c;
@@ -17,7 +20,9 @@ EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = 
 }
 
 // Command 121: system variable `index` := literal `value`.
-EventCommand SetSystemVariable(int index, int32_t value) { return Make({121, 9000000 + index, value, 0, 0x4 | 0x8}); }
+EventCommand SetSystemVariable(int index, int32_t value) {
+  return Make({Code::kVariableOperation, 9000000 + index, value, 0, 0x4 | 0x8});
+}
 
 RgbaImage MistImage() {
   return RgbaImage(64, 64, 0xFF000000u | (uint32_t{kMistRed} << 16) | (uint32_t{kMistGreen} << 8) | kMistBlue);
@@ -47,7 +52,7 @@ MapEventRecord NoticeBoardEvent(int id, int x, int y) {
   page.commands = {
       SetSystemVariable(1, kNoticeTextX),
       SetSystemVariable(2, kNoticeTextY),
-      Make({101}, {kNoticeText}),
+      Make({Code::kShowMessage}, {kNoticeText}),
       SetSystemVariable(61, kMistFogRow),
       SetSystemVariable(64, 0),
       SetSystemVariable(65, kMistOpacity),

@@ -6,11 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 
 using namespace demo;
 
 namespace {
+
+namespace Code = CommandCode;
 
 MoveCommand Step(uint8_t code, std::vector<int32_t> args = {}) {
   MoveCommand step;
@@ -26,7 +29,7 @@ constexpr uint8_t kRouteWait = 47, kFullTileSteps = 49;
 // Variable operation: target := value, or target += value.
 EventCommand SetNumber(int32_t target, int32_t value, bool add) {
   EventCommand c;
-  c.args = {121, target, value, 0, 0x4 | 0x8 | (add ? 1 << 8 : 0)};
+  c.args = {Code::kVariableOperation, target, value, 0, 0x4 | 0x8 | (add ? 1 << 8 : 0)};
   return c;
 }
 
@@ -89,7 +92,7 @@ void AddDemoWalkers(MapData& map) {
   push.bytes[5] = 0x04;
   push.commands = {Step(kStepUp), Step(kStepUp)};
   EventCommand pushPlayer;
-  pushPlayer.args = {201, -2};
+  pushPlayer.args = {Code::kMoveRoute, -2};
   pushPlayer.moveRoutes = {push};
   EventPage stone = ScriptPage(3, {SetNumber(kThisEventSelf0, 1, true), pushPlayer});
   stone.tileGraphicId = kChipQuarterStone;
@@ -102,7 +105,7 @@ void AddDemoWalkers(MapData& map) {
   // Runs once: sets its variable, which also keeps its page from holding again, and erases itself.
   EventPage once = ScriptPage(1, {SetNumber(kAutoEraseDoneVariable, 1, false), [] {
                                     EventCommand erase;
-                                    erase.args = {173, -1, 0};
+                                    erase.args = {Code::kEraseEvent, -1, 0};
                                     return erase;
                                   }()});
   once.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==

@@ -4,12 +4,15 @@
 #include <algorithm>
 
 #include "data/map_data.h"
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/media_writer.h"
 
 using namespace demo;
 
 namespace {
+
+namespace Code = CommandCode;
 
 EventCommand Command(std::vector<int32_t> args) {
   EventCommand c;
@@ -40,9 +43,9 @@ MapEventRecord demo::WellEvent(const std::vector<MapEventRecord>& existing) {
   page.conditions.triggerType = 0;  // the confirm key, facing it
   page.graphicFile = kWellGraphic;
   page.commands = {
-      Command({177}),      // freeze the map display
-      Command({180, kWellFreezeFrames}),
-      Command({178}),      // release it
+      Command({Code::kFreezeScreen}),      // freeze the map display
+      Command({Code::kWait, kWellFreezeFrames}),
+      Command({Code::kUnfreezeScreen}),      // release it
       MakeEndCommand(),
   };
   page.commandCount = static_cast<int32_t>(page.commands.size());

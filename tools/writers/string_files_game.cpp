@@ -1,3 +1,4 @@
+#include "data/event_command_code.h"
 #include "tools/writers/string_files_game.h"
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include "tools/writers/map_writer.h"
 
 namespace {
+
+namespace Code = CommandCode;
 
 EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
   EventCommand c;
@@ -49,7 +52,7 @@ std::vector<CommonEvent> StringFilesGameEvents() {
       Text(kWrite, 7, kResultPath),
       // Refused with an overlay, which waits until the window closes.
       Text(kWrite, 0, "BasicData/x.dat"),
-      Command({175}),
+      Command({Code::kEndGame}),
       MakeEndCommand(),
   };
   script.id = 0;
