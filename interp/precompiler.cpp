@@ -19,6 +19,7 @@
 #include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "interp/common_event_slot.h"
+#include "interp/database_command_flags.h"
 #include "interp/fast_command_code.h"
 #include "interp/label_scan.h"
 #include "interp/variable_store.h"
@@ -374,7 +375,7 @@ class Precompiler {
   void PrepareDatabase(EventCommand& command) {
     if (command.args.size() < 5) return;
     int32_t& flags = command.args[4];
-    const int db = (flags >> 8) & 0x0F;
+    const int db = DatabaseCommandFlags::Decode(flags).database;
     if (db > 2) return;
     if ((flags & (kTypeByName | kDataByName | kFieldByName)) && command.strings.size() >= 2 && !ResolveNames(command, db))
       return;
@@ -384,9 +385,10 @@ class Precompiler {
     const int32_t data = command.Arg(2);
     const int32_t field = command.Arg(3);
     const int32_t value = command.Arg(5);
-    const int direction = (flags >> 12) & 0x0F;
+    const DatabaseCommandFlags decoded = DatabaseCommandFlags::Decode(flags);
+    const int direction = decoded.direction;
     if (command.args.size() < 6 || !gVariables.IsNumeric(value) || type < 0 || type >= kFirstVariableId ||
-        field < 0 || field >= kFirstVariableId || data < 0 || (flags & 0x0F) != 0 || value >= kFirstDatabaseId ||
+        field < 0 || field >= kFirstVariableId || data < 0 || decoded.valueMode != 0 || value >= kFirstDatabaseId ||
         (flags & kDataByName) != 0 || type >= database.GetTypeCount() || field >= database.GetFieldCount(type))
       return;
     // Only the two plain directions; a read needs a variable to read into (a literal there
@@ -402,7 +404,7 @@ class Precompiler {
     if (!dataAddress || !valueAddress) return;
     command.operandPointers = {reinterpret_cast<int32_t*>(&database), dataAddress, valueAddress,
                                &defaults[static_cast<size_t>(field)]};
-    const int op = (flags >> 4) & 0x0F;
+    const int op = decoded.op;
     const bool inRange = db != 0 && data < database.GetDataCount(type);
     command.jumpList = {1, kind % 1000, op, direction, inRange ? 1 : 0};
     SetCode(command, direction == 0 ? Fast::kDatabaseWrite : Fast::kDatabaseRead);
