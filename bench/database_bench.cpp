@@ -85,6 +85,16 @@ void BM_Export(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(Folder() + "bench.csv"));
 }
 
+// The text alone, without the file.
+void BM_Format(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  FillType(rows);
+  for (auto _ : state) {
+    std::string text;
+    benchmark::DoNotOptimize(FormatDatabaseCsv(gChangeableDatabase, text, 0, 0, rows));
+  }
+}
+
 void BM_Import(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   Folder();
@@ -104,6 +114,7 @@ void BM_Import(benchmark::State& state) {
   state.counters["peak_extra_per_file_byte"] = peakExtra / fileBytes;
 }
 
+BENCHMARK(BM_Format)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -69,6 +69,18 @@ bool FormatDatabaseCsv(const Database& database, std::string& out, int32_t type,
   const int64_t begin = std::clamp<int64_t>(first, 0, size);
   const int64_t end = std::clamp<int64_t>(int64_t{first} + count, begin, size);
 
+  // One allocation for the whole text: at most 12 bytes per number, 3 around each text.
+  size_t bound = kByteOrderMark.size() + 2;
+  for (int32_t j = 0; j < fields.count; ++j)
+    if (definition && static_cast<size_t>(j) < definition->fieldNames.size())
+      bound += definition->fieldNames[static_cast<size_t>(j)].size() + 3;
+  for (int64_t d = begin; d < end; ++d) {
+    const DataEntry& entry = table.entries[static_cast<size_t>(d)];
+    bound += 2 + 12 * entry.ints.size() + 3 * entry.texts.size();
+    for (const std::string& text : entry.texts) bound += text.size();
+  }
+  out.reserve(out.size() + bound);
+
   out += kByteOrderMark;
   for (int32_t j = 0; j < fields.count; ++j) {
     out += kQuote;
