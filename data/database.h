@@ -127,7 +127,7 @@ constexpr int32_t kMaxDataEntries = 1 << 20;
 constexpr int32_t kMaxFieldsPerType = 100;
 // A type without fields takes no bytes per entry, so its entry count has a fixed bound.
 constexpr int32_t kMaxEntriesWithoutFields = 65536;
-// Entries a script may bring a changeable type to by inserting, copying or importing.
+// Entries a script may bring a type to by inserting, copying or importing.
 constexpr int32_t kMaxScriptDataEntries = 10000;
 
 // The entry operations of the data commands; they act on gChangeableDatabase. Reset reports a

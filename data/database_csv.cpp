@@ -63,8 +63,9 @@ bool FormatDatabaseCsv(const Database& database, std::string& out, int32_t type,
   FieldTable fields;
   if (!fields.Load(database, type)) return false;
   const DatabaseType& table = database.types[static_cast<size_t>(type)];
-  const TypeDefinition* definition =
-      static_cast<size_t>(type) < database.definitions.size() ? &database.definitions[static_cast<size_t>(type)] : nullptr;
+  const TypeDefinition* definition = static_cast<size_t>(type) < database.definitions.size()
+                                         ? &database.definitions[static_cast<size_t>(type)]
+                                         : nullptr;
   const int64_t size = static_cast<int64_t>(table.entries.size());
   const int64_t begin = std::clamp<int64_t>(first, 0, size);
   const int64_t end = std::clamp<int64_t>(int64_t{first} + count, begin, size);
@@ -84,7 +85,8 @@ bool FormatDatabaseCsv(const Database& database, std::string& out, int32_t type,
   out += kByteOrderMark;
   for (int32_t j = 0; j < fields.count; ++j) {
     out += kQuote;
-    if (definition && static_cast<size_t>(j) < definition->fieldNames.size()) out += definition->fieldNames[static_cast<size_t>(j)];
+    if (definition && static_cast<size_t>(j) < definition->fieldNames.size())
+      out += definition->fieldNames[static_cast<size_t>(j)];
     out += "\",";
   }
   out += "\r\n";
@@ -112,15 +114,14 @@ bool FormatDatabaseCsv(const Database& database, std::string& out, int32_t type,
   return true;
 }
 
-bool ExportDatabaseCsv(const Database& database, const std::string& path, int32_t type, int32_t first,
-                       int32_t count) {
+bool ExportDatabaseCsv(const Database& database, const std::string& path, int32_t type, int32_t first, int32_t count) {
   std::string text;
   if (path.empty() || !FormatDatabaseCsv(database, text, type, first, count)) return false;
   return platform::WriteFileAtomic(gExeFolder + path, text.data(), text.size());
 }
 
-int32_t ImportDatabaseCsv(Database& database, const std::string& path, int32_t type, int32_t first,
-                          int32_t maxRows, bool store) {
+int32_t ImportDatabaseCsv(Database& database, const std::string& path, int32_t type, int32_t first, int32_t maxRows,
+                          bool store) {
   std::string text;
   bool found = false;
   const std::string fullPath = gExeFolder + path;
@@ -151,8 +152,10 @@ int32_t ParseDatabaseCsv(Database& database, std::string_view text, int32_t type
 
   size_t i = 0;
   bool utf8 = true;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) i = kByteOrderMark.size();
-  else utf8 = IsValidUtf8(text);
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    i = kByteOrderMark.size();
+  else
+    utf8 = IsValidUtf8(text);
   // The first line holds the field names.
   const size_t headerEnd = text.find('\n', i);
   if (headerEnd == std::string_view::npos) return 0;

@@ -44,8 +44,10 @@ bool CellId(int database, int32_t type, int32_t data, int32_t field, int32_t& id
 
 // An error of the command on the overlay; true, the handler's result when the command ends there.
 bool Report(const std::string& line1, const std::string& line2 = "") {
-  if (line2.empty()) ShowErrorOverlay(true, line1, DescribeProcessingPoint(), "");
-  else ShowErrorOverlay(true, line1, line2, DescribeProcessingPoint());
+  if (line2.empty())
+    ShowErrorOverlay(true, line1, DescribeProcessingPoint(), "");
+  else
+    ShowErrorOverlay(true, line1, line2, DescribeProcessingPoint());
   return true;
 }
 
@@ -54,7 +56,9 @@ std::string Message(const char* key, std::initializer_list<std::string> values) 
 }
 
 void ReportNegativeType(int32_t type) { Report(LookupMessage("DB操作：タイプ番号がマイナスです！"), FormatInt(type)); }
-void ReportNegativeData(int32_t data) { Report(Message("DB操作：データ番号がマイナスです！ => データ %d", {FormatInt(data)})); }
+void ReportNegativeData(int32_t data) {
+  Report(Message("DB操作：データ番号がマイナスです！ => データ %d", {FormatInt(data)}));
+}
 
 // The three negative checks, each with its own overlay; true when all passed.
 bool CheckNotNegative(int32_t type, int32_t data, const int32_t* field) {
@@ -111,7 +115,8 @@ std::string ExpandFieldNumbers(std::string name, int32_t offset) {
       name.erase(open, kOpen.size());
       break;
     }
-    const int64_t k = ParseDecimalPrefix(std::string_view(name).substr(open + kOpen.size(), close - open - kOpen.size()));
+    const int64_t k =
+        ParseDecimalPrefix(std::string_view(name).substr(open + kOpen.size(), close - open - kOpen.size()));
     const std::string digits = std::to_string(k + offset);
     name.replace(open, close + 1 - open, digits);
     from = open + digits.size();
@@ -163,17 +168,21 @@ bool EventInterpreter::CmdDatabase() {
     const std::string text = numberCell ? std::string() : ReadString(cell);
     const int32_t source = command.Arg(5);
     auto storeText = [&](const std::string& value) {
-      if (op == 0) StoreString(cell, value);
-      else if (op == 1) StoreString(cell, text + value);
+      if (op == 0)
+        StoreString(cell, value);
+      else if (op == 1)
+        StoreString(cell, text + value);
     };
     if (flags.valueMode == 0) {
       if (numberCell) {
-        if (!gVariables.IsNumeric(source)) return Report(LookupMessage("DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"));
+        if (!gVariables.IsNumeric(source))
+          return Report(LookupMessage("DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"));
         ApplyDataOperator(op, number, ReadVariable(source));
         StoreVariable(cell, number);
       } else {
         if (gVariables.IsNumeric(source))
-          return Report(LookupMessage("DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"), FormatInt(cell));
+          return Report(LookupMessage("DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"),
+                        FormatInt(cell));
         storeText(ReadString(source));
       }
     } else if (flags.valueMode == 1) {
@@ -185,7 +194,8 @@ bool EventInterpreter::CmdDatabase() {
         ApplyDataOperator(op, number, ReadVariable(id));
         StoreVariable(cell, number);
       } else {
-        if (gVariables.IsNumeric(id)) return Report(LookupMessage("DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"));
+        if (gVariables.IsNumeric(id))
+          return Report(LookupMessage("DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"));
         storeText(ReadString(id));
       }
     } else if (flags.valueMode == 2) {
@@ -203,8 +213,10 @@ bool EventInterpreter::CmdDatabase() {
     StoreVariable(target, current);
   };
   auto storeTextInto = [&](const std::string& value) {
-    if (op == 0) StoreString(target, value);
-    else if (op == 1) StoreString(target, ReadString(target) + value);
+    if (op == 0)
+      StoreString(target, value);
+    else if (op == 1)
+      StoreString(target, ReadString(target) + value);
   };
 
   // Names: the name itself into a text, or with the by-name bit the number the name was found as.
@@ -220,11 +232,12 @@ bool EventInterpreter::CmdDatabase() {
     }
     if (gVariables.IsNumeric(target)) {
       const char* key = typeName ? "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (タイプ名を%dに)"
-                        : dataName ? "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (データ名を%dに)"
-                                   : "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (項目名を%dに)";
+                        : dataName
+                            ? "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (データ名を%dに)"
+                            : "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (項目名を%dに)";
       return Report(Message(key, {FormatInt(target)}));
     }
-    std::string name = typeName ? db.GetTypeName(type)
+    std::string name = typeName   ? db.GetTypeName(type)
                        : dataName ? db.GetDataName(type, data, 0)
                                   : ExpandFieldNumbers(db.GetFieldName(type, field), fieldRead);
     storeTextInto(ExpandScriptText(*this, name));
@@ -240,8 +253,11 @@ bool EventInterpreter::CmdDatabase() {
       if (count != -1 && flags.database == 1 && type >= 1 && type <= 3) count -= kSpareSoundEntries;
     }
     if (count == -1) {
-      const char* line = flags.database == 0 ? "可変DB タイプ%d" : flags.database == 1 ? "ｼｽﾃﾑDB タイプ%d" : "ユーザDB タイプ%d";
-      return Report(LookupMessage("DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "), Message(line, {FormatInt(type)}));
+      const char* line = flags.database == 0   ? "可変DB タイプ%d"
+                         : flags.database == 1 ? "ｼｽﾃﾑDB タイプ%d"
+                                               : "ユーザDB タイプ%d";
+      return Report(LookupMessage("DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
+                    Message(line, {FormatInt(type)}));
     }
     combineInto(count);
     return true;

@@ -314,3 +314,23 @@ TEST_F(DatabaseCommands, PreparedFormsFollowMovedEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every command with numbers from the ends of the range and the special ones: the results are the
+// commands' own (overlays, refusals), never a crash, a hang or an allocation without bound.
+TEST_F(DatabaseCommands, HostileArgumentsStayInBounds) {
+  const int32_t values[] = {INT_MIN, -3, -2, -1, 5, 999999};
+  const int32_t flagWords[] = {0, 0x1000, 0x2000, 0x1011 | 2 << 8, 0x2052 | 7 << 16, -1};
+  for (int32_t code : {250, 251, 252})
+    for (int32_t flags : flagWords)
+      for (int32_t a : values)
+        for (int32_t b : values)
+          for (int32_t c : {INT_MIN, -1, 7})
+            Execute({Cmd({code, a, b, c, flags, c}, 0, {"h.csv", "T5", "", "f0"})});
+  TakeLog();
+  for (int t = 0; t < gChangeableDatabase.GetTypeCount(); ++t)
+    EXPECT_LE(gChangeableDatabase.GetDataCount(t), 10000) << t;
+}
+
+}  // namespace

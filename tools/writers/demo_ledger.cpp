@@ -72,7 +72,8 @@ void AddLedgerTypes(Database& changeable) {
 MapEventRecord LedgerEvent(const std::vector<MapEventRecord>& existing) {
   std::vector<EventCommand> commands;
   // User database "Items", entry "Lamp", field "Price", all by name.
-  commands.push_back(Line({250, 0, 0, 0, Flags(0, 2, 1, kAllByName), kLedgerPriceVariable}, {"", "Items", "Lamp", "Price"}));
+  commands.push_back(
+      Line({250, 0, 0, 0, Flags(0, 2, 1, kAllByName), kLedgerPriceVariable}, {"", "Items", "Lamp", "Price"}));
   Say(commands, "Lamp price " + Value(kLedgerPriceVariable));
   commands.push_back(Entries(0, 0, 2));
   commands.push_back(WriteText(kLedgerType, 0, 0, "Bread"));
@@ -87,8 +88,8 @@ MapEventRecord LedgerEvent(const std::vector<MapEventRecord>& existing) {
   commands.push_back(Csv(0, kLedgerImportType));
   commands.push_back(Read(kLedgerImportType, 0, 0, kLedgerItemVariable));
   commands.push_back(Read(kLedgerImportType, 0, 1, kLedgerAmountVariable));
-  Say(commands, "Imported first row \\s[" + std::to_string(kLedgerItemVariable - 3000000) + "] " +
-                    Value(kLedgerAmountVariable));
+  Say(commands,
+      "Imported first row \\s[" + std::to_string(kLedgerItemVariable - 3000000) + "] " + Value(kLedgerAmountVariable));
   commands.push_back(MakeEndCommand());
 
   EventPage page;
