@@ -351,6 +351,74 @@ void Database::ResizeType(int32_t type, int32_t count) {
              definition ? definition->DefaultOf(static_cast<int32_t>(j)) : 0);
 }
 
+// --- Changeable entries --------------------------------------------------------------------
+
+namespace {
+
+// A new entry of the type: its slots, and each integer field's default.
+DataEntry NewEntry(const Database& db, int32_t type) {
+  const DatabaseType& table = db.types[static_cast<size_t>(type)];
+  const TypeDefinition* definition = InRange(type, db.definitions.size()) ? &db.definitions[static_cast<size_t>(type)] : nullptr;
+  DataEntry entry = SizedEntry(table.IntFieldCount(), table.TextFieldCount());
+  for (size_t j = 0; j < table.fieldKinds.size(); ++j) {
+    int32_t slot = table.fieldKinds[j] - 1000;
+    if (InRange(slot, entry.ints.size()) && definition)
+      entry.ints[static_cast<size_t>(slot)] = definition->DefaultOf(static_cast<int32_t>(j));
+  }
+  return entry;
+}
+
+}  // namespace
+
+void ResetChangeableData(int32_t type, int32_t data) {
+  Database& db = gChangeableDatabase;
+  const bool typeMissing = type >= db.GetTypeCount();
+  if (typeMissing)
+    ShowErrorOverlay(true, FormatMessage(LookupMessage("DB初期化:初期化しようとしたタイプ番号%dがありません"), {Num(type)}),
+                     DescribeProcessingPoint(), "");
+  if (data < 0)
+    ShowErrorOverlay(true, FormatMessage(LookupMessage("DB初期化:初期化しようとしたデータ番号 %d はマイナスです"), {Num(data)}),
+                     DescribeProcessingPoint(), "");
+  if (typeMissing || type < 0 || data < 0 || data >= db.GetDataCount(type)) return;
+  db.types[static_cast<size_t>(type)].entries[static_cast<size_t>(data)] = NewEntry(db, type);
+}
+
+bool InsertChangeableData(int32_t type, int32_t at, int32_t count) {
+  Database& db = gChangeableDatabase;
+  if (type < 0 || at < 0 || count < 0 || type >= db.GetTypeCount()) return false;
+  DatabaseType& table = db.types[static_cast<size_t>(type)];
+  // The growth to `at` counts too: an insert far past the end may not pass the limit either.
+  if (std::max<int64_t>(static_cast<int64_t>(table.entries.size()), at) + count > kMaxScriptDataEntries) return false;
+  if (table.entries.size() <= static_cast<size_t>(at)) db.ResizeType(type, at);
+  if (db.namesKept && InRange(type, db.definitions.size())) {
+    auto& names = db.definitions[static_cast<size_t>(type)].dataNames;
+    if (names.size() < static_cast<size_t>(at)) names.resize(static_cast<size_t>(at));
+    names.insert(names.begin() + at, static_cast<size_t>(count), std::string());
+  }
+  table.entries.insert(table.entries.begin() + at, static_cast<size_t>(count), NewEntry(db, type));
+  return true;
+}
+
+bool RemoveChangeableData(int32_t type, int32_t first, int32_t count) {
+  Database& db = gChangeableDatabase;
+  if (type < 0 || first < 0 || count < 0 || first >= db.GetDataCount(type)) return false;
+  auto& entries = db.types[static_cast<size_t>(type)].entries;
+  const size_t n = std::min(static_cast<size_t>(count), entries.size() - static_cast<size_t>(first));
+  entries.erase(entries.begin() + first, entries.begin() + first + static_cast<ptrdiff_t>(n));
+  return true;
+}
+
+bool CopyChangeableData(int32_t type, int32_t to, int32_t from) {
+  Database& db = gChangeableDatabase;
+  if (type < 0 || type >= db.GetTypeCount() || to < 0 || to >= kMaxScriptDataEntries || from < 0 ||
+      from >= db.GetDataCount(type))
+    return false;
+  if (to >= db.GetDataCount(type)) db.ResizeType(type, to + 1);
+  auto& entries = db.types[static_cast<size_t>(type)].entries;
+  if (to != from) entries[static_cast<size_t>(to)] = entries[static_cast<size_t>(from)];
+  return true;
+}
+
 // --- Readers -------------------------------------------------------------------------------
 
 bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, DataFileCursor& cursor) {

@@ -131,6 +131,22 @@ constexpr int32_t kMaxDataEntries = 1 << 20;
 constexpr int32_t kMaxFieldsPerType = 100;
 // A type without fields takes no bytes per entry, so its entry count has a fixed bound.
 constexpr int32_t kMaxEntriesWithoutFields = 65536;
+// Entries a script may bring a type to by inserting, copying or importing.
+constexpr int32_t kMaxScriptDataEntries = 10000;
+
+// The entry operations of the data commands; they act on gChangeableDatabase. Reset reports a
+// type past the end or a negative data number on the overlay; the others give false and change
+// nothing for a negative number, a type at or past the type count, or a result above 10000
+// entries. Insertion and removal move the entries after the run, which moves their cells: the
+// caller prepares the common events again.
+void ResetChangeableData(int32_t type, int32_t data);
+// Grows the type to `at` entries first when it has fewer; inserts `count` entries (with their
+// defaults) and as many empty data names before `at`.
+bool InsertChangeableData(int32_t type, int32_t at, int32_t count);
+// Removes at most `count` entries from `first` on (the run is cut at the end); the data names stay.
+bool RemoveChangeableData(int32_t type, int32_t first, int32_t count);
+// Entry `to` (0..9999; the type grows to to + 1 entries when needed) := a copy of entry `from`.
+bool CopyChangeableData(int32_t type, int32_t to, int32_t from);
 
 void LoadDatabases(bool skipChangeable);
 // gDataRoot + baseName + ".dat" and ".project". False for a wrong version, a damaged type or

@@ -9,8 +9,9 @@
 #include "data/database.h"
 #include "data/event_command_code.h"
 #include "dict/message_dictionary.h"
+#include "interp/database_command_flags.h"
 #include "interp/event_interpreter.h"
-#include "interp/safe_arithmetic.h"
+#include "services/safe_arithmetic.h"
 #include "present/screen/screen_object.h"
 
 namespace {
@@ -64,23 +65,6 @@ inline void FastVariableOperation(int32_t form, const EventCommand& command) {
     default:
       if (x != 0) target = WrapDiv(target, x);
       break;
-  }
-}
-
-// The eight operators of the database forms; `cell` op `value`.
-inline void ApplyDataOperator(int op, int32_t& cell, int32_t value) {
-  switch (op) {
-    case 0: cell = value; break;
-    case 1: cell = WrapAdd(cell, value); break;
-    case 2: cell = WrapSub(cell, value); break;
-    case 3: cell = WrapMul(cell, value); break;
-    case 4:
-      if (value != 0) cell = WrapDiv(cell, value);
-      break;
-    case 5: cell = value == 0 ? 0 : WrapRem(cell, value); break;
-    case 6: cell = std::max(cell, value); break;
-    case 7: cell = std::min(cell, value); break;
-    default: break;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "data/event_command_code.h"
 #include "dict/message_dictionary.h"
 #include "interp/common_event_slot.h"
+#include "interp/database_command_flags.h"
 #include "interp/label_scan.h"
 #include "interp/variable_store.h"
 #include "platform/dx_system.h"
@@ -372,7 +373,7 @@ class Precompiler {
   void PrepareDatabase(EventCommand& command) {
     if (command.args.size() < 5) return;
     int32_t& flags = command.args[4];
-    const int db = (flags >> 8) & 0x0F;
+    const int db = DatabaseCommandFlags::Decode(flags).database;
     if (!DatabaseByCommandNumber(db)) return;
     if ((flags & (kTypeByName | kDataByName | kFieldByName)) && command.strings.size() >= 2 && !ResolveNames(command, db))
       return;
@@ -382,9 +383,10 @@ class Precompiler {
     const int32_t data = command.Arg(2);
     const int32_t field = command.Arg(3);
     const int32_t value = command.Arg(5);
-    const int direction = (flags >> 12) & 0x0F;
+    const DatabaseCommandFlags decoded = DatabaseCommandFlags::Decode(flags);
+    const int direction = decoded.direction;
     if (command.args.size() < 6 || !gVariables.IsNumeric(value) || type < 0 || type >= kFirstVariableId ||
-        field < 0 || field >= kFirstVariableId || data < 0 || (flags & 0x0F) != 0 || value >= kFirstDatabaseId ||
+        field < 0 || field >= kFirstVariableId || data < 0 || decoded.valueMode != 0 || value >= kFirstDatabaseId ||
         (flags & kDataByName) != 0 || type >= database.GetTypeCount() || field >= database.GetFieldCount(type))
       return;
     // Only the two plain directions; a read needs a variable to read into (a literal there
@@ -400,7 +402,7 @@ class Precompiler {
     if (!dataAddress || !valueAddress) return;
     // The database itself is the command's own choice (args[4] bits 8..11), read at run time.
     command.operandPointers = {dataAddress, valueAddress, &defaults[static_cast<size_t>(field)]};
-    const int op = (flags >> 4) & 0x0F;
+    const int op = decoded.op;
     const bool inRange = db != 0 && data < database.GetDataCount(type);
     command.jumpList = {1, kind % 1000, op, direction, inRange ? 1 : 0};
     SetCode(command, direction == 0 ? Fast::kDatabaseWrite : Fast::kDatabaseRead);

@@ -13,7 +13,7 @@
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
-#include "interp/safe_arithmetic.h"
+#include "services/safe_arithmetic.h"
 #include "interp/script_text.h"
 #include "interp/string_operation_internal.h"
 #include "map/game_event.h"

@@ -8,7 +8,7 @@
 #include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
-#include "interp/safe_arithmetic.h"
+#include "services/safe_arithmetic.h"
 #include "interp/script_text.h"
 #include "interp/string_operation_internal.h"
 #include "platform/dx_graphics.h"

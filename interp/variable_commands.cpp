@@ -11,7 +11,7 @@
 #include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
-#include "interp/safe_arithmetic.h"
+#include "services/safe_arithmetic.h"
 #include "map/game_map.h"
 #include "present/text/message_parser.h"
 

@@ -15,12 +15,12 @@ using namespace sound_rows;
 
 namespace {
 
-int MidiVolume(double value) { return MapVolumeForDataVersion(TruncToInt(value)); }
+int MidiVolume(double value) { return MapVolumeForDataVersion(TruncateToInt32(value)); }
 
 // The outgoing sound's level r counts before the fade's end (of L), and the incoming one's.
-int OutLevel(int r, int L, int from) { return TruncToInt(static_cast<double>(r) / L * from); }
+int OutLevel(int r, int L, int from) { return TruncateToInt32(static_cast<double>(r) / L * from); }
 int InLevel(int r, int L, int level, int from) {
-  return TruncToInt(static_cast<double>(L - r) / L * level) + ClampToInt(static_cast<int64_t>(r) * from / L);
+  return TruncateToInt32(static_cast<double>(L - r) / L * level) + ClampToInt(static_cast<int64_t>(r) * from / L);
 }
 
 }  // namespace
@@ -306,7 +306,7 @@ void SoundManager::UpdateMusicFade(SoundKind kind) {
   const int divisor = std::max(1, gFrameDivisor);
   const int r = std::max(channel.fadeLeft, 0);
   const int L = std::max(channel.fadeLength, std::max(r, 1));
-  auto platformVolume = [this](int level) { return TruncToInt(level * volumeFactor_); };
+  auto platformVolume = [this](int level) { return TruncateToInt32(level * volumeFactor_); };
   auto midiFadeOut = [&] {
     MidiSetMasterVolume(MidiVolume((channel.fadeOutFrom - 110) * 1.27 - static_cast<double>(L - r) * 127 / L));
     if (r == 0) MidiStop();

@@ -393,7 +393,7 @@ void SoundManager::PlaySe(int id, int delay, int tag) {
   seQueue_.push_back(handle, delay, tag);
   const int v = RowInt(kSe, id, 1);
   int level = v != 0 ? std::max(Corrected(v, seVolume), 1) : Corrected(100, seVolume);
-  DxSetSoundVolume(TruncToInt(level * volumeFactor_), handle);
+  DxSetSoundVolume(TruncateToInt32(level * volumeFactor_), handle);
   DxSetSoundFrequency(RowFrequency(loaded, RowInt(kSe, id, 2)), handle);
 }
 

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "services/startup_facts.h"
-#include "app/settings_file.h"
+#include "services/game_settings.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "present/screen/screen_object.h"
+#include "services/safe_arithmetic.h"
 #include "state/system_state.h"
 #include "present/sound/sound_manager.h"
 
@@ -25,14 +26,6 @@ inline bool ValidKind(SoundKind kind) { return Index(kind) >= 0 && Index(kind) <
 inline int DataVersion() { return static_cast<int16_t>(gBasicData.Value(15)); }
 
 inline int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
-
-// trunc(x), saturated to int (NaN gives 0).
-inline int TruncToInt(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return INT_MAX;
-  if (x <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(x);
-}
 
 // Fade lengths in frames: a negative fade counts as 0; the count is fade + 1.
 inline int FadeCount(int fade) {

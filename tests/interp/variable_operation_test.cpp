@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "interp/safe_arithmetic.h"
+#include "services/safe_arithmetic.h"
 #include "tests/interp/interp_fixture.h"
 
 namespace interptest {

@@ -101,6 +101,7 @@ class DemoRun {
     gFirstTitle = true;
     gFirstFade = true;
     LoadDatabases(false);
+    BuildDatabaseIndexes();  // as the application's start does, before title processing
     RunTitleProcessing();
     // The scene was built before the databases were loaded: its windows read their images now.
     gDbReadPastEnd = 0;

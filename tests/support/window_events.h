@@ -1,7 +1,7 @@
 // Opening a headless window and pushing window events, without a test framework: shared by the
 // tests (headless_window.h) and the tools that run the game in process.
 #pragma once
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include "platform/dx_system.h"
 

@@ -8,6 +8,7 @@
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/common_event_writer.h"
 #include "tools/writers/database_writer.h"
+#include "tools/writers/demo_ledger.h"
 #include "tools/writers/map_writer.h"
 #include "tools/writers/media_writer.h"
 #include "tools/writers/tile_set_writer.h"
@@ -350,6 +351,7 @@ Database ChangeableDatabase() {
   AddType(db, "Party", {{"Member", kInt}, {"Level", kInt}, {"Name", kText}}, 4);
   SetEntry(db, 0, "Slot 1", {"Hero"}, {0, 1});
   AddType(db, "Inventory", {{"Count", kInt}}, 3);
+  AddLedgerTypes(db);
   return db;
 }
 
@@ -530,6 +532,7 @@ MapData FieldMap() {
   map.events.push_back(WellEvent(map.events));
   AddScenery(map);
   AddDemoWalkers(map);
+  map.events.push_back(LedgerEvent(map.events));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
