@@ -399,7 +399,7 @@ void GameScene::UpdateFrame() {
     for (int kind = 0; kind < 2; ++kind) {
       int type = kind + 1;  // the BGM and BGS lists of the system database
       // A saved sound named by file goes into the first spare row behind the defined ones.
-      int base = std::max(0, gScreen.soundBaseCounts[kind]);
+      int base = std::max(0, gSoundManager.listBase[kind]);
       const std::string file = kind == 0 ? gSystemState.bgmFileName : gSystemState.bgsFileName;
       const int* values = kind == 0 ? gSystemState.bgmFileValues : gSystemState.bgsFileValues;
       int id = ChooseReloadedSoundId(soundIds[kind], base, !file.empty());
@@ -408,7 +408,7 @@ void GameScene::UpdateFrame() {
         gSystemDatabase.SetString(type, base, 0, file);
         for (int f = 0; f < 3; ++f) gSystemDatabase.SetInt(type, base, f + 1, values[f]);
         gSoundManager.LoadSoundFileIntoRow(static_cast<SoundKind>(kind), base, file);
-        ++gScreen.soundListAppended[kind];
+        ++gSoundManager.listAppended[kind];
       } else if (id == base) {
         id = -1;
       }

@@ -104,7 +104,7 @@ void RunTitleProcessing() {
   gWindowHandOver = WindowHandOver();
 
   gTransferRequest = TransferRequest();
-  for (int which = 0; which < 3; ++which) gScreen.soundBaseCounts[which] = SystemSoundListBaseCount(which);
+  StoreSystemListBaseCounts(gSoundManager.listBase);
   DrawLoadingScreen(71);
   gChangeableDatabase = Database();
   gChangeableDatabase.kind = kChangeableDb;

@@ -1,16 +1,13 @@
 // The one screen object: scene state, reload requests, the transition with its rule image and
 // captures, the frozen map display and the mouse confinement. The message and choice hand-over
-// is the text windows' (present/text/window_hand_over.h), transfer requests the map's. Nothing of it is saved with the game. Fields other
+// is the text windows' (present/text/window_hand_over.h), transfer requests the map's, the sound
+// lists' counts the sound manager's. Nothing of it is saved with the game. Fields other
 // subsystems read and write are public.
 //
 // Names the shell used before this record was complete, with the names other notes use:
-//   soundBaseCounts = soundListBase,
 //   tileSetReloadRequested = tileImagesReload, eventGraphicsReload = characterImagesReload,
 //   captionRefreshState = captionRefresh, mouseClipOption = mouseClipAllowed (system variable 69),
 //   mouseClipSecond = mouseClipOn (system variable 70).
-// Kept as globals of the shell rather than fields: gCommandsThisFrame, gRunningInterpreter,
-// the frame times (gFrameTimes), the owed milliseconds (gExtraFrameWaitMs) and the play clock
-// base (gPlayTimeStampMs).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -55,8 +52,6 @@ struct ScreenObject {
   bool midiPaused = false;
   int clockMode = 0;
   int clockValue = 0;
-  int soundBaseCounts[3] = {0, 0, 0};  // BGM, BGS, SE lists less their 10 spare entries
-  int soundListAppended[3] = {0, 0, 0};
   bool panoramaChanged = false;
   bool fogChanged = false;
   int bgmSetting = 0;

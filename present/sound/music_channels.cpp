@@ -159,7 +159,7 @@ void SoundManager::StopMusic(SoundKind kind, int fade) {
   channel.midi = false;
   channel.level = 0;
   if (fade == 0 && record.currentId >= 0) {
-    if (record.currentId < gScreen.soundBaseCounts[Index(kind)]) DeleteSoundHandle(channel.handle);
+    if (record.currentId < listBase[Index(kind)]) DeleteSoundHandle(channel.handle);
     // Kept as the data expects: a file BGM stopped so forgets its own frequency, a file BGS keeps it.
     if (kind == kBgm) baseFrequency_.erase(channel.handle);
     handleById_[Index(kind)][record.currentId] = 0;

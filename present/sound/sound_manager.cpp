@@ -146,7 +146,7 @@ bool SoundManager::LoadSoundById(SoundKind kind, int id) {
   if (!ValidKind(kind) || id < 0 || id >= TypeCount(kind)) return false;
   if (kind != kSe ? !MusicEnabled() : !EffectsEnabled()) return true;
   if (kind == kBgm && id < static_cast<int>(midiFlag_.size()) && midiFlag_[static_cast<size_t>(id)] == 1) return false;
-  if (id >= gScreen.soundBaseCounts[Index(kind)]) return true;
+  if (id >= listBase[Index(kind)]) return true;
   SetLoadModeFor(kind);
   if (LoadedHandle(kind, id) != 0) return true;
   const int type = Index(kind) + 1;
@@ -193,7 +193,7 @@ bool SoundManager::LoadSoundById(SoundKind kind, int id) {
 // holds is unloaded (never the one just loaded).
 void SoundManager::BoundLoadedEffects(int keepId) {
   if (loadedSeCount_ <= kMaxLoadedEffects) return;
-  const int base = gScreen.soundBaseCounts[Index(kSe)];
+  const int base = listBase[Index(kSe)];
   int loaded = 0;
   for (const auto& [id, h] : handleById_[Index(kSe)])
     if (h != 0 && id < base) ++loaded;
@@ -243,7 +243,7 @@ void SoundManager::ReadOggLoopTags(int handle, const std::vector<unsigned char>&
 
 void SoundManager::PreloadMidiFiles() {
   if (midiFlag_.empty()) SizeLoadedTables();
-  const int defined = std::min(gScreen.soundBaseCounts[Index(kBgm)], TypeCount(kBgm));
+  const int defined = std::min(listBase[Index(kBgm)], TypeCount(kBgm));
   for (int i = 0; i < defined; ++i) {
     const std::string name = RowName(kBgm, i);
     const std::string path = gGameFolder + name;
@@ -296,7 +296,7 @@ bool SoundManager::UnloadSound(SoundKind kind, int id) {
   if (handle == 0 || handle == Music(kBgm).handle || handle == Music(kBgs).handle) return false;
   DeleteSoundHandle(handle);
   handleById_[Index(kind)][id] = 0;
-  if (id >= gScreen.soundBaseCounts[Index(kind)]) {
+  if (id >= listBase[Index(kind)]) {
     auto& cache = fileCache_[CacheIndex(kind)];
     auto it = cache.find(gGameFolder + RowName(kind, id));
     if (it != cache.end()) {
@@ -576,9 +576,9 @@ int SoundManager::PlaySoundFile(SoundKind kind, int fade, int loopStart, int vol
   }
   const int type = Index(kind) + 1;
   gScreen.lastSoundFileVolume = volume;
-  int& appended = gScreen.soundListAppended[Index(kind)];
+  int& appended = listAppended[Index(kind)];
   if (appended < 0 || appended > 10) appended = 0;
-  const int slot = gScreen.soundBaseCounts[Index(kind)] + appended;
+  const int slot = listBase[Index(kind)] + appended;
   if (slot < 0) return kSoundIdStop;
   if (TypeCount(kind) <= slot) gSystemDatabase.ResizeType(type, slot + 1);
   if (TypeCount(kind) <= slot) return kSoundIdStop;
@@ -629,7 +629,7 @@ int SoundManager::PlaySoundFile(SoundKind kind, int fade, int loopStart, int vol
   gSystemDatabase.SetInt(type, slot, 1, volume);
   gSystemDatabase.SetInt(type, slot, 2, tempo);
   if (kind != kSe) gSystemDatabase.SetInt(type, slot, 3, loopStart);
-  const int previous = gScreen.soundBaseCounts[Index(kind)] + (appended + 9) % 10;
+  const int previous = listBase[Index(kind)] + (appended + 9) % 10;
   if (previous != slot && previous < TypeCount(kind)) gSystemDatabase.SetString(type, previous, 0, "");
   appended = (appended + 1) % 10;
   return slot;

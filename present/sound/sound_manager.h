@@ -109,6 +109,12 @@ class SoundManager {
   // Deletes and forgets the cached handle of a path (gGameFolder + file name) in both caches.
   void ReleaseSoundByFileName(const std::string& path);
 
+  // --- The sound lists' rows (BGM, BGS, SE by kind) ---
+  // Each list's own rows, the system database's entries less their 10 spare rows (title
+  // processing sets them), and the file sounds appended to the spare rows so far.
+  int listBase[3] = {0, 0, 0};
+  int listAppended[3] = {0, 0, 0};
+
   // --- What the manager holds ---
   // The BGM channel for kBgm, the BGS channel for any other kind.
   const MusicChannel& Music(SoundKind kind) const { return music_[kind == SoundKind::kBgm ? 0 : 1]; }

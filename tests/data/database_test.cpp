@@ -7,7 +7,6 @@
 #include "data/database.h"
 #include "data/save_stream.h"
 #include "dict/message_dictionary.h"
-#include "present/screen/screen_object.h"
 #include "tests/data/map_test_support.h"
 #include "tools/writers/database_writer.h"
 #include "services/error_report.h"
@@ -343,11 +342,11 @@ TEST_F(DatabaseTest, LoadDatabasesGivesSoundListsTenSpareEntries) {
   EXPECT_EQ(gSystemDatabase.GetDataCount(2), 9);  // no entries: -1 + 10
   EXPECT_EQ(gSystemDatabase.GetDataCount(0), 4);
   EXPECT_EQ(SystemSoundListBaseCount(0), 4);
-  ScreenObject screen;
-  StoreSystemListBaseCounts(screen.soundBaseCounts);
-  EXPECT_EQ(screen.soundBaseCounts[0], 4);
-  EXPECT_EQ(screen.soundBaseCounts[1], -1);
-  EXPECT_EQ(screen.soundBaseCounts[2], 4);
+  int counts[3] = {};
+  StoreSystemListBaseCounts(counts);
+  EXPECT_EQ(counts[0], 4);
+  EXPECT_EQ(counts[1], -1);
+  EXPECT_EQ(counts[2], 4);
   EXPECT_EQ(gUserDatabase.kind, kUserDb);
   ASSERT_EQ(gChangeableFieldClasses.size(), 3u);
   EXPECT_EQ(gChangeableFieldClasses[0], (std::vector<int32_t>{1, 2, 1}));

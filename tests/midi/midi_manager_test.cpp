@@ -79,7 +79,6 @@ class MidiManagerTest : public ::testing::Test {
     SetBgmRows({"BGM/organ.mid", "BGM/wave.wav", "BGM/missing.mid"});
     gScreen = ScreenObject();
     gWindowHandOver = WindowHandOver();
-    gScreen.soundBaseCounts[0] = kBgmBase;
     gSystemState = SystemState();
     ResetMainInterpreter();
     gSEandBGM = 3;
@@ -87,6 +86,7 @@ class MidiManagerTest : public ::testing::Test {
     gBasicData.values.assign(20, 0);
     gBasicData.values[15] = 300;
     gSoundManager.Reinitialize();
+    gSoundManager.listBase[0] = kBgmBase;
     gSoundManager.SizeLoadedTables();
     DxDeleteAllSounds(0);
   }

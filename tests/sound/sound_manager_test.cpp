@@ -81,9 +81,6 @@ class SoundManagerTest : public soundtest::MixerFixture {
     SetSoundType(3, {{"SE/s.wav", 100}, {"SE/s.wav", 1}, {"SE/x.wav", 0}});
     gScreen = ScreenObject();
     gWindowHandOver = WindowHandOver();
-    gScreen.soundBaseCounts[0] = kBgmBase;
-    gScreen.soundBaseCounts[1] = kBgsBase;
-    gScreen.soundBaseCounts[2] = kSeBase;
     gSystemState = SystemState();
     ResetMainInterpreter();
     gSEandBGM = 3;
@@ -91,6 +88,9 @@ class SoundManagerTest : public soundtest::MixerFixture {
     gBasicData.values.assign(20, 0);
     gBasicData.values[15] = 300;
     gSoundManager.Reinitialize();
+    gSoundManager.listBase[0] = kBgmBase;
+    gSoundManager.listBase[1] = kBgsBase;
+    gSoundManager.listBase[2] = kSeBase;
     gSoundManager.SizeLoadedTables();
   }
   void TearDown() override {
@@ -402,7 +402,7 @@ TEST_F(SoundManagerTest, FileNamesWithTheirNumberLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gScreen.soundListAppended[0] = 0;
+    gSoundManager.listAppended[0] = 0;
     int id = gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 100, 0, c.name);
     EXPECT_EQ(id, c.result);
     if (id < 0) continue;
@@ -413,7 +413,7 @@ TEST_F(SoundManagerTest, FileNamesWithTheirNumberLines) {
     EXPECT_NE(gSoundManager.LoadedHandle(kBgm, id), 0);
   }
   // "a\n..." was refused, but a one-character name alone is a file name (missing here).
-  gScreen.soundListAppended[0] = 0;
+  gSoundManager.listAppended[0] = 0;
   EXPECT_EQ(gSoundManager.PlaySoundFile(kBgm, 0, 0, 100, 100, 0, "a"), kBgmBase);
   EXPECT_EQ(gSoundManager.LoadedHandle(kBgm, kBgmBase), 0);
 }
@@ -432,9 +432,9 @@ TEST_F(SoundManagerTest, ElevenRegistrationsReuseTheFirstSpareRow) {
   EXPECT_EQ(gSystemDatabase.GetString(3, kSeBase, 0), "SE/x.wav");
   EXPECT_EQ(gSoundManager.CachedFileCount(kSe), 1u);
   // A count of ten (a restored save) uses the row behind the spare ones and wraps to 1.
-  gScreen.soundListAppended[2] = 10;
+  gSoundManager.listAppended[2] = 10;
   EXPECT_EQ(gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, "SE/x.wav"), kSeBase + 10);
-  EXPECT_EQ(gScreen.soundListAppended[2], 1);
+  EXPECT_EQ(gSoundManager.listAppended[2], 1);
 }
 
 TEST_F(SoundManagerTest, InitializeStopsTheMusicAndResets) {
@@ -520,7 +520,7 @@ TEST_F(SoundManagerTest, MoreThanThirtyEffectsUnloadTheLeastRecentlyPlayed) {
   std::vector<Row> rows;
   for (int i = 0; i < 40; ++i) rows.push_back({"SE/s.wav", 100});
   SetSoundType(3, rows);
-  gScreen.soundBaseCounts[2] = 40;
+  gSoundManager.listBase[2] = 40;
   gSoundManager.Play(kSe, 0, 0, 0, 0);  // played and queued: kept
   for (int id = 1; id <= 31; ++id) ASSERT_TRUE(gSoundManager.LoadSoundById(kSe, id));
   EXPECT_EQ(gSoundManager.CountLoadedSounds(), SoundManager::kMaxLoadedEffects);
@@ -531,7 +531,7 @@ TEST_F(SoundManagerTest, MoreThanThirtyEffectsUnloadTheLeastRecentlyPlayed) {
 
 TEST_F(SoundManagerTest, UnsafeNamesAreMissingFiles) {
   for (const char* name : {"../outside.wav", "/etc/passwd", "C:x.wav"}) {
-    gScreen.soundListAppended[2] = 0;
+    gSoundManager.listAppended[2] = 0;
     int id = gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, name);
     EXPECT_EQ(id, kSeBase) << name;
     EXPECT_EQ(gSoundManager.LoadedHandle(kSe, id), 0) << name;
