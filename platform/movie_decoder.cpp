@@ -1,0 +1,344 @@
+// Movie files through libavformat, libavcodec, libswscale and libswresample. Input is untrusted:
+// probing reads a bounded amount, frame sizes are bounded like images, and every loop over the
+// packets of a damaged file ends.
+#include "platform/movie_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/dx_file.h"
+#include "platform/graphics_internal.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kIoBufferBytes = 32 * 1024;
+constexpr int64_t kProbeBytes = 4 * 1024 * 1024;
+constexpr int64_t kAnalyzeMicros = 3 * 1000 * 1000;
+// A frame's pixel count beyond which a movie is refused (4096 x 4096: each of the three frame
+// buffers of a playing movie is then 64 MiB).
+constexpr int64_t kMaxFramePixels = int64_t{4096} * 4096;
+// Packets read without a video frame coming out before a damaged file counts as ended.
+constexpr int kMaxPacketsPerFrame = 4096;
+
+// Where the container's bytes come from: an open file of the file layer or memory.
+struct ByteSource {
+  int file = 0;
+  const uint8_t* data = nullptr;
+  int64_t size = 0;
+  int64_t position = 0;
+};
+
+int ReadBytes(void* opaque, uint8_t* buffer, int size) {
+  auto* src = static_cast<ByteSource*>(opaque);
+  if (size <= 0) return AVERROR_EOF;
+  int64_t n;
+  if (src->file > 0) {
+    n = DxFileRead(buffer, size, src->file);
+    if (n < 0) return AVERROR(EIO);
+  } else {
+    n = std::min<int64_t>(size, src->size - src->position);
+    if (n > 0) std::memcpy(buffer, src->data + src->position, static_cast<size_t>(n));
+  }
+  if (n <= 0) return AVERROR_EOF;
+  src->position += n;
+  return static_cast<int>(n);
+}
+
+int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
+  auto* src = static_cast<ByteSource*>(opaque);
+  if (whence & AVSEEK_SIZE) return src->size;
+  whence &= ~AVSEEK_FORCE;
+  int64_t to;
+  if (whence == SEEK_SET) to = offset;
+  else if (whence == SEEK_CUR) to = src->position + offset;
+  else if (whence == SEEK_END) to = src->size + offset;
+  else return -1;
+  if (to < 0 || to > src->size) return -1;
+  if (src->file > 0 && DxFileSeek(src->file, to) != 0) return -1;
+  src->position = to;
+  return to;
+}
+
+void QuietLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+}  // namespace
+
+struct MovieDecoder::State {
+  ByteSource source;
+  AVIOContext* io = nullptr;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  int videoIndex = -1;
+  int audioIndex = -1;
+  int64_t videoStart = 0;  // stream time base
+  AVRational videoBase{1, 1};
+  SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  int resamplerRate = 0;
+  int resamplerInRate = 0;
+  int resamplerInFormat = -1;
+  int resamplerInChannels = 0;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  AVFrame* audioFrame = nullptr;
+  std::vector<float> audioOut;
+  MovieAudioSink sink = nullptr;
+  void* sinkUser = nullptr;
+  int sinkRate = 0;
+  bool flushed = false;  // the end of the file was handed to the video decoder
+  int64_t lastPts = -1;
+  MovieInfo info;
+
+  ~State() {
+    swr_free(&resampler);
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_frame_free(&audioFrame);
+    av_packet_free(&packet);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    avformat_close_input(&format);
+    if (io != nullptr) av_freep(&io->buffer);
+    avio_context_free(&io);
+    if (source.file > 0) DxDeleteHandle(source.file);
+  }
+
+  bool Open();
+  bool OpenCodec(int index, AVCodecContext** out);
+  void DecodeAudio(const AVPacket* pkt);
+  void ResampleAndSend(const AVFrame* in);
+  bool Convert(const AVFrame* in, uint32_t* pixels);
+};
+
+bool MovieDecoder::State::OpenCodec(int index, AVCodecContext** out) {
+  const AVCodecParameters* par = format->streams[index]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  if (codec == nullptr) return false;
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  if (ctx == nullptr) return false;
+  *out = ctx;
+  if (avcodec_parameters_to_context(ctx, par) < 0) return false;
+  // One thread: the decode thread of the movie is its own core, and output stays in step.
+  ctx->thread_count = 1;
+  ctx->pkt_timebase = format->streams[index]->time_base;
+  return avcodec_open2(ctx, codec, nullptr) >= 0;
+}
+
+bool MovieDecoder::State::Open() {
+  QuietLibraries();
+  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  if (buffer == nullptr) return false;
+  io = avio_alloc_context(buffer, kIoBufferBytes, 0, &source, ReadBytes, nullptr, SeekBytes);
+  if (io == nullptr) {
+    av_free(buffer);
+    return false;
+  }
+  format = avformat_alloc_context();
+  if (format == nullptr) return false;
+  format->pb = io;
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  format->probesize = kProbeBytes;
+  format->format_probesize = 1 << 20;
+  format->max_analyze_duration = kAnalyzeMicros;
+  format->max_streams = 16;
+  if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) {
+    format = nullptr;  // freed by the failed open
+    return false;
+  }
+  if (avformat_find_stream_info(format, nullptr) < 0) return false;
+  videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (videoIndex < 0) return false;
+  const AVStream* vs = format->streams[videoIndex];
+  const int w = vs->codecpar->width, h = vs->codecpar->height;
+  if (w <= 0 || h <= 0 || w > gfx::kMaxImageSide || h > gfx::kMaxImageSide ||
+      int64_t{w} * h > kMaxFramePixels)
+    return false;
+  if (!OpenCodec(videoIndex, &video)) return false;
+  audioIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
+  if (audioIndex >= 0 && !OpenCodec(audioIndex, &audio)) {
+    avcodec_free_context(&audio);
+    audioIndex = -1;
+  }
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex)
+      format->streams[i]->discard = AVDISCARD_ALL;
+  }
+  packet = av_packet_alloc();
+  frame = av_frame_alloc();
+  audioFrame = av_frame_alloc();
+  if (packet == nullptr || frame == nullptr || audioFrame == nullptr) return false;
+
+  videoBase = vs->time_base;
+  if (videoBase.num <= 0 || videoBase.den <= 0) return false;
+  videoStart = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
+  AVRational rate = vs->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = vs->r_frame_rate;
+  int64_t frameUs = 0;
+  if (rate.num > 0 && rate.den > 0) frameUs = av_rescale(1000000, rate.den, rate.num);
+  info.frameTimeUs = std::clamp<int64_t>(frameUs > 0 ? frameUs : 33333, 1, 10 * 1000 * 1000);
+  int64_t durationUs = 0;
+  if (vs->duration > 0) durationUs = av_rescale_q(vs->duration, videoBase, AVRational{1, 1000000});
+  if (durationUs <= 0 && format->duration > 0) durationUs = format->duration;
+  info.durationUs = std::clamp<int64_t>(durationUs, 0, int64_t{1} << 45);
+  info.frameCount = vs->nb_frames > 0 ? vs->nb_frames
+                                      : (info.durationUs + info.frameTimeUs / 2) / info.frameTimeUs;
+  info.width = w;
+  info.height = h;
+  info.hasAudio = audioIndex >= 0;
+  return true;
+}
+
+bool MovieDecoder::State::Convert(const AVFrame* in, uint32_t* pixels) {
+  if (in->width <= 0 || in->height <= 0 || in->width > gfx::kMaxImageSide || in->height > gfx::kMaxImageSide)
+    return false;
+  scaler = sws_getCachedContext(scaler, in->width, in->height, static_cast<AVPixelFormat>(in->format),
+                                info.width, info.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                nullptr);
+  if (scaler == nullptr) return false;
+  uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
+  int dstStride[4] = {info.width * 4, 0, 0, 0};
+  if (sws_scale(scaler, in->data, in->linesize, 0, in->height, dst, dstStride) <= 0) return false;
+  // Movies are opaque whatever the source's alpha says.
+  const size_t n = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
+  for (size_t i = 0; i < n; ++i) pixels[i] |= 0xFF000000u;
+  return true;
+}
+
+void MovieDecoder::State::ResampleAndSend(const AVFrame* in) {
+  if (sink == nullptr || sinkRate <= 0 || in->nb_samples <= 0 || in->sample_rate <= 0 ||
+      in->ch_layout.nb_channels <= 0)
+    return;
+  if (resampler == nullptr || resamplerRate != sinkRate || resamplerInRate != in->sample_rate ||
+      resamplerInFormat != in->format || resamplerInChannels != in->ch_layout.nb_channels) {
+    swr_free(&resampler);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, sinkRate,
+                            const_cast<AVChannelLayout*>(&in->ch_layout),  // not const in older releases
+                            static_cast<AVSampleFormat>(in->format), in->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resampler) < 0) {
+      swr_free(&resampler);
+      return;
+    }
+    resamplerRate = sinkRate;
+    resamplerInRate = in->sample_rate;
+    resamplerInFormat = in->format;
+    resamplerInChannels = in->ch_layout.nb_channels;
+  }
+  const int room = swr_get_out_samples(resampler, in->nb_samples);
+  if (room <= 0 || room > (1 << 20)) return;
+  if (audioOut.size() < static_cast<size_t>(room) * 2) audioOut.resize(static_cast<size_t>(room) * 2);
+  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(audioOut.data())};
+  const int got = swr_convert(resampler, out, room, const_cast<const uint8_t**>(in->extended_data), in->nb_samples);
+  if (got > 0) sink(audioOut.data(), got, sinkUser);
+}
+
+void MovieDecoder::State::DecodeAudio(const AVPacket* pkt) {
+  if (audio == nullptr || avcodec_send_packet(audio, pkt) < 0) return;
+  while (avcodec_receive_frame(audio, audioFrame) >= 0) {
+    ResampleAndSend(audioFrame);
+    av_frame_unref(audioFrame);
+  }
+}
+
+MovieDecoder::MovieDecoder(std::unique_ptr<State> state) : s_(std::move(state)) {}
+MovieDecoder::~MovieDecoder() = default;
+
+std::unique_ptr<MovieDecoder> MovieDecoder::OpenPath(const char* path) {
+  if (path == nullptr) return nullptr;
+  auto state = std::make_unique<State>();
+  state->source.file = DxFileOpen(path);
+  if (state->source.file <= 0) return nullptr;
+  state->source.size = DxFileHandleSize(state->source.file);
+  if (state->source.size <= 0 || !state->Open()) return nullptr;
+  return std::unique_ptr<MovieDecoder>(new MovieDecoder(std::move(state)));
+}
+
+std::unique_ptr<MovieDecoder> MovieDecoder::OpenMemory(const uint8_t* data, size_t size) {
+  if (data == nullptr || size == 0) return nullptr;
+  auto state = std::make_unique<State>();
+  state->source.data = data;
+  state->source.size = static_cast<int64_t>(size);
+  if (!state->Open()) return nullptr;
+  return std::unique_ptr<MovieDecoder>(new MovieDecoder(std::move(state)));
+}
+
+const MovieInfo& MovieDecoder::Info() const { return s_->info; }
+
+void MovieDecoder::SetAudioOutput(int rate, MovieAudioSink sink, void* user) {
+  s_->sink = sink;
+  s_->sinkUser = user;
+  s_->sinkRate = std::clamp(rate, 0, 1000000);
+}
+
+bool MovieDecoder::NextFrame(uint32_t* pixels, int64_t* ptsUs) {
+  State& s = *s_;
+  for (int packets = 0; packets < kMaxPacketsPerFrame;) {
+    int r = avcodec_receive_frame(s.video, s.frame);
+    if (r >= 0) {
+      int64_t pts = s.frame->best_effort_timestamp;
+      int64_t us;
+      if (pts == AV_NOPTS_VALUE) {
+        us = s.lastPts < 0 ? 0 : s.lastPts + s.info.frameTimeUs;
+      } else {
+        // Saturating: a damaged time stamp must not overflow the subtraction.
+        int64_t rel = pts < INT64_MIN / 2 || s.videoStart < INT64_MIN / 2 ? 0 : pts - s.videoStart;
+        us = std::clamp<int64_t>(av_rescale_q(rel, s.videoBase, AVRational{1, 1000000}), 0, int64_t{1} << 45);
+      }
+      bool ok = s.Convert(s.frame, pixels);
+      av_frame_unref(s.frame);
+      if (!ok) return false;
+      s.lastPts = us;
+      *ptsUs = us;
+      return true;
+    }
+    if (r != AVERROR(EAGAIN) || s.flushed) return false;
+    r = av_read_frame(s.format, s.packet);
+    ++packets;
+    if (r < 0) {
+      avcodec_send_packet(s.video, nullptr);
+      s.flushed = true;
+      continue;
+    }
+    if (s.packet->stream_index == s.videoIndex) {
+      avcodec_send_packet(s.video, s.packet);  // a damaged packet is skipped
+    } else if (s.packet->stream_index == s.audioIndex) {
+      s.DecodeAudio(s.packet);
+    }
+    av_packet_unref(s.packet);
+  }
+  return false;
+}
+
+bool MovieDecoder::Seek(int64_t us) {
+  State& s = *s_;
+  us = std::clamp<int64_t>(us, 0, int64_t{1} << 45);
+  int64_t ts = av_rescale_q(us, AVRational{1, 1000000}, s.videoBase) + s.videoStart;
+  int r = av_seek_frame(s.format, s.videoIndex, ts, AVSEEK_FLAG_BACKWARD);
+  // Containers without an index fall back to the first byte and decode forward.
+  if (r < 0) r = av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BYTE);
+  avcodec_flush_buffers(s.video);
+  if (s.audio != nullptr) avcodec_flush_buffers(s.audio);
+  if (s.resampler != nullptr) swr_init(s.resampler);  // drops what it held back
+  s.flushed = false;
+  s.lastPts = -1;
+  return r >= 0;
+}
+
+}  // namespace platform
