@@ -1,6 +1,7 @@
 // The software mixer behind the sound operations: voices of decoded or streamed sounds, mixed into
 // interleaved stereo float at the device rate, plus one extra source (the MIDI synthesizer).
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,11 @@ class MixerStream {
   int Write(const float* stereo, int frames);
   // Producer: everything written so far is skipped by the mixer (after a seek).
   void DiscardWritten() { skipTo_.store(writeAt_.load()); }
+  // Producer: frames written and not yet mixed (or skipped).
+  uint64_t Buffered() const {
+    const uint64_t w = writeAt_.load();
+    return w - std::min(w, std::max(readAt_.load(), skipTo_.load()));
+  }
   std::atomic<float> gain{1.0f};
   std::atomic<bool> playing{false};
   // Mixer side: adds up to `frames` frames into `out`; skips what was discarded even when paused.

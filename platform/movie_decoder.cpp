@@ -102,7 +102,10 @@ struct MovieDecoder::State {
   MovieAudioSink sink = nullptr;
   void* sinkUser = nullptr;
   int sinkRate = 0;
+  bool soundOnly = false;
   bool flushed = false;  // the end of the file was handed to the video decoder
+  AVPacket* held = nullptr;  // read while seeking, decoded next
+  bool holding = false;
   int64_t lastPts = -1;
   MovieInfo info;
 
@@ -112,6 +115,7 @@ struct MovieDecoder::State {
     av_frame_free(&frame);
     av_frame_free(&audioFrame);
     av_packet_free(&packet);
+    av_packet_free(&held);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     avformat_close_input(&format);
@@ -121,6 +125,9 @@ struct MovieDecoder::State {
   }
 
   bool Open();
+  void CountFrames();
+  int ReadPacket();
+  int64_t PacketMicros(const AVPacket* p) const;
   bool OpenCodec(int index, AVCodecContext** out);
   void DecodeAudio(const AVPacket* pkt);
   void ResampleAndSend(const AVFrame* in);
@@ -170,17 +177,22 @@ bool MovieDecoder::State::Open() {
   if (w <= 0 || h <= 0 || w > gfx::kMaxImageSide || h > gfx::kMaxImageSide ||
       int64_t{w} * h > kMaxFramePixels)
     return false;
-  if (!OpenCodec(videoIndex, &video)) return false;
+  if (!soundOnly && !OpenCodec(videoIndex, &video)) return false;
   audioIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
   if (audioIndex >= 0 && !OpenCodec(audioIndex, &audio)) {
     avcodec_free_context(&audio);
     audioIndex = -1;
   }
+  if (soundOnly && audioIndex < 0) return false;
   for (unsigned i = 0; i < format->nb_streams; ++i) {
-    if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex)
-      format->streams[i]->discard = AVDISCARD_ALL;
+    const int index = static_cast<int>(i);
+    // Each reader decodes one track: the frames here, the sound in its own reader.
+    const bool wanted = soundOnly ? index == audioIndex : index == videoIndex;
+    if (!wanted) format->streams[i]->discard = AVDISCARD_ALL;
   }
   packet = av_packet_alloc();
+  held = av_packet_alloc();
+  if (held == nullptr) return false;
   frame = av_frame_alloc();
   audioFrame = av_frame_alloc();
   if (packet == nullptr || frame == nullptr || audioFrame == nullptr) return false;
@@ -202,7 +214,40 @@ bool MovieDecoder::State::Open() {
   info.width = w;
   info.height = h;
   info.hasAudio = audioIndex >= 0;
+  if (!soundOnly && (vs->nb_frames <= 0 && format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM))
+    CountFrames();
   return true;
+}
+
+// Program streams and the like state no length; the last time stamps they carry fall short of
+// the end. Counting the frame packets (bounded) gives the frame count and the length.
+void MovieDecoder::State::CountFrames() {
+  constexpr int kMaxCountedPackets = 200000;
+  int64_t frames = 0;
+  for (int i = 0; i < kMaxCountedPackets && av_read_frame(format, packet) >= 0; ++i) {
+    if (packet->stream_index == videoIndex) ++frames;
+    av_packet_unref(packet);
+  }
+  if (frames > 0) {
+    info.frameCount = frames;
+    info.durationUs = std::min<int64_t>(frames * info.frameTimeUs, int64_t{1} << 45);
+  }
+  av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
+}
+
+int MovieDecoder::State::ReadPacket() {
+  if (holding) {
+    holding = false;
+    av_packet_move_ref(packet, held);
+    return 0;
+  }
+  return av_read_frame(format, packet);
+}
+
+int64_t MovieDecoder::State::PacketMicros(const AVPacket* p) const {
+  int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+  if (t == AV_NOPTS_VALUE || t < INT64_MIN / 2 || videoStart < INT64_MIN / 2) return -1;
+  return av_rescale_q(t - videoStart, videoBase, AVRational{1, 1000000});
 }
 
 bool MovieDecoder::State::Convert(const AVFrame* in, uint32_t* pixels) {
@@ -260,9 +305,10 @@ void MovieDecoder::State::DecodeAudio(const AVPacket* pkt) {
 MovieDecoder::MovieDecoder(std::unique_ptr<State> state) : s_(std::move(state)) {}
 MovieDecoder::~MovieDecoder() = default;
 
-std::unique_ptr<MovieDecoder> MovieDecoder::OpenPath(const char* path) {
+std::unique_ptr<MovieDecoder> MovieDecoder::OpenPath(const char* path, bool soundOnly) {
   if (path == nullptr) return nullptr;
   auto state = std::make_unique<State>();
+  state->soundOnly = soundOnly;
   state->source.file = DxFileOpen(path);
   if (state->source.file <= 0) return nullptr;
   state->source.size = DxFileHandleSize(state->source.file);
@@ -270,9 +316,10 @@ std::unique_ptr<MovieDecoder> MovieDecoder::OpenPath(const char* path) {
   return std::unique_ptr<MovieDecoder>(new MovieDecoder(std::move(state)));
 }
 
-std::unique_ptr<MovieDecoder> MovieDecoder::OpenMemory(const uint8_t* data, size_t size) {
+std::unique_ptr<MovieDecoder> MovieDecoder::OpenMemory(const uint8_t* data, size_t size, bool soundOnly) {
   if (data == nullptr || size == 0) return nullptr;
   auto state = std::make_unique<State>();
+  state->soundOnly = soundOnly;
   state->source.data = data;
   state->source.size = static_cast<int64_t>(size);
   if (!state->Open()) return nullptr;
@@ -289,6 +336,7 @@ void MovieDecoder::SetAudioOutput(int rate, MovieAudioSink sink, void* user) {
 
 bool MovieDecoder::NextFrame(uint32_t* pixels, int64_t* ptsUs) {
   State& s = *s_;
+  if (s.video == nullptr) return false;
   for (int packets = 0; packets < kMaxPacketsPerFrame;) {
     int r = avcodec_receive_frame(s.video, s.frame);
     if (r >= 0) {
@@ -309,19 +357,28 @@ bool MovieDecoder::NextFrame(uint32_t* pixels, int64_t* ptsUs) {
       return true;
     }
     if (r != AVERROR(EAGAIN) || s.flushed) return false;
-    r = av_read_frame(s.format, s.packet);
+    r = s.ReadPacket();
     ++packets;
     if (r < 0) {
       avcodec_send_packet(s.video, nullptr);
       s.flushed = true;
       continue;
     }
-    if (s.packet->stream_index == s.videoIndex) {
-      avcodec_send_packet(s.video, s.packet);  // a damaged packet is skipped
-    } else if (s.packet->stream_index == s.audioIndex) {
-      s.DecodeAudio(s.packet);
-    }
+    if (s.packet->stream_index == s.videoIndex) avcodec_send_packet(s.video, s.packet);  // damaged: skipped
     av_packet_unref(s.packet);
+  }
+  return false;
+}
+
+bool MovieDecoder::NextSound() {
+  State& s = *s_;
+  if (!s.soundOnly) return false;
+  for (int packets = 0; packets < kMaxPacketsPerFrame; ++packets) {
+    if (s.ReadPacket() < 0) return false;
+    const bool sound = s.packet->stream_index == s.audioIndex;
+    if (sound) s.DecodeAudio(s.packet);
+    av_packet_unref(s.packet);
+    if (sound) return true;
   }
   return false;
 }
@@ -329,16 +386,42 @@ bool MovieDecoder::NextFrame(uint32_t* pixels, int64_t* ptsUs) {
 bool MovieDecoder::Seek(int64_t us) {
   State& s = *s_;
   us = std::clamp<int64_t>(us, 0, int64_t{1} << 45);
-  int64_t ts = av_rescale_q(us, AVRational{1, 1000000}, s.videoBase) + s.videoStart;
-  int r = av_seek_frame(s.format, s.videoIndex, ts, AVSEEK_FLAG_BACKWARD);
-  // Containers without an index fall back to the first byte and decode forward.
-  if (r < 0) r = av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BYTE);
-  avcodec_flush_buffers(s.video);
+  const int stream = s.soundOnly ? s.audioIndex : s.videoIndex;
+  const AVRational base = s.format->streams[stream]->time_base;
+  const int64_t start = s.format->streams[stream]->start_time != AV_NOPTS_VALUE ? s.format->streams[stream]->start_time : 0;
+  av_packet_unref(s.held);
+  s.holding = false;
+  bool ok = false;
+  // Containers that search by time stamps may land after the target: step back until the first
+  // packet there is not later than the target, and from the first byte at last.
+  int64_t at = us;
+  for (int tries = 0; tries < 6 && !ok; ++tries) {
+    const int64_t ts = av_rescale_q(at, AVRational{1, 1000000}, base) + start;
+    if (av_seek_frame(s.format, stream, ts, AVSEEK_FLAG_BACKWARD) < 0) break;
+    int r;
+    while ((r = av_read_frame(s.format, s.held)) >= 0 && s.held->stream_index != stream) av_packet_unref(s.held);
+    if (r < 0) break;
+    const int64_t first = s.soundOnly ? 0 : s.PacketMicros(s.held);
+    s.holding = true;
+    if (first <= us || at == 0) {
+      ok = true;
+    } else {
+      av_packet_unref(s.held);
+      s.holding = false;
+      at = std::max<int64_t>(0, at - (int64_t{500000} << tries));
+    }
+  }
+  if (!ok) {
+    av_packet_unref(s.held);
+    s.holding = false;
+    ok = av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+  }
+  if (s.video != nullptr) avcodec_flush_buffers(s.video);
   if (s.audio != nullptr) avcodec_flush_buffers(s.audio);
   if (s.resampler != nullptr) swr_init(s.resampler);  // drops what it held back
   s.flushed = false;
   s.lastPts = -1;
-  return r >= 0;
+  return ok;
 }
 
 }  // namespace platform

@@ -23,9 +23,11 @@ using MovieAudioSink = void (*)(const float* stereo, int frames, void* user);
 class MovieDecoder {
  public:
   // nullptr when no demuxer or video decoder takes the file, or its frames are out of bounds.
-  static std::unique_ptr<MovieDecoder> OpenPath(const char* path);
+  // `soundOnly`: a second reader of the same file for the sound track alone (its own position,
+  // so sound is decoded ahead of the frames); nullptr when the file has no sound.
+  static std::unique_ptr<MovieDecoder> OpenPath(const char* path, bool soundOnly = false);
   // The same over bytes in memory, which must outlive the decoder.
-  static std::unique_ptr<MovieDecoder> OpenMemory(const uint8_t* data, size_t size);
+  static std::unique_ptr<MovieDecoder> OpenMemory(const uint8_t* data, size_t size, bool soundOnly = false);
   ~MovieDecoder();
   MovieDecoder(const MovieDecoder&) = delete;
   MovieDecoder& operator=(const MovieDecoder&) = delete;
@@ -36,6 +38,8 @@ class MovieDecoder {
   // Decodes up to the next video frame into `pixels` (width x height opaque a8r8g8b8, stride
   // width) and its time from the start in microseconds. False at the end or on damage.
   bool NextFrame(uint32_t* pixels, int64_t* ptsUs);
+  // Sound-only reader: decodes the next sound packet to the sink; false at the end.
+  bool NextSound();
   // Back to the key frame at or before `us` (the caller drops frames before it); false when the
   // file cannot seek.
   bool Seek(int64_t us);

@@ -34,10 +34,14 @@ constexpr int kBuffers = kQueueFrames + 1;  // the queue plus the one being deco
 constexpr int64_t kMaxStepMicros = 250 * 1000;
 constexpr auto kFrameWait = std::chrono::milliseconds(200);
 constexpr int64_t kMaxTimeMicros = int64_t{1} << 45;
+// Sound kept decoded ahead in the mixer's ring, in parts of a second.
+constexpr int kSoundAheadDivisor = 2;
+constexpr auto kSoundPoll = std::chrono::milliseconds(10);
 
 struct Movie {
   int image = -1;
   std::unique_ptr<MovieDecoder> decoder;
+  std::unique_ptr<MovieDecoder> soundDecoder;  // its own reader of the file, ahead of the frames
   MovieInfo info;
   std::unique_ptr<MixerStream> sound;
   int mixerRate = 0;
@@ -96,24 +100,37 @@ void DecodeLoop(Movie* mv) {
   std::unique_lock<std::mutex> lock(mv->m);
   int appliedRate = -1;
   int64_t dropBefore = -1;  // after a seek: frames that end at or before it are skipped
+  bool soundEnd = mv->soundDecoder == nullptr;
   for (;;) {
     if (mv->quit) return;
-    if (mv->audioRate != appliedRate && mv->sound) {
+    if (mv->audioRate != appliedRate && mv->soundDecoder) {
       appliedRate = mv->audioRate;
-      mv->decoder->SetAudioOutput(appliedRate, SoundSink, mv->sound.get());
+      mv->soundDecoder->SetAudioOutput(appliedRate, SoundSink, mv->sound.get());
     }
     if (mv->seekPending) {
       mv->seekPending = false;
       const int64_t to = mv->seekUs;
       lock.unlock();
       mv->decoder->Seek(to);
-      if (mv->sound) mv->sound->DiscardWritten();
+      if (mv->soundDecoder) {
+        mv->soundDecoder->Seek(to);
+        mv->sound->DiscardWritten();
+        soundEnd = false;
+      }
       lock.lock();
       dropBefore = to;
       continue;
     }
+    if (!soundEnd && mv->sound->Buffered() < static_cast<uint64_t>(appliedRate / kSoundAheadDivisor)) {
+      lock.unlock();
+      soundEnd = !mv->soundDecoder->NextSound();
+      lock.lock();
+      continue;
+    }
     if (mv->atEnd || mv->freeCount == 0 || mv->queued >= kQueueFrames) {
-      mv->cv.wait(lock);
+      // The mixer drains the sound without telling: look again shortly while there is more.
+      if (soundEnd) mv->cv.wait(lock);
+      else mv->cv.wait_for(lock, kSoundPoll);
       continue;
     }
     const int b = mv->freeList[--mv->freeCount];
@@ -233,7 +250,8 @@ int OpenMovieImage(const char* path) {
     mv->buffers[i].assign(static_cast<size_t>(info.width) * info.height, 0xFF000000u);
     mv->freeList[mv->freeCount++] = i;
   }
-  if (info.hasAudio) {
+  if (info.hasAudio) mv->soundDecoder = MovieDecoder::OpenPath(path, true);
+  if (mv->soundDecoder) {
     EnsureAudioDevice();
     mv->mixerRate = MixerOutputRate();
     mv->audioRate = AudioRateFor(*mv);
@@ -322,7 +340,7 @@ int DxSetMovieSpeed(int image, double speed) {
   Movie* mv = platform::Find(image);
   if (mv == nullptr) return -1;
   mv->speed = std::isfinite(speed) ? std::clamp(speed, 0.01, 100.0) : 1.0;
-  if (mv->sound) {
+  if (mv->soundDecoder) {
     std::lock_guard<std::mutex> lock(mv->m);
     mv->audioRate = platform::AudioRateFor(*mv);
   }

@@ -210,7 +210,7 @@ bool HasMovieEncoder(MovieCodec codec) { return avcodec_find_encoder_by_name(Enc
 
 std::vector<uint8_t> EncodeMovie(const MovieSpec& spec) {
   if (spec.width <= 0 || spec.height <= 0 || spec.fps <= 0 || spec.frames <= 0) return {};
-  av_log_set_level(AV_LOG_ERROR);
+  av_log_set_level(AV_LOG_QUIET);
   Encoder e;
   const bool mpeg1 = spec.codec == MovieCodec::Mpeg1;
   if (avformat_alloc_output_context2(&e.format, nullptr, mpeg1 ? "mpeg" : "matroska", nullptr) < 0) return {};
