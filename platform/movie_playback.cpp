@@ -196,10 +196,11 @@ void ShowDueFrame(Movie& mv) {
   }
   lock.unlock();
   if (!atEnd) return;
-  const int64_t end = mv.shownSinceSeek ? mv.lastShownPts + mv.info.frameTimeUs : 0;
+  // With no frame since a seek (a seek past the end) the time stays where the seek put it.
+  const int64_t end = mv.shownSinceSeek ? mv.lastShownPts + mv.info.frameTimeUs : mv.timeUs;
   if (mv.playing && mv.timeUs >= end) {
     mv.playing = false;
-    mv.timeUs = std::max<int64_t>(end, 0);
+    mv.timeUs = end;
     if (mv.sound) mv.sound->playing.store(false);
   }
 }
