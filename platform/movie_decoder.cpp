@@ -200,8 +200,16 @@ bool MovieDecoder::State::Open() {
   videoBase = vs->time_base;
   if (videoBase.num <= 0 || videoBase.den <= 0) return false;
   videoStart = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
+  // The nominal rate where the average is near it (some containers' lengths leave out the last
+  // frame, which pulls the average up); the average where the rate varies.
   AVRational rate = vs->avg_frame_rate;
-  if (rate.num <= 0 || rate.den <= 0) rate = vs->r_frame_rate;
+  const AVRational nominal = vs->r_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) {
+    rate = nominal;
+  } else if (nominal.num > 0 && nominal.den > 0) {
+    const double ratio = av_q2d(rate) / av_q2d(nominal);
+    if (ratio > 0.85 && ratio < 1.15) rate = nominal;
+  }
   int64_t frameUs = 0;
   if (rate.num > 0 && rate.den > 0) frameUs = av_rescale(1000000, rate.den, rate.num);
   info.frameTimeUs = std::clamp<int64_t>(frameUs > 0 ? frameUs : 33333, 1, 10 * 1000 * 1000);
@@ -214,25 +222,33 @@ bool MovieDecoder::State::Open() {
   info.width = w;
   info.height = h;
   info.hasAudio = audioIndex >= 0;
-  if (!soundOnly && (vs->nb_frames <= 0 && format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM))
-    CountFrames();
+  if (!soundOnly && vs->nb_frames <= 0) CountFrames();
   return true;
 }
 
-// Program streams and the like state no length; the last time stamps they carry fall short of
-// the end. Counting the frame packets (bounded) gives the frame count and the length.
+// Files that state no frame count give a length that often leaves out the last frame (or, for
+// program streams, only an estimate). Counting the frame packets gives both; a file too long to
+// count at open keeps the estimate.
 void MovieDecoder::State::CountFrames() {
   constexpr int kMaxCountedPackets = 200000;
+  constexpr int64_t kMaxCountedBytes = int64_t{64} << 20;
   int64_t frames = 0;
-  for (int i = 0; i < kMaxCountedPackets && av_read_frame(format, packet) >= 0; ++i) {
+  bool whole = false;
+  for (int i = 0; i < kMaxCountedPackets && avio_tell(io) <= kMaxCountedBytes; ++i) {
+    if (av_read_frame(format, packet) < 0) {
+      whole = true;
+      break;
+    }
     if (packet->stream_index == videoIndex) ++frames;
     av_packet_unref(packet);
   }
-  if (frames > 0) {
+  if (whole && frames > 0) {
     info.frameCount = frames;
     info.durationUs = std::min<int64_t>(frames * info.frameTimeUs, int64_t{1} << 45);
   }
-  av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
+  // Back to the start by time where the container can (a byte seek loses Matroska's and ASF's place).
+  if (av_seek_frame(format, videoIndex, videoStart, AVSEEK_FLAG_BACKWARD) < 0)
+    av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
 }
 
 int MovieDecoder::State::ReadPacket() {

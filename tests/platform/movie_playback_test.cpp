@@ -134,6 +134,49 @@ TEST_F(MovieTest, FrameClockStepsFramesEndsAndLoopRestartsRepeatably) {
   EXPECT_EQ(FrameShown(image, 30), 18);
 }
 
+TEST_F(MovieTest, EveryShippedKindOfMovieOpensStepsAndEnds) {
+  const struct {
+    MovieCodec codec;
+    const char* name;
+  } kinds[] = {{MovieCodec::Mpeg1, "k.mpg"}, {MovieCodec::H264, "k.mp4"},   {MovieCodec::Mpeg4, "k.avi"},
+               {MovieCodec::Vp8, "k.webm"},  {MovieCodec::Theora, "k.ogv"}, {MovieCodec::Wmv, "k.wmv"}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    if (!HasMovieEncoder(kind.codec)) continue;
+    MovieSpec spec;
+    spec.codec = kind.codec;
+    spec.width = 160;
+    spec.height = 128;
+    spec.frames = 12;
+    spec.withSound = false;
+    std::vector<uint8_t> bytes = EncodeMovie(spec);
+    ASSERT_FALSE(bytes.empty());
+    int image = DxLoadImage(Write(kind.name, bytes).c_str());
+    ASSERT_GT(image, 0);
+    EXPECT_EQ(DxMovieFrameCount(image), 12);
+    EXPECT_EQ(DxMovieFrameTime(image), kFrameMicros);
+    EXPECT_EQ(FrameShown(image, 12), 0);
+    DxPlayMovie(image, 1, 0);
+    for (int i = 0; i < 6; ++i) Step(kFrameMicros + 1);
+    EXPECT_EQ(FrameShown(image, 12), 6);
+    for (int i = 0; i < 12 && DxMovieState(image) == 1; ++i) Step(kFrameMicros + 1);
+    EXPECT_EQ(DxMovieState(image), 0);
+    EXPECT_EQ(FrameShown(image, 12), 11);
+    // The end is the last frame's time stamp (whole milliseconds in some containers) plus a frame.
+    EXPECT_NEAR(DxMovieTimeMs(image), 400, 1);
+    // Seeks land on their frame in every container; the loop restart plays from frame 0.
+    DxSeekMovie(image, 200);
+    Step(kFrameMicros);
+    EXPECT_EQ(FrameShown(image, 12), 6);
+    DxSeekMovie(image, 0);
+    DxPlayMovie(image, 1, 0);
+    Step(kFrameMicros + 1);
+    EXPECT_EQ(FrameShown(image, 12), 1);
+    EXPECT_EQ(DxMovieState(image), 1);
+    DxDeleteImage(image);
+  }
+}
+
 TEST_F(MovieTest, SoundReachesTheMixerAtItsVolumeAndOnlyWhilePlaying) {
   int image = DxLoadImage(Write("tone.mpg", EncodeMovie(MovieSpec{})).c_str());
   ASSERT_GT(image, 0);

@@ -18,6 +18,21 @@ const char* EncoderName(MovieCodec codec) {
     case MovieCodec::Mpeg1: return "mpeg1video";
     case MovieCodec::H264: return "libx264";
     case MovieCodec::Mpeg4: return "mpeg4";
+    case MovieCodec::Vp8: return "libvpx";
+    case MovieCodec::Theora: return "libtheora";
+    case MovieCodec::Wmv: return "wmv2";
+  }
+  return "";
+}
+
+const char* ContainerName(MovieCodec codec) {
+  switch (codec) {
+    case MovieCodec::Mpeg1: return "mpeg";
+    case MovieCodec::H264: return "mp4";
+    case MovieCodec::Mpeg4: return "avi";
+    case MovieCodec::Vp8: return "webm";
+    case MovieCodec::Theora: return "ogg";
+    case MovieCodec::Wmv: return "asf";
   }
   return "";
 }
@@ -213,7 +228,7 @@ std::vector<uint8_t> EncodeMovie(const MovieSpec& spec) {
   av_log_set_level(AV_LOG_QUIET);
   Encoder e;
   const bool mpeg1 = spec.codec == MovieCodec::Mpeg1;
-  if (avformat_alloc_output_context2(&e.format, nullptr, mpeg1 ? "mpeg" : "matroska", nullptr) < 0) return {};
+  if (avformat_alloc_output_context2(&e.format, nullptr, ContainerName(spec.codec), nullptr) < 0) return {};
   auto* buffer = static_cast<uint8_t*>(av_malloc(32768));
   if (buffer == nullptr) return {};
   e.io = avio_alloc_context(buffer, 32768, 1, &e.sink, nullptr, WritePacket, SeekSink);

@@ -8,7 +8,9 @@
 // The demo's looping movie, in the game's data folder.
 inline constexpr const char* kDemoLoopMovie = "Picture/_loop.mpg";
 
-enum class MovieCodec { Mpeg1, H264, Mpeg4 };
+// The codec and its container: MPEG-1 in an MPEG program stream, H.264 in MP4, MPEG-4 part 2 in
+// AVI, VP8 in WebM, Theora in Ogg, WMV (version 8) in ASF.
+enum class MovieCodec { Mpeg1, H264, Mpeg4, Vp8, Theora, Wmv };
 
 struct MovieSpec {
   MovieCodec codec = MovieCodec::Mpeg1;
@@ -16,7 +18,7 @@ struct MovieSpec {
   int height = 120;
   int fps = 30;
   int frames = 30;
-  // MPEG-1 goes with MP2 sound in an MPEG program stream; the others go into Matroska with no sound.
+  // Sound (MP2) goes with MPEG-1 only.
   bool withSound = true;
   int soundRate = 44100;
   double soundFrequency = 440.0;
