@@ -34,7 +34,7 @@ constexpr int kBuffers = kQueueFrames + 1;  // the queue plus the one being deco
 constexpr int64_t kMaxStepMicros = 250 * 1000;
 constexpr auto kFrameWait = std::chrono::milliseconds(200);
 constexpr int64_t kMaxTimeMicros = int64_t{1} << 45;
-// Sound kept decoded ahead in the mixer's ring, in parts of a second.
+// Sound kept decoded ahead in the mixer's ring, in parts of a second of mixing (at any speed).
 constexpr int kSoundAheadDivisor = 2;
 constexpr auto kSoundPoll = std::chrono::milliseconds(10);
 
@@ -121,7 +121,7 @@ void DecodeLoop(Movie* mv) {
       dropBefore = to;
       continue;
     }
-    if (!soundEnd && mv->sound->Buffered() < static_cast<uint64_t>(appliedRate / kSoundAheadDivisor)) {
+    if (!soundEnd && mv->sound->Buffered() < static_cast<uint64_t>(mv->mixerRate / kSoundAheadDivisor)) {
       lock.unlock();
       soundEnd = !mv->soundDecoder->NextSound();
       lock.lock();
