@@ -203,6 +203,14 @@ TEST_F(MovieTest, SoundReachesTheMixerAtItsVolumeAndOnlyWhilePlaying) {
   EXPECT_LT(level(5), 1e-6);
   DxSetMovieVolume(image, 99999);  // clamped to full
   EXPECT_NEAR(level(5) / full, 1.0, 0.1);
+  // At other speeds the sound goes on without gaps (at a shifted pitch); the frame that a seek
+  // waits for comes after half a second of sound.
+  for (double speed : {0.5, 2.0}) {
+    SCOPED_TRACE(speed);
+    DxSetMovieSpeed(image, speed);
+    DxSeekMovie(image, 500);  // past the encoder's silent start
+    EXPECT_NEAR(level(12) / full, 1.0, 0.15);
+  }
 }
 
 TEST_F(MovieTest, DamagedTruncatedAndHugeFilesGiveMinusOne) {
