@@ -16,6 +16,8 @@
 namespace platform {
 namespace {
 
+constexpr int kMaxMixerStreams = 32;
+
 struct MixerState {
   std::mutex handover;
   // main thread
@@ -30,6 +32,10 @@ struct MixerState {
   std::mutex extraLock;
   MixerExtraSource extra = nullptr;
   void* extraUser = nullptr;
+  // streams pulled from rings; the callback holds streamLock (try_lock) while it reads them
+  std::mutex streamLock;
+  MixerStream* streams[kMaxMixerStreams] = {};
+  int streamCount = 0;
   std::atomic<int> rate{48000};
   std::atomic<int> curve{0};
   SDL_AudioDeviceID device = 0;
@@ -322,6 +328,10 @@ void MixerRender(float* out, int frames) {
       v->positionFrame.store(static_cast<int64_t>(v->pos >> 32));
     }
   }
+  if (s.streamLock.try_lock()) {
+    for (int i = 0; i < s.streamCount; ++i) s.streams[i]->MixInto(out, frames);
+    s.streamLock.unlock();
+  }
   if (s.extraLock.try_lock()) {
     if (s.extra) s.extra(out, frames, s.rate.load(), s.extraUser);
     s.extraLock.unlock();
@@ -341,6 +351,56 @@ void SetMixerExtraSource(MixerExtraSource source, void* user) {
   std::lock_guard<std::mutex> lock(s.extraLock);
   s.extra = source;
   s.extraUser = user;
+}
+
+MixerStream::MixerStream(int capacityFrames)
+    : ring_(static_cast<size_t>(std::max(capacityFrames, 1)) * 2),
+      capacity_(static_cast<uint64_t>(std::max(capacityFrames, 1))) {}
+
+int MixerStream::Write(const float* stereo, int frames) {
+  const uint64_t w = writeAt_.load(std::memory_order_relaxed);
+  const uint64_t used = w - readAt_.load(std::memory_order_acquire);
+  const int n = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(frames, 0)), capacity_ - used));
+  for (int i = 0; i < n; ++i) {
+    const size_t at = static_cast<size_t>((w + static_cast<uint64_t>(i)) % capacity_) * 2;
+    ring_[at] = stereo[2 * i];
+    ring_[at + 1] = stereo[2 * i + 1];
+  }
+  writeAt_.store(w + static_cast<uint64_t>(n), std::memory_order_release);
+  return n;
+}
+
+void MixerStream::MixInto(float* out, int frames) {
+  uint64_t r = std::max(readAt_.load(std::memory_order_relaxed), skipTo_.load(std::memory_order_acquire));
+  const uint64_t w = writeAt_.load(std::memory_order_acquire);
+  if (playing.load(std::memory_order_relaxed)) {
+    const int n = static_cast<int>(std::min<uint64_t>(w - r, static_cast<uint64_t>(frames)));
+    const float g = gain.load(std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i) {
+      const size_t at = static_cast<size_t>((r + static_cast<uint64_t>(i)) % capacity_) * 2;
+      out[2 * i] += ring_[at] * g;
+      out[2 * i + 1] += ring_[at + 1] * g;
+    }
+    r += static_cast<uint64_t>(n);
+  }
+  readAt_.store(r, std::memory_order_release);
+}
+
+void MixerAddStream(MixerStream* stream) {
+  MixerState& s = S();
+  std::lock_guard<std::mutex> lock(s.streamLock);
+  if (s.streamCount < kMaxMixerStreams) s.streams[s.streamCount++] = stream;
+}
+
+void MixerRemoveStream(MixerStream* stream) {
+  MixerState& s = S();
+  std::lock_guard<std::mutex> lock(s.streamLock);
+  for (int i = 0; i < s.streamCount; ++i) {
+    if (s.streams[i] != stream) continue;
+    s.streams[i] = s.streams[--s.streamCount];
+    s.streams[s.streamCount] = nullptr;
+    return;
+  }
 }
 
 int MixerOutputRate() { return S().rate.load(); }

@@ -217,6 +217,15 @@ int64_t DxFileRead(void* buffer, int64_t size, int handle) {
   return total;
 }
 
+int DxFileSeek(int handle, int64_t position) {
+  FileLayer& layer = Layer();
+  std::lock_guard<std::mutex> lock(layer.mutex);
+  auto it = layer.files.find(handle);
+  if (it == layer.files.end() || position < 0 || position > it->second.size) return -1;
+  it->second.position = position;
+  return 0;
+}
+
 int DxDeleteHandle(int handle) {
   if (IsFileHandle(handle)) {
     FileLayer& layer = Layer();

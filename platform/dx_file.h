@@ -17,6 +17,8 @@ int64_t DxFileSize(const char* path);
 int64_t DxFileHandleSize(int handle);
 // Reads up to `size` bytes from the handle's current position; returns the bytes read, -1 on error.
 int64_t DxFileRead(void* buffer, int64_t size, int handle);
+// Moves the read position (0..size); 0 on success, -1 for a dead handle or a position outside.
+int DxFileSeek(int handle, int64_t position);
 // Closes a file handle (and deletes any other kind of handle through its owner); harmless when dead.
 // 0 when a live handle was deleted, -1 otherwise.
 int DxDeleteHandle(int handle);

@@ -13,6 +13,7 @@
 #include "platform/dx_graphics.h"
 #include "platform/graphics_internal.h"
 #include "platform/handle_kinds.h"
+#include "platform/movie_playback.h"
 
 namespace platform {
 
@@ -272,6 +273,7 @@ void ReleaseLooseImage(Image& image) {
 }
 
 void DeleteAllImagesInternal() {
+  CloseAllMovies();
   if (gTable == nullptr) return;
   for (auto& [handle, image] : gTable->images) ReleaseViews(image);
   gTable->images.clear();
@@ -346,6 +348,8 @@ int DxRefillImageFromMemory(const void* data, int64_t size, int image, const voi
 }
 
 int DxLoadImage(const char* path, int) {
+  // Movies are streamed from their file, never read whole.
+  if (IsMovieFileExtension(path)) return OpenMovieImage(path);
   std::vector<uint8_t> bytes;
   if (!ReadWholeFileThroughLayer(path, &bytes)) return -1;
   return DxImageFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -396,6 +400,7 @@ int DxDeleteImage(int handle, int) {
   ReleaseViews(it->second);
   gTable->images.erase(it);
   if (gTable->target == handle) gTable->target = -2;
+  CloseMovieOfImage(handle);
   return 0;
 }
 

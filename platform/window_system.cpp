@@ -4,6 +4,7 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_file.h"
 #include "platform/dx_system.h"
+#include "platform/movie_playback.h"
 #include "platform/window_state.h"
 
 #include <SDL.h>
@@ -425,6 +426,7 @@ int DxIsWindowClosing() { return WindowClosed() ? 1 : 0; }
 
 int DxPresentScreen() {
   platform::MixerCommit();  // the frame's sound changes reach the mixer with its picture
+  platform::StepMovies();   // movie time follows the frame clock, shown or not
   WindowState& s = State();
   if (!s.started) return -1;
   if (s.renderer && s.texture) {

@@ -11,6 +11,7 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev libminizip-dev
   libogg-dev libvorbis-dev libopusfile-dev libsndfile1-dev libmpg123-dev libtheora-dev
   libspeexdsp-dev libcurl4-openssl-dev libfluidsynth-dev timgm6mb-soundfont
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xdg-utils
   xvfb xdotool imagemagick
 )

@@ -11,6 +11,7 @@
 #include "tools/writers/demo_ledger.h"
 #include "tools/writers/map_writer.h"
 #include "tools/writers/media_writer.h"
+#include "tools/writers/movie_writer.h"
 #include "tools/writers/tile_set_writer.h"
 
 using namespace demo;
@@ -203,6 +204,7 @@ void AddImages(Files& files) {
   AddImage(files, kTransitionRule, WipeRule());
   AddDemoPictureImages(files);
   AddDemoWellImage(files);
+  files.push_back({kDemoLoopMovie, EncodeMovie(MovieSpec{})});
 }
 
 // --- Sounds ---------------------------------------------------------------------------------

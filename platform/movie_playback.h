@@ -1,0 +1,18 @@
+// The seam between movie playback and the rest of platform/: opening a movie as an image,
+// forgetting it with its image, and the step of every playing movie once per presented frame.
+#pragma once
+
+namespace platform {
+
+// True when the name ends in one of the movie extensions the loader tries first.
+bool IsMovieFileExtension(const char* path);
+// A new image handle showing the movie's first frame, or -1 when no decoder opens the file.
+int OpenMovieImage(const char* path);
+// The image was deleted: its movie stops and is freed. Harmless for any other handle.
+void CloseMovieOfImage(int image);
+void CloseAllMovies();
+// Moves every playing movie on by the time of the frame clock since the last step, and puts the
+// frame due then into its image.
+void StepMovies();
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// libFuzzer driver over the movie opener: the input is a movie file image, opened through the
+// in-memory reader, decoded for a few frames (with its sound resampled), sought back to the
+// start and decoded again. A damaged file must be refused or decode within its bounds.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/movie_decoder.h"
+#include "tools/writers/movie_writer.h"
+
+namespace {
+
+void WriteSeed(const std::string& dir, const char* name, const std::vector<uint8_t>& image) {
+  std::ofstream out(dir + "/" + name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
+void CountSound(const float*, int, void* user) { ++*static_cast<int*>(user); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* dir = std::getenv("GRUX_FUZZ_SEED_DIR");
+  if (dir == nullptr || !std::filesystem::is_directory(dir) || !std::filesystem::is_empty(dir)) return 0;
+  MovieSpec small;
+  small.width = 32;
+  small.height = 24;
+  small.frames = 6;
+  WriteSeed(dir, "mpeg1_mp2.mpg", EncodeMovie(small));
+  small.codec = MovieCodec::Mpeg4;
+  WriteSeed(dir, "mpeg4.mkv", EncodeMovie(small));
+  if (HasMovieEncoder(MovieCodec::H264)) {
+    small.codec = MovieCodec::H264;
+    WriteSeed(dir, "h264.mkv", EncodeMovie(small));
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto decoder = platform::MovieDecoder::OpenMemory(data, size);
+  if (!decoder) return 0;
+  const platform::MovieInfo& info = decoder->Info();
+  if (info.width <= 0 || info.height <= 0 || info.frameTimeUs < 1) std::abort();
+  int soundCalls = 0;
+  decoder->SetAudioOutput(22050, CountSound, &soundCalls);
+  std::vector<uint32_t> pixels(static_cast<size_t>(info.width) * static_cast<size_t>(info.height));
+  int64_t pts = 0;
+  for (int i = 0; i < 4 && decoder->NextFrame(pixels.data(), &pts); ++i) {
+    if (pts < 0) std::abort();
+  }
+  decoder->Seek(0);
+  decoder->NextFrame(pixels.data(), &pts);
+  return 0;
+}
