@@ -12,3 +12,6 @@ int DxSetMovieVolume(int image, int volume);
 int DxMovieTimeMs(int image);
 // 1 playing, 0 stopped or ended.
 int DxMovieState(int image);
+// Frames of the movie and the time of one frame in microseconds; -1 when `image` is no movie.
+int DxMovieFrameCount(int image);
+int DxMovieFrameTime(int image);

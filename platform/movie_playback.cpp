@@ -8,3 +8,5 @@ int DxSetMovieSpeed(int, double) { return -1; }
 int DxSetMovieVolume(int, int) { return -1; }
 int DxMovieTimeMs(int) { return -1; }
 int DxMovieState(int) { return -1; }
+int DxMovieFrameCount(int) { return -1; }
+int DxMovieFrameTime(int) { return -1; }
