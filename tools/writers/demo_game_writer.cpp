@@ -199,6 +199,7 @@ void AddImages(Files& files) {
   AddImage(files, kTransitionRule, WipeRule());
   AddDemoPictureImages(files);
   AddDemoWellImage(files);
+  AddPicturesShowcaseFiles(files);
 }
 
 // --- Sounds ---------------------------------------------------------------------------------
@@ -525,6 +526,7 @@ MapData FieldMap() {
   AddDemoPictureEvent(map);
   map.events.push_back(NoticeBoardEvent(kNoticeBoardId, kNoticeBoardX, kNoticeBoardY));
   map.events.push_back(WellEvent(map.events));
+  map.events.push_back(PicturesShowcaseEvent(map.events));
   AddScenery(map);
   AddDemoWalkers(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
