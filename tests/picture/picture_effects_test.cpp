@@ -93,7 +93,9 @@ TEST_F(PictureEffectsTest, PatternAnimations) {
     }
     EXPECT_EQ(shown, c.shown) << c.what;
     EXPECT_EQ(p.animInterval == 0, c.ends) << c.what;
-    if (c.kind == 8 && c.start == 1) EXPECT_EQ(p.pattern, 4);
+    if (c.kind == 8 && c.start == 1) {
+      EXPECT_EQ(p.pattern, 4);
+    }
   }
   // A saved counter of 0 steps at the next update instead of counting down into overflow.
   PictureRecord saved;
