@@ -78,17 +78,22 @@ void ShowTwoHundred() {
   for (int k = 0; k < 3; ++k) UpdateAllPictures();
 }
 
-void PictureLayers(benchmark::State& state) {
-  Setup();
-  ShowTwoHundred();
+// Timed frames: the update and the layers from `firstLayer` to 1, with the allocations per frame.
+void TimeFrames(benchmark::State& state, int firstLayer) {
   long long frames = 0, before = gAllocations.load();
   for (auto _ : state) {
     UpdateAllPictures();
-    for (int layer = -2; layer <= 1; ++layer) DrawPictureLayer(layer);
+    for (int layer = firstLayer; layer <= 1; ++layer) DrawPictureLayer(layer);
     ++frames;
     benchmark::ClobberMemory();
   }
   state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max(1LL, frames);
+}
+
+void PictureLayers(benchmark::State& state) {
+  Setup();
+  ShowTwoHundred();
+  TimeFrames(state, -2);
 }
 
 // The same renderer calls the picture drawing makes, listed before timing.
@@ -165,14 +170,7 @@ void PictureLayersWithEffects(benchmark::State& state) {
   ShowTwoHundred();
   for (int i = 5; i < 200; i += 10) StartEffects(i);
   for (int k = 0; k < 3; ++k) UpdateAllPictures();
-  long long frames = 0, before = gAllocations.load();
-  for (auto _ : state) {
-    UpdateAllPictures();
-    for (int layer = -2; layer <= 1; ++layer) DrawPictureLayer(layer);
-    ++frames;
-    benchmark::ClobberMemory();
-  }
-  state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max(1LL, frames);
+  TimeFrames(state, -2);
 }
 
 // A 1280 x 720 picture of the image scaled up, so both timings blit the same pixels.
@@ -193,14 +191,7 @@ void FullScreenPicture(benchmark::State& state) {
   Setup();
   const bool effects = state.range(0) != 0;
   ShowFullScreen(effects);
-  long long frames = 0, before = gAllocations.load();
-  for (auto _ : state) {
-    UpdateAllPictures();
-    DrawPictureLayer(0);
-    ++frames;
-    benchmark::ClobberMemory();
-  }
-  state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max(1LL, frames);
+  TimeFrames(state, 0);
   gPictureList.Clear(true);
 }
 

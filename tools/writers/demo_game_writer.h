@@ -210,7 +210,7 @@ constexpr int kWellFreezeFrames = 40;
 MapEventRecord WellEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
 void AddDemoWellImage(std::vector<ArchiveInputFile>& files);
-// The second pictures showcase (demo_pictures_showcase.cpp): an easel north-west of the start
+// The second pictures showcase (demo_pictures.cpp): an easel north-west of the start
 // that, when confirmed, shows pictures 40..48 with effects, filters and a string, waits, and erases
 // them. Picture 48 is kept for the movie.
 namespace demo {
