@@ -24,7 +24,7 @@ TEST(DemoShowcaseTest, ConfirmingTheEaselShowsAndErasesItsPictures) {
   testsupport::TempFolder folder{"grux_demo_showcase"};
   DemoSession session;
   ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
-  const int first = demo::kShowcaseFirstPicture;
+  constexpr int first = demo::kShowcaseFirstPicture;
   int beforeConfirm = -1, shown = 0, after = -1;
   uint32_t textBefore = 0, textShown = 0, mapUnderHue = 0, hue = 0;
   size_t done = session.RunSteps({
@@ -35,12 +35,14 @@ TEST(DemoShowcaseTest, ConfirmingTheEaselShowsAndErasesItsPictures) {
         mapUnderHue = DemoSession::Pixel(demo::kShowcaseToneX - 32, demo::kShowcaseLowY - 32);
       }),
       // One step west, face north (the easel blocks the step) and confirm.
-      DemoSession::Tap(SDL_SCANCODE_LEFT),
-      DemoSession::Until([] { return AtRest() && gPlayer.x == 2 * (demo::kStartX - 1); }),
-      DemoSession::Tap(SDL_SCANCODE_UP),
+      DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_LEFT); }),
+      DemoSession::Until([] { return gPlayer.x == 2 * (demo::kStartX - 1); }),
+      DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_LEFT); }),
+      DemoSession::Until(AtRest),
+      DemoSession::Hold(SDL_SCANCODE_UP, 6),
       DemoSession::Wait(4),
-      DemoSession::Tap(SDL_SCANCODE_RETURN),
-      DemoSession::Until([first] { return HasPicture(first + 7); }),
+      DemoSession::Hold(SDL_SCANCODE_RETURN, 4),
+      DemoSession::Until([] { return HasPicture(first + 7); }),
       DemoSession::Wait(30),
       DemoSession::Do([&] {
         shown = ShowcasePictures();
@@ -48,11 +50,11 @@ TEST(DemoShowcaseTest, ConfirmingTheEaselShowsAndErasesItsPictures) {
         // The top-left quadrant of the hue-shifted picture.
         hue = DemoSession::Pixel(demo::kShowcaseToneX - 32, demo::kShowcaseLowY - 32);
       }),
-      DemoSession::Until([first] { return !HasPicture(first); }),
+      DemoSession::Until([] { return !HasPicture(first); }),
       DemoSession::Wait(2),
       DemoSession::Do([&] { after = ShowcasePictures(); }),
   });
-  ASSERT_EQ(done, 13u);
+  ASSERT_EQ(done, 15u);
   EXPECT_EQ(beforeConfirm, 0) << "nothing before the player asks";
   EXPECT_EQ(shown, 8) << "pictures 40..47 (48 is the movie's)";
   EXPECT_NE(textShown, textBefore) << "the string picture's icon covers the map";
