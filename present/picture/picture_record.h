@@ -142,7 +142,7 @@ struct PictureRecord {
   void ReleaseNow();
   void Update();
 
-  // Effects and filters; Pictures' second stage fills them.
+  // Effects (picture_effects.cpp) and filters (picture_filters.cpp).
   void ApplyEffect(const PictureEffectArgs& args);
   void ApplyGraphFilter(const std::vector<int>& filter);
   // Gives the picture a filtered copy of its own (once); false when no copy could be made, and
