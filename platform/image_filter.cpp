@@ -9,6 +9,9 @@
 //  6 inversion: straight colour c' = 255 - c (alpha kept).
 //  7 levels (p1 input min, p2 input max, p3 gamma x 100, p4 output min, p5 output max):
 //    t = clamp((c - p1) / (p2 - p1), 0, 1), c' = p4 + t^(100 / p3) x (p5 - p4).
+// The blur and the hue-saturation-brightness filter take vector roads (AVX2) that stay within two
+// levels of these exact values; with the vector width capped to none (CapVectorWidth(0)) they
+// give the exact bytes.
 #include <immintrin.h>
 
 #include <algorithm>
