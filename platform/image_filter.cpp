@@ -167,19 +167,32 @@ void Blur(const Surface& s, int pixelWidth, int strength) {
   static BlurBuffers buffers;
   const int width = s.width, height = s.height;
   const size_t rowBytes = static_cast<size_t>(width) * 4;
-  buffers.padded.resize(static_cast<size_t>(width) + 2 * radius);
   buffers.copy.resize(static_cast<size_t>(width) * height);
   const uint8_t* sources[129];
-  // Horizontal: each row, its edges clamped, into the copy.
+  // Horizontal: each row, its edges clamped, into the copy. Where every tap lies inside the row
+  // the row itself is read; the edges read a short run with the edge pixels repeated.
+  const bool inside = width > 2 * radius;
+  buffers.padded.resize(inside ? static_cast<size_t>(3 * radius) : static_cast<size_t>(width) + 2 * radius);
+  auto pass = [&](uint32_t* out, const uint32_t* from, int pixels) {
+    for (int j = 0; j < taps; ++j) sources[j] = reinterpret_cast<const uint8_t*>(from + j);
+    BlurTaps(reinterpret_cast<uint8_t*>(out), sources, kernel, taps, static_cast<size_t>(pixels) * 4);
+  };
   for (int y = 0; y < height; ++y) {
     const uint32_t* row = s.Row(y);
+    uint32_t* out = buffers.copy.data() + static_cast<size_t>(y) * width;
     uint32_t* padded = buffers.padded.data();
-    for (int i = 0; i < radius; ++i) padded[i] = row[0];
-    std::copy(row, row + width, padded + radius);
-    for (int i = 0; i < radius; ++i) padded[radius + width + i] = row[width - 1];
-    for (int j = 0; j < taps; ++j) sources[j] = reinterpret_cast<const uint8_t*>(padded + j);
-    BlurTaps(reinterpret_cast<uint8_t*>(buffers.copy.data() + static_cast<size_t>(y) * width), sources, kernel, taps,
-             rowBytes);
+    if (!inside) {
+      for (int i = 0; i < radius; ++i) padded[i] = row[0];
+      std::copy(row, row + width, padded + radius);
+      for (int i = 0; i < radius; ++i) padded[radius + width + i] = row[width - 1];
+      pass(out, padded, width);
+      continue;
+    }
+    pass(out + radius, row, width - 2 * radius);
+    for (int k = 0; k < 3 * radius; ++k) padded[k] = row[std::clamp(k - radius, 0, width - 1)];
+    pass(out, padded, radius);
+    for (int k = 0; k < 3 * radius; ++k) padded[k] = row[std::clamp(width - 2 * radius + k, 0, width - 1)];
+    pass(out + width - radius, padded, radius);
   }
   // Vertical: each row of the result from the rows of the copy above and below, edges clamped.
   for (int y = 0; y < height; ++y) {
