@@ -63,6 +63,19 @@ PictureEffectTerms ComputeEffectTerms(const PictureRecord& picture);
 // scroll as bit 0x100 of `blendFlags` and `relative` require; `followsMap` is set or cleared.
 void FollowMap(PictureRecord& p, int blendFlags, bool relative, double* xs, double* ys, int n);
 
+// The targets a show form takes from its arguments unless they say keep: pattern, opacity, zoom,
+// angle and blend mode (15 keeps); the anchor always.
+template <typename ShowArgs>
+void TakeShowTargets(PictureRecord& p, const ShowArgs& args, int blend) {
+  if (args.pattern != kPictureKeep) p.pattern = args.pattern;
+  if (args.opacity != kPictureKeep) p.opacity = args.opacity;
+  if (args.zoomX != kPictureKeep) p.zoomX = args.zoomX;
+  if (args.zoomY != kPictureKeep) p.zoomY = args.zoomY;
+  if (args.angle != kPictureKeep) p.angle = args.angle;
+  if (blend != 15) p.blendMode = blend;
+  p.anchor = static_cast<int16_t>(args.anchor);
+}
+
 // Movie volume 0..10000 for a percentage (clamped to 0..100): 10000 - (100 - V)^3 / 100.
 int MovieVolumeFor(int64_t percent);
 

@@ -304,13 +304,7 @@ void PictureRecord::Show(const PictureShowArgs& args) {
   } else {
     PlaceCornersAt(*this, px, py, args.relative);
   }
-  if (args.pattern != kPictureKeep) pattern = args.pattern;
-  if (args.opacity != kPictureKeep) opacity = args.opacity;
-  if (args.zoomX != kPictureKeep) zoomX = args.zoomX;
-  if (args.zoomY != kPictureKeep) zoomY = args.zoomY;
-  if (args.angle != kPictureKeep) angle = args.angle;
-  if (blend != 15) blendMode = blend;
-  anchor = static_cast<int16_t>(args.anchor);
+  TakeShowTargets(*this, args, blend);
   SetColourTargets(*this, args.color);
 
   if (previousGraph == 0) {

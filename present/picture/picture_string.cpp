@@ -59,13 +59,7 @@ void PictureRecord::ShowString(const PictureStringShowArgs& args) {
 
   x = args.relative ? px + startX : px;
   y = args.relative ? py + startY : py;
-  if (args.pattern != kPictureKeep) pattern = args.pattern;
-  if (args.opacity != kPictureKeep) opacity = args.opacity;
-  if (args.zoomX != kPictureKeep) zoomX = args.zoomX;
-  if (args.zoomY != kPictureKeep) zoomY = args.zoomY;
-  if (args.angle != kPictureKeep) angle = args.angle;
-  if (blend != 15) blendMode = blend;
-  anchor = static_cast<int16_t>(args.anchor);
+  picture_detail::TakeShowTargets(*this, args, blend);
   const bool colourGiven = !(args.color & kPictureKeepColour);
   if (colourGiven) picture_math::ColourOffsets(args.color, &colorR, &colorG, &colorB);
 
