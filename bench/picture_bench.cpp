@@ -1,7 +1,9 @@
 // The picture layers on a 1280x720 back buffer: the update and the four layer draws of 200
 // pictures of 128x128 (20 turned and zoomed, 20 additive), beside the same renderer calls made
 // straight on the platform from a list prepared before timing; and 10000 pictures that are off
-// screen or transparent, updated and culled. Allocations per frame are counted.
+// screen or transparent, updated and culled; the same 200 with a tenth under effects; and one
+// full-screen picture under tone, flash, pulse, colour cycle, shake and zoom pulse beside the
+// plain alpha blit of the same image. Allocations per frame are counted.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -76,17 +78,22 @@ void ShowTwoHundred() {
   for (int k = 0; k < 3; ++k) UpdateAllPictures();
 }
 
-void PictureLayers(benchmark::State& state) {
-  Setup();
-  ShowTwoHundred();
+// Timed frames: the update and the layers from `firstLayer` to 1, with the allocations per frame.
+void TimeFrames(benchmark::State& state, int firstLayer) {
   long long frames = 0, before = gAllocations.load();
   for (auto _ : state) {
     UpdateAllPictures();
-    for (int layer = -2; layer <= 1; ++layer) DrawPictureLayer(layer);
+    for (int layer = firstLayer; layer <= 1; ++layer) DrawPictureLayer(layer);
     ++frames;
     benchmark::ClobberMemory();
   }
   state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max(1LL, frames);
+}
+
+void PictureLayers(benchmark::State& state) {
+  Setup();
+  ShowTwoHundred();
+  TimeFrames(state, -2);
 }
 
 // The same renderer calls the picture drawing makes, listed before timing.
@@ -150,8 +157,64 @@ void HiddenTenThousand(benchmark::State& state) {
   gPictureList.Clear(true);
 }
 
+// Every colour and motion effect at once, lasting through the run: tone, flash, pulse, colour
+// cycle, shake (endless) and zoom pulse.
+void StartEffects(int number) {
+  const PictureEffectArgs effects[] = {{1, 40, -30, 20, 1}, {0, 60, 60, 60, 1 << 30}, {17, -40, 20, 40, 1 << 30},
+                                       {5, 30, 0, -30, 90}, {3, 6, 4, 100000, 3},      {7, 10, 10, 5, 20}};
+  for (const PictureEffectArgs& e : effects) ApplyPictureRangeEffect(number, number, e);
+}
+
+void PictureLayersWithEffects(benchmark::State& state) {
+  Setup();
+  ShowTwoHundred();
+  for (int i = 5; i < 200; i += 10) StartEffects(i);
+  for (int k = 0; k < 3; ++k) UpdateAllPictures();
+  TimeFrames(state, -2);
+}
+
+// A 1280 x 720 picture of the image scaled up, so both timings blit the same pixels.
+void ShowFullScreen(bool effects) {
+  gPictureList.Clear(true);
+  PictureShowArgs a;
+  a.fileName = "p.png";
+  a.opacity = 255;
+  a.blendFlags = 1;
+  a.zoomX = kW * 100 / 128;
+  a.zoomY = kH * 100 / 128;
+  ShowPictureRange(0, 0, a, false);
+  if (effects) StartEffects(0);
+  for (int k = 0; k < 3; ++k) UpdateAllPictures();
+}
+
+void FullScreenPicture(benchmark::State& state) {
+  Setup();
+  const bool effects = state.range(0) != 0;
+  ShowFullScreen(effects);
+  TimeFrames(state, 0);
+  gPictureList.Clear(true);
+}
+
+// The plain alpha blit of the same image over the same box.
+void FullScreenAlphaBlit(benchmark::State& state) {
+  Setup();
+  ShowFullScreen(false);
+  int image = gPictureList.records.front().pieces.front();
+  for (auto _ : state) {
+    DxSetBlendMode(1, 255);
+    DxDrawImageStretched(0, 0, kW, kH, image, 1);
+    DxSetBlendMode(0, 255);
+    benchmark::ClobberMemory();
+  }
+  gPictureList.Clear(true);
+}
+
 }  // namespace
 
+BENCHMARK(FullScreenAlphaBlit)->Name("FullScreen_PlainAlphaBlit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullScreenPicture)->Arg(0)->Name("FullScreen_Picture")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullScreenPicture)->Arg(1)->Name("FullScreen_PictureUnderEffects")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PictureLayersWithEffects)->Name("Pictures200_TenthUnderEffects")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PictureLayers)->Name("Pictures200_Layers")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PictureLayersPlatform)->Name("Pictures200_SameCallsOnThePlatform")->Unit(benchmark::kMicrosecond);
 BENCHMARK(HiddenTenThousand)->Name("Pictures10000_OffScreenOrTransparent")->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,7 @@
 // blit of a full-screen image in the same run, so the figures read as ratios: the rule wipe of
 // a transition, the tone and flash layers, the hue-saturation-brightness filter and the gaussian
 // blur of the screen filter. Run on one core (taskset -c 0). GRUX_BENCH_VECTOR_WIDTH=0 (SSE2) or
-// 1 (AVX2) caps the compositor's vector width (the blur's exact integer sums choose their own).
+// 1 (AVX2) caps the compositor's vector width and the filters' (0: their exact roads).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

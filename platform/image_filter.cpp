@@ -9,6 +9,9 @@
 //  6 inversion: straight colour c' = 255 - c (alpha kept).
 //  7 levels (p1 input min, p2 input max, p3 gamma x 100, p4 output min, p5 output max):
 //    t = clamp((c - p1) / (p2 - p1), 0, 1), c' = p4 + t^(100 / p3) x (p5 - p4).
+// The blur and the hue-saturation-brightness filter take vector roads (AVX2) that stay within two
+// levels of these exact values; with the vector width capped to none (CapVectorWidth(0)) they
+// give the exact bytes.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -60,8 +63,7 @@ void ForEachPixel(const Surface& s, F f) {
 
 // The taps of the separable blur over a run of channel bytes: out[i] = min(255, (32768 +
 // sum over j of src[j][i] x weight[j]) >> 16). The sums are exact integers (below 2^32: 255 x
-// (65536 + the rounding of 129 weights) + 32768), so the order of the taps and the vector width
-// change no byte.
+// (65536 + the rounding of 129 weights) + 32768).
 void BlurTapsPlain(uint8_t* out, const uint8_t* const* src, const uint32_t* weight, int taps, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     uint32_t acc = 32768;
@@ -70,62 +72,59 @@ void BlurTapsPlain(uint8_t* out, const uint8_t* const* src, const uint32_t* weig
   }
 }
 
-// The 16 bytes at distance d from the centre tap as 16-bit values, both sides added (the centre
-// alone).
-__attribute__((target("avx2"), always_inline)) inline __m256i FoldedTap(const uint8_t* const* src, int radius, int d,
-                                                                       size_t i) {
-  __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src[radius - d] + i)));
-  if (d == 0) return c;
-  __m256i e = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src[radius + d] + i)));
-  return _mm256_add_epi16(c, e);
+// The kernel is symmetric: the two rows (or columns) at the same distance are averaged as bytes
+// (rounding up), then 32 bytes at a time go through 16-bit high multiplies against the pair's
+// weight, summed in 16 bits with 8 bits below the level and rounded: the even bytes moved into
+// the high half of their words, the odd bytes multiplied as their words stand, and what the even
+// byte below added to them (the even result, in their units) taken off at the end. The averages
+// add at most half a level and the cut products lose less than 1/256 each, so a pass gives
+// bytes within one level of the exact sums, and the two passes within two. Needs every weight
+// below 2^15 (blurs of strength 100 and above).
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadBytes32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// The kernel is symmetric: the two rows (or columns) at the same distance are added first, then
-// two distances at a time go through 16-bit multiply-adds, 16 bytes per step with the sums in
-// registers. Needs every weight below 2^15 (blurs of strength 100 and above).
 __attribute__((target("avx2")))
 void BlurTapsAvx2(uint8_t* out, const uint8_t* const* src, const uint32_t* weight, int taps, size_t n) {
   const int radius = taps / 2;
-  __m256i pairs[33];
-  for (int d = 0; d <= radius; d += 2) {
-    uint32_t first = weight[radius - d];
-    uint32_t second = d + 1 <= radius ? weight[radius - d - 1] : 0;
-    pairs[d / 2] = _mm256_set1_epi32(static_cast<int>(second << 16 | first));
-  }
-  const __m256i zero = _mm256_setzero_si256();
-  auto at = [&](int d, size_t i) __attribute__((target("avx2"))) { return FoldedTap(src, radius, d, i); };
-  auto store = [&](size_t at, __m256i low, __m256i high) __attribute__((target("avx2"))) {
-    __m256i words = _mm256_packus_epi32(_mm256_srli_epi32(low, 16), _mm256_srli_epi32(high, 16));
-    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(bytes));
+  __m256i pairs[65];
+  for (int d = 0; d <= radius; ++d)
+    pairs[d] = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(d == 0 ? weight[radius] : 2 * weight[radius - d])));
+  const __m256i oddBytes = _mm256_set1_epi16(static_cast<int16_t>(0xFF00)), half = _mm256_set1_epi16(128);
+  auto tap = [&](__m256i a, __m256i w, __m256i& even, __m256i& odd) __attribute__((target("avx2"), always_inline)) {
+    even = _mm256_adds_epu16(even, _mm256_mulhi_epu16(_mm256_slli_epi16(a, 8), w));
+    odd = _mm256_adds_epu16(odd, _mm256_mulhi_epu16(a, w));
+  };
+  // Each word's high byte is the result (the sums saturate at a full byte): shifted down for the
+  // even bytes, masked in place for the odd ones.
+  auto store = [&](size_t at, __m256i even, __m256i odd) __attribute__((target("avx2"), always_inline)) {
+    __m256i evenBytes = _mm256_srli_epi16(even, 8);
+    // What the even bytes added to the odd sums is the even result in the odd sums' units.
+    odd = _mm256_subs_epu16(odd, evenBytes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_or_si256(evenBytes, _mm256_and_si256(odd, oddBytes)));
   };
   size_t i = 0;
-  // 32 bytes per step as two independent halves, so that the multiply-adds overlap.
-  for (; i + 32 <= n; i += 32) {
-    __m256i low0 = _mm256_set1_epi32(32768), high0 = low0, low1 = low0, high1 = low0;
-    for (int d = 0; d <= radius; d += 2) {
-      __m256i a0 = at(d, i), a1 = at(d, i + 16);
-      __m256i b0 = d + 1 <= radius ? at(d + 1, i) : zero;
-      __m256i b1 = d + 1 <= radius ? at(d + 1, i + 16) : zero;
-      __m256i w = pairs[d / 2];
-      low0 = _mm256_add_epi32(low0, _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w));
-      high0 = _mm256_add_epi32(high0, _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w));
-      low1 = _mm256_add_epi32(low1, _mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w));
-      high1 = _mm256_add_epi32(high1, _mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w));
+  // No shuffles: even and odd bytes are apart in two sums of words. 64 bytes per step as two
+  // independent halves.
+  for (; i + 64 <= n; i += 64) {
+    __m256i even0 = half, odd0 = half, even1 = half, odd1 = half;
+    const uint8_t* centre = src[radius] + i;
+    tap(LoadBytes32(centre), pairs[0], even0, odd0);
+    tap(LoadBytes32(centre + 32), pairs[0], even1, odd1);
+    for (int d = 1; d <= radius; ++d) {
+      const uint8_t* before = src[radius - d] + i;
+      const uint8_t* after = src[radius + d] + i;
+      tap(_mm256_avg_epu8(LoadBytes32(before), LoadBytes32(after)), pairs[d], even0, odd0);
+      tap(_mm256_avg_epu8(LoadBytes32(before + 32), LoadBytes32(after + 32)), pairs[d], even1, odd1);
     }
-    store(i, low0, high0);
-    store(i + 16, low1, high1);
+    store(i, even0, odd0);
+    store(i + 32, even1, odd1);
   }
-  for (; i + 16 <= n; i += 16) {
-    __m256i low = _mm256_set1_epi32(32768);
-    __m256i high = low;
-    for (int d = 0; d <= radius; d += 2) {
-      __m256i a = at(d, i);
-      __m256i b = d + 1 <= radius ? at(d + 1, i) : zero;
-      low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pairs[d / 2]));
-      high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pairs[d / 2]));
-    }
-    store(i, low, high);
+  for (; i + 32 <= n; i += 32) {
+    __m256i even = half, odd = half;
+    tap(LoadBytes32(src[radius] + i), pairs[0], even, odd);
+    for (int d = 1; d <= radius; ++d) tap(_mm256_avg_epu8(LoadBytes32(src[radius - d] + i), LoadBytes32(src[radius + d] + i)), pairs[d], even, odd);
+    store(i, even, odd);
   }
   if (i < n) {
     const uint8_t* rest[129];
@@ -134,11 +133,13 @@ void BlurTapsAvx2(uint8_t* out, const uint8_t* const* src, const uint32_t* weigh
   }
 }
 
+// The vector path approximates (see above); with the vector width capped to SSE2 the exact sums
+// run everywhere.
 void BlurTaps(uint8_t* out, const uint8_t* const* src, const uint32_t* weight, int taps, size_t n) {
   static const bool haveAvx2 = __builtin_cpu_supports("avx2");
   bool narrow = true;
   for (int j = 0; j < taps; ++j) narrow = narrow && weight[j] < 32768 && weight[j] == weight[taps - 1 - j];
-  if (haveAvx2 && narrow)
+  if (haveAvx2 && narrow && VectorWidthCap() >= 1)
     BlurTapsAvx2(out, src, weight, taps, n);
   else
     BlurTapsPlain(out, src, weight, taps, n);
@@ -166,19 +167,32 @@ void Blur(const Surface& s, int pixelWidth, int strength) {
   static BlurBuffers buffers;
   const int width = s.width, height = s.height;
   const size_t rowBytes = static_cast<size_t>(width) * 4;
-  buffers.padded.resize(static_cast<size_t>(width) + 2 * radius);
   buffers.copy.resize(static_cast<size_t>(width) * height);
   const uint8_t* sources[129];
-  // Horizontal: each row, its edges clamped, into the copy.
+  // Horizontal: each row, its edges clamped, into the copy. Where every tap lies inside the row
+  // the row itself is read; the edges read a short run with the edge pixels repeated.
+  const bool inside = width > 2 * radius;
+  buffers.padded.resize(inside ? static_cast<size_t>(3 * radius) : static_cast<size_t>(width) + 2 * radius);
+  auto pass = [&](uint32_t* out, const uint32_t* from, int pixels) {
+    for (int j = 0; j < taps; ++j) sources[j] = reinterpret_cast<const uint8_t*>(from + j);
+    BlurTaps(reinterpret_cast<uint8_t*>(out), sources, kernel, taps, static_cast<size_t>(pixels) * 4);
+  };
   for (int y = 0; y < height; ++y) {
     const uint32_t* row = s.Row(y);
+    uint32_t* out = buffers.copy.data() + static_cast<size_t>(y) * width;
     uint32_t* padded = buffers.padded.data();
-    for (int i = 0; i < radius; ++i) padded[i] = row[0];
-    std::copy(row, row + width, padded + radius);
-    for (int i = 0; i < radius; ++i) padded[radius + width + i] = row[width - 1];
-    for (int j = 0; j < taps; ++j) sources[j] = reinterpret_cast<const uint8_t*>(padded + j);
-    BlurTaps(reinterpret_cast<uint8_t*>(buffers.copy.data() + static_cast<size_t>(y) * width), sources, kernel, taps,
-             rowBytes);
+    if (!inside) {
+      for (int i = 0; i < radius; ++i) padded[i] = row[0];
+      std::copy(row, row + width, padded + radius);
+      for (int i = 0; i < radius; ++i) padded[radius + width + i] = row[width - 1];
+      pass(out, padded, width);
+      continue;
+    }
+    pass(out + radius, row, width - 2 * radius);
+    for (int k = 0; k < 3 * radius; ++k) padded[k] = row[std::clamp(k - radius, 0, width - 1)];
+    pass(out, padded, radius);
+    for (int k = 0; k < 3 * radius; ++k) padded[k] = row[std::clamp(width - 2 * radius + k, 0, width - 1)];
+    pass(out + width - radius, padded, radius);
   }
   // Vertical: each row of the result from the rows of the copy above and below, edges clamped.
   for (int y = 0; y < height; ++y) {
@@ -508,22 +522,94 @@ __attribute__((target("avx2"), always_inline)) inline bool HsbFourFast(uint32_t*
   return true;
 }
 
-// A row four pixels at a time; groups with alpha and the odd end go to the scalar path.
+// The fast road on eight opaque pixels in single precision, rounding to nearest: values lie in
+// 0..255, so single precision keeps them within 1e-4 of the double road and a byte differs by at
+// most 1 from the exact filter (only where a value lies within that of a half).
+__attribute__((target("avx2"), always_inline)) inline void HsbEightFloat(uint32_t* px, uint32_t alphaFill,
+                                                                        const HsbSettings& k, float absoluteSixths) {
+  __m256i c = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), _mm256_set1_epi32(static_cast<int>(alphaFill)));
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  __m256i ri = _mm256_and_si256(_mm256_srli_epi32(c, 16), byteMask), gi = _mm256_and_si256(_mm256_srli_epi32(c, 8), byteMask);
+  __m256i bi = _mm256_and_si256(c, byteMask);
+  __m256i hi = _mm256_max_epi32(ri, _mm256_max_epi32(gi, bi)), lo = _mm256_min_epi32(ri, _mm256_min_epi32(gi, bi));
+  __m256 d = _mm256_cvtepi32_ps(_mm256_sub_epi32(hi, lo));
+  __m256 light = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(hi, lo)), _mm256_set1_ps(0.5f));
+  __m256 half = _mm256_min_ps(light, _mm256_sub_ps(_mm256_set1_ps(255), light));
+  __m256 grey = _mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_EQ_OQ);
+  __m256 sat = _mm256_div_ps(d, _mm256_add_ps(half, half));
+  sat = _mm256_andnot_ps(grey, _mm256_min_ps(_mm256_mul_ps(sat, _mm256_set1_ps(static_cast<float>(k.satFactor))),
+                                             _mm256_set1_ps(1.0f)));
+  __m256 chroma = _mm256_mul_ps(sat, half);
+  __m256 u;  // hue in sixths of a turn, 0..6
+  if (k.absolute) {
+    u = _mm256_set1_ps(absoluteSixths);
+  } else {
+    __m256i isR = _mm256_cmpeq_epi32(hi, ri);
+    __m256i isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(hi, gi));
+    __m256i num = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_sub_epi32(ri, gi), _mm256_sub_epi32(bi, ri), isG),
+                                     _mm256_sub_epi32(gi, bi), isR);
+    __m256i offset = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_set1_epi32(4), _mm256_set1_epi32(2), isG),
+                                        _mm256_set1_epi32(6), isR);
+    u = _mm256_add_ps(_mm256_div_ps(_mm256_cvtepi32_ps(num), d), _mm256_cvtepi32_ps(offset));
+    u = _mm256_add_ps(u, _mm256_set1_ps(static_cast<float>(k.hue / 60.0)));
+    u = _mm256_sub_ps(u, _mm256_mul_ps(_mm256_floor_ps(_mm256_mul_ps(u, _mm256_set1_ps(1.0f / 6))), _mm256_set1_ps(6)));
+    u = _mm256_andnot_ps(grey, u);  // grey lanes divided 0 by 0; their hue does not matter
+  }
+  const __m256 six = _mm256_set1_ps(6), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+  const __m256 two = _mm256_set1_ps(2), four = _mm256_set1_ps(4);
+  const float scaleValue = static_cast<float>(k.bright > 0 ? 1 - k.bright : (k.bright < 0 ? 1 + k.bright : 1.0));
+  const __m256 scale = _mm256_set1_ps(scaleValue), lift = _mm256_set1_ps(static_cast<float>(k.bright > 0 ? 255 * k.bright : 0.0));
+  __m256 low = _mm256_sub_ps(light, chroma), span = _mm256_add_ps(chroma, chroma);
+  __m256i bytes[3];
+  for (int ch = 0; ch < 3; ++ch) {
+    __m256 w;
+    if (ch == 0) {
+      w = _mm256_add_ps(u, two);
+      w = _mm256_sub_ps(w, _mm256_and_ps(_mm256_cmp_ps(w, six, _CMP_GE_OQ), six));
+    } else if (ch == 1) {
+      w = u;
+    } else {
+      w = _mm256_sub_ps(u, two);
+      w = _mm256_add_ps(w, _mm256_and_ps(_mm256_cmp_ps(w, zero, _CMP_LT_OQ), six));
+    }
+    __m256 f = _mm256_max_ps(_mm256_min_ps(_mm256_min_ps(w, _mm256_sub_ps(four, w)), one), zero);
+    __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(low, _mm256_mul_ps(span, f)), scale), lift);
+    v = _mm256_min_ps(_mm256_max_ps(v, zero), _mm256_set1_ps(255));
+    bytes[ch] = _mm256_cvtps_epi32(v);
+  }
+  __m256i result = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                                   _mm256_or_si256(_mm256_slli_epi32(bytes[0], 16),
+                                                   _mm256_or_si256(_mm256_slli_epi32(bytes[1], 8), bytes[2])));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), result);
+}
+
+// A row eight pixels at a time where all eight are opaque, else four at a time; groups with alpha
+// and the odd end go to the scalar path.
 __attribute__((target("avx2"))) void HsbRowAvx2(uint32_t* row, int width, uint32_t alphaFill, const HsbSettings& k,
                                                 const HsbTables& tab, double absoluteT, HsbCache& cache) {
-  int x = 0;
-  for (; x + 4 <= width; x += 4) {
-    uint32_t* p = row + x;
+  auto four = [&](uint32_t* p) __attribute__((target("avx2"))) {
     if (((p[0] & p[1] & p[2] & p[3]) | alphaFill) >= 0xFF000000u) {
       if (!HsbFourFast(p, alphaFill, k, absoluteT * 6)) HsbFourAvx2(p, alphaFill, k, tab, absoluteT);
     } else {
       for (int i = 0; i < 4; ++i) p[i] = cache.Apply(p[i] | alphaFill, k);
     }
+  };
+  const float absoluteSixths = static_cast<float>(absoluteT * 6);
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    uint32_t* p = row + x;
+    if (((p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7]) | alphaFill) >= 0xFF000000u) {
+      HsbEightFloat(p, alphaFill, k, absoluteSixths);
+    } else {
+      four(p);
+      four(p + 4);
+    }
   }
+  for (; x + 4 <= width; x += 4) four(row + x);
   for (; x < width; ++x) row[x] = cache.Apply(row[x] | alphaFill, k);
 }
 
-// Opaque pixels go four at a time through the vector path where the processor has it and the
+// Opaque pixels go eight or four at a time through the vector path where the processor has it and the
 // hue stays in the range of its exact wrap; pixels with alpha and odd ends through the scalar
 // path.
 void ApplyHsb(const Surface& s, const HsbSettings& k) {

@@ -42,7 +42,10 @@ struct PointZoom {
   double Y(double v) const { return v + Zoomed(v, cb) + sy; }
   double Zoomed(double v, int centre) const {
     if (c == 100) return 0;
-    return static_cast<double>((static_cast<int64_t>(TruncToInt(v)) - centre) * (c - 100) / 100);
+    // In doubles: a script's centre and percentage would overflow a 64-bit product; whole
+    // products below 2^53 stay exact.
+    double d = static_cast<double>(static_cast<int64_t>(TruncToInt(v)) - centre);
+    return std::trunc(d * (static_cast<double>(c) - 100) / 100);
   }
 };
 

@@ -11,6 +11,7 @@
 #include "platform/dx_graphics.h"
 #include "platform/dx_movie.h"
 #include "present/picture/graphics_cache.h"
+#include "present/picture/picture_internal.h"
 #include "present/picture/picture_list.h"
 #include "state/system_state.h"
 
@@ -225,9 +226,7 @@ bool PictureRecord::LoadImage(int splitX, int splitY, const std::string& name) {
     if (DxPlayMovie(whole, 1, 0) != -1) {
       DxSeekMovie(whole, 0);
       DxPlayMovie(whole, 1, 0);
-      int v = gSystemState.bgmVolume;
-      int64_t d = 100 - static_cast<int64_t>(v);
-      DxSetMovieVolume(whole, static_cast<int>(std::clamp<int64_t>(10000 - d * d * d / 100, INT32_MIN, INT32_MAX)));
+      DxSetMovieVolume(whole, picture_detail::MovieVolumeFor(gSystemState.bgmVolume));
       movieLoop = (path.find("_loop.") != std::string::npos || path.find("_LOOP.") != std::string::npos) ? 1 : 0;
       movieSeekMs = 0;
       moviePlaying = 1;

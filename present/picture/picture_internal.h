@@ -1,5 +1,6 @@
 // Helpers the picture operations share; not for other subsystems.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,44 @@ struct PictureEffectTerms {
   int colourAdd[3] = {0, 0, 0};                  // flash, pulse, tone and cycle per channel
 };
 PictureEffectTerms ComputeEffectTerms(const PictureRecord& picture);
+
+// Following the map on show (the same rule for every show form): the points are moved by the
+// scroll as bit 0x100 of `blendFlags` and `relative` require; `followsMap` is set or cleared.
+void FollowMap(PictureRecord& p, int blendFlags, bool relative, double* xs, double* ys, int n);
+
+// The targets a show form takes from its arguments unless they say keep: pattern, opacity, zoom,
+// angle and blend mode (15 keeps); the anchor always.
+template <typename ShowArgs>
+void TakeShowTargets(PictureRecord& p, const ShowArgs& args, int blend) {
+  if (args.pattern != kPictureKeep) p.pattern = args.pattern;
+  if (args.opacity != kPictureKeep) p.opacity = args.opacity;
+  if (args.zoomX != kPictureKeep) p.zoomX = args.zoomX;
+  if (args.zoomY != kPictureKeep) p.zoomY = args.zoomY;
+  if (args.angle != kPictureKeep) p.angle = args.angle;
+  if (blend != 15) p.blendMode = blend;
+  p.anchor = static_cast<int16_t>(args.anchor);
+}
+
+// Movie volume 0..10000 for a percentage (clamped to 0..100): 10000 - (100 - V)^3 / 100.
+int MovieVolumeFor(int64_t percent);
+
+// The hue shift filter's hue for a shift of `a` degrees (-180..179, a shift below -180 kept), and
+// the blur filter's pixel width and strength for a blur of `a`.
+int HueShiftFor(int a);
+void BlurArguments(int a, int* width, int* strength);
+
+// The movie calls of the pictures; tests put fakes in their place.
+struct PictureMovieCalls {
+  int (*play)(int image, int playType, int flag);
+  int (*pause)(int image, int flag);
+  int (*seek)(int image, int milliseconds);
+  int (*speed)(int image, double speed);
+  int (*volume)(int image, int volume);
+  int (*timeMs)(int image);
+  int (*state)(int image);
+  int (*frameCount)(int image);
+  int (*frameTime)(int image);
+};
+extern PictureMovieCalls gPictureMovie;
 
 }  // namespace picture_detail

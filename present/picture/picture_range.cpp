@@ -150,6 +150,11 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
     PictureRecord& made = *records.insert(records.begin() + static_cast<std::ptrdiff_t>(position), copy);
     made.number = static_cast<int>(first + k);
     if (made.filteredGraph != -1) {
+      // The copy filters the source's unfiltered image again into a copy of its own.
+      made.graph = made.sourceGraph;
+      made.pieces = made.sourcePieces;
+      made.sourceGraph = -1;
+      made.sourcePieces.clear();
       made.filteredGraph = -1;
       std::vector<std::vector<int>> filters = made.filters;
       for (const std::vector<int>& filter : filters) made.ApplyGraphFilter(filter);

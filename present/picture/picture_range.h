@@ -18,3 +18,5 @@ void ErasePictureRange(int first, int last, int fade, int delay, int colour);
 void ResetPictureDelayRange(int first, int last);
 void ApplyPictureRangeEffect(int first, int last, const PictureEffectArgs& args);
 void CopyPictureToRange(int first, int last, int source, bool move);
+// PictureRecord::GetInfo of picture `number`; without that picture 0 for index 9, else -1.
+int GetPictureInfo(int number, int index);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "present/picture/picture_args.h"
+#include "present/text/text_object.h"
 
 // One queued picture command: the operation's arguments, their delay moved into `framesLeft` and
 // counted down there, and the watch line written when it runs ("" for none).
@@ -116,6 +117,8 @@ struct PictureRecord {
   // Cells RelinkScreenshot cut from a new capture: in no cache entry, so the picture deletes them
   // at the next relink.
   std::vector<int> relinkedCells;
+  // String pictures: the text laid out, revealed and drawn.
+  TextObject text;
 
   // Every field takes its default; the queue is emptied. Copies own nothing but the filtered copy's
   // handles, which stay the original's (see ReleaseImages).
@@ -139,9 +142,20 @@ struct PictureRecord {
   void ReleaseNow();
   void Update();
 
-  // Effects and filters; Pictures' second stage fills them.
+  // Effects (picture_effects.cpp) and filters (picture_filters.cpp).
   void ApplyEffect(const PictureEffectArgs& args);
   void ApplyGraphFilter(const std::vector<int>& filter);
+  // Gives the picture a filtered copy of its own (once); false when no copy could be made, and
+  // the picture then keeps drawing its unfiltered image.
+  bool PrepareFilterSource();
+
+  // One fact about the picture (index 0..22, -1 otherwise); index 8 places it first.
+  int GetInfo(int index);
+
+  // The save block, written to and read from gSaveStream; Read is false after setting the
+  // stream's overrun flag.
+  bool Write() const;
+  bool Read(bool reload);
 
   // Placement (drawFlag 0) or placement and rendering (drawFlag 1).
   void Draw(int drawFlag);

@@ -67,27 +67,6 @@ bool CheckSplit(PictureRecord& p, int* divX, int* divY) {
   return true;
 }
 
-// Following the map (step 4): the points are moved by the scroll as the mode requires.
-void FollowMap(PictureRecord& p, int blendFlags, bool relative, double* xs, double* ys, int n) {
-  int sx = 0, sy = 0;
-  MapScroll(&sx, &sy);
-  if (blendFlags & 0x100) {
-    if (!(relative && p.followsMap == 1))
-      for (int i = 0; i < n; ++i) {
-        xs[i] += sx;
-        ys[i] += sy;
-      }
-    p.followsMap = 1;
-  } else if (p.followsMap == 1) {
-    p.followsMap = 0;
-    if (relative)
-      for (int i = 0; i < n; ++i) {
-        xs[i] -= sx;
-        ys[i] -= sy;
-      }
-  }
-}
-
 // Reads "<CUT/Xa-b/Yc-d>name" into the cut fields; the name left is returned in `name`.
 void ReadCutRectangle(PictureRecord& p, std::string* name) {
   const std::string& n = *name;
@@ -252,6 +231,30 @@ void SetColourTargets(PictureRecord& p, int colour) {
 
 }  // namespace
 
+namespace picture_detail {
+
+void FollowMap(PictureRecord& p, int blendFlags, bool relative, double* xs, double* ys, int n) {
+  int sx = 0, sy = 0;
+  MapScroll(&sx, &sy);
+  if (blendFlags & 0x100) {
+    if (!(relative && p.followsMap == 1))
+      for (int i = 0; i < n; ++i) {
+        xs[i] += sx;
+        ys[i] += sy;
+      }
+    p.followsMap = 1;
+  } else if (p.followsMap == 1) {
+    p.followsMap = 0;
+    if (relative)
+      for (int i = 0; i < n; ++i) {
+        xs[i] -= sx;
+        ys[i] -= sy;
+      }
+  }
+}
+
+}  // namespace picture_detail
+
 void PictureRecord::Show(const PictureShowArgs& args) {
   if (args.delay >= 1) {
     QueueDelayed(*this, args, 0);
@@ -301,13 +304,7 @@ void PictureRecord::Show(const PictureShowArgs& args) {
   } else {
     PlaceCornersAt(*this, px, py, args.relative);
   }
-  if (args.pattern != kPictureKeep) pattern = args.pattern;
-  if (args.opacity != kPictureKeep) opacity = args.opacity;
-  if (args.zoomX != kPictureKeep) zoomX = args.zoomX;
-  if (args.zoomY != kPictureKeep) zoomY = args.zoomY;
-  if (args.angle != kPictureKeep) angle = args.angle;
-  if (blend != 15) blendMode = blend;
-  anchor = static_cast<int16_t>(args.anchor);
+  TakeShowTargets(*this, args, blend);
   SetColourTargets(*this, args.color);
 
   if (previousGraph == 0) {

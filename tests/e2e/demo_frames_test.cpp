@@ -1,6 +1,7 @@
 // Game headless on the demo with SDL's dummy video driver saving every presented frame: the
 // pictures page's states appear in the frames in order. Frames are read and deleted while the game
-// runs, so that at most a few of them (0.9 MB each) are on disk at a time.
+// runs, so that at most a few of them (0.9 MB each) are on disk at a time. A second run starts the
+// second pictures showcase at once and looks for its string picture.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -15,12 +16,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <map>
 #include <thread>
 
 #include "tests/e2e/demo_map_edit.h"
+#include "tests/e2e/saved_image.h"
 #include "tools/writers/demo_game_writer.h"
 
 extern char** environ;
@@ -36,52 +40,16 @@ struct FrameState {
   bool gone = false;    // picture 1 erased, the square and the window still there
 };
 
-// A saved frame: an uncompressed BMP of 24 or 32 bits per pixel, read in place.
-class Frame {
- public:
-  explicit Frame(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    bytes_.resize(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-    in.seekg(0);
-    in.read(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
-    if (!in) bytes_.clear();
-    if (bytes_.size() < 54 || bytes_[0] != 'B' || bytes_[1] != 'M') return;
-    offset_ = U32(10);
-    width_ = static_cast<int32_t>(U32(18));
-    const int32_t height = static_cast<int32_t>(U32(22));
-    bytesPerPixel_ = (U32(28) & 0xFFFF) / 8;
-    bottomUp_ = height > 0;
-    height_ = height < 0 ? -height : height;
-    stride_ = (static_cast<size_t>(width_) * bytesPerPixel_ + 3) / 4 * 4;
-    valid_ = (bytesPerPixel_ == 3 || bytesPerPixel_ == 4) && width_ >= 640 && height_ >= 480 &&
-             offset_ + stride_ * static_cast<size_t>(height_) <= bytes_.size();
-  }
-  bool Valid() const { return valid_; }
-  uint32_t Pixel(int x, int y) const {
-    const size_t row = static_cast<size_t>(bottomUp_ ? height_ - 1 - y : y);
-    const size_t at = offset_ + row * stride_ + static_cast<size_t>(x) * bytesPerPixel_;
-    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes_[at + i])); };
-    return byte(2) << 16 | byte(1) << 8 | byte(0);
-  }
-  std::array<uint32_t, 4> Around(int x, int y, int d) const {
-    return {Pixel(x - d, y - d), Pixel(x + d, y - d), Pixel(x - d, y + d), Pixel(x + d, y + d)};
-  }
+using e2etest::SavedImage;
 
- private:
-  uint32_t U32(size_t at) const {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes_[at + i])) << (8 * i);
-    return v;
-  }
-  std::string bytes_;
-  size_t offset_ = 0, stride_ = 0, bytesPerPixel_ = 0;
-  int32_t width_ = 0, height_ = 0;
-  bool bottomUp_ = true, valid_ = false;
-};
+// The four pixels `d` pixels diagonally away from (x, y): top left, top right, bottom left, bottom right.
+std::array<uint32_t, 4> Around(const SavedImage& f, int x, int y, int d) {
+  return {f.Pixel(x - d, y - d), f.Pixel(x + d, y - d), f.Pixel(x - d, y + d), f.Pixel(x + d, y + d)};
+}
 
 constexpr uint32_t Colour(int quadrant) { return demo::kQuadrantColours[quadrant] & 0xFFFFFFu; }
 
-FrameState Classify(const Frame& f) {
+FrameState Classify(const SavedImage& f) {
   auto quadrant = [](uint32_t c) {
     for (int q = 0; q < 4; ++q)
       if (c == Colour(q)) return true;
@@ -93,12 +61,12 @@ FrameState Classify(const Frame& f) {
   const uint32_t beside = f.Pixel(demo::kWindowX - 20, demo::kWindowY + 40);
   const bool windowShown = window != beside;
   FrameState s;
-  s.shown = f.Around(320, 240, 32) == std::array<uint32_t, 4>{Colour(0), Colour(1), Colour(2), Colour(3)};
+  s.shown = Around(f, 320, 240, 32) == std::array<uint32_t, 4>{Colour(0), Colour(1), Colour(2), Colour(3)};
   s.turned = squareShown && windowShown &&
-             f.Around(480, 240, 48) == std::array<uint32_t, 4>{Colour(2), Colour(0), Colour(3), Colour(1)};
+             Around(f, 480, 240, 48) == std::array<uint32_t, 4>{Colour(2), Colour(0), Colour(3), Colour(1)};
   bool any = false;
-  for (uint32_t c : f.Around(480, 240, 48)) any = any || quadrant(c);
-  for (uint32_t c : f.Around(320, 240, 32)) any = any || quadrant(c);
+  for (uint32_t c : Around(f, 480, 240, 48)) any = any || quadrant(c);
+  for (uint32_t c : Around(f, 320, 240, 32)) any = any || quadrant(c);
   s.gone = squareShown && windowShown && !any;
   return s;
 }
@@ -136,21 +104,49 @@ class DemoFrames : public ::testing::Test {
 
   // Reads and deletes the saved frames, all but the newest unless `all` (it may be half written).
   void TakeFrames(bool all) {
+    TakeFrames(all, [&](long number, const SavedImage& frame) {
+      FrameState s = Classify(frame);
+      if (s.shown && firstShown < 0) firstShown = number;
+      if (s.turned && firstTurned < 0) firstTurned = number;
+      if (s.gone && firstTurned >= 0 && firstGone < 0) firstGone = number;
+    });
+  }
+  void TakeFrames(bool all, const std::function<void(long, const SavedImage&)>& look) {
     std::map<long, fs::path> frames = SavedFrames();
     if (!all && !frames.empty()) frames.erase(std::prev(frames.end()));
     for (const auto& [number, path] : frames) {
       {
-        Frame frame(path);
-        if (frame.Valid()) {
-          FrameState s = Classify(frame);
-          if (s.shown && firstShown < 0) firstShown = number;
-          if (s.turned && firstTurned < 0) firstTurned = number;
-          if (s.gone && firstTurned >= 0 && firstGone < 0) firstGone = number;
+        std::optional<SavedImage> frame = e2etest::ReadBmp(path);
+        if (frame && frame->width >= 640 && frame->height >= 480) {
+          look(number, *frame);
           ++framesRead;
         }
       }
       fs::remove(path);
     }
+  }
+
+  // Runs Game until `done` or 90 seconds, reading the frames meanwhile; true when it exited cleanly.
+  bool RunGame(const std::function<bool()>& done, const std::function<void(bool)>& take) {
+    const pid_t pid = testsupport::SpawnGame(
+        (root / "Game").string(), {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "SDL_AUDIODRIVER=dummy", "LANG=C"},
+        "", root.string());
+    if (pid <= 0) return false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(90)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      take(false);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) != pid; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!WIFEXITED(status)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    take(true);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
   fs::path root;
@@ -160,29 +156,47 @@ class DemoFrames : public ::testing::Test {
 
 TEST_F(DemoFrames, SavedFramesShowThePicturesPageInOrder) {
   // The dummy driver saves into the working folder.
-  const pid_t pid = testsupport::SpawnGame(
-      (root / "Game").string(), {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "SDL_AUDIODRIVER=dummy", "LANG=C"},
-      "", root.string());
-  ASSERT_GT(pid, 0);
-  const auto start = std::chrono::steady_clock::now();
-  while (firstGone < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(90)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    TakeFrames(false);
-  }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) != pid; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!WIFEXITED(status)) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  TakeFrames(true);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(RunGame([&] { return firstGone >= 0; }, [&](bool all) { TakeFrames(all); }));
   ASSERT_GT(framesRead, 0) << "no frame was saved";
   ASSERT_GE(firstShown, 0) << "the quadrants never showed at the centre";
   ASSERT_GT(firstTurned, firstShown) << "then turned at (480, 240) beside the square and the window";
   ASSERT_GT(firstGone, firstTurned) << "then picture 1 erased";
+}
+
+}  // namespace
+
+namespace {
+
+// The easel's page made automatic, so that the showcase runs without a player to confirm it.
+bool StartShowcaseAtOnce(const fs::path& dataFolder) {
+  const fs::path mapPath = dataFolder / demo::kFieldMapFile;
+  MapData field;
+  if (!LoadMapFile(field, mapPath.string())) return false;
+  bool found = false;
+  for (MapEventRecord& e : field.events)
+    if (e.name == "Easel" && !e.pages.empty()) {
+      e.pages[0].conditions.triggerType = 1;
+      found = true;
+    }
+  std::vector<uint8_t> bytes = WriteMapFile(field);
+  std::ofstream out(mapPath, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return found && static_cast<bool>(out);
+}
+
+TEST_F(DemoFrames, SavedFramesShowTheShowcasesStringPicture) {
+  ASSERT_TRUE(StartShowcaseAtOnce(root / "Data"));
+  // Icon 1 (an opaque square) leads the string picture's text.
+  const testsupport::Rgb icon{static_cast<int>((demo::kIcon1Colour >> 16) & 0xFF),
+                              static_cast<int>((demo::kIcon1Colour >> 8) & 0xFF), static_cast<int>(demo::kIcon1Colour & 0xFF)};
+  long firstText = -1;
+  auto look = [&](long number, const SavedImage& frame) {
+    const int x = demo::kShowcaseTextX, y = demo::kShowcaseTextY;
+    if (firstText < 0 && frame.Find(icon, x, y, x + 48, y + 48).size() >= 100) firstText = number;
+  };
+  EXPECT_TRUE(RunGame([&] { return firstText >= 0; }, [&](bool all) { TakeFrames(all, look); }));
+  ASSERT_GT(framesRead, 0) << "no frame was saved";
+  EXPECT_GE(firstText, 0) << "the string picture's icon never showed";
 }
 
 }  // namespace

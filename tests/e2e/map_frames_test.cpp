@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/e2e/demo_map_edit.h"
+#include "tests/e2e/saved_image.h"
 #include "tests/support/demo_colours.h"
 #include "tools/writers/demo_game_writer.h"
 
@@ -40,69 +41,14 @@ constexpr int kTile = demo::kTileSize;
 constexpr int kOriginX = demo::kStartX * kTile + kTile / 2 - 320;
 constexpr int kOriginY = demo::kStartY * kTile + kTile / 2 - 240;
 
-// Pixels read in place from a file's bytes: rows of `stride` bytes from `offset`, `bytes` per
-// pixel, blue first (BMP) or red first (PPM), top-down unless `bottomUp`.
-struct Image {
-  std::string data;
-  int width = 0, height = 0;
-  size_t offset = 0, stride = 0;
-  int bytes = 3;
-  bool bottomUp = false, blueFirst = false;
-
-  Rgb At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
-    const size_t row = static_cast<size_t>(bottomUp ? height - 1 - y : y);
-    const size_t at = offset + row * stride + static_cast<size_t>(x) * static_cast<size_t>(bytes);
-    const int first = static_cast<uint8_t>(data[at]), second = static_cast<uint8_t>(data[at + 1]),
-              third = static_cast<uint8_t>(data[at + 2]);
-    return blueFirst ? Rgb{third, second, first} : Rgb{first, second, third};
-  }
-  // Pixels of colour c in the rectangle.
-  std::vector<std::pair<int, int>> Find(Rgb c, int x0, int y0, int x1, int y1) const {
-    std::vector<std::pair<int, int>> out;
-    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
-      for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
-        if (At(x, y) == c) out.emplace_back(x, y);
-    return out;
-  }
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t Le(const std::string& d, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(d[at + static_cast<size_t>(i)]);
-  return v;
-}
-
-// A 24- or 32-bit uncompressed BMP as the dummy driver saves them; nothing for anything else.
-std::optional<Image> ReadBmp(const fs::path& path) {
-  Image image;
-  image.data = ReadAll(path);
-  const std::string& d = image.data;
-  if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') return std::nullopt;
-  image.offset = Le(d, 10, 4);
-  image.width = static_cast<int32_t>(Le(d, 18, 4));
-  const int rawHeight = static_cast<int32_t>(Le(d, 22, 4));
-  const int bpp = static_cast<int>(Le(d, 28, 2));
-  image.height = std::abs(rawHeight);
-  if (image.width <= 0 || image.width > 8192 || image.height <= 0 || image.height > 8192 || (bpp != 24 && bpp != 32))
-    return std::nullopt;
-  image.bytes = bpp / 8;
-  image.stride = (static_cast<size_t>(image.width) * static_cast<size_t>(image.bytes) + 3) & ~size_t{3};
-  if (image.offset + image.stride * static_cast<size_t>(image.height) > d.size()) return std::nullopt;
-  image.bottomUp = rawHeight > 0;
-  image.blueFirst = true;
-  return image;
-}
+using Image = e2etest::SavedImage;
+using e2etest::ReadBmp;
+using e2etest::ReadWholeFile;
 
 // A binary PPM ("P6", maximum 255) as ImageMagick writes it.
 std::optional<Image> ReadPpm(const fs::path& path) {
   Image image;
-  image.data = ReadAll(path);
+  image.data = ReadWholeFile(path);
   const std::string& d = image.data;
   size_t at = 0;
   auto token = [&]() -> std::string {
@@ -277,7 +223,7 @@ TEST_F(MapFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerOnItsRoute)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_EQ(Stop(game, SIGTERM), 0) << ReadAll(root / "game.txt.err");
+  EXPECT_EQ(Stop(game, SIGTERM), 0) << ReadWholeFile(root / "game.txt.err");
   EXPECT_GE(mapFrames, 3);
   EXPECT_GE(glints.size(), 2u) << "the water kept one frame";
   EXPECT_GT(villagerFrames, 0);
@@ -305,7 +251,7 @@ TEST_F(MapFrames, HeldLeftUnderXvfbEndsAtTheHedge) {
   std::string window;
   for (int i = 0; i < 40 && window.empty(); ++i) {
     if (RunTool({"xdotool", "search", "--onlyvisible", "--name", demo::kTitle}, env, "window.txt") == 0) {
-      std::string found = ReadAll(root / "window.txt");
+      std::string found = ReadWholeFile(root / "window.txt");
       window = found.substr(0, found.find('\n'));
     }
     if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -343,7 +289,7 @@ TEST_F(MapFrames, HeldLeftUnderXvfbEndsAtTheHedge) {
   const int y = top + 8;
   EXPECT_EQ(shot->At(cellLeft - kTile / 2, y), kHedgeFill);
   EXPECT_EQ(shot->At(cellLeft - 2, y), kHedgeEdge);
-  EXPECT_EQ(Stop(game, SIGTERM), 0) << ReadAll(root / "game.txt.err");
+  EXPECT_EQ(Stop(game, SIGTERM), 0) << ReadWholeFile(root / "game.txt.err");
   Stop(server, SIGTERM);
 }
 

@@ -205,6 +205,7 @@ void AddImages(Files& files) {
   AddDemoPictureImages(files);
   AddDemoWellImage(files);
   files.push_back({kDemoLoopMovie, EncodeMovie(MovieSpec{})});
+  AddPicturesShowcaseFiles(files);
 }
 
 // --- Sounds ---------------------------------------------------------------------------------
@@ -532,6 +533,7 @@ MapData FieldMap() {
   AddDemoPictureEvent(map);
   map.events.push_back(NoticeBoardEvent(kNoticeBoardId, kNoticeBoardX, kNoticeBoardY));
   map.events.push_back(WellEvent(map.events));
+  map.events.push_back(PicturesShowcaseEvent(map.events));
   AddScenery(map);
   AddDemoWalkers(map);
   map.events.push_back(LedgerEvent(map.events));

@@ -210,6 +210,23 @@ constexpr int kWellFreezeFrames = 40;
 MapEventRecord WellEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
 void AddDemoWellImage(std::vector<ArchiveInputFile>& files);
+// The second pictures showcase (demo_pictures.cpp): an easel north-west of the start, by the hedge,
+// that, when confirmed, shows pictures 40..48 with effects, filters and a string, waits, and erases
+// them. Picture 48 is kept for the movie.
+namespace demo {
+inline constexpr const char* kEaselGraphic = "CharaChip/demo_easel$.png";
+constexpr int kEaselX = 10, kEaselY = 8;  // tiles; west of the ledger board, by the hedge
+constexpr int kShowcaseFirstPicture = 40;
+constexpr int kShowcasePictureCount = 9;
+constexpr int kShowcaseRowY = 120, kShowcaseLowY = 300;  // centres of the two rows
+constexpr int kShowcaseShakeX = 100, kShowcaseFlashX = 250, kShowcaseToneX = 400, kShowcaseBlurX = 550;
+constexpr int kShowcaseHueShift = 120;
+constexpr int kShowcaseTextX = 40, kShowcaseTextY = 420;
+inline constexpr const char* kShowcaseText = "\\i[1]\\c[2]Pictures II";
+constexpr int kShowcaseFrames = 120;
+MapEventRecord PicturesShowcaseEvent(const std::vector<MapEventRecord>& existing);
+}  // namespace demo
+void AddPicturesShowcaseFiles(std::vector<ArchiveInputFile>& files);
 // The scenery (demo_scenery.cpp): a sky panorama behind the north-east rim of the field, a pond
 // in the start view, tree tops over the villager's route, tall grass on it, and a walker with a standing column in its
 // sheet ("T.png") pacing under the southern trees.

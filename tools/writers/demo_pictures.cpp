@@ -1,5 +1,10 @@
 // The demo's pictures: a four-colour image shown, turned, moved and erased by an automatic page of
-// the start map, a red square and a window made from the window skin.
+// the start map, a red square and a window made from the window skin; and the second showcase, an
+// easel north-west of the start. Confirming it shows a shake, a flash, a tone, a zoom pulse, a
+// looping animation, a hue-shifted and a blurred picture and a string picture with an icon and a
+// colour; at its end every picture it showed is erased.
+#include <algorithm>
+
 #include "data/map_data.h"
 #include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
@@ -30,6 +35,8 @@ constexpr int32_t kAnchorCentre = 1 << 12;
 constexpr int32_t kAlphaBlend = 1 << 8;
 constexpr int32_t kKeepBlend = 15 << 8;
 constexpr int32_t kShapeShow = 3 << 4;
+constexpr int32_t kStringShow = 2 << 4;
+constexpr int32_t kRangeBit = 1 << 24;
 constexpr int kNeutralTone = 0x646464;
 constexpr int kKeep = -1000000;
 
@@ -43,6 +50,30 @@ RgbaImage QuadrantsImage() {
   image.FillRect(64, 0, 64, 64, kQuadrantColours[1]);
   image.FillRect(0, 64, 64, 64, kQuadrantColours[2]);
   image.FillRect(64, 64, 64, 64, kQuadrantColours[3]);
+  return image;
+}
+
+// The picture command (150) showing `name` split divX x divY, centred at (x, y), at once.
+EventCommand Show(int number, int x, int y, const std::string& name, int divX = 1, int divY = 1) {
+  return Picture(kAnchorCentre | kAlphaBlend, number, 0, divX, divY, 1, 255, x, y, 100, 0, kNeutralTone, 0, name);
+}
+
+// The effect command (290) on pictures first..last: kind in bits 4..11 of its first operand.
+EventCommand Effect(int kind, int first, int last, int time, int a, int b = 0, int c = 0) {
+  return Command({290, kind << 4, time, first, last, a, b, c});
+}
+
+// One figure, 32 x 40: an easel with a small coloured canvas.
+RgbaImage EaselImage() {
+  RgbaImage image(kTileSize, kTileSize + 8, 0);
+  constexpr uint32_t kWood = 0xFF8A5A2C;
+  image.FillRect(6, 8, 3, 32, kWood);
+  image.FillRect(23, 8, 3, 32, kWood);
+  image.FillRect(4, 4, 24, 18, 0xFFF0F0E8);
+  image.FillRect(7, 7, 9, 6, kQuadrantColours[0]);
+  image.FillRect(16, 7, 9, 6, kQuadrantColours[1]);
+  image.FillRect(7, 13, 9, 6, kQuadrantColours[2]);
+  image.FillRect(16, 13, 9, 6, kQuadrantColours[3]);
   return image;
 }
 
@@ -84,4 +115,54 @@ void AddDemoPictureEvent(MapData& field) {
   event.pages = {show, done};
   event.pageCount = 2;
   field.events.push_back(std::move(event));
+}
+
+void AddPicturesShowcaseFiles(std::vector<ArchiveInputFile>& files) {
+  files.push_back({kEaselGraphic, EncodePng(EaselImage())});
+}
+
+MapEventRecord demo::PicturesShowcaseEvent(const std::vector<MapEventRecord>& existing) {
+  const int p = kShowcaseFirstPicture;
+  std::vector<EventCommand> script = {
+      // Top row: a shake, a flash and a blue tone.
+      Show(p, kShowcaseShakeX, kShowcaseRowY, kQuadrantsPicture),
+      Show(p + 1, kShowcaseFlashX, kShowcaseRowY, kQuadrantsPicture),
+      Show(p + 2, kShowcaseToneX, kShowcaseRowY, kQuadrantsPicture),
+      Effect(3, p, p, 6, 12, 0, 100000),
+      Effect(0, p + 1, p + 1, 60, 200, 200, 200),
+      Effect(1, p + 2, p + 2, 20, -100, -100, 100),
+      // Bottom row: a zoom pulse, an animation of the image's four cells, hue-shifted and blurred
+      // pictures.
+      Show(p + 3, kShowcaseShakeX, kShowcaseLowY, kQuadrantsPicture),
+      Show(p + 4, kShowcaseFlashX, kShowcaseLowY, kQuadrantsPicture, 2, 2),
+      Show(p + 5, kShowcaseToneX, kShowcaseLowY, kQuadrantsPicture),
+      Show(p + 6, kShowcaseBlurX, kShowcaseLowY, kQuadrantsPicture),
+      Effect(7, p + 3, p + 3, 15, 30, 30, 10),
+      Effect(9, p + 4, p + 4, 8, 1, 4),
+      Effect(21, p + 5, p + 5, 0, kShowcaseHueShift),
+      Effect(23, p + 6, p + 6, 0, 12),
+      // A string picture: an icon and a coloured word.
+      Picture(kStringShow | kAlphaBlend, p + 7, 0, 1, 1, 1, 255, kShowcaseTextX, kShowcaseTextY, 100, 0, kNeutralTone, 0,
+              kShowcaseText),
+      // MOVIE SPOT: picture p + 8 shows the generated one-second movie "_loop.mpg" here.
+      Command({180, kShowcaseFrames}),
+      // Everything the showcase showed is erased.
+      Command({150, 2 | kRangeBit, p, 0, 0, 0, p + kShowcasePictureCount - 1}),
+      MakeEndCommand(),
+  };
+  EventPage page;
+  page.conditions.triggerType = 0;  // the confirm key, facing it
+  page.graphicFile = kEaselGraphic;
+  page.commands = std::move(script);
+  page.commandCount = static_cast<int32_t>(page.commands.size());
+  MapEventRecord event;
+  int32_t id = 0;
+  for (const MapEventRecord& e : existing) id = std::max(id, e.id + 1);
+  event.id = id;
+  event.name = "Easel";
+  event.x = kEaselX;
+  event.y = kEaselY;
+  event.pages = {page};
+  event.pageCount = 1;
+  return event;
 }
