@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -280,15 +281,24 @@ TEST(MovieDecodeSpeed, A1280x720MovieDecodesTwiceAsFastAsRealTime) {
   auto decoder = platform::MovieDecoder::OpenMemory(bytes.data(), bytes.size());
   ASSERT_TRUE(decoder);
   std::vector<uint32_t> pixels(1280u * 720u);
+  // Processor time, not wall time: the test programs run side by side on a loaded machine, and
+  // what matters is the work one core spends per second of movie.
+  auto cpuSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
   auto start = std::chrono::steady_clock::now();
+  const double cpuStart = cpuSeconds();
   int frames = 0;
   int64_t pts = 0;
   while (decoder->NextFrame(pixels.data(), &pts)) ++frames;
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = cpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(frames, 60);
   const double realTime = 2.0;
-  std::printf("1280x720 %s: %d frames decoded in %.3f s, %.1fx real time\n",
-              spec.codec == MovieCodec::H264 ? "H.264" : "MPEG-4", frames, seconds, realTime / seconds);
+  std::printf("1280x720 %s: %d frames decoded in %.3f s of processor time (%.3f s wall), %.1fx real time\n",
+              spec.codec == MovieCodec::H264 ? "H.264" : "MPEG-4", frames, seconds, wall, realTime / seconds);
   EXPECT_LT(seconds, realTime / 2);
 }
 
