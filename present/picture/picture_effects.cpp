@@ -46,6 +46,13 @@ void MoveTimed(int& value, int& from, int& frames, int& left, int target, int ti
   left = time;
 }
 
+// Two values over one shared timer: both start from where the old timer left them.
+void MoveTimedPair(int& x, int& xFrom, int& y, int& yFrom, int& frames, int& left, int a, int b, int time) {
+  int framesY = frames, leftY = left;
+  MoveTimed(x, xFrom, frames, left, a, time);
+  MoveTimed(y, yFrom, framesY, leftY, b, time);
+}
+
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
 // One step of the pattern animation; the counter has just reached 0 or below.
@@ -119,12 +126,9 @@ void PictureRecord::ApplyEffect(const PictureEffectArgs& args) {
       toneFrames = toneLeft = time;
       break;
     }
-    case 2: {
-      int framesY = shiftFrames, leftY = shiftLeft;
-      MoveTimed(shiftX, shiftXFrom, shiftFrames, shiftLeft, a, time);
-      MoveTimed(shiftY, shiftYFrom, framesY, leftY, b, time);
+    case 2:
+      MoveTimedPair(shiftX, shiftXFrom, shiftY, shiftYFrom, shiftFrames, shiftLeft, a, b, time);
       break;
-    }
     case 3:
       shakeX = a;
       shakeY = b;
@@ -169,18 +173,12 @@ void PictureRecord::ApplyEffect(const PictureEffectArgs& args) {
       animMode = args.kind - 8;
       animInterval = animLeft = time;
       break;
-    case 11: {
-      int framesY = pivotFrames, leftY = pivotLeft;
-      MoveTimed(pivotX, pivotXFrom, pivotFrames, pivotLeft, a, time);
-      MoveTimed(pivotY, pivotYFrom, framesY, leftY, b, time);
+    case 11:
+      MoveTimedPair(pivotX, pivotXFrom, pivotY, pivotYFrom, pivotFrames, pivotLeft, a, b, time);
       break;
-    }
-    case 12: {
-      int framesY = effectZoomFrames, leftY = effectZoomLeft;
-      MoveTimed(effectZoomX, effectZoomXFrom, effectZoomFrames, effectZoomLeft, a, time);
-      MoveTimed(effectZoomY, effectZoomYFrom, framesY, leftY, b, time);
+    case 12:
+      MoveTimedPair(effectZoomX, effectZoomXFrom, effectZoomY, effectZoomYFrom, effectZoomFrames, effectZoomLeft, a, b, time);
       break;
-    }
     case 13:
       MoveTimed(effectAngle, effectAngleFrom, effectAngleFrames, effectAngleLeft, a, time);
       break;
