@@ -177,7 +177,8 @@ void PictureRecord::ApplyEffect(const PictureEffectArgs& args) {
       MoveTimedPair(pivotX, pivotXFrom, pivotY, pivotYFrom, pivotFrames, pivotLeft, a, b, time);
       break;
     case 12:
-      MoveTimedPair(effectZoomX, effectZoomXFrom, effectZoomY, effectZoomYFrom, effectZoomFrames, effectZoomLeft, a, b, time);
+      MoveTimedPair(effectZoomX, effectZoomXFrom, effectZoomY, effectZoomYFrom, effectZoomFrames, effectZoomLeft,
+                    a, b, time);
       break;
     case 13:
       MoveTimed(effectAngle, effectAngleFrom, effectAngleFrames, effectAngleLeft, a, time);
