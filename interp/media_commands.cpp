@@ -1,13 +1,27 @@
 // Sound, pictures, input simulation, transfers, tone, transitions, shake, scroll and effects.
-// Least bodies: each lands with its subsystem.
 #include "interp/event_interpreter.h"
 
-#include "services/error_report.h"
+#include <algorithm>
+#include <climits>
+
+#include "data/database.h"
 #include "dict/message_dictionary.h"
+#include "interp/map_links.h"
+#include "interp/script_text.h"
 #include "map/game_map.h"
+#include "map/map_math.h"
+#include "present/picture/picture_command.h"
+#include "present/picture/picture_range.h"
+#include "present/screen/screen_mask.h"
+#include "present/screen/screen_object.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/message_parser.h"
 #include "present/text/text_conversions.h"
+#include "present/text/window_hand_over.h"
+#include "services/error_report.h"
+#include "services/input_state.h"
+#include "services/startup_facts.h"
+#include "state/system_state.h"
 
 // Sound (140): args[1] bits 0-3 the operation (0 play, 1 preload, 2 unload, 3 release the sounds
 // not playing), bits 4-7 the kind, bits 8-23 the id and bits 24-27 where the id comes from
@@ -67,13 +81,367 @@ bool EventInterpreter::CmdObsoleteVoice() {
                    LookupMessage("この処理は実行されません。"), DescribeProcessingPoint());
   return true;
 }
-bool EventInterpreter::CmdSimulateInput() { return true; }
-bool EventInterpreter::CmdSetInputPermissions() { return true; }
-bool EventInterpreter::CmdTransfer() { return true; }
-bool EventInterpreter::CmdScreenTone() { return true; }
-bool EventInterpreter::CmdSetTransition() { return true; }
-bool EventInterpreter::CmdPrepareTransition() { return true; }
-bool EventInterpreter::CmdRunTransition() { return true; }
-bool EventInterpreter::CmdShake() { return true; }
-bool EventInterpreter::CmdScroll() { return true; }
-bool EventInterpreter::CmdEffect() { return true; }
+
+namespace {
+
+// A key code of the scripts (100 + key index) as a key index; the subtraction is wide so that
+// any 32-bit value lands on an end of the table.
+size_t KeyIndexOf(int32_t code) { return static_cast<size_t>(std::clamp<int64_t>(int64_t{code} - 100, 0, 255)); }
+
+// The basic keys the simulation and permission commands select by bit: 0 confirm, 1 cancel,
+// 2 sub, 4 down, 5 left, 6 right, 7 up (bit 3 names none).
+struct BasicKeyFlags {
+  int bit;
+  uint8_t InputState::*force;
+  uint8_t InputState::*enabled;
+  uint8_t InputState::*playerUse;
+};
+constexpr BasicKeyFlags kBasicKeys[] = {
+    {0, &InputState::forceConfirm, &InputState::confirmEnabled, &InputState::confirmPlayerUse},
+    {1, &InputState::forceCancel, &InputState::cancelEnabled, &InputState::cancelPlayerUse},
+    {2, &InputState::forceSub, &InputState::subEnabled, &InputState::subPlayerUse},
+    {4, &InputState::forceDown, &InputState::downEnabled, &InputState::downPlayerUse},
+    {5, &InputState::forceLeft, &InputState::leftEnabled, &InputState::leftPlayerUse},
+    {6, &InputState::forceRight, &InputState::rightEnabled, &InputState::rightPlayerUse},
+    {7, &InputState::forceUp, &InputState::upEnabled, &InputState::upPlayerUse},
+};
+
+// A tone value of the scripts (0..200, 100 neutral) as an offset -255..255; a value outside
+// 0..200 gives the nearest end instead of overflowing.
+int ToneOffset(int32_t value) { return static_cast<int>(std::clamp<int64_t>((int64_t{value} - 100) * 255 / 100, -255, 255)); }
+
+// A half-tile position from a tile position, saturated.
+int HalfTiles(int32_t tiles) { return SaturateInt(int64_t{tiles} * 2); }
+
+// A character flash or blink colour: three values -100..100 packed around 100.
+int PackedEffectColour(int32_t r, int32_t g, int32_t b) {
+  auto part = [](int32_t v) { return std::clamp(v, -100, 100) + 100; };
+  return part(r) * 65536 + part(g) * 256 + part(b);
+}
+
+// The display origin that brings the player back into the middle of one axis: its own clamp
+// never inverts on a map smaller than the screen.
+int64_t PlayerViewOrigin(int precise, int screenPixels, int offset, int tiles, int screenTiles, bool loops) {
+  const int64_t view = screenPixels / std::max(1, gDrawScale);
+  const int64_t origin = ((int64_t{precise} + 1) * gTileSize - view - 2 * int64_t{offset}) * 2;
+  if (loops) return origin;
+  const int64_t upper = std::max<int64_t>(0, (int64_t{tiles} - screenTiles) * gTileSize * 4);
+  return std::clamp<int64_t>(origin, 0, upper);
+}
+
+}  // namespace
+
+// Simulated input (125): sets keys as pressed for the next input update.
+bool EventInterpreter::CmdSimulateInput() {
+  const EventCommand& c = *currentCommand;
+  InputState& in = gInput;
+  in.simulationPresent = 1;
+  const uint32_t a1 = static_cast<uint32_t>(c.Arg(1));
+  switch (a1 >> 28) {
+    case 0:
+      for (const BasicKeyFlags& key : kBasicKeys)
+        if (a1 & (1u << key.bit)) in.*key.force = 1;
+      break;
+    case 1:
+      in.forcedKeys[KeyIndexOf(ReadVariable(c.Arg(2)))] = 1;
+      break;
+    case 2:
+      if (a1 & 0x1) in.forceMouseLeft = 1;
+      if (a1 & 0x2) in.forceMouseRight = 1;
+      if (a1 & 0x4) in.forceMouseMiddle = 1;
+      if (a1 & 0x8) {
+        in.forcedMouseX = ReadVariable(c.Arg(2));
+        in.forcedMouseY = ReadVariable(c.Arg(3));
+      }
+      if (a1 & 0x10) {
+        in.forcedWheel = ReadVariable(c.Arg(2));
+        in.forceWheel = 1;
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+// Input permissions (126): bit 8 keeps a basic key from the player alone, bit 9 from everyone.
+bool EventInterpreter::CmdSetInputPermissions() {
+  const EventCommand& c = *currentCommand;
+  InputState& in = gInput;
+  const uint32_t a1 = static_cast<uint32_t>(c.Arg(1));
+  const uint32_t mode = a1 >> 28;
+  if (mode == 0) {
+    const uint8_t enable = (a1 & 0x200) ? 0 : 1;
+    const uint8_t playerUse = (a1 & 0x300) ? 0 : 1;
+    for (const BasicKeyFlags& key : kBasicKeys) {
+      if (!(a1 & (1u << key.bit))) continue;
+      in.*key.enabled = enable;
+      in.*key.playerUse = playerUse;
+    }
+  } else if (mode == 1) {
+    const uint8_t enable = (a1 & 0x100) ? 0 : 1;
+    const uint32_t which = a1 & 0xF;
+    if (which == 0) {
+      if (c.Arg(2) == -1)
+        std::fill(std::begin(in.keyEnabled), std::end(in.keyEnabled), enable);
+      else
+        in.keyEnabled[KeyIndexOf(ReadVariable(c.Arg(2)))] = enable;
+    } else if (which == 1) {
+      in.mouseEnabled = enable;
+    } else if (which == 2) {
+      in.padEnabled = enable;
+    } else if (which == 3) {
+      std::fill(std::begin(in.keyEnabled), std::end(in.keyEnabled), enable);
+      in.mouseEnabled = enable;
+      in.padEnabled = enable;
+    }
+  }
+  return true;
+}
+
+// Transfer (130). The raw target numbers are the command's own and differ from FindCharacter's:
+// -1 is the player and -2 this map event as written, while a value read from a variable follows
+// FindCharacter's numbering except that -2 is the player; -10001 sends the player to a place of
+// the system database (type 7). A read value of -1000 or below names nobody.
+bool EventInterpreter::CmdTransfer() {
+  const EventCommand& c = *currentCommand;
+  const int32_t raw = c.Arg(1);
+  const bool fromVariable = raw >= 1000000;
+  Game_Character* character = nullptr;
+  bool player = raw == -1 || raw == -10001;
+  if (raw == -2) {
+    character = FindCharacter(-1);
+  } else if (!player) {
+    const int32_t v = ReadVariable(raw);
+    if (v <= -1000) return true;
+    if (v == -2) {
+      player = true;
+    } else {
+      character = FindCharacter(raw);
+    }
+  }
+  const int32_t options = c.ArgCount() > 5 ? c.Arg(5) : 0;
+  const bool precise = (options & 1) != 0;
+  if (player) {
+    if (gTransferRequest.requested || gScreen.transitionActive) return false;
+    int32_t mapId = gGameMap.mapId;
+    int x = 0;
+    int y = 0;
+    if (raw == -10001) {
+      const int32_t n = ReadVariable(c.Arg(2));
+      mapId = ReadVariable(gSystemDatabase.GetInt(7, n, 0));
+      x = HalfTiles(ReadVariable(gSystemDatabase.GetInt(7, n, 1)));
+      y = HalfTiles(ReadVariable(gSystemDatabase.GetInt(7, n, 2)));
+    } else {
+      if (c.Arg(4) != -1 && !fromVariable) mapId = ReadVariable(c.Arg(4));
+      x = ReadVariable(c.Arg(2));
+      y = ReadVariable(c.Arg(3));
+      if (!precise) {
+        x = HalfTiles(x);
+        y = HalfTiles(y);
+      }
+    }
+    gTransferRequest.requested = true;
+    gTransferRequest.mapId = mapId;
+    gTransferRequest.x = x;
+    gTransferRequest.y = y;
+    waitFrames = 1;
+  } else if (character) {
+    character->PlaceAt(ReadVariable(c.Arg(2)), ReadVariable(c.Arg(3)), precise);
+  } else {
+    return true;
+  }
+  const int transition = (options >> 4) & 0xF;
+  // The fade-out-only flag is set only with a transition that starts: set alone it would leave
+  // the screen drawing nothing.
+  if ((transition == 1 || transition == 2) && !gWindowHandOver.windowOpen && !gScreen.transitionActive) {
+    if (transition == 2) gScreen.transitionOnly = true;
+    gScreen.StartTransition();
+  }
+  return true;
+}
+
+// Tone and flash (151): the values 0..200 (100 neutral) of three bytes of args[1] or of three
+// operands.
+bool EventInterpreter::CmdScreenTone() {
+  const EventCommand& c = *currentCommand;
+  const int32_t a1 = c.Arg(1);
+  int32_t rgb[3];
+  for (int i = 0; i < 3; ++i)
+    rgb[i] = c.ArgCount() < 4 ? (a1 >> (8 * i)) & 0xFF : ReadVariable(c.Arg(static_cast<size_t>(3 + i)));
+  const int frames = ReadVariable(c.Arg(2));
+  if (a1 & (1 << 24))
+    gSystemState.StartScreenFlash(ToneOffset(rgb[0]), ToneOffset(rgb[1]), ToneOffset(rgb[2]), frames);
+  else
+    gSystemState.StartScreenTone(ToneOffset(rgb[0]), ToneOffset(rgb[1]), ToneOffset(rgb[2]), frames);
+  return true;
+}
+
+// Set transition (160): the setting is remembered in the system state so that a save brings
+// the rule image back.
+bool EventInterpreter::CmdSetTransition() {
+  const EventCommand& c = *currentCommand;
+  const int32_t image = c.Arg(1);
+  const int32_t frames = c.ArgCount() >= 4 ? ReadVariable(c.Arg(3)) : (c.Arg(2) & 0xFFFF);
+  const bool waits = (c.Arg(2) >> 16) & 1;
+  gSystemState.transitionId = image;
+  gSystemState.transitionFrames = frames;
+  gSystemState.transitionWaitFlag = waits ? 1 : 0;
+  gScreen.LoadTransitionImage(image, frames, waits);
+  return true;
+}
+
+// Prepare transition (161): waits while a window is open or a transition runs.
+bool EventInterpreter::CmdPrepareTransition() { return gScreen.PrepareTransition(); }
+
+// Run transition (162): waits while a transition runs.
+bool EventInterpreter::CmdRunTransition() { return gScreen.StartTransition(); }
+
+// Shake (280): kind 0 shakes the map sideways, 1 up and down, 2 stops.
+bool EventInterpreter::CmdShake() {
+  const EventCommand& c = *currentCommand;
+  const int32_t a1 = c.Arg(1);
+  const int kind = (a1 >> 8) & 0xF;
+  // StartMapShake's axis 0 drives the vertical offset: the sideways shake is its axis 1.
+  if (kind == 0 || kind == 1)
+    StartMapShake(a1 & 0xF, (a1 >> 4) & 0xF, kind == 0 ? 1 : 0, ReadVariable(c.Arg(2)));
+  else if (kind == 2)
+    StopMapShake();
+  return true;
+}
+
+// Scroll (281): 0 by an offset, 1 back to the player, 2 lock and 3 unlock the view.
+bool EventInterpreter::CmdScroll() {
+  const EventCommand& c = *currentCommand;
+  const int32_t a1 = c.Arg(1);
+  const int op = a1 & 0xF;
+  const int speed = (a1 >> 4) & 0xF;
+  GameMap& map = gGameMap;
+  if (op == 0) {
+    const int64_t unit = (a1 & 0x200) ? 4 : int64_t{gTileSize} * 4;
+    map.StartScroll(SaturateInt(ReadVariable(c.Arg(2)) * unit), SaturateInt(ReadVariable(c.Arg(3)) * unit), speed);
+  } else if (op == 1) {
+    const int64_t tx = PlayerViewOrigin(gPlayer.x, gScreenWidth, gSystemState.cameraOffsetX, map.GetWidth(), 20, map.loopX);
+    const int64_t ty = PlayerViewOrigin(gPlayer.y, gScreenHeight, gSystemState.cameraOffsetY, map.GetHeight(), 15, map.loopY);
+    map.StartScroll(SaturateInt(tx - map.displayX), SaturateInt(ty - map.displayY), speed);
+  } else if (op == 2) {
+    gSystemState.scrollValue = 1;
+  } else if (op == 3) {
+    gSystemState.scrollValue = 0;
+  }
+  if (op == 0 || op == 1) waitingForScroll = (a1 & 0x100) ? 1 : 0;
+  return true;
+}
+
+// Effects (290) on pictures, one character, the screen and map view, and the screen mask.
+bool EventInterpreter::CmdEffect() {
+  const EventCommand& c = *currentCommand;
+  const int32_t a1 = c.Arg(1);
+  const int target = a1 & 0xF;
+  const int kind = (a1 >> 4) & 0xFF;
+  const int frames = ReadVariable(c.Arg(2));
+  auto orderedRange = [&](int* first, int* last) {
+    const int32_t a = ReadVariable(c.Arg(3));
+    const int32_t b = ReadVariable(c.Arg(4));
+    *first = std::min(a, b);
+    *last = std::max(a, b);
+  };
+  if (target == 0) {
+    int first = 0, last = 0;
+    orderedRange(&first, &last);
+    PictureEffectArgs args;
+    args.kind = kind;
+    args.a = ReadVariable(c.Arg(5));
+    args.b = ReadVariable(c.Arg(6));
+    args.c = ReadVariable(c.Arg(7));
+    args.time = frames;
+    ApplyPictureRangeEffect(first, last, args);
+    LogWatchedPictures(first, last, LookupMessage("Effect"));
+  } else if (target == 1) {
+    Game_Character* ch = FindCharacter(c.Arg(3));
+    if (!ch) return true;
+    switch (kind) {
+      case 0:
+        ch->StartFlash(PackedEffectColour(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), ReadVariable(c.Arg(7))), frames);
+        break;
+      case 1:
+        ch->StartShake(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), ReadVariable(c.Arg(7)), frames);
+        break;
+      case 2:
+      case 3:
+        ch->StartBlink(PackedEffectColour(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), ReadVariable(c.Arg(7))),
+                       kind - 2, frames);
+        break;
+      case 4: ch->StartZoom(ReadVariable(c.Arg(5)), frames); break;
+      case 5: ch->fixedPattern = ReadVariable(c.Arg(5)); break;
+      case 6: ch->height = ReadVariable(c.Arg(5)); break;
+      case 7: ch->SlideByPixels(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6))); break;
+      case 8: ch->animateAlways = std::clamp(c.Arg(5), 0, 1); break;
+      case 50: ch->SetGraphic(ExpandScriptText(*this, c.String(0))); break;
+      // The sheet number (1..5, clamped by the character) comes from args[5].
+      case 51: ch->SetExtraGraphic(ReadVariable(c.Arg(5)), ExpandScriptText(*this, c.String(0))); break;
+      default: break;
+    }
+  } else if (target == 2) {
+    if (kind == 0) {
+      gGameMap.StartViewTween(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), std::max(1, ReadVariable(c.Arg(7))), frames);
+    } else if (kind == 10) {
+      gSystemState.SetScreenFilter(-1, 0, 0, 0, 0);
+    } else if ((kind >= 11 && kind <= 13) || (kind >= 16 && kind <= 18)) {
+      gSystemState.SetScreenFilter(kind - 10, ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), ReadVariable(c.Arg(7)), frames);
+    }
+  } else if (target == 3) {
+    int first = 0, last = 0;
+    PictureEffectArgs args;
+    switch (kind) {
+      case 0:
+        args.kind = 1002;
+        ApplyPictureRangeEffect(INT_MIN + 1, INT_MAX - 1, args);
+        gScreenMask.Clear();
+        break;
+      case 1:
+      case 2:
+        orderedRange(&first, &last);
+        args.kind = kind == 1 ? 1001 : 1002;
+        ApplyPictureRangeEffect(first, last, args);
+        break;
+      case 3:
+      case 4:
+        gScreenMask.Fill(kind - 3);
+        break;
+      case 5:
+      case 6: {
+        MaskStampArgs stamp;
+        stamp.x = ReadVariable(c.Arg(5));
+        stamp.y = ReadVariable(c.Arg(6));
+        stamp.centre = kind - 5;
+        stamp.mode = c.Arg(7);
+        stamp.file = ExpandScriptText(*this, c.String(0));
+        gScreenMask.DrawMaskImage(stamp);
+        break;
+      }
+      case 7:
+      case 8: {
+        orderedRange(&first, &last);
+        const uint8_t masked = kind == 7 ? 1 : 0;
+        auto within = [&](int id) { return id >= first && id <= last; };
+        // The existing characters are tested against the range: a range may span four billion ids.
+        for (Game_Character& follower : gPlayer.followers)
+          if (within(follower.id)) follower.masked = masked;
+        if (within(-2)) gPlayer.masked = masked;
+        if (within(-1) && mapEventId >= 0)
+          if (Game_Character* self = FindMapEvent(mapEventId)) self->masked = masked;
+        for (Game_Event& event : gGameMap.events)
+          if (within(event.id)) event.masked = masked;
+        break;
+      }
+      case 9:
+      case 10:
+        gSystemState.tileMaskMode = kind == 9 ? 1 : 0;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}

@@ -35,15 +35,6 @@ Decoded Decode(int32_t a1) {
   return d;
 }
 
-// The watch lines of a command that runs at once: one per watched number of the range.
-void LogWatchedNumbers(int first, int last, const std::string& operation) {
-  if (!gTestPlay || !DebugWindowIsOpen() || gPictureWatchNumbers.empty()) return;
-  const char* locale = gLocaleNames[std::clamp(gLegacyLocaleIndex, 0, 9)];
-  // The watch set is walked, not the range: a range may hold four billion numbers.
-  for (auto it = gPictureWatchNumbers.lower_bound(first); it != gPictureWatchNumbers.end() && it->first <= last; ++it)
-    AppendDebugLog(ConvertUtf8ToLegacy(locale, FormatPictureWatchLine(it->first, operation)) + "\r\n");
-}
-
 std::string OperationText(const char* key, int delay) {
   std::string text = LookupMessage(key);
   if (delay >= 1) {
@@ -56,6 +47,14 @@ std::string OperationText(const char* key, int delay) {
 }
 
 }  // namespace
+
+void LogWatchedPictures(int first, int last, const std::string& operation) {
+  if (!gTestPlay || !DebugWindowIsOpen() || gPictureWatchNumbers.empty()) return;
+  const char* locale = gLocaleNames[std::clamp(gLegacyLocaleIndex, 0, 9)];
+  // The watch set is walked, not the range: a range may hold four billion numbers.
+  for (auto it = gPictureWatchNumbers.lower_bound(first); it != gPictureWatchNumbers.end() && it->first <= last; ++it)
+    AppendDebugLog(ConvertUtf8ToLegacy(locale, FormatPictureWatchLine(it->first, operation)) + "\r\n");
+}
 
 void RunPictureCommand(const EventCommand& c, PictureCommandReader& reader) {
   const Decoded d = Decode(c.Arg(1));
@@ -89,7 +88,7 @@ void RunPictureCommand(const EventCommand& c, PictureCommandReader& reader) {
   }
 
   static const char* const kOperations[4] = {"New", "Move", "Delete", "Delay Reset"};
-  if (d.operation <= 3) LogWatchedNumbers(first, last, OperationText(kOperations[d.operation], d.operation == 3 ? 0 : delay));
+  if (d.operation <= 3) LogWatchedPictures(first, last, OperationText(kOperations[d.operation], d.operation == 3 ? 0 : delay));
 
   const int zoom10 = count > 10 ? read(10) : 100;
   int zoomX = 100, zoomY = 100;

@@ -18,3 +18,6 @@ class PictureCommandReader {
 };
 
 void RunPictureCommand(const EventCommand& command, PictureCommandReader& reader);
+// The debug window's picture-watch lines of a command that acts at once on pictures first..last:
+// one per watched number, with `operation` as its text.
+void LogWatchedPictures(int first, int last, const std::string& operation);
