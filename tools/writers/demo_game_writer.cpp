@@ -292,8 +292,9 @@ Database SystemDatabase() {
   Database db;
   db.kind = kSystemDb;
   // 0: maps (file, BGM id, BGS id, loop, panorama).
-  AddType(db, "Maps", {{"File", kText}, {"BGM", kInt}, {"BGS", kInt}, {"Loop", kInt}, {"Panorama", kInt}}, 1);
+  AddType(db, "Maps", {{"File", kText}, {"BGM", kInt}, {"BGS", kInt}, {"Loop", kInt}, {"Panorama", kInt}}, 2);
   SetEntry(db, kFieldMapId, "Field", {kFieldMapFile}, {0, 0, 0, -1});
+  SetEntry(db, kHouseMapId, "House", {kHouseMapFile}, {0, 0, 0, -1});
   // 1..3: BGM, BGS, SE (file, volume, tempo, loop start); loading adds ten spare rows to each.
   const std::vector<std::pair<const char*, int>> soundFields = {
       {"File", kText}, {"Volume", kInt}, {"Tempo", kInt}, {"Loop start", kInt}};
@@ -537,11 +538,15 @@ MapData FieldMap() {
   AddScenery(map);
   AddDemoWalkers(map);
   map.events.push_back(LedgerEvent(map.events));
+  map.events.push_back(HouseDoorEvent(map.events));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
 
-void AddMaps(Files& files) { files.push_back({kFieldMapFile, WriteMapFile(FieldMap())}); }
+void AddMaps(Files& files) {
+  files.push_back({kFieldMapFile, WriteMapFile(FieldMap())});
+  AddHouseFiles(files);
+}
 
 }  // namespace
 

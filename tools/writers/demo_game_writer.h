@@ -249,6 +249,34 @@ void AddSceneryFiles(std::vector<ArchiveInputFile>& files);
 void AddScenery(MapData& field);
 }  // namespace demo
 
+// The house (demo_house.cpp): a second map behind a door on the field, opened by the confirm key
+// while standing on it (walking along the row passes over it). The door wipes into the house
+// through the rule image and tones the screen warm; inside, a pot falls and shakes the map, the
+// view scrolls to a flashing chest and back, and the gap in the south wall leads out again.
+namespace demo {
+constexpr int kHouseMapId = 1;  // system database type 0, data 1
+inline constexpr const char* kHouseMapFile = "MapData/demo_house.mps";
+inline constexpr const char* kHouseDoorGraphic = "CharaChip/demo_door$.png";
+inline constexpr const char* kHousePotGraphic = "CharaChip/demo_pot$.png";
+inline constexpr const char* kHouseChestGraphic = "CharaChip/demo_chest$.png";
+constexpr int kHouseDoorX = 17, kHouseDoorY = 9;  // field tiles, above the path
+constexpr int kHouseWidth = 30, kHouseHeight = 15;  // wider than the screen: the view scrolls
+constexpr int kHouseArriveX = 3, kHouseArriveY = 12;
+constexpr int kHouseExitId = 0, kHouseExitX = 3, kHouseExitY = 14;  // the gap in the south wall
+constexpr int kHousePotId = 1, kHousePotX = 8, kHousePotY = 2;
+constexpr int kHouseChestId = 2, kHouseChestX = 26, kHouseChestY = 3;
+constexpr int kHouseShowcaseId = 3;
+inline constexpr int kHouseTone[3] = {130, 110, 80};  // warm: offsets 76, 25, -51
+constexpr int kHouseWipeFrames = 30;
+constexpr int kHouseToneFrames = 20;
+constexpr int kHousePotDrop = 24;  // pixels
+constexpr int kHouseShakeFrames = 40;
+constexpr int kHouseScrollTiles = 10;
+constexpr int kHouseFlashFrames = 40;
+void AddHouseFiles(std::vector<ArchiveInputFile>& files);
+MapEventRecord HouseDoorEvent(const std::vector<MapEventRecord>& existing);
+}  // namespace demo
+
 // The demo's "Game.dat" content.
 BasicDataFile DemoBasicData();
 
