@@ -64,8 +64,10 @@ TEST(DemoHouseFrames, SavedFramesGoFromTheFieldIntoTheHouse) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
   }
-  // Without the sound showcases (seconds long) the door's page runs at once.
-  ASSERT_TRUE(e2etest::DropDemoMapEvents(root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent}));
+  // Without the sound showcases and the pictures page (automatic pages that run first, for
+  // seconds) the door's page runs at once.
+  ASSERT_TRUE(e2etest::DropDemoMapEvents(
+      root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent, demo::kPicturesEventId}));
   ASSERT_TRUE(OpenDoorAtOnce(root / "Data"));
 
   long framesRead = 0, firstField = -1, firstHouse = -1;
