@@ -108,7 +108,9 @@ constexpr BasicKeyFlags kBasicKeys[] = {
 
 // A tone value of the scripts (0..200, 100 neutral) as an offset -255..255; a value outside
 // 0..200 gives the nearest end instead of overflowing.
-int ToneOffset(int32_t value) { return static_cast<int>(std::clamp<int64_t>((int64_t{value} - 100) * 255 / 100, -255, 255)); }
+int ToneOffset(int32_t value) {
+  return static_cast<int>(std::clamp<int64_t>((int64_t{value} - 100) * 255 / 100, -255, 255));
+}
 
 // A half-tile position from a tile position, saturated.
 int HalfTiles(int32_t tiles) { return SaturateInt(int64_t{tiles} * 2); }
@@ -321,8 +323,9 @@ bool EventInterpreter::CmdScroll() {
     const int64_t unit = (a1 & 0x200) ? 4 : int64_t{gTileSize} * 4;
     map.StartScroll(SaturateInt(ReadVariable(c.Arg(2)) * unit), SaturateInt(ReadVariable(c.Arg(3)) * unit), speed);
   } else if (op == 1) {
-    const int64_t tx = PlayerViewOrigin(gPlayer.x, gScreenWidth, gSystemState.cameraOffsetX, map.GetWidth(), 20, map.loopX);
-    const int64_t ty = PlayerViewOrigin(gPlayer.y, gScreenHeight, gSystemState.cameraOffsetY, map.GetHeight(), 15, map.loopY);
+    const SystemState& s = gSystemState;
+    const int64_t tx = PlayerViewOrigin(gPlayer.x, gScreenWidth, s.cameraOffsetX, map.GetWidth(), 20, map.loopX);
+    const int64_t ty = PlayerViewOrigin(gPlayer.y, gScreenHeight, s.cameraOffsetY, map.GetHeight(), 15, map.loopY);
     map.StartScroll(SaturateInt(tx - map.displayX), SaturateInt(ty - map.displayY), speed);
   } else if (op == 2) {
     gSystemState.scrollValue = 1;
@@ -340,6 +343,7 @@ bool EventInterpreter::CmdEffect() {
   const int target = a1 & 0xF;
   const int kind = (a1 >> 4) & 0xFF;
   const int frames = ReadVariable(c.Arg(2));
+  auto read = [&](size_t i) { return ReadVariable(c.Arg(i)); };
   auto orderedRange = [&](int* first, int* last) {
     const int32_t a = ReadVariable(c.Arg(3));
     const int32_t b = ReadVariable(c.Arg(4));
@@ -351,9 +355,9 @@ bool EventInterpreter::CmdEffect() {
     orderedRange(&first, &last);
     PictureEffectArgs args;
     args.kind = kind;
-    args.a = ReadVariable(c.Arg(5));
-    args.b = ReadVariable(c.Arg(6));
-    args.c = ReadVariable(c.Arg(7));
+    args.a = read(5);
+    args.b = read(6);
+    args.c = read(7);
     args.time = frames;
     ApplyPictureRangeEffect(first, last, args);
     LogWatchedPictures(first, last, LookupMessage("Effect"));
@@ -362,33 +366,32 @@ bool EventInterpreter::CmdEffect() {
     if (!ch) return true;
     switch (kind) {
       case 0:
-        ch->StartFlash(PackedEffectColour(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), ReadVariable(c.Arg(7))), frames);
+        ch->StartFlash(PackedEffectColour(read(5), read(6), read(7)), frames);
         break;
       case 1:
-        ch->StartShake(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), ReadVariable(c.Arg(7)), frames);
+        ch->StartShake(read(5), read(6), read(7), frames);
         break;
       case 2:
       case 3:
-        ch->StartBlink(PackedEffectColour(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), ReadVariable(c.Arg(7))),
-                       kind - 2, frames);
+        ch->StartBlink(PackedEffectColour(read(5), read(6), read(7)), kind - 2, frames);
         break;
-      case 4: ch->StartZoom(ReadVariable(c.Arg(5)), frames); break;
-      case 5: ch->fixedPattern = ReadVariable(c.Arg(5)); break;
-      case 6: ch->height = ReadVariable(c.Arg(5)); break;
-      case 7: ch->SlideByPixels(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6))); break;
+      case 4: ch->StartZoom(read(5), frames); break;
+      case 5: ch->fixedPattern = read(5); break;
+      case 6: ch->height = read(5); break;
+      case 7: ch->SlideByPixels(read(5), read(6)); break;
       case 8: ch->animateAlways = std::clamp(c.Arg(5), 0, 1); break;
       case 50: ch->SetGraphic(ExpandScriptText(*this, c.String(0))); break;
       // The sheet number (1..5, clamped by the character) comes from args[5].
-      case 51: ch->SetExtraGraphic(ReadVariable(c.Arg(5)), ExpandScriptText(*this, c.String(0))); break;
+      case 51: ch->SetExtraGraphic(read(5), ExpandScriptText(*this, c.String(0))); break;
       default: break;
     }
   } else if (target == 2) {
     if (kind == 0) {
-      gGameMap.StartViewTween(ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), std::max(1, ReadVariable(c.Arg(7))), frames);
+      gGameMap.StartViewTween(read(5), read(6), std::max(1, read(7)), frames);
     } else if (kind == 10) {
       gSystemState.SetScreenFilter(-1, 0, 0, 0, 0);
     } else if ((kind >= 11 && kind <= 13) || (kind >= 16 && kind <= 18)) {
-      gSystemState.SetScreenFilter(kind - 10, ReadVariable(c.Arg(5)), ReadVariable(c.Arg(6)), ReadVariable(c.Arg(7)), frames);
+      gSystemState.SetScreenFilter(kind - 10, read(5), read(6), read(7), frames);
     }
   } else if (target == 3) {
     int first = 0, last = 0;
@@ -412,8 +415,8 @@ bool EventInterpreter::CmdEffect() {
       case 5:
       case 6: {
         MaskStampArgs stamp;
-        stamp.x = ReadVariable(c.Arg(5));
-        stamp.y = ReadVariable(c.Arg(6));
+        stamp.x = read(5);
+        stamp.y = read(6);
         stamp.centre = kind - 5;
         stamp.mode = c.Arg(7);
         stamp.file = ExpandScriptText(*this, c.String(0));

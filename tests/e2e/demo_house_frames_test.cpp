@@ -83,7 +83,8 @@ TEST(DemoHouseFrames, SavedFramesGoFromTheFieldIntoTheHouse) {
     }
     if (!all && !frames.empty()) frames.erase(std::prev(frames.end()));
     for (const auto& [number, path] : frames) {
-      if (std::optional<SavedImage> frame = e2etest::ReadBmp(path); frame && frame->width >= 640 && frame->height >= 480) {
+      std::optional<SavedImage> frame = e2etest::ReadBmp(path);
+      if (frame && frame->width >= 640 && frame->height >= 480) {
         ++framesRead;
         const bool house = ShowsHouse(*frame);
         if (!house && firstField < 0) firstField = number;
@@ -94,8 +95,8 @@ TEST(DemoHouseFrames, SavedFramesGoFromTheFieldIntoTheHouse) {
   };
 
   const pid_t pid = testsupport::SpawnGame(
-      (root / "Game").string(), {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "SDL_AUDIODRIVER=dummy", "LANG=C"},
-      "", root.string());
+      (root / "Game").string(),
+      {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "SDL_AUDIODRIVER=dummy", "LANG=C"}, "", root.string());
   ASSERT_GT(pid, 0);
   const auto start = std::chrono::steady_clock::now();
   while (firstHouse < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(90)) {

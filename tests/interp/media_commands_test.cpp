@@ -471,7 +471,9 @@ TEST_F(MediaCommandTest, EdgeValuesInEveryArgument) {
     bool loops;
   } maps[] = {{1, 1, false}, {10, 8, true}, {200, 200, false}};
   std::mt19937 random(31);
-  auto value = [&] { return random() % 4 == 0 ? static_cast<int32_t>(random()) : kValues[random() % std::size(kValues)]; };
+  auto value = [&] {
+    return random() % 4 == 0 ? static_cast<int32_t>(random()) : kValues[random() % std::size(kValues)];
+  };
   for (const MapCase& m : maps) {
     MakeMap(m.w, m.h, m.loops, m.loops);
     gPlayer = Game_Player();

@@ -1,7 +1,7 @@
 // End to end on the demo with keys pushed as SDL events: the player walks onto the house door and
-// opens it with the confirm key; the field wipes away through the rule image into the house, which is toned warm; the pot falls
-// and shakes the map, the view scrolls to the flashing chest and back, and the way out brings
-// the player back to the field with the tone undone.
+// opens it with the confirm key; the field wipes away through the rule image into the house,
+// which is toned warm; the pot falls and shakes the map, the view scrolls to the flashing chest
+// and back, and the way out brings the player back to the field with the tone undone.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -115,7 +115,8 @@ TEST_F(DemoHouseTest, DoorWipesIntoTheWarmHouseAndTheWayOutLeadsBack) {
     maxDisplayX = std::max(maxDisplayX, gGameMap.displayX);
     if (Game_Event* chest = EventById(demo::kHouseChestId)) chestFlash = std::max(chestFlash, chest->flashCount);
     // The slide moves the pot's real position (quarter pixels) from its shelf cell.
-    if (Game_Event* pot = EventById(demo::kHousePotId)) potDrop = std::max(potDrop, pot->realY - 2 * (2 * demo::kHousePotY) * 32);
+    if (Game_Event* pot = EventById(demo::kHousePotId))
+      potDrop = std::max(potDrop, pot->realY - 2 * (2 * demo::kHousePotY) * 32);
   });
   ASSERT_EQ(done, steps.size()) << "stuck at " << gPlayer.x << "," << gPlayer.y << " on map " << gGameMap.mapId;
 
