@@ -497,6 +497,7 @@ TEST_F(MediaCommandTest, EdgeValuesInEveryArgument) {
       gGameMap.Update();
       gSystemState.UpdateScreenTone();
       gScreen.Tick();
+      gScreen.DrawTransition();
       if (frame % 50 == 49) gScreen.ClearTransition();
     }
   }
