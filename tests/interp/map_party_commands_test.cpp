@@ -6,6 +6,7 @@
 
 #include <array>
 #include <ctime>
+#include <random>
 
 #include "data/basic_data.h"
 #include "data/tile_set.h"
@@ -493,6 +494,52 @@ TEST_F(PartyTest, ALongRunOfBackslashesIsCleanedInLinearTime) {
   const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   EXPECT_EQ(gPlayer.graphicName, "\\");
   EXPECT_LT(ms, 50.0);
+}
+
+
+// Every command of the family with edge values, variables holding them and random texts in every
+// argument, on a 1 x 1, a 10 x 8 looping and a 200 x 200 map, one command a frame.
+TEST_F(PartyTest, SeededBadInputIsHarmless) {
+  const int32_t pool[] = {INT_MIN, -1, 0, 1, INT_MAX, -1000000, 2, 6, 7, 16, 40, kVar, kVar + 1, 3000000};
+  const int32_t codes[] = {230, 231, 240, 241, 242, 270};
+  std::mt19937 random(31);
+  auto pick = [&](auto& list) { return list[random() % std::size(list)]; };
+  auto text = [&] {
+    static const char bytes[] = {'\\', '\x01', '\x02', 'a', '/', '.', '\0', '\xE3', '\x81'};
+    std::string t(random() % 12, ' ');
+    for (char& c : t) c = pick(bytes);
+    return t;
+  };
+  gTileSets.Resize(2);
+  struct MapCase {
+    int w, h;
+    bool loop;
+  } maps[] = {{1, 1, false}, {10, 8, true}, {200, 200, false}};
+  for (const MapCase& m : maps) {
+    MakeMap(m.w, m.h);
+    gGameMap.loopX = gGameMap.loopY = m.loop;
+    gPlayer.followers.assign(m.w == 10 ? 2 : 5, Game_Character());
+    const size_t followers = gPlayer.followers.size();
+    for (int frame = 0; frame < 600; ++frame) {
+      gVariables.SetNumber(kVar, pick(pool));
+      gVariables.SetNumber(kVar + 1, pick(pool));
+      gVariables.SetString(3000000, text());
+      if (random() % 50 == 0) gSystemState.partyMemberTexts.assign(random() % 9, text());
+      gSystemState.tileOption = static_cast<int>(random() % 2);
+      EventCommand c = Cmd({pick(codes)});
+      const size_t argc = random() % 8;
+      for (size_t a = 0; a < argc; ++a) c.args.push_back(pick(pool));
+      if (c.args.size() > 1 && random() % 2) c.args[1] = static_cast<int32_t>(random());
+      if (random() % 2) c.strings = {text()};
+      Run(c);
+      gPlayer.Update(false, true);
+      ASSERT_EQ(gPlayer.followers.size(), followers);
+      ASSERT_LE(gSystemState.moveDuringEvents, 1);
+      for (int l = 0; l < 3; ++l)
+        ASSERT_EQ(gGameMap.mapData.tiles[l].size(), static_cast<size_t>(m.w) * static_cast<size_t>(m.h));
+    }
+    TakeLog();
+  }
 }
 
 }  // namespace
