@@ -62,6 +62,7 @@ TEST_F(DemoPartyTest, TheCatFollowsOnARugWithShapedEdgesAndLeavesAgain) {
   int furBefore = -1, furFollowing = -1;
   std::string catGraphicAfter;
   std::vector<int32_t> rug;
+  std::vector<uint32_t> rugPixels;
   int catX = -1, catY = -1, playerX = -1, playerY = -1;
   std::string followerAfter = "?";
 
@@ -82,6 +83,13 @@ TEST_F(DemoPartyTest, TheCatFollowsOnARugWithShapedEdgesAndLeavesAgain) {
     playerX = gPlayer.x;
     playerY = gPlayer.y;
     furFollowing = CountPixels(kFur);
+    // A quarter's corner pixel of a rug cell: an edge shape frames it, the joined shape is filled.
+    auto corner = [](int cx, int cy, int dx, int dy) {
+      return DemoSession::Pixel(cx * demo::kTileSize - gGameMap.displayX / 4 + dx,
+                                cy * demo::kTileSize - gGameMap.displayY / 4 + dy);
+    };
+    rugPixels = {corner(demo::kRugX, demo::kRugY, 1, 1), corner(demo::kRugX + 2, demo::kRugY + 1, 1, 1),
+                 corner(demo::kRugX + 4, demo::kRugY + 1, 30, 30)};
   }));
   WalkUntil(steps, SDL_SCANCODE_LEFT, [] { return gPlayer.x == kBesidePX; });
   TalkToCat(steps, 0);
@@ -111,6 +119,8 @@ TEST_F(DemoPartyTest, TheCatFollowsOnARugWithShapedEdgesAndLeavesAgain) {
       e, e,          e,          e,          e,          e,          e,
   };
   EXPECT_EQ(rug, shaped);
+  constexpr uint32_t kEdge = 0xDCE6FA, kFill = 0x386EC8;  // the water autotile's colours
+  EXPECT_EQ(rugPixels, std::vector<uint32_t>({kEdge, kFill, kEdge})) << "upper-left corner, inside, lower-right corner";
   EXPECT_EQ(followerAfter, "") << "the cat left the party";
   EXPECT_EQ(gVariables.GetNumber(demo::kCatFollowsVariable), 0);
   EXPECT_EQ(catGraphicAfter, demo::kCatGraphic) << "the cat sits at its place again";
