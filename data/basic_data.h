@@ -13,6 +13,8 @@ struct BasicData {
   void SetDefaults();
   void Destroy();
   int IsUtf8() const { return textIsUtf8; }
+  // The editor version the data was saved with, times 100 (value 15).
+  int DataVersion() const { return static_cast<int16_t>(Value(15)); }
 
   // Element access that gives 0 or "" for an index the lists do not hold.
   int Setting(int index) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "services/startup_facts.h"
+#include "data/basic_data.h"
 #include "data/data_file_cursor.h"
 #include "data/data_file_envelope.h"
 #include "dict/message_dictionary.h"
@@ -116,4 +117,22 @@ bool LoadTileSets(TileSetList& list) {
   if (cursor.Failed() || trailing != kTrailing) return failed();
   VerifyEnvelope(cursor, info, path);
   return true;
+}
+
+int32_t ConvertChipIndex(int32_t n, int32_t direction) {
+  if (gBasicData.DataVersion() >= 230 && gBasicData.IsUtf8() == 1) return n;
+  int64_t r = n;
+  if (direction == 1 && n >= 16) r = int64_t{n} + 16;
+  if (direction == -1 && n >= 16) r = n <= 31 ? -1 : int64_t{n} - 16;
+  return r > INT32_MAX ? -1 : static_cast<int32_t>(r);
+}
+
+int ClassifyAutotileCorner(bool v, bool h, bool d) { return v ? (h ? (d ? 4 : 3) : 1) : (h ? 2 : 0); }
+
+int ComputeAutotilePattern(const uint8_t j[9]) {
+  const int ul = ClassifyAutotileCorner(j[1], j[3], j[0]);
+  const int ur = ClassifyAutotileCorner(j[1], j[5], j[2]);
+  const int ll = ClassifyAutotileCorner(j[7], j[3], j[6]);
+  const int lr = ClassifyAutotileCorner(j[7], j[5], j[8]);
+  return ul * 1000 + ur * 100 + ll * 10 + lr;
 }

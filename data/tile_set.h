@@ -49,3 +49,16 @@ extern int gTileSetRevision;
 bool LoadTileSets(TileSetList& list);
 // Reads one tile set at the cursor (revision gTileSetRevision); false when it is malformed.
 bool ReadTileSet(TileSet& tileSet, DataFileCursor& cursor);
+
+// A script's chip number and the setting index differ on data older than version 230 or in the
+// legacy code page: direction +1 takes a script number to the index (16 and up gain 16), -1 the
+// index back (16..31 have no script number: -1). A result outside int32 names no chip: -1.
+int32_t ConvertChipIndex(int32_t n, int32_t direction);
+
+// Autotile ids are n x 100000 + pattern, one decimal digit per quarter (upper-left, upper-right,
+// lower-left, lower-right). A quarter's shape from whether its vertical, horizontal and diagonal
+// neighbours join: 0 none, 1 vertical, 2 horizontal, 3 both without the diagonal, 4 all.
+int ClassifyAutotileCorner(bool v, bool h, bool d);
+// The pattern from the nine join flags of the 3 x 3 block, row by row from the upper left
+// (j[4], the cell itself, is not read).
+int ComputeAutotilePattern(const uint8_t j[9]);

@@ -96,15 +96,12 @@ void GameMap::Setup(int id) {
                      "Map " + FormatInt(id));
   }
   if (found) {
-    tileSet = *found;
+    UseTileSet(*found);
   } else {
-    tileSet = TileSet();
-    tileSet.Destroy();
+    TileSet empty;
+    empty.Destroy();
+    UseTileSet(empty);
   }
-  tileImageNames.assign(tileSet.images.begin(), tileSet.images.end());
-  tileFlags.assign(tileSet.flags.begin(), tileSet.flags.end());
-  baseTileFlags = tileFlags;
-  terrainTags = tileSet.terrainTags;
   displayX = displayY = 0;
   gEventsNeedRefresh = false;
 
@@ -183,6 +180,14 @@ int GameMap::GetSettingIndex(int px, int py, int layer) const {
   const int64_t cy = WrapInto(py, h2);
   const int32_t id = mapData.GetTile(layer, static_cast<int32_t>(cx / 2), static_cast<int32_t>(cy / 2));
   return id < kEmptyTileId ? id + 32 : id / kEmptyTileId - 1;
+}
+
+void GameMap::UseTileSet(const TileSet& set) {
+  tileSet = set;
+  tileImageNames.assign(tileSet.images.begin(), tileSet.images.end());
+  tileFlags.assign(tileSet.flags.begin(), tileSet.flags.end());
+  baseTileFlags = tileFlags;
+  terrainTags = tileSet.terrainTags;
 }
 
 int32_t GameMap::FlagsAt(int index) const {

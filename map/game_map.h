@@ -66,6 +66,8 @@ struct GameMap {
   void Reset();
   // Sets map `id` up; a map file that cannot be read sets the scene state to -1.
   void Setup(int id);
+  // The tile set's images, flags and tags become the map's (the flags also its base flags).
+  void UseTileSet(const TileSet& set);
   // Reads only the three tile layers of map `id` again.
   void LoadMapData(int id);
   int GetWidth() const { return mapData.header.width; }

@@ -9,6 +9,7 @@
 #include "tools/writers/common_event_writer.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/demo_ledger.h"
+#include "tools/writers/demo_party.h"
 #include "tools/writers/map_writer.h"
 #include "tools/writers/media_writer.h"
 #include "tools/writers/movie_writer.h"
@@ -204,6 +205,7 @@ void AddImages(Files& files) {
   AddImage(files, kTransitionRule, WipeRule());
   AddDemoPictureImages(files);
   AddDemoWellImage(files);
+  AddDemoPartyImages(files);
   files.push_back({kDemoLoopMovie, EncodeMovie(MovieSpec{})});
   AddPicturesShowcaseFiles(files);
 }
@@ -332,7 +334,7 @@ Database SystemDatabase() {
   AddSceneryTypes(db);
   AddSysvarRows(db);
   // 14..23: the sizes of the ten variable sets (normal variables first).
-  for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 100 : 20);
+  for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 200 : 20);
   return db;
 }
 
@@ -539,6 +541,7 @@ MapData FieldMap() {
   AddDemoWalkers(map);
   map.events.push_back(LedgerEvent(map.events));
   map.events.push_back(HouseDoorEvent(map.events));
+  map.events.push_back(CatEvent(map.events));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
