@@ -3,9 +3,11 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "data/basic_data.h"
 #include "interp/variable_operation_plus.h"
+#include "map/map_math.h"
 #include "map/tile_map_renderer.h"
 #include "present/picture/picture_image_cache.h"
 #include "present/picture/picture_list.h"
@@ -78,8 +80,8 @@ class VariableOperationPlusTest : public InterpTest {
     e.id = id;
     e.x = x;
     e.y = y;
-    e.realX = 2 * x * gTileSize;
-    e.realY = 2 * y * gTileSize;
+    e.realX = SaturateInt(2 * int64_t{x} * gTileSize);
+    e.realY = SaturateInt(2 * int64_t{y} * gTileSize);
     MapEventRecord record;
     record.id = id;
     gGameMap.mapData.events.push_back(record);
@@ -494,6 +496,65 @@ TEST_F(VariableOperationPlusTest, OffMapWarningShowsOnce) {
   Position(0, -1, 3);
   EXPECT_EQ(TakeLog(), "");
   EXPECT_TRUE(gPositionWarningShown);
+}
+
+// Every argument from the hostile values or at random, with random texts beside them, on a 1 x 1,
+// a 10 x 8 looping and a 200 x 200 map with events, followers and an autotile renderer: the
+// sanitizers see every fact read at its edges.
+TEST_F(VariableOperationPlusTest, SeededBadInput) {
+  const int32_t hostile[] = {INT_MIN, -1, 0, 1, INT_MAX, -1000000};
+  std::mt19937 random(31124);
+  auto pick = [&]() -> int32_t {
+    switch (random() % 4) {
+      case 0: return hostile[random() % 6];
+      case 1: return static_cast<int32_t>(random() % 64) - 8;
+      case 2: return 2000000 + static_cast<int32_t>(random() % 120);
+      default: return static_cast<int32_t>(random());
+    }
+  };
+  auto text = [&]() {
+    std::string t(random() % 12, ' ');
+    for (char& ch : t) ch = static_cast<char>(random() % 256);
+    return t;
+  };
+  struct MapCase {
+    int w, h;
+    bool loops;
+  } maps[] = {{1, 1, false}, {10, 8, true}, {200, 200, false}};
+  gTestPlay = true;
+  TileMapRenderer renderer;
+  for (const MapCase& m : maps) {
+    MakeMap(m.w, m.h);
+    gGameMap.loopX = gGameMap.loopY = m.loops;
+    for (int x = 0; x < m.w; x += 3) gGameMap.mapData.SetTile(1, x, 0, 700000 + x);  // autotile 7
+    AddEvent(0, 0, 0).pageIndex = 0;
+    AddEvent(1, INT_MIN, INT_MAX).halfTileShift = 1;
+    AddEvent(2, -1, 2 * m.h).fadeLength = 5;
+    renderer.mapData = &gGameMap.mapData;
+    gCurrentTileMapRenderer = &renderer;
+    gPlayer.x = m.w;
+    gPlayer.realY = INT_MIN;
+    gPlayer.followers[0].x = INT_MAX;
+    for (int frame = 0; frame < 600; ++frame) {
+      for (int k = 0; k < 20; ++k) gVariables.SetNumber(2000000 + static_cast<int32_t>(random() % 100), pick());
+      gInput.mouseX = pick();
+      gInput.mouseY = pick();
+      gGameMap.displayX = pick();
+      run.mapEventId = pick();
+      EventCommand command;
+      command.args = {124, pick(), pick(), pick(), pick()};
+      // Half the commands take a known kind, fact and operator with hostile bits around them.
+      if (random() % 2)
+        command.args[2] = static_cast<int32_t>((random() % 5) << 12 | (random() % 24) << 16 | (random() % 16) << 8 |
+                                               (random() % 0x100));
+      command.args.resize(random() % 6);
+      command.strings = {text(), text()};
+      run.currentCommand = &command;
+      EXPECT_TRUE(run.CmdVariableOperationPlus());
+    }
+    gCurrentTileMapRenderer = nullptr;
+  }
+  TakeLog();
 }
 
 }  // namespace
