@@ -331,7 +331,7 @@ Database SystemDatabase() {
   AddSceneryTypes(db);
   AddSysvarRows(db);
   // 14..23: the sizes of the ten variable sets (normal variables first).
-  for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 100 : 20);
+  for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 200 : 20);
   return db;
 }
 
@@ -537,6 +537,7 @@ MapData FieldMap() {
   AddScenery(map);
   AddDemoWalkers(map);
   map.events.push_back(LedgerEvent(map.events));
+  map.events.push_back(PositionSignEvent(map.events));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
