@@ -8,12 +8,18 @@
 #include "data/basic_data.h"
 #include "interp/variable_operation_plus.h"
 #include "map/map_math.h"
+#include "platform/audio_mixer.h"
+#include "platform/dx_file.h"
+#include "platform/dx_sound.h"
+#include "present/sound/sound_manager.h"
+#include "services/game_settings.h"
 #include "map/tile_map_renderer.h"
 #include "present/picture/picture_image_cache.h"
 #include "present/picture/picture_list.h"
 #include "present/picture/picture_range.h"
 #include "tests/interp/interp_fixture.h"
 #include "tools/writers/media_writer.h"
+#include "tools/writers/sound_writer.h"
 
 namespace interptest {
 namespace {
@@ -325,6 +331,55 @@ TEST_F(VariableOperationPlusTest, SystemFacts) {
   for (const Case& c : cases) EXPECT_EQ(System(c.fact), c.expected) << c.what;
   EXPECT_GT(System(22), 0) << "resident memory in MiB";
   EXPECT_GT(System(23), 0) << "available memory in MiB";
+}
+
+// Music and sound in milliseconds: a 2 s BGM started at 1.5 s and a 1 s BGS, both named by file
+// (they take the spare rows behind the database's rows).
+TEST_F(VariableOperationPlusTest, MusicFacts) {
+  constexpr int kRate = 44100;
+  platform::MixerUseNoDevice(kRate);
+  DxDeleteAllSounds(0);
+  const std::string savedGameFolder = gGameFolder, savedDataRoot = gDataRoot;
+  gGameFolder = folder.path() + "/Data/";
+  gDataRoot = gGameFolder;
+  for (auto [name, frames] : {std::pair{"BGM/m.wav", 2 * kRate}, std::pair{"BGS/s.wav", kRate}}) {
+    const std::string path = gGameFolder + name;
+    platform::CreateDirectories(path.substr(0, path.rfind('/')));
+    std::vector<uint8_t> bytes = EncodeAudio(AudioFormat::Wav, std::vector<float>(static_cast<size_t>(frames), 0.1f), 1, kRate);
+    ASSERT_TRUE(platform::WriteFileAtomic(path, bytes.data(), bytes.size()));
+  }
+  for (int type : {1, 2}) {
+    DatabaseType& t = gSystemDatabase.types[static_cast<size_t>(type)];
+    t.fieldKinds = {2000, 1000, 1001, 1002};
+    t.entries.assign(11, DataEntry{});
+    for (DataEntry& e : t.entries) {
+      e.texts = {""};
+      e.ints = {0, 0, 0};
+    }
+  }
+  const int savedSoundMode = gSEandBGM;
+  gSEandBGM = 3;
+  gSoundManager.Reinitialize();
+  gSoundManager.listBase[0] = gSoundManager.listBase[1] = 1;
+  gSoundManager.SizeLoadedTables();
+  const int bgm = gSoundManager.PlaySoundFile(SoundKind::kBgm, 0, 0, 100, 100, 1500, "BGM/m.wav");
+  const int bgs = gSoundManager.PlaySoundFile(SoundKind::kBgs, 0, 0, 100, 100, 0, "BGS/s.wav");
+  gSoundManager.Play(SoundKind::kBgm, bgm, 0, 1500, -1);
+  gSoundManager.Play(SoundKind::kBgs, bgs, 0, 0, -1);
+  for (int i = 0; i < 2; ++i) gSoundManager.UpdateFades();
+  std::vector<float> out(2 * 64);
+  platform::MixerRender(out.data(), 64);
+  EXPECT_EQ(System(1), bgm);
+  EXPECT_EQ(System(2), bgs);
+  EXPECT_NEAR(System(3), 1501, 2) << "position of the music";
+  EXPECT_NEAR(System(4), 1, 2) << "position of the sound";
+  EXPECT_EQ(System(5), 2000) << "length of the music";
+  EXPECT_EQ(System(6), 1000) << "length of the sound";
+  gSoundManager.Reinitialize();
+  DxDeleteAllSounds(0);
+  gSEandBGM = savedSoundMode;
+  gGameFolder = savedGameFolder;
+  gDataRoot = savedDataRoot;
 }
 
 TEST_F(VariableOperationPlusTest, LanguageNumber) {
