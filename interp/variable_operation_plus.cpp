@@ -157,6 +157,9 @@ int32_t RecodedFlags(int index) {
 
 bool IsAutotileIndex(int index) { return index >= 1 && index <= 31; }
 
+// A setting index as scripts number chips; UTF-8 data of version 230 and later numbers them alike.
+int32_t ScriptChip(int index) { return index; }
+
 struct Place {
   int32_t x, y;    // as read
   int px, py;      // precise
@@ -210,11 +213,11 @@ int32_t PositionFact(const Place& p, int fact) {
       int top = index(2);
       if (top == 0) top = index(1);
       if (top == 0) top = index(0);
-      return top;
+      return ScriptChip(top);
     }
     case 5:
     case 6:
-    case 7: return index(fact - 5);
+    case 7: return ScriptChip(index(fact - 5));
     case 8:
     case 9:
     case 10: return Outside(p) ? 0 : LayerTag(p, fact - 8);
@@ -228,7 +231,8 @@ int32_t PositionFact(const Place& p, int fact) {
       while (layer > 0 && !IsAutotileIndex(index(layer))) --layer;
       const int autotile = index(layer);
       if (!gCurrentTileMapRenderer || !IsAutotileIndex(autotile)) return -1;
-      return gCurrentTileMapRenderer->GetTileInfo(fact - 11, autotile, p.px, p.py, layer, p.precise);
+      const int info = gCurrentTileMapRenderer->GetTileInfo(fact - 11, autotile, p.px, p.py, layer, p.precise);
+      return fact == 16 ? ScriptChip(info) : info;
     }
     case 17:
     case 18:

@@ -286,6 +286,22 @@ TEST_F(VariableOperationPlusTest, PositionFacts) {
   // Old data reads the tag of the topmost tagged layer at a precise point.
   SetDataVersion(200);
   EXPECT_EQ(Position(0, 6, 4, true), 6);
+  SetDataVersion(320);
+
+  // Autotile facts ask the renderer about the topmost autotile: autotile 7 (index 6) on layer 1
+  // under an ordinary chip on layer 2.
+  gGameMap.mapData.SetTile(1, 2, 5, 700000 + 1234);
+  gGameMap.mapData.SetTile(2, 2, 5, 3);
+  EXPECT_EQ(Position(16, 2, 5), -1) << "no renderer";
+  TileMapRenderer renderer;
+  renderer.mapData = &gGameMap.mapData;
+  renderer.autotileFrames.fill(3);
+  gCurrentTileMapRenderer = &renderer;
+  EXPECT_EQ(Position(16, 2, 5), 6) << "the setting index";
+  EXPECT_EQ(Position(13, 2, 5), 3) << "the frame count";
+  EXPECT_EQ(Position(11, 2, 5), 1234 + 1111) << "the pattern";
+  EXPECT_EQ(Position(11, 2, 6), -1) << "no autotile there";
+  gCurrentTileMapRenderer = nullptr;
 }
 
 TEST_F(VariableOperationPlusTest, SystemFacts) {
