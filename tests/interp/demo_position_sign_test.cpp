@@ -22,15 +22,21 @@ TEST(DemoPositionSign, PrintsWhereThePlayerStands) {
   testsupport::TempFolder folder{"grux_position_sign"};
   DemoSession session;
   ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
-  // The hedge crosses the path west of the start: go down to the grass below it, west, and back up
-  // to the path under the sign. Positions are in half tiles.
+  // The hedge crosses the path west of the start, and the showcases of row 11 and the well stand
+  // south of it: go east along the path, down through the tall grass to row 13, west to column 8,
+  // up to the path and west to the sign. Positions are in half tiles.
+  const int pathY = demo::kStartY + 1, southY = pathY + 3, crossX = demo::kPositionSignX + 3;
   size_t done = session.RunSteps({
       DemoSession::Wait(5),
-      WalkUntil(SDL_SCANCODE_DOWN, [] { return gPlayer.y == 2 * (demo::kStartY + 2); }),
+      WalkUntil(SDL_SCANCODE_DOWN, [=] { return gPlayer.y == 2 * pathY; }),
       DemoSession::Wait(12),
-      WalkUntil(SDL_SCANCODE_LEFT, [] { return gPlayer.x == 2 * (demo::kPositionSignX + 3); }),
+      WalkUntil(SDL_SCANCODE_RIGHT, [] { return gPlayer.x == 2 * (demo::kStartX + 3); }),
       DemoSession::Wait(12),
-      WalkUntil(SDL_SCANCODE_UP, [] { return gPlayer.y == 2 * (demo::kPositionSignY + 1); }),
+      WalkUntil(SDL_SCANCODE_DOWN, [=] { return gPlayer.y == 2 * southY; }),
+      DemoSession::Wait(12),
+      WalkUntil(SDL_SCANCODE_LEFT, [=] { return gPlayer.x == 2 * crossX; }),
+      DemoSession::Wait(12),
+      WalkUntil(SDL_SCANCODE_UP, [=] { return gPlayer.y == 2 * pathY; }),
       DemoSession::Wait(12),
       WalkUntil(SDL_SCANCODE_LEFT, [] { return gPlayer.x == 2 * demo::kPositionSignX; }),
       DemoSession::Wait(12),
@@ -40,8 +46,8 @@ TEST(DemoPositionSign, PrintsWhereThePlayerStands) {
       DemoSession::Until([] {
         return gWindowHandOver.messageFullyShown && gWindowHandOver.lastMessageText.find("tile (") != std::string::npos;
       }),
-  }, 900);
-  ASSERT_EQ(done, 13u) << "the walk got stuck at " << gPlayer.x << ", " << gPlayer.y;
+  }, 1500);
+  ASSERT_EQ(done, 17u) << "the walk got stuck at " << gPlayer.x << ", " << gPlayer.y;
   // Walking up against the sign takes the player half a tile on (steps are half tiles), so the
   // numbers are those of where it stands now, right below the sign.
   const int x = gPlayer.x, y = gPlayer.y;
