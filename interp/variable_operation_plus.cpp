@@ -139,13 +139,6 @@ int32_t CharacterFact(Game_Character* c, int32_t fact) {
 
 // --- Position facts -----------------------------------------------------------------------------
 
-// The terrain tag of a setting index; 0 for an index the tag table does not hold (old data may
-// name chips beyond it).
-int TagOf(int index) {
-  return index >= 0 && static_cast<size_t>(index) < gGameMap.terrainTags.size()
-             ? gGameMap.terrainTags[static_cast<size_t>(index)] : 0;
-}
-
 // Tile flags recoded for scripts: 1 above everything (0x10), 2 with the characters (0x100),
 // 4 see-through (0x200), 8 semi-transparent floor (0x40), 16 counter (0x80).
 int32_t RecodedFlags(int index) {
@@ -183,10 +176,10 @@ bool Blocked(const Place& p) {
 
 int32_t LayerTag(const Place& p, int layer) {
   const GameMap& map = gGameMap;
-  if (p.precise) return TagOf(map.GetSettingIndex(p.px, p.py, layer));
+  if (p.precise) return map.TagAt(map.GetSettingIndex(p.px, p.py, layer));
   const int footY = SaturateInt(int64_t{p.py} + 1);
-  return std::max(TagOf(map.GetSettingIndex(p.px, footY, layer)),
-                  TagOf(map.GetSettingIndex(SaturateInt(int64_t{p.px} + 1), footY, layer)));
+  return std::max(map.TagAt(map.GetSettingIndex(p.px, footY, layer)),
+                  map.TagAt(map.GetSettingIndex(SaturateInt(int64_t{p.px} + 1), footY, layer)));
 }
 
 int32_t PositionFact(const Place& p, int fact) {
@@ -197,7 +190,7 @@ int32_t PositionFact(const Place& p, int fact) {
       if (Outside(p)) return 0;
       if (p.precise && DataVersion() <= 202) {
         for (int layer = 2; layer >= 0; --layer)
-          if (const int tag = TagOf(index(layer)); tag != 0) return tag;
+          if (const int tag = map.TagAt(index(layer)); tag != 0) return tag;
         return 0;
       }
       return map.GetTerrainTag(p.px, p.py);
