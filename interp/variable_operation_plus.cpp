@@ -285,8 +285,8 @@ int32_t EventUnderMouse() {
   const int64_t spanX = int64_t{MapWidth()} * t;
   const int64_t spanY = int64_t{MapHeight()} * t;
   if (spanX <= 0 || spanY <= 0) return -1;
-  const int64_t mx = WrapInto(int64_t{gGameMap.displayX / 4} + gInput.mouseX + spanX, spanX);
-  const int64_t my = WrapInto(int64_t{gGameMap.displayY / 4} + gInput.mouseY + spanY, spanY);
+  const int64_t mx = (int64_t{gGameMap.displayX / 4} + gInput.mouseX + spanX) % spanX;
+  const int64_t my = (int64_t{gGameMap.displayY / 4} + gInput.mouseY + spanY) % spanY;
   int32_t found = -1;
   for (const Game_Event& e : gGameMap.events) {
     const int64_t dx = mx - e.realX / 4;

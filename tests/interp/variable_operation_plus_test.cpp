@@ -441,6 +441,12 @@ TEST_F(VariableOperationPlusTest, EventUnderMouse) {
     gInput.mouseY = c.my;
     EXPECT_EQ(System(13), c.expected) << c.what;
   }
+  // A view 630 pixels along the 640-pixel map: x 80 on screen is x 70 of the map.
+  gGameMap.displayX = 4 * 630;
+  gInput.mouseX = 80;
+  gInput.mouseY = 90;
+  EXPECT_EQ(System(13), 1) << "across the map's edge";
+  gGameMap.displayX = 0;
   gGameMap.events[0].halfTileShift = 0;
   gInput.mouseX = 70;
   gInput.mouseY = 70;
