@@ -49,6 +49,8 @@ class VariableOperationPlusTest : public InterpTest {
     gTestPlay = false;
     gPositionErrorStop = false;
     gPositionWarningShown = false;
+    // A scene of an earlier test may have left its renderer's address behind.
+    gCurrentTileMapRenderer = nullptr;
     MakeMap(20, 15);
   }
   void TearDown() override {
@@ -60,6 +62,7 @@ class VariableOperationPlusTest : public InterpTest {
     gTestPlay = false;
     gPositionErrorStop = false;
     gPositionWarningShown = false;
+    gCurrentTileMapRenderer = nullptr;
     gTileSize = savedTileSize;
     InterpTest::TearDown();
   }
