@@ -5,7 +5,8 @@
 // counts them). A last case times an auto-start common event that ends at once and restarts until
 // the command guard ends the frame. The precompiled cases: the same 1,000 additions as a parallel
 // common event, prepared by the precompiler and run by its slot, and the precompiler itself over
-// 1,000 common events of 500 commands.
+// 1,000 common events of 500 commands. Two cases time the variable operation plus reading the
+// player's precise x and whether a map tile is blocked.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include "interp/event_interpreter.h"
 #include "interp/variable_store.h"
 #include "map/game_map.h"
+#include "map/game_player.h"
 #include "present/screen/screen_object.h"
 #include "state/system_state.h"
 #include "platform/dx_system.h"
@@ -135,6 +137,51 @@ void BM_PlainWriteSystemVariable(benchmark::State& state) {
   benchmark::DoNotOptimize(gSystemState.systemValue0);
 }
 BENCHMARK(BM_PlainWriteSystemVariable);
+
+// The variable operation plus (124) reading a fact into normal variable (i mod 100): the
+// player's precise x (character -2, fact 2), and whether a tile of a 40 x 30 map is blocked
+// (position fact 2 at tile (i mod 40, i mod 30)).
+void PrepareFloorMap() {
+  GameMap& map = gGameMap;
+  map.mapData.header.width = 40;
+  map.mapData.header.height = 30;
+  map.mapData.ResetTiles();
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < 30; ++y) map.mapData.SetTile(0, x, y, (x + y) % 7 == 0 ? 2 : 1);
+  map.tileFlags.assign(64, 0);
+  map.tileFlags[34] = 0xF;
+  map.terrainTags.assign(64, 0);
+  gPlayer.x = 24;
+  gPlayer.y = 18;
+}
+
+void BM_VariablePlusPlayerPreciseX(benchmark::State& state) {
+  PrepareWorld();
+  PrepareFloorMap();
+  std::vector<EventCommand> list;
+  for (int i = 0; i < kCommands; ++i) {
+    EventCommand command;
+    command.args = {124, 2000000 + i % kVariables, 1 << 12, -2, 2};
+    list.push_back(command);
+  }
+  list.push_back(MakeEndCommand());
+  RunList(state, list);
+}
+BENCHMARK(BM_VariablePlusPlayerPreciseX);
+
+void BM_VariablePlusTileBlocked(benchmark::State& state) {
+  PrepareWorld();
+  PrepareFloorMap();
+  std::vector<EventCommand> list;
+  for (int i = 0; i < kCommands; ++i) {
+    EventCommand command;
+    command.args = {124, 2000000 + i % kVariables, 2 << 12 | 2 << 16, i % 40, i % 30};
+    list.push_back(command);
+  }
+  list.push_back(MakeEndCommand());
+  RunList(state, list);
+}
+BENCHMARK(BM_VariablePlusTileBlocked);
 
 void BM_BaselineLoop(benchmark::State& state) {
   std::vector<int32_t> values(kVariables, 0);

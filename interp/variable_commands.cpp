@@ -11,6 +11,7 @@
 #include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
+#include "interp/variable_assign.h"
 #include "services/safe_arithmetic.h"
 #include "map/game_map.h"
 #include "present/text/message_parser.h"
@@ -78,7 +79,8 @@ int32_t CalculateInteger(int c, int32_t a, int32_t b) {
   }
 }
 
-// Integer assignment: the number to store, or false for operators that store nothing.
+}  // namespace
+
 bool AssignInteger(int op, int32_t cur, int32_t x, int32_t a, int32_t b, int32_t& out) {
   switch (op) {
     case 0: out = x; return true;
@@ -96,6 +98,8 @@ bool AssignInteger(int op, int32_t cur, int32_t x, int32_t a, int32_t b, int32_t
     default: return false;
   }
 }
+
+namespace {
 
 // A real result as the store takes it: truncated, clamped to the wide bound (NaN as 0).
 int32_t RealResult(double value) { return ClampWideResult(TruncateToInt64(value)); }

@@ -93,8 +93,6 @@ struct GameMap {
   void Update();
   // The event with the id, or null.
   Game_Event* FindEvent(int eventId);
-
- private:
   // Flags and tag of a setting index: negative is outside, beyond a table 0.
   int32_t FlagsAt(int index) const;
   int TagAt(int index) const;

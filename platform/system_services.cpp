@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -106,14 +107,22 @@ bool SystemLanguageIsJapanese() {
   return false;
 }
 
-int64_t AvailableMemoryBytes() {
+namespace {
+
+// The "<key>: <n> kB" line of a /proc text file, in bytes; -1 when the file or the line is missing.
+int64_t ProcKibField(const char* path, const char* key) {
   std::vector<unsigned char> bytes;
-  if (!ReadWholeFile("/proc/meminfo", &bytes)) return -1;
+  if (!ReadWholeFile(path, &bytes)) return -1;
   std::string text(bytes.begin(), bytes.end());
-  size_t at = text.find("MemAvailable:");
-  if (at == std::string::npos) return -1;
-  at += std::strlen("MemAvailable:");
-  while (at < text.size() && text[at] == ' ') ++at;
+  size_t at = 0;
+  // The key starts a line: "MemAvailable" must not match inside another key.
+  for (;; ++at) {
+    at = text.find(key, at);
+    if (at == std::string::npos) return -1;
+    if (at == 0 || text[at - 1] == '\n') break;
+  }
+  at += std::strlen(key);
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
   int64_t kib = 0;
   bool digits = false;
   while (at < text.size() && text[at] >= '0' && text[at] <= '9' && kib < (INT64_MAX / 1024 - 9) / 10) {
@@ -122,6 +131,19 @@ int64_t AvailableMemoryBytes() {
   }
   return digits ? kib * 1024 : -1;
 }
+
+int32_t ToMiB(int64_t bytes) {
+  if (bytes < 0) return -1;
+  return static_cast<int32_t>(std::min<int64_t>(bytes >> 20, INT32_MAX));
+}
+
+}  // namespace
+
+int64_t AvailableMemoryBytes() { return ProcKibField("/proc/meminfo", "MemAvailable:"); }
+
+int32_t AvailableMemoryMiB() { return ToMiB(AvailableMemoryBytes()); }
+
+int32_t ProcessResidentMiB() { return ToMiB(ProcKibField("/proc/self/status", "VmRSS:")); }
 
 int64_t FreeDiskBytes(const std::string& path) {
   // A file that is yet to be written: the nearest folder that exists holds it.

@@ -38,6 +38,10 @@ const std::vector<std::string>& CommandLineArguments();
 bool SystemLanguageIsJapanese();
 // Available physical memory in bytes (MemAvailable of /proc/meminfo); -1 when unknown.
 int64_t AvailableMemoryBytes();
+// The same in MiB, and the resident set of this process in MiB (VmRSS of /proc/self/status);
+// -1 when unknown.
+int32_t AvailableMemoryMiB();
+int32_t ProcessResidentMiB();
 // Free bytes on the file system holding `path`; -1 when unknown.
 int64_t FreeDiskBytes(const std::string& path);
 // Opens a file or an address with the desktop's handler (xdg-open), without waiting.

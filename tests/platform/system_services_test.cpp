@@ -84,6 +84,11 @@ TEST(SystemServices, LanguageFollowsTheLocaleVariablesInOrder) {
 
 TEST(SystemServices, MemoryAndDiskFigures) {
   EXPECT_GT(platform::AvailableMemoryBytes(), 0);
+  EXPECT_GT(platform::AvailableMemoryMiB(), 0);
+  // This program holds at least its own code and the sanitizers' tables.
+  const int32_t resident = platform::ProcessResidentMiB();
+  EXPECT_GT(resident, 0);
+  EXPECT_LT(resident, 1 << 20);
   TempFolder folder;
   int64_t free = platform::FreeDiskBytes(folder.path());
   EXPECT_GT(free, 0);

@@ -542,6 +542,7 @@ MapData FieldMap() {
   map.events.push_back(LedgerEvent(map.events));
   map.events.push_back(HouseDoorEvent(map.events));
   map.events.push_back(CatEvent(map.events));
+  map.events.push_back(PositionSignEvent(map.events));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }

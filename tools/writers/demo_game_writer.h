@@ -299,3 +299,16 @@ std::vector<EventCommand> DemoNameCommands();
 void AddDemoNameEntry(EventPage& sign);
 // Writes the files below `dataFolder` (which ends in "/"); false when one cannot be written.
 bool WriteDemoGame(const std::string& dataFolder);
+
+// The position sign west of the hedge (demo_position_sign.cpp): talked to, it reads the player's
+// tile and half-tile position into normal variables 170..173 and prints them. Its id is one past
+// the largest in `existing`.
+namespace demo {
+constexpr int kPositionSignX = 5, kPositionSignY = 9;  // tiles
+constexpr int32_t kPositionTileXVariable = 2000170;
+constexpr int32_t kPositionTileYVariable = 2000171;
+constexpr int32_t kPositionHalfXVariable = 2000172;
+constexpr int32_t kPositionHalfYVariable = 2000173;
+inline constexpr const char* kPositionSignText = "You stand on tile (\\v[170], \\v[171]),\nhalf tile (\\v[172], \\v[173]).";
+MapEventRecord PositionSignEvent(const std::vector<MapEventRecord>& existing);
+}  // namespace demo
