@@ -537,6 +537,7 @@ MapData FieldMap() {
   AddScenery(map);
   AddDemoWalkers(map);
   map.events.push_back(LedgerEvent(map.events));
+  AddCameraLantern(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
@@ -559,6 +560,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddMidiFiles(files);
   AddSysvarFiles(files);
   AddSceneryFiles(files);
+  AddCameraLanternFiles(files);
   return files;
 }
 
