@@ -1,5 +1,5 @@
 // The demo's camera stone and lantern switch, end to end in process: the player walks east along
-// the path, saves a screenshot with the stone and sees it as a picture, then lights the lantern
+// the start row, saves a screenshot with the stone and sees it as a picture, then lights the lantern
 // switch (the field drawn from the image list at night with a flickering lantern) and puts the
 // day back with a second press.
 #include <filesystem>
@@ -53,11 +53,9 @@ TEST(DemoCameraLanternTest, TheStoneShowsItsScreenshotAndTheSwitchLightsTheNight
 
   std::vector<DemoSession::Step> steps = {DemoSession::Wait(5)};
   auto append = [&steps](std::vector<DemoSession::Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
-  append(WalkTo(SDL_SCANCODE_DOWN, demo::kStartX, demo::kStartY + 1));
-  append(WalkTo(SDL_SCANCODE_RIGHT, demo::kCameraStoneX, demo::kCameraStoneY + 1));
+  // East along the start row: the player walks over both and stops on each.
+  append(WalkTo(SDL_SCANCODE_RIGHT, demo::kCameraStoneX, demo::kCameraStoneY));
   append({
-      DemoSession::Tap(SDL_SCANCODE_UP),  // turns, with half a step up at most
-      DemoSession::Wait(5),
       DemoSession::Do([&] { shotBeforeStone = std::filesystem::exists(shot); }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
       DemoSession::Until([&] { return Picture(demo::kCameraPicture) != nullptr; }),
@@ -69,11 +67,8 @@ TEST(DemoCameraLanternTest, TheStoneShowsItsScreenshotAndTheSwitchLightsTheNight
       }),
       DemoSession::Until([&] { return Picture(demo::kCameraPicture) == nullptr; }),
   });
-  append(WalkTo(SDL_SCANCODE_DOWN, demo::kCameraStoneX, demo::kCameraStoneY + 1));
-  append(WalkTo(SDL_SCANCODE_RIGHT, demo::kLanternSwitchX, demo::kLanternSwitchY + 1));
+  append(WalkTo(SDL_SCANCODE_RIGHT, demo::kLanternSwitchX, demo::kLanternSwitchY));
   append({
-      DemoSession::Tap(SDL_SCANCODE_UP),
-      DemoSession::Wait(5),
       DemoSession::Do([&] { nightBefore = CountPixels(demo::kNightGrass); }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
       DemoSession::Until([&] { return gSystemState.tileOption == 1 && !gScreen.tileSetReloadRequested; }),

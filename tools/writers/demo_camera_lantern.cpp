@@ -35,6 +35,9 @@ constexpr int32_t kThisEventSelf0 = 1100000;
 constexpr int32_t kAnchorCentre = 1 << 12;
 constexpr int32_t kAlphaBlend = 1 << 8;
 constexpr int kNeutralTone = 0x646464;
+// Both stand on the row the player walks east along from the start: the player passes over them
+// and presses the confirm key standing on one.
+constexpr uint8_t kPassThrough = 0x08;  // option bit of the page's move route
 
 uint32_t Rgb(int r, int g, int b) {
   return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
@@ -127,7 +130,7 @@ std::vector<NightImage> NightImages() {
   return images;
 }
 
-// A lever on a post, one figure of 32 x 40.
+// A floor lever on a stone plate, one figure of 32 x 40.
 RgbaImage SwitchImage() {
   RgbaImage image(kTileSize, kTileSize + 8, 0);
   image.FillRect(13, 14, 6, 26, Rgb(90, 90, 100));
@@ -139,7 +142,8 @@ RgbaImage SwitchImage() {
 
 MapEventRecord CameraStone(int id) {
   EventPage page;
-  page.conditions.triggerType = 0;  // the confirm key, facing it
+  page.conditions.triggerType = 0;  // the confirm key, standing on it
+  page.moveRoute.bytes[4] |= kPassThrough;
   page.tileGraphicId = kChipRock;
   page.commands = {
       Command({Code::kFileOperation, 1}, {"Save"}),  // one level: beside the game folder
@@ -166,6 +170,7 @@ MapEventRecord CameraStone(int id) {
 MapEventRecord LanternSwitch(int id) {
   EventPage light;
   light.conditions.triggerType = 0;
+  light.moveRoute.bytes[4] |= kPassThrough;
   light.graphicFile = kSwitchGraphic;
   light.commands = {Assign(kTileOptionVariable, 1)};
   for (const NightImage& n : NightImages()) {
