@@ -175,6 +175,9 @@ TEST_F(SystemCommandsTest, FolderCreationMakesOneLevel) {
   EXPECT_TRUE(fs::is_directory(Path("Save/Slots")));
   RunFile(1, "Missing/Child");
   EXPECT_FALSE(Exists("Missing"));
+  gVariables.SetNumber(2000005, 3);
+  RunFile(1, "Save/Slot\\v[5]");  // value escapes in a name are expanded
+  EXPECT_TRUE(fs::is_directory(Path("Save/Slot3")));
   EXPECT_EQ(TakeLog(), "");
 }
 
