@@ -32,6 +32,7 @@
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
 #include "services/fatal_request.h"
+#include "services/shell_requests.h"
 #include "map/game_map.h"
 #include "interp/variable_store.h"
 
@@ -330,11 +331,24 @@ void LogLibrary(const char* key) {
   ShutdownApplication(request.exitCode);
 }
 
+// What a restart lets go of before the program runs again. Unlike the shutdown, a running
+// download and the preloaded archives are left to the process's end.
+void ReleaseForRestart() {
+  if (DebugWindowIsOpen()) DestroyDebugWindow();
+  DxDeleteAllImages(0);
+  DxDeleteAllSounds(0);
+  DxDeleteAllFonts();
+  WriteGameIni(0, gFrameSkipMode);
+  platform::RemovePrivateFonts();
+  DxShutdownLibrary();
+}
+
 }  // namespace
 
 void InstallShellHooks() {
   InstallErrorOverlay();
   InstallGraphicsReload();
+  SetRestartReleaseHandler(ReleaseForRestart);
   ConnectVariablesToText();
   ConnectMapToPictures();
 }

@@ -26,6 +26,8 @@ struct CommandLine {
   std::vector<std::string> arguments;
 };
 
+ExecHook gExecHook = nullptr;
+
 CommandLine& SavedCommandLine() {
   static CommandLine* line = new CommandLine;
   return *line;
@@ -87,16 +89,23 @@ void RestartProgram() {
     words.push_back(line.program.empty() ? std::string("Game") : line.program);
     words.insert(words.end(), line.arguments.begin(), line.arguments.end());
   }
+  std::fflush(nullptr);
+  if (gExecHook) {
+    gExecHook("/proc/self/exe", words);
+    WriteStderr("Restart failed: the exec hook returned\n");
+    _exit(1);
+  }
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  std::fflush(nullptr);
   execv("/proc/self/exe", argv.data());
   WriteStderr("Restart failed: ");
   WriteStderr(std::strerror(errno));
   WriteStderr("\n");
   _exit(1);
 }
+
+void SetExecHook(ExecHook hook) { gExecHook = hook; }
 
 bool SystemLanguageIsJapanese() {
   // The same order the C library decides the message language in; an empty value is unset.

@@ -21,8 +21,14 @@ bool HasDisplay();
 // --- Process ------------------------------------------------------------------------------
 // Ends the process at once with `code`, without the orderly shutdown (a damaged data file).
 [[noreturn]] void ExitProcessNow(int code);
-// Starts the program again with the same arguments and ends this one.
+// Starts the program again with the same arguments and ends this one: /proc/self/exe is executed
+// with argv[0] and the arguments as given.
 [[noreturn]] void RestartProgram();
+// Replaces the execution of RestartProgram (tests watch a restart without losing the process).
+// The hook receives the executable's path and the whole argv; when it returns, the restart
+// counts as failed and the process ends with code 1. nullptr puts the real execution back.
+using ExecHook = void (*)(const std::string& path, const std::vector<std::string>& argv);
+void SetExecHook(ExecHook hook);
 // SIGINT and SIGTERM from now on only mark the program as asked to close: the message pump then
 // reports the window closed (one that arrives while no window is open closes the next one), and
 // message boxes no longer wait. Called once, first thing in main.

@@ -2,10 +2,17 @@
 
 namespace {
 void (*gGraphicsReload)() = nullptr;
+void (*gRestartRelease)() = nullptr;
 }  // namespace
 
 void SetGraphicsReloadHandler(void (*handler)()) { gGraphicsReload = handler; }
 
 void RequestGraphicsReload() {
   if (gGraphicsReload) gGraphicsReload();
+}
+
+void SetRestartReleaseHandler(void (*handler)()) { gRestartRelease = handler; }
+
+void ReleaseShellForRestart() {
+  if (gRestartRelease) gRestartRelease();
 }

@@ -5,3 +5,7 @@
 // After a window-mode change every graphic is made anew (the shell's ReloadGraphics).
 void SetGraphicsReloadHandler(void (*handler)());
 void RequestGraphicsReload();
+// Before the program starts itself again (the restart commands) the shell lets go of what it
+// holds and writes "Game.ini"; the caller then executes the program anew.
+void SetRestartReleaseHandler(void (*handler)());
+void ReleaseShellForRestart();

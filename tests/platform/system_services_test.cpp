@@ -137,6 +137,17 @@ TEST(SystemServicesDeathTest, RestartRunsTheProgramAgainWithTheSameArguments) {
   EXPECT_TRUE(fs::exists(report));
 }
 
+TEST(SystemServicesDeathTest, AnExecHookThatReturnsEndsTheRestartAsFailed) {
+  auto restart = [] {
+    char program[] = "Game";
+    char* argv[] = {program, nullptr};
+    platform::SetCommandLine(1, argv);
+    platform::SetExecHook([](const std::string&, const std::vector<std::string>&) {});
+    platform::RestartProgram();
+  };
+  EXPECT_EXIT(restart(), ::testing::ExitedWithCode(1), "Restart failed");
+}
+
 TEST(SystemServices, ShellOpenStartsTheHandlerWithoutWaitingOrLeavingAZombie) {
   TempFolder folder;
   std::string marker = folder.path() + "/opened.txt";

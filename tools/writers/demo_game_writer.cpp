@@ -543,6 +543,7 @@ MapData FieldMap() {
   map.events.push_back(HouseDoorEvent(map.events));
   map.events.push_back(CatEvent(map.events));
   map.events.push_back(PositionSignEvent(map.events));
+  AddCameraLantern(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
@@ -568,6 +569,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddMidiFiles(files);
   AddSysvarFiles(files);
   AddSceneryFiles(files);
+  AddCameraLanternFiles(files);
   return files;
 }
 

@@ -275,6 +275,27 @@ constexpr int kHouseScrollTiles = 10;
 constexpr int kHouseFlashFrames = 40;
 void AddHouseFiles(std::vector<ArchiveInputFile>& files);
 MapEventRecord HouseDoorEvent(const std::vector<MapEventRecord>& existing);
+// The camera stone and the lantern switch (demo_camera_lantern.cpp), east of the start on row 9:
+// the stone saves a PNG screenshot into "Save/" beside the game and shows it as picture 85; the
+// switch draws the field from an image list of night chips with an animated lantern (chip 15, clear
+// in the tile set) and puts the tile set back when pressed again.
+namespace demo {
+constexpr int kCameraStoneX = 23, kCameraStoneY = 9;
+constexpr int kLanternSwitchX = 24, kLanternSwitchY = 9;
+constexpr int kLanternX = 25, kLanternY = 9;
+constexpr int kChipLantern = 15;
+inline constexpr const char* kCameraShot = "Save/camera.png";  // relative to the executable folder
+constexpr int kCameraPicture = 85;
+constexpr int kCameraPictureX = 480, kCameraPictureY = 130, kCameraPictureZoom = 40;
+constexpr int kCameraShowFrames = 120;
+inline constexpr const char* kSwitchGraphic = "CharaChip/demo_switch$.png";
+inline constexpr const char* kLanternImage = "MapChip/Night/lantern.png";
+constexpr int kLanternFrames = 4;
+constexpr int kLanternFrameDuration = 8;
+constexpr uint32_t kNightGrass = 0xFF1C3446u;
+inline constexpr uint32_t kLanternFlames[kLanternFrames] = {0xFFFFC93Du, 0xFFFFA92Bu, 0xFFFFE579u, 0xFFFF951Fu};
+void AddCameraLanternFiles(std::vector<ArchiveInputFile>& files);
+void AddCameraLantern(MapData& field);
 }  // namespace demo
 
 // The demo's "Game.dat" content.
