@@ -189,6 +189,8 @@ void MapView::Destroy() {
   eventSprites.clear();
   gPanoramaState = nullptr;
   gFogState = nullptr;
+  // The chip queries of the variable command read the renderer; it dies with the view.
+  if (gCurrentTileMapRenderer == &tileMap) gCurrentTileMapRenderer = nullptr;
 }
 
 void MapView::Draw() {

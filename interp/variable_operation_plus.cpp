@@ -7,6 +7,7 @@
 
 #include "data/basic_data.h"
 #include "data/database.h"
+#include "data/tile_set.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "interp/variable_assign.h"
@@ -150,8 +151,8 @@ int32_t RecodedFlags(int index) {
 
 bool IsAutotileIndex(int index) { return index >= 1 && index <= 31; }
 
-// A setting index as scripts number chips; UTF-8 data of version 230 and later numbers them alike.
-int32_t ScriptChip(int index) { return index; }
+// A setting index as scripts number chips (older data numbers them apart).
+int32_t ScriptChip(int index) { return ConvertChipIndex(index, -1); }
 
 struct Place {
   int32_t x, y;    // as read

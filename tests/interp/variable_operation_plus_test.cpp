@@ -289,6 +289,8 @@ TEST_F(VariableOperationPlusTest, PositionFacts) {
   // Old data reads the tag of the topmost tagged layer at a precise point.
   SetDataVersion(200);
   EXPECT_EQ(Position(0, 6, 4, true), 6);
+  // ... and numbers its chips apart: setting index 35 is script chip 19.
+  EXPECT_EQ(Position(4, 4, 2, false), 19);
   SetDataVersion(320);
 
   // Autotile facts ask the renderer about the topmost autotile: autotile 7 (index 6) on layer 1

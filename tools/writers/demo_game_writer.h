@@ -275,6 +275,8 @@ constexpr int kHouseScrollTiles = 10;
 constexpr int kHouseFlashFrames = 40;
 void AddHouseFiles(std::vector<ArchiveInputFile>& files);
 MapEventRecord HouseDoorEvent(const std::vector<MapEventRecord>& existing);
+}  // namespace demo
+
 // The camera stone and the lantern switch (demo_camera_lantern.cpp), east of the start on row 9:
 // the stone saves a PNG screenshot into "Save/" beside the game and shows it as picture 85; the
 // switch draws the field from an image list of night chips with an animated lantern (chip 15, clear
