@@ -42,6 +42,7 @@ class VariableOperationPlusTest : public InterpTest {
     gTileSize = 32;
     gBasicData.SetDefaults();
     gBasicData.settings.resize(32, 0);
+    gBasicData.textIsUtf8 = 1;
     SetDataVersion(320);
     gPlayer = Game_Player();
     gSystemState = SystemState();
