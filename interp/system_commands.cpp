@@ -2,7 +2,6 @@
 // land later.
 #include "interp/event_interpreter.h"
 
-bool EventInterpreter::CmdInternet() { return true; }
 bool EventInterpreter::CmdFileOperation() { return true; }
 bool EventInterpreter::CmdRestartGame() { return true; }
 bool EventInterpreter::CmdAbortMainEvent() { return true; }
