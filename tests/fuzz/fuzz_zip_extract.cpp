@@ -29,8 +29,9 @@ void WriteSeeds(const std::string& folder) {
     std::ofstream(folder + "/seed" + std::to_string(i), std::ios::binary) << seeds[i];
 }
 
-std::string& Destination() {
-  static std::string folder = [] {
+// Kept for the whole run (the exit handler removes the folder after static objects are gone).
+const std::string& Destination() {
+  static const std::string& folder = *new std::string([] {
     std::string path = (fs::temp_directory_path() / ("grux_fuzz_zip_" + std::to_string(getpid()))).string();
     fs::create_directories(path + "/dest");
     std::atexit([] {
@@ -38,7 +39,7 @@ std::string& Destination() {
       fs::remove_all(Destination(), ec);
     });
     return path;
-  }();
+  }());
   return folder;
 }
 
