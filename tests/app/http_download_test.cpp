@@ -1,13 +1,9 @@
 // The download worker against a small HTTP server on 127.0.0.1 run by the test itself.
 #include "app/http_download.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +19,7 @@
 
 #include "interp/variable_store.h"
 #include "services/startup_facts.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/zip_writer.h"
 
@@ -30,127 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Request {
-  std::string method, path, contentType, body;
-};
-
-// One connection at a time; each request goes to the handler with the socket to answer on.
-class TestServer {
- public:
-  using Handler = std::function<void(const Request&, int fd)>;
-  explicit TestServer(Handler handler) : handler_(std::move(handler)) {
-    listen_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listen_, 8);
-    socklen_t len = sizeof addr;
-    getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TestServer() {
-    stop_ = true;
-    thread_.join();
-    close(listen_);
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::vector<Request> requests() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
-  }
-  // True once the server is asked to end; handlers that stall wait for it or for `release`.
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> release{false};
-
-  // Waits until the client closes the connection, the test releases it or the server ends.
-  bool WaitForReleaseOrHangUp(int fd) {
-    while (!stop_ && !release) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0) {
-        char c;
-        if (recv(fd, &c, 1, MSG_DONTWAIT) <= 0) return false;
-      }
-    }
-    return release;
-  }
-
- private:
-  void Serve() {
-    while (!stop_) {
-      pollfd p{listen_, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      int fd = accept(listen_, nullptr, nullptr);
-      if (fd < 0) continue;
-      Request request;
-      if (ReadRequest(fd, &request)) {
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          requests_.push_back(request);
-        }
-        handler_(request, fd);
-      }
-      close(fd);
-    }
-  }
-
-  static bool ReadRequest(int fd, Request* out) {
-    std::string data;
-    char buffer[4096];
-    size_t headerEnd;
-    while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) return false;
-      data.append(buffer, static_cast<size_t>(n));
-    }
-    std::istringstream head(data.substr(0, headerEnd));
-    std::string line;
-    std::getline(head, line);
-    std::istringstream first(line);
-    first >> out->method >> out->path;
-    size_t length = 0;
-    while (std::getline(head, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      size_t colon = line.find(':');
-      if (colon == std::string::npos) continue;
-      std::string key = line.substr(0, colon), value = line.substr(colon + 1);
-      while (!value.empty() && value[0] == ' ') value.erase(0, 1);
-      for (char& c : key) c = static_cast<char>(tolower(c));
-      if (key == "content-length") length = std::stoul(value);
-      if (key == "content-type") out->contentType = value;
-    }
-    out->body = data.substr(headerEnd + 4);
-    while (out->body.size() < length) {
-      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) return false;
-      out->body.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-  }
-
-  Handler handler_;
-  int listen_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<Request> requests_;
-};
-
-void Send(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-std::string Response(const std::string& status, const std::string& body, const std::string& extra = "") {
-  return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n" + extra + "\r\n" + body;
-}
+using testsupport::Request;
+using testsupport::Response;
+using testsupport::Send;
+using testsupport::TestServer;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -387,6 +267,7 @@ TEST_F(Download, RefusedStartsEndAtOnce) {
       {"http://127.0.0.1:9/a.txt", "C:/x/"},
       {"http://127.0.0.1:9/a.txt", std::string(2560, 'f')},
       {"http://127.0.0.1:9/x\\..\\y", ""},
+      {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url + " " + c.folder.substr(0, 20));
@@ -424,6 +305,48 @@ TEST_F(Download, RemoveDownloadFolderClearsLeftovers) {
   std::ofstream(Path("_NetDownloadData/sub/x_tmp")) << "x";
   RemoveDownloadFolder();
   EXPECT_FALSE(fs::exists(Path("_NetDownloadData")));
+}
+
+// Peak resident memory in KiB since the last ResetPeakMemory.
+long PeakMemoryKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+TEST_F(Download, ALargeBodyStreamsToDiskInConstantMemoryWhileThePollStaysCheap) {
+  constexpr int kChunks = 768;  // 48 MiB
+  const std::string chunk(64 << 10, 'z');
+  TestServer server([&](const Request&, int fd) {
+    Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size_t{kChunks} * chunk.size()) + "\r\n\r\n");
+    for (int i = 0; i < kChunks; ++i) Send(fd, chunk);
+  });
+  ResetPeakMemory();
+  long before = PeakMemoryKiB();
+  ASSERT_TRUE(StartDownload(Get(server.Url("/big.bin"), "big/")));
+  double pollMicros = 0;
+  int polls = 0;
+  for (int i = 0; i < 20000 && gDownloadWorker.busy; ++i) {
+    double start = ThreadCpuMicros();
+    PollDownload();
+    pollMicros += ThreadCpuMicros() - start;
+    ++polls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(gDownloadWorker.busy);
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  EXPECT_EQ(fs::file_size(Path("big/big.bin")), size_t{kChunks} * chunk.size());
+  EXPECT_LT(PeakMemoryKiB() - before, 16 * 1024);
+  EXPECT_LT(pollMicros / polls, 20.0);
 }
 
 class ZipExtraction : public Download {
