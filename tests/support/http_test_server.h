@@ -26,14 +26,16 @@ struct Request {
 class TestServer {
  public:
   using Handler = std::function<void(const Request&, int fd)>;
-  explicit TestServer(Handler handler) : handler_(std::move(handler)) {
+  // Port 0 takes a free one; check ok() when asking for a fixed port.
+  explicit TestServer(Handler handler, int port = 0) : handler_(std::move(handler)) {
     listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listen_, 8);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    ok_ = bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listen_, 8) == 0;
     socklen_t len = sizeof addr;
     getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
@@ -44,6 +46,7 @@ class TestServer {
     thread_.join();
     close(listen_);
   }
+  bool ok() const { return ok_; }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   std::vector<Request> requests() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -67,7 +70,7 @@ class TestServer {
 
  private:
   void Serve() {
-    while (!stop_) {
+    while (ok_ && !stop_) {
       pollfd p{listen_, POLLIN, 0};
       if (poll(&p, 1, 10) <= 0) continue;
       int fd = accept(listen_, nullptr, nullptr);
@@ -121,6 +124,7 @@ class TestServer {
   Handler handler_;
   int listen_ = -1;
   int port_ = 0;
+  bool ok_ = false;
   std::thread thread_;
   std::mutex mutex_;
   std::vector<Request> requests_;

@@ -9,6 +9,7 @@
 #include "tools/writers/common_event_writer.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/demo_ledger.h"
+#include "tools/writers/demo_news_board.h"
 #include "tools/writers/map_writer.h"
 #include "tools/writers/media_writer.h"
 #include "tools/writers/movie_writer.h"
@@ -332,6 +333,7 @@ Database SystemDatabase() {
   AddSysvarRows(db);
   // 14..23: the sizes of the ten variable sets (normal variables first).
   for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 100 : 20);
+  AddNewsVariables(db);
   return db;
 }
 
@@ -537,6 +539,7 @@ MapData FieldMap() {
   AddScenery(map);
   AddDemoWalkers(map);
   map.events.push_back(LedgerEvent(map.events));
+  map.events.push_back(NewsBoardEvent(map.events));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
@@ -558,6 +561,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddSoundFiles(files);
   AddMidiFiles(files);
   AddSysvarFiles(files);
+  AddNewsFiles(files);
   AddSceneryFiles(files);
   return files;
 }
