@@ -215,6 +215,7 @@ std::string DownloadFileName(const std::string& url) {
 
 void RemoveDownloadFolder() {
   for (const std::string& root : {gDataRoot, ExeFolder()}) {
+    if (root.empty()) continue;
     std::string folder = root + kDownloadFolder;
     if (platform::DirectoryExists(folder)) platform::DeleteDirectoryTree(folder);
   }
@@ -357,6 +358,8 @@ void PollDownload() {
   DownloadWorker& w = gDownloadWorker;
   gDownloadState.httpStatus = w.httpStatus.load(std::memory_order_relaxed);
   if (!w.busy) return;
+  // Read before the progress, so a finished worker's last bytes are the ones published.
+  const bool finished = w.done.load(std::memory_order_acquire);
   int64_t read = w.bytesRead.load(std::memory_order_relaxed);
   int64_t total = w.totalBytes.load(std::memory_order_relaxed);
   int elapsed = std::max(0, (DxTickCountMs() - w.startTick) / 1000);
@@ -368,7 +371,7 @@ void PollDownload() {
   gDownloadState.publishedRemainingSeconds =
       total >= 0 ? static_cast<int>(std::min<int64_t>(std::max<int64_t>(total - read, 0) / std::max<int64_t>(perSecond, 1), INT_MAX))
                  : 0;
-  if (!w.done.load(std::memory_order_acquire)) return;
+  if (!finished) return;
   w.thread.join();
   if (w.result != 1) {
     FinishDownload(w.message1, w.message2, w.message3);

@@ -28,14 +28,7 @@ Outcome TalkToTheBoard(const std::string& folder) {
   [&] { ASSERT_NO_FATAL_FAILURE(session.Start(folder)); }();
   const size_t done = session.RunSteps({
       DemoSession::Wait(5),
-      // Down onto the path, east to below the board, face it and talk.
-      [](int elapsed) {
-        if (elapsed == 0) DemoSession::Press(SDL_SCANCODE_DOWN);
-        if (gPlayer.y < 2 * (demo::kNewsBoardY + 1)) return false;
-        DemoSession::Release(SDL_SCANCODE_DOWN);
-        return true;
-      },
-      DemoSession::Until([] { return !gPlayer.IsBusy(); }),
+      // East along the start row to below the board, face it and talk.
       [](int elapsed) {
         if (elapsed == 0) DemoSession::Press(SDL_SCANCODE_RIGHT);
         if (gPlayer.x < 2 * demo::kNewsBoardX) return false;
@@ -52,7 +45,7 @@ Outcome TalkToTheBoard(const std::string& folder) {
         return gWindowHandOver.windowOpen;
       }),
   }, 3000);
-  EXPECT_EQ(done, 9u) << "stuck at " << gPlayer.x << "," << gPlayer.y;
+  EXPECT_EQ(done, 7u) << "stuck at " << gPlayer.x << "," << gPlayer.y;
   Outcome outcome{gVariables.GetString(demo::kNewsVariable), gVariables.GetNumber(demo::kNewsResultVariable),
                   gVariables.GetNumber(demo::kNewsStatusVariable)};
   session.Stop();

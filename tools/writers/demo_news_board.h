@@ -1,4 +1,5 @@
-// The demo's news board (demo_news_board.cpp), east of the start on the path: talked to, it
+// The demo's news board (demo_news_board.cpp), north of the start row east of the stone (the
+// walks along that row and up beside the stone keep their way): talked to, it
 // downloads "news.txt" from a server on this machine into a string variable, waiting for it,
 // and shows the news, or the result and HTTP status when nothing answers. tools/serve_folder
 // serves the demo's "Data/News/" folder on that port.
@@ -13,7 +14,7 @@ struct MapEventRecord;
 
 namespace demo {
 
-constexpr int kNewsBoardX = 22, kNewsBoardY = 9;  // tiles; the player stands below, on the path
+constexpr int kNewsBoardX = 23, kNewsBoardY = 8;  // tiles; the player stands below, on the start row
 inline constexpr const char* kNewsUrl = "http://127.0.0.1:18931/news.txt";
 constexpr int kNewsPort = 18931;
 inline constexpr const char* kNewsFile = "News/news.txt";  // in the data folder, for the server
