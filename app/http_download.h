@@ -29,6 +29,11 @@ struct DownloadJob {
 
 // The one download: the main thread's fields, and what the worker reports.
 struct DownloadWorker {
+  // An exit that skips the shutdown's cancel still stops the worker before it is destroyed.
+  ~DownloadWorker() {
+    cancel.store(true);
+    if (thread.joinable()) thread.join();
+  }
   bool busy = false;
   DownloadJob job;
   int startTick = 0;
