@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "interp/variable_store.h"
+#include "services/game_settings.h"
 #include "services/startup_facts.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_folder.h"
@@ -198,6 +200,46 @@ TEST_F(Download, PostSendsBothFormsAndARedirectIsFollowed) {
   EXPECT_EQ(seen[1].path, "/done.txt");
   EXPECT_EQ(seen[2].contentType, "application/json");
   EXPECT_EQ(seen[2].body, "{\"a\":1}");
+}
+
+TEST_F(Download, TheProxySettingChoosesTheWay) {
+  TestServer origin([](const Request&, int fd) { Send(fd, Response("200 OK", "direct")); });
+  TestServer proxy([](const Request&, int fd) { Send(fd, Response("200 OK", "proxied")); });
+  const std::string proxyPort = proxy.Url("").substr(proxy.Url("").rfind(':') + 1);
+  const std::string savedProxy = gProxy, savedPort = gProxyPort;
+  std::vector<std::pair<const char*, std::string>> savedEnv;
+  for (const char* name : {"http_proxy", "no_proxy", "NO_PROXY"})
+    if (const char* value = std::getenv(name)) savedEnv.emplace_back(name, value);
+  setenv("http_proxy", ("http://127.0.0.1:" + proxyPort).c_str(), 1);
+  setenv("no_proxy", "", 1);
+  unsetenv("NO_PROXY");
+  struct Case {
+    std::string proxy, port, url, text, proxyPath;
+  } cases[] = {
+      {"NO", "", origin.Url("/a.txt"), "direct", ""},
+      {"127.0.0.1", proxyPort, "http://news.invalid/b.txt", "proxied", "http://news.invalid/b.txt"},
+      {"", "", origin.Url("/c.txt"), "proxied", origin.Url("/c.txt")},  // the environment's proxy
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    gProxy = c.proxy;
+    gProxyPort = c.port;
+    size_t before = proxy.requests().size();
+    ASSERT_TRUE(StartDownload(Get(c.url, "", 3000005)));
+    WaitForEnd();
+    EXPECT_EQ(gVariables.GetString(3000005), c.text);
+    if (c.proxyPath.empty()) {
+      EXPECT_EQ(proxy.requests().size(), before);
+    } else {
+      ASSERT_EQ(proxy.requests().size(), before + 1);
+      EXPECT_EQ(proxy.requests().back().path, c.proxyPath);
+    }
+  }
+  unsetenv("http_proxy");
+  unsetenv("no_proxy");
+  for (const auto& [name, value] : savedEnv) setenv(name, value.c_str(), 1);
+  gProxy = savedProxy;
+  gProxyPort = savedPort;
 }
 
 TEST_F(Download, SecondStartWhileBusyIsRefusedAndTheFirstCompletes) {
