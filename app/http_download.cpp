@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <system_error>
 #include <vector>
 
 #include "data/data_file_cursor.h"
@@ -284,7 +285,11 @@ bool StartDownload(const DownloadRequest& request) {
   gDownloadState.publishedElapsedSeconds = 0;
   gDownloadState.publishedRemainingSeconds = 0;
   gDownloadState.publishedResult = 0;
-  w.thread = std::thread(DownloadThreadProc, &w);
+  try {
+    w.thread = std::thread(DownloadThreadProc, &w);
+  } catch (const std::system_error&) {
+    FinishDownload();  // no thread to be had: the download fails like any other
+  }
   return true;
 }
 
