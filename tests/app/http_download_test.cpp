@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/data_file_cursor.h"
 #include "interp/variable_store.h"
 #include "services/game_settings.h"
 #include "services/startup_facts.h"
@@ -139,6 +140,25 @@ TEST_F(Download, ChunkedBodyHasNoTotalAndCompletesIntoAStringVariable) {
   EXPECT_EQ(gDownloadState.publishedResult, 1);
   EXPECT_EQ(gVariables.GetString(3000007), "hello world");
   EXPECT_EQ(ReadFile(Path("news.txt")), "hello world");
+}
+
+TEST_F(Download, AReceivedTextIsConvertedFromTheLegacyCodePageUnlessAskedNotTo) {
+  // "テスト" in code page 932.
+  TestServer server([](const Request&, int fd) { Send(fd, Response("200 OK", "\x83\x65\x83\x58\x83\x67")); });
+  const int savedLocale = gLegacyLocaleIndex;
+  gLegacyLocaleIndex = 1;  // Japanese
+  for (bool convert : {true, false}) {
+    SCOPED_TRACE(convert);
+    DownloadRequest r = Get(server.Url("/t.txt"), "", 3000006);
+    r.memoryOnly = true;
+    r.convertText = convert;
+    ASSERT_TRUE(StartDownload(r));
+    WaitForEnd();
+    EXPECT_EQ(gVariables.GetString(3000006),
+              convert ? "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88" : "\x83\x65\x83\x58\x83\x67");
+  }
+  gLegacyLocaleIndex = savedLocale;
+  EXPECT_FALSE(fs::exists(Path("t.txt")));  // memory only: nothing written
 }
 
 TEST_F(Download, FailuresGiveMinusOneAndLeaveNothingBehind) {
