@@ -4,7 +4,20 @@ DownloadState gDownloadState;
 
 namespace {
 void (*gCancelHandler)() = nullptr;
+DownloadStartHandler gStartHandler = nullptr;
 }  // namespace
+
+DownloadStartHandler SetDownloadStartHandler(DownloadStartHandler handler) {
+  DownloadStartHandler old = gStartHandler;
+  gStartHandler = handler;
+  return old;
+}
+
+bool RequestDownload(const DownloadRequest& request) {
+  if (gStartHandler) return gStartHandler(request);
+  gDownloadState.publishedResult = -1;
+  return true;
+}
 
 void SetDownloadCancelHandler(void (*handler)()) { gCancelHandler = handler; }
 

@@ -24,6 +24,25 @@ struct DownloadState {
 
 extern DownloadState gDownloadState;
 
+// What a script asks for: the address, the target folder text, the receiver and the request.
+struct DownloadRequest {
+  std::string url;
+  std::string folderText;
+  bool memoryOnly = false;
+  int target = 0;  // > 0 a string variable, -2 or -5 a zip archive, else a file
+  int* waitFlag = nullptr;
+  bool usePost = false;
+  std::string postText;
+  bool convertText = true;
+};
+
+// The shell's worker starts downloads through this handler; returns the one it replaces.
+using DownloadStartHandler = bool (*)(const DownloadRequest& request);
+DownloadStartHandler SetDownloadStartHandler(DownloadStartHandler handler);
+// Starts a download: false only while another one runs (nothing changes then). Without a
+// worker the download ends at once with result -1.
+bool RequestDownload(const DownloadRequest& request);
+
 // The shell's worker stops a running download through this handler (null: no worker).
 void SetDownloadCancelHandler(void (*handler)());
 // Cancels a running download (shutdown, the reset key, the script); the result reads -1.

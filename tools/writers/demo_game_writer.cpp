@@ -10,6 +10,7 @@
 #include "tools/writers/database_writer.h"
 #include "tools/writers/demo_ledger.h"
 #include "tools/writers/demo_party.h"
+#include "tools/writers/demo_news_board.h"
 #include "tools/writers/map_writer.h"
 #include "tools/writers/media_writer.h"
 #include "tools/writers/movie_writer.h"
@@ -544,6 +545,7 @@ MapData FieldMap() {
   map.events.push_back(CatEvent(map.events));
   map.events.push_back(PositionSignEvent(map.events));
   AddCameraLantern(map);
+  map.events.push_back(NewsBoardEvent(map.events));
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
@@ -568,6 +570,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddSoundFiles(files);
   AddMidiFiles(files);
   AddSysvarFiles(files);
+  AddNewsFiles(files);
   AddSceneryFiles(files);
   AddCameraLanternFiles(files);
   return files;

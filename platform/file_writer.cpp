@@ -1,0 +1,80 @@
+#include "platform/file_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/dx_file.h"
+#include "platform/path_layer.h"
+
+namespace platform {
+namespace {
+
+std::string FolderOfPath(const std::string& path) {
+  std::string folder, name;
+  SplitFolder(path, &folder, &name);
+  return folder;
+}
+
+}  // namespace
+
+FileWriter::~FileWriter() { Close(); }
+
+bool FileWriter::Create(const std::string& path) {
+  Close();
+  std::string target = ResolvePath(path);
+  if (target.empty() || target.back() == '/') return false;
+  fd_ = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ >= 0) InvalidateFolderIndex(FolderOfPath(target));
+  return fd_ >= 0;
+}
+
+bool FileWriter::Write(const void* data, size_t size) {
+  if (fd_ < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd_, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool FileWriter::Finish() {
+  if (fd_ < 0) return false;
+  bool ok = fsync(fd_) == 0;
+  ok = close(fd_) == 0 && ok;
+  fd_ = -1;
+  return ok;
+}
+
+void FileWriter::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool MoveFileReplacing(const std::string& from, const std::string& to) {
+  std::string source = ResolvePath(from);
+  std::string target = ResolvePath(to);
+  if (target.empty() || target.back() == '/') return false;
+  struct stat info;
+  if (lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // Never replace a folder or a link by a file.
+  if (lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  bool ok = rename(source.c_str(), target.c_str()) == 0;
+  int error = errno;
+  InvalidateFolderIndex(FolderOfPath(source));
+  InvalidateFolderIndex(FolderOfPath(target));
+  if (ok) return true;
+  if (error != EXDEV) return false;
+  return CopyFile(source, target, true) && DeleteFile(source);
+}
+
+}  // namespace platform

@@ -1,0 +1,500 @@
+// The download worker against a small HTTP server on 127.0.0.1 run by the test itself.
+#include "app/http_download.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/data_file_cursor.h"
+#include "interp/variable_store.h"
+#include "services/game_settings.h"
+#include "services/startup_facts.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_folder.h"
+#include "tools/writers/zip_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::Request;
+using testsupport::Response;
+using testsupport::Send;
+using testsupport::TestServer;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Download : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder.path().empty());
+    savedExe = gExeFolder;
+    gExeFolder = folder.path() + "/";
+    gDownloadState = DownloadState();
+    gDownloadWorker.job.lowSpeedSeconds = 30;
+    gVariables.stringVariables.resize(100);
+  }
+  void TearDown() override {
+    CancelDownload();
+    gExeFolder = savedExe;
+  }
+  std::string Path(const std::string& relative) const { return folder.path() + "/" + relative; }
+  // Polls as the frame loop would until the download ends (at most ten seconds).
+  void WaitForEnd() {
+    for (int i = 0; i < 2000 && gDownloadWorker.busy; ++i) {
+      PollDownload();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(gDownloadWorker.busy);
+  }
+  bool TempFolderEmpty() const {
+    std::error_code error;
+    return !fs::exists(Path("_NetDownloadData")) || fs::is_empty(Path("_NetDownloadData"), error);
+  }
+  static DownloadRequest Get(const std::string& url, const std::string& folder, int target = 0) {
+    DownloadRequest r;
+    r.url = url;
+    r.folderText = folder;
+    r.target = target;
+    return r;
+  }
+
+  testsupport::TempFolder folder{"grux_download"};
+  std::string savedExe;
+};
+
+TEST(DownloadFileName, TakesTheLastSegmentBeforeTheQuery) {
+  struct Case {
+    std::string url, name;
+  } cases[] = {
+      {"http://host/a/b.zip?x=1/y", "b.zip"},
+      {"http://host/dir/", "index.htm"},
+      {"http://host", "host"},
+      {"http://host/x\\..\\y", ""},
+      {"http://host/a:b", ""},
+      {"http://host/..", ""},
+      {"http://host/a\x01z", ""},
+      {"http://host/" + std::string(2560, 'a'), ""},
+      {"http://host/" + std::string(2559, 'a'), std::string(2559, 'a')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DownloadFileName(c.url), c.name) << c.url.substr(0, 40);
+}
+
+TEST_F(Download, GetWithLengthLandsInTheFolderAndPublishesTheLength) {
+  std::string body(300000, 'q');
+  TestServer server([&](const Request&, int fd) { Send(fd, Response("200 OK", body)); });
+  int waitFlag = 0;
+  DownloadRequest request = Get(server.Url("/files/data.bin?v=2"), "save/");
+  request.waitFlag = &waitFlag;
+  ASSERT_TRUE(StartDownload(request));
+  EXPECT_EQ(waitFlag, 1);
+  EXPECT_EQ(gDownloadState.publishedResult, 0);
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  EXPECT_EQ(gDownloadState.publishedTotalBytes, 300000);
+  EXPECT_EQ(gDownloadState.publishedBytesRead, 300000);
+  EXPECT_EQ(gDownloadState.httpStatus, 200);
+  EXPECT_EQ(waitFlag, 0);
+  EXPECT_EQ(gDownloadState.waitFlag, nullptr);
+  EXPECT_EQ(ReadFile(Path("save/data.bin")), body);
+  EXPECT_TRUE(TempFolderEmpty());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].method, "GET");
+  EXPECT_EQ(server.requests()[0].path, "/files/data.bin?v=2");
+}
+
+TEST_F(Download, ChunkedBodyHasNoTotalAndCompletesIntoAStringVariable) {
+  TestServer server([&](const Request&, int fd) {
+    Send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n");
+    server.WaitForReleaseOrHangUp(fd);
+    Send(fd, "6\r\n world\r\n0\r\n\r\n");
+  });
+  ASSERT_TRUE(StartDownload(Get(server.Url("/news.txt"), "", 3000007)));
+  for (int i = 0; i < 2000 && gDownloadState.publishedBytesRead < 5; ++i) {
+    PollDownload();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(gDownloadState.publishedBytesRead, 5);
+  EXPECT_EQ(gDownloadState.publishedTotalBytes, -1);
+  EXPECT_EQ(gDownloadState.publishedResult, 0);
+  server.release = true;
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  EXPECT_EQ(gVariables.GetString(3000007), "hello world");
+  EXPECT_EQ(ReadFile(Path("news.txt")), "hello world");
+}
+
+TEST_F(Download, AReceivedTextIsConvertedFromTheLegacyCodePageUnlessAskedNotTo) {
+  // "テスト" in code page 932.
+  TestServer server([](const Request&, int fd) { Send(fd, Response("200 OK", "\x83\x65\x83\x58\x83\x67")); });
+  const int savedLocale = gLegacyLocaleIndex;
+  gLegacyLocaleIndex = 1;  // Japanese
+  for (bool convert : {true, false}) {
+    SCOPED_TRACE(convert);
+    DownloadRequest r = Get(server.Url("/t.txt"), "", 3000006);
+    r.memoryOnly = true;
+    r.convertText = convert;
+    ASSERT_TRUE(StartDownload(r));
+    WaitForEnd();
+    EXPECT_EQ(gVariables.GetString(3000006),
+              convert ? "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88" : "\x83\x65\x83\x58\x83\x67");
+  }
+  gLegacyLocaleIndex = savedLocale;
+  EXPECT_FALSE(fs::exists(Path("t.txt")));  // memory only: nothing written
+}
+
+TEST_F(Download, FailuresGiveMinusOneAndLeaveNothingBehind) {
+  TestServer server([&](const Request& r, int fd) {
+    if (r.path == "/missing.txt") Send(fd, Response("404 Not Found", "nothing here"));
+    // The length says 5, the body is longer.
+    if (r.path == "/liar.txt") Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n0123456789abcdef");
+    // The connection closes before the announced length arrived.
+    if (r.path == "/short.txt") Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\n0123");
+    if (r.path == "/loop.txt") Send(fd, Response("302 Found", "", "Location: /loop.txt\r\n"));
+    if (r.path == "/huge.txt") Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\nabc");
+  });
+  struct Case {
+    std::string url;
+    int target;
+    int status;
+  } cases[] = {
+      {server.Url("/missing.txt"), 0, 404},
+      {server.Url("/liar.txt"), 0, 200},
+      {server.Url("/short.txt"), 0, 200},
+      {server.Url("/loop.txt"), 0, 302},
+      {server.Url("/huge.txt"), 3000001, 200},  // a text over 256 MiB is not kept
+      {"ftp://127.0.0.1/x.txt", 0, -1},
+      {"file:///etc/passwd", 0, -1},
+      {"http://127.0.0.1/" + std::string(4 << 20, 'a') + "/x.txt", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.substr(0, 60));
+    ASSERT_TRUE(StartDownload(Get(c.url, "out/", c.target)));
+    WaitForEnd();
+    EXPECT_EQ(gDownloadState.publishedResult, -1);
+    EXPECT_EQ(gDownloadState.httpStatus, c.status);
+    EXPECT_TRUE(!fs::exists(Path("out")) || fs::is_empty(Path("out")));
+    EXPECT_TRUE(TempFolderEmpty());
+  }
+}
+
+TEST_F(Download, PostSendsBothFormsAndARedirectIsFollowed) {
+  TestServer server([&](const Request& r, int fd) {
+    if (r.path == "/form") Send(fd, Response("302 Found", "", "Location: /done.txt\r\n"));
+    else Send(fd, Response("200 OK", "posted"));
+  });
+  DownloadRequest plain = Get(server.Url("/form"), "", 3000002);
+  plain.usePost = true;
+  plain.postText = "a=1&b=2";
+  DownloadRequest typed = plain;
+  typed.postText = "<<CONTENT>>application/json<<CONTENT_END>>{\"a\":1}";
+  for (const DownloadRequest& r : {plain, typed}) {
+    ASSERT_TRUE(StartDownload(r));
+    WaitForEnd();
+    EXPECT_EQ(gDownloadState.publishedResult, 1);
+    EXPECT_EQ(gVariables.GetString(3000002), "posted");
+  }
+  std::vector<Request> seen = server.requests();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].contentType, "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen[0].body, "a=1&b=2");
+  EXPECT_EQ(seen[1].path, "/done.txt");
+  EXPECT_EQ(seen[2].contentType, "application/json");
+  EXPECT_EQ(seen[2].body, "{\"a\":1}");
+}
+
+TEST_F(Download, TheProxySettingChoosesTheWay) {
+  TestServer origin([](const Request&, int fd) { Send(fd, Response("200 OK", "direct")); });
+  TestServer proxy([](const Request&, int fd) { Send(fd, Response("200 OK", "proxied")); });
+  const std::string proxyPort = proxy.Url("").substr(proxy.Url("").rfind(':') + 1);
+  const std::string savedProxy = gProxy, savedPort = gProxyPort;
+  std::vector<std::pair<const char*, std::string>> savedEnv;
+  for (const char* name : {"http_proxy", "no_proxy", "NO_PROXY"})
+    if (const char* value = std::getenv(name)) savedEnv.emplace_back(name, value);
+  setenv("http_proxy", ("http://127.0.0.1:" + proxyPort).c_str(), 1);
+  setenv("no_proxy", "", 1);
+  unsetenv("NO_PROXY");
+  struct Case {
+    std::string proxy, port, url, text, proxyPath;
+  } cases[] = {
+      {"NO", "", origin.Url("/a.txt"), "direct", ""},
+      {"127.0.0.1", proxyPort, "http://news.invalid/b.txt", "proxied", "http://news.invalid/b.txt"},
+      {"", "", origin.Url("/c.txt"), "proxied", origin.Url("/c.txt")},  // the environment's proxy
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    gProxy = c.proxy;
+    gProxyPort = c.port;
+    size_t before = proxy.requests().size();
+    ASSERT_TRUE(StartDownload(Get(c.url, "", 3000005)));
+    WaitForEnd();
+    EXPECT_EQ(gVariables.GetString(3000005), c.text);
+    if (c.proxyPath.empty()) {
+      EXPECT_EQ(proxy.requests().size(), before);
+    } else {
+      ASSERT_EQ(proxy.requests().size(), before + 1);
+      EXPECT_EQ(proxy.requests().back().path, c.proxyPath);
+    }
+  }
+  unsetenv("http_proxy");
+  unsetenv("no_proxy");
+  for (const auto& [name, value] : savedEnv) setenv(name, value.c_str(), 1);
+  gProxy = savedProxy;
+  gProxyPort = savedPort;
+}
+
+TEST_F(Download, SecondStartWhileBusyIsRefusedAndTheFirstCompletes) {
+  TestServer server([&](const Request&, int fd) {
+    if (server.WaitForReleaseOrHangUp(fd)) Send(fd, Response("200 OK", "first"));
+  });
+  ASSERT_TRUE(StartDownload(Get(server.Url("/first.txt"), "", 3000003)));
+  EXPECT_FALSE(StartDownload(Get(server.Url("/second.txt"), "", 3000004)));
+  server.release = true;
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  EXPECT_EQ(gVariables.GetString(3000003), "first");
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(Download, CancelOnAStalledResponseEndsAtOnceWithoutATemporaryFile) {
+  TestServer server([&](const Request&, int fd) {
+    Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+    server.WaitForReleaseOrHangUp(fd);
+  });
+  int waitFlag = 0;
+  DownloadRequest request = Get(server.Url("/stall.bin"), "");
+  request.waitFlag = &waitFlag;
+  ASSERT_TRUE(StartDownload(request));
+  for (int i = 0; i < 2000 && gDownloadState.publishedBytesRead < 3; ++i) {
+    PollDownload();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(gDownloadState.publishedBytesRead, 3);
+  EXPECT_FALSE(TempFolderEmpty());
+  CancelDownload();
+  EXPECT_EQ(gDownloadState.publishedResult, -1);
+  EXPECT_FALSE(gDownloadWorker.busy);
+  EXPECT_EQ(waitFlag, 0);
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_FALSE(fs::exists(Path("stall.bin")));
+}
+
+TEST_F(Download, AStalledServerEndsWithMinusOneThroughTheLowSpeedAbort) {
+  TestServer server([&](const Request&, int fd) {
+    Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+    server.WaitForReleaseOrHangUp(fd);
+  });
+  gDownloadWorker.job.lowSpeedSeconds = 1;
+  ASSERT_TRUE(StartDownload(Get(server.Url("/stall.bin"), "")));
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, -1);
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+TEST_F(Download, AFolderTextNamingAFileSavesAsThatFileAndReplacesItWhole) {
+  TestServer server([&](const Request&, int fd) { Send(fd, Response("200 OK", "new contents")); });
+  fs::create_directories(Path("save"));
+  std::ofstream(Path("save/data.txt")) << "old";
+  ASSERT_TRUE(StartDownload(Get(server.Url("/remote.txt"), "save\\data.txt")));
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  EXPECT_EQ(ReadFile(Path("save/data.txt")), "new contents");
+  EXPECT_FALSE(fs::exists(Path("save/remote.txt")));
+}
+
+TEST_F(Download, RefusedStartsEndAtOnce) {
+  struct Case {
+    std::string url, folder;
+  } cases[] = {
+      {"http://127.0.0.1:9/a.txt", "../x/"},
+      {"http://127.0.0.1:9/a.txt", "C:/x/"},
+      {"http://127.0.0.1:9/a.txt", std::string(2560, 'f')},
+      {"http://127.0.0.1:9/x\\..\\y", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + " " + c.folder.substr(0, 20));
+    int waitFlag = 0;
+    DownloadRequest r = Get(c.url, c.folder);
+    r.waitFlag = &waitFlag;
+    EXPECT_TRUE(StartDownload(r));
+    EXPECT_FALSE(gDownloadWorker.busy);
+    EXPECT_FALSE(gDownloadWorker.thread.joinable());
+    EXPECT_EQ(gDownloadState.publishedResult, -1);
+    EXPECT_EQ(waitFlag, 0);
+  }
+  EXPECT_FALSE(fs::exists(Path("x")));
+}
+
+TEST_F(Download, AllTemporaryNamesTakenGivesMinusOne) {
+  TestServer server([&](const Request&, int fd) { Send(fd, Response("200 OK", "body")); });
+  fs::create_directories(Path("_NetDownloadData"));
+  for (int i = 0; i < kTempNameTries; ++i)
+    std::ofstream(Path("_NetDownloadData/t.txt_tmp" + (i ? std::to_string(i) : "")));
+  ASSERT_TRUE(StartDownload(Get(server.Url("/t.txt"), "")));
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, -1);
+  EXPECT_FALSE(fs::exists(Path("t.txt")));
+  // One name free: the download goes through it and leaves it removed.
+  fs::remove(Path("_NetDownloadData/t.txt_tmp99"));
+  ASSERT_TRUE(StartDownload(Get(server.Url("/t.txt"), "")));
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  EXPECT_FALSE(fs::exists(Path("_NetDownloadData/t.txt_tmp99")));
+}
+
+TEST_F(Download, RemoveDownloadFolderClearsLeftovers) {
+  fs::create_directories(Path("_NetDownloadData/sub"));
+  std::ofstream(Path("_NetDownloadData/sub/x_tmp")) << "x";
+  RemoveDownloadFolder();
+  EXPECT_FALSE(fs::exists(Path("_NetDownloadData")));
+}
+
+// Peak resident memory in KiB since the last ResetPeakMemory.
+long PeakMemoryKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+TEST_F(Download, ALargeBodyStreamsToDiskInConstantMemoryWhileThePollStaysCheap) {
+  constexpr int kChunks = 768;  // 48 MiB
+  const std::string chunk(64 << 10, 'z');
+  TestServer server([&](const Request&, int fd) {
+    Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size_t{kChunks} * chunk.size()) + "\r\n\r\n");
+    for (int i = 0; i < kChunks; ++i) Send(fd, chunk);
+  });
+  ResetPeakMemory();
+  long before = PeakMemoryKiB();
+  ASSERT_TRUE(StartDownload(Get(server.Url("/big.bin"), "big/")));
+  double pollMicros = 0;
+  int polls = 0;
+  for (int i = 0; i < 20000 && gDownloadWorker.busy; ++i) {
+    double start = ThreadCpuMicros();
+    PollDownload();
+    pollMicros += ThreadCpuMicros() - start;
+    ++polls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(gDownloadWorker.busy);
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  EXPECT_EQ(fs::file_size(Path("big/big.bin")), size_t{kChunks} * chunk.size());
+  EXPECT_LT(PeakMemoryKiB() - before, 16 * 1024);
+  EXPECT_LT(pollMicros / polls, 20.0);
+}
+
+class ZipExtraction : public Download {
+ protected:
+  bool Extract(const std::string& bytes) {
+    std::ofstream(Path("in.zip"), std::ios::binary) << bytes;
+    return ExtractZipToFolder(Path("in.zip"), Path("dest/"), ".932");
+  }
+  std::vector<std::string> Tree() const {
+    std::vector<std::string> names;
+    for (auto& e : fs::recursive_directory_iterator(folder.path()))
+      names.push_back(fs::relative(e.path(), folder.path()).string() + (e.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(ZipExtraction, RecreatesFoldersAndSkipsEntriesThatWouldLeave) {
+  std::string sjisName = "\x83\x65\x83\x58\x83\x67.txt";  // "テスト.txt" in code page 932
+  std::string zip = WriteStoredZip({
+      {"a/", ""},
+      {"a/b/c.txt", "deep"},
+      {"d\\e.txt", "backslash"},
+      {"\xC3\xBC.txt", "utf8", true},
+      {sjisName, "legacy"},
+      {"../evil.txt", "x"},
+      {"a/../../evil2.txt", "x"},
+      {"/abs.txt", "x"},
+      {"\\abs2.txt", "x"},
+      {"C:x.txt", "x"},
+      {"link", "/etc/passwd", false, true},
+      {"ok.txt", "fine"},
+  });
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"dest/", "dest/a/", "dest/a/b/", "dest/a/b/c.txt", "dest/d/",
+                                               "dest/d/e.txt", "dest/ok.txt", "dest/\xC3\xBC.txt",
+                                               "dest/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt", "in.zip"}));
+  EXPECT_EQ(ReadFile(Path("dest/a/b/c.txt")), "deep");
+  EXPECT_EQ(ReadFile(Path("dest/d/e.txt")), "backslash");
+}
+
+TEST_F(ZipExtraction, DamagedArchivesFailAndLeaveNoPartialFile) {
+  std::string good = WriteStoredZip({{"one.txt", "first entry"}, {"two.txt", "second entry"}});
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"truncated in the directory", good.substr(0, good.size() - 30)},
+      {"truncated in the data", good.substr(0, 40)},
+      {"bad checksum", WriteStoredZip({{"one.txt", "first entry", false, false, true}})},
+      {"no archive", "just text"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(Extract(c.bytes));
+    EXPECT_FALSE(fs::exists(Path("dest/one.txt")));
+    EXPECT_FALSE(fs::exists(Path("dest/one.txt.part")));
+  }
+  // An intact archive over an old file replaces it.
+  fs::create_directories(Path("dest"));
+  std::ofstream(Path("dest/one.txt")) << "old";
+  EXPECT_TRUE(Extract(good));
+  EXPECT_EQ(ReadFile(Path("dest/one.txt")), "first entry");
+}
+
+TEST_F(ZipExtraction, DownloadedArchivesAreExtractedFromFileOrMemory) {
+  std::string zip = WriteStoredZip({{"pack/readme.txt", "inside"}});
+  TestServer server([&](const Request&, int fd) { Send(fd, Response("200 OK", zip)); });
+  for (bool memoryOnly : {false, true}) {
+    SCOPED_TRACE(memoryOnly);
+    fs::remove_all(Path("mods"));
+    DownloadRequest r = Get(server.Url("/pack.zip"), "mods/", memoryOnly ? -2 : -5);
+    r.memoryOnly = memoryOnly;
+    ASSERT_TRUE(StartDownload(r));
+    WaitForEnd();
+    EXPECT_EQ(gDownloadState.publishedResult, 1);
+    EXPECT_EQ(ReadFile(Path("mods/pack/readme.txt")), "inside");
+    EXPECT_FALSE(fs::exists(Path("mods/pack.zip")));
+    EXPECT_TRUE(TempFolderEmpty());
+  }
+  // A body that is no archive fails the download.
+  TestServer bad([&](const Request&, int fd) { Send(fd, Response("200 OK", "not a zip")); });
+  ASSERT_TRUE(StartDownload(Get(bad.Url("/bad.zip"), "mods/", -2)));
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, -1);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "tools/writers/demo_news_board.h"
+
+#include <algorithm>
+#include <string>
+
+#include "data/database.h"
+#include "data/event_command_code.h"
+#include "data/map_data.h"
+#include "tools/writers/demo_game_writer.h"
+
+namespace demo {
+namespace {
+
+namespace Code = CommandCode;
+
+constexpr int32_t kSystemVariable0 = 9000000;
+constexpr int kResultSystemVariable = 48;
+constexpr int kStatusSystemVariable = 51;
+constexpr int32_t kKeepInMemoryAndWait = 1 | 2;
+constexpr int32_t kTextIsUtf8 = 256;  // the demo's data is UTF-8: the text is taken as it comes
+
+EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}, int indent = 0) {
+  EventCommand c;
+  c.args = std::move(args);
+  c.strings = std::move(strings);
+  c.indent = static_cast<int8_t>(indent);
+  return c;
+}
+
+// target := the value of variable `source`.
+EventCommand Copy(int32_t target, int32_t source, int indent) {
+  return Make({Code::kVariableOperation, target, source, 0, 0}, {}, indent);
+}
+
+}  // namespace
+
+MapEventRecord NewsBoardEvent(const std::vector<MapEventRecord>& existing) {
+  const std::string newsSlot = std::to_string(kNewsVariable - 3000000);
+  std::vector<EventCommand> commands = {
+      Make({Code::kInternet, kKeepInMemoryAndWait, kNewsVariable, kTextIsUtf8}, {kNewsUrl, ""}),
+      // 1 = the download finished; anything else failed.
+      Make({Code::kBranchOnVariables, 1, kSystemVariable0 + kResultSystemVariable, 1, 2 | 0x10}),
+      Make({Code::kCaseLabel, 1}),
+      Make({Code::kShowMessage}, {"News board:\n\\s[" + newsSlot + "]"}, 1),
+      Make({Code::kElseLabel, 0}),
+      Copy(kNewsResultVariable, kSystemVariable0 + kResultSystemVariable, 1),
+      Copy(kNewsStatusVariable, kSystemVariable0 + kStatusSystemVariable, 1),
+      Make({Code::kShowMessage},
+           {"The news board is blank.\nResult \\v[" + std::to_string(kNewsResultVariable - 2000000) +
+            "], HTTP status \\v[" + std::to_string(kNewsStatusVariable - 2000000) +
+            "]\nStart tools/serve_folder on Data/News."},
+           1),
+      Make({Code::kBranchEnd}),
+      MakeEndCommand(),
+  };
+  EventPage page;
+  page.conditions.triggerType = 0;  // the confirm key, facing it
+  page.tileGraphicId = kChipSign;
+  page.commands = std::move(commands);
+  page.commandCount = static_cast<int32_t>(page.commands.size());
+  MapEventRecord event;
+  for (const MapEventRecord& e : existing) event.id = std::max(event.id, e.id + 1);
+  event.name = "News board";
+  event.x = kNewsBoardX;
+  event.y = kNewsBoardY;
+  event.pages = {page};
+  event.pageCount = 1;
+  return event;
+}
+
+void AddNewsFiles(std::vector<ArchiveInputFile>& files) {
+  std::string text = kNewsText;
+  files.push_back({kNewsFile, std::vector<uint8_t>(text.begin(), text.end())});
+}
+
+}  // namespace demo
