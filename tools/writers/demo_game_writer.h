@@ -271,3 +271,9 @@ std::vector<EventCommand> DemoNameCommands();
 void AddDemoNameEntry(EventPage& sign);
 // Writes the files below `dataFolder` (which ends in "/"); false when one cannot be written.
 bool WriteDemoGame(const std::string& dataFolder);
+// Test play (demo_debug_names.cpp): every debug key switched on in the basic data, and names for
+// the variables the showcases use (system database types 4, 5, 6 and 14).
+namespace demo {
+void EnableDemoDebugKeys(BasicDataFile& basic);
+void AddDemoDebugNames(Database& db);
+}  // namespace demo
