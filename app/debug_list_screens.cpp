@@ -212,11 +212,14 @@ void DrawPicturePage(const PictureListView& v, int page) {
   const int total = static_cast<int>(v.listed.size());
   const int first = v.layout.perPage * page;
   int y = 2 * v.fs, drawn = 0, examined = first;
-  for (int i = first; i < total && y < gScreenHeight - 28; ++i) {
+  // The page is full after perPage entries or when the next would start below the screen; the
+  // first entry of a page is always drawn, however low the screen.
+  for (int i = first; i < total; ++i) {
     DrawPictureEntry(gPictureList.records[v.listed[static_cast<size_t>(i)]], y, v.fs, v.k);
     y += 4 * v.fs;
     ++drawn;
     examined = i + 1;
+    if (drawn >= v.layout.perPage || y >= gScreenHeight - 28) break;
   }
   Draw(0, y, Format("■■■■  %d / %d ■■■■", {Int(PictureListFooterCount(page, v.layout.perPage, total)), Int(total)}),
        Yellow());
