@@ -110,10 +110,10 @@ void DrawDebugWindow(const std::string& text) {
     for (size_t i = first; i < lines.size(); ++i, y += lineH)
       DxDrawTextWithFont(2, y, std::string(lines[i]).c_str(), black, v.font);
     DxDrawRectangle(0, kLogH + 4, kButtonX1 - 1, kDebugH - 6, DxColorValue(160, 160, 160), 0);
-    DxDrawTextWithFont(2, kLogH + 10, LookupMessage(" F3:デバッグウィンドウ切換").c_str(), black, v.font);
+    DxDrawTextWithFont(2, kLogH + 10, " F3:デバッグウィンドウ切換", black, v.font);
     DxDrawRectangle(kButtonX1, kButtonY1, kButtonX2, kButtonY2, DxColorValue(225, 225, 225), 1);
     DxDrawRectangle(kButtonX1, kButtonY1, kButtonX2, kButtonY2, DxColorValue(100, 100, 100), 0);
-    DxDrawTextWithFont(kButtonX1 + 4, kButtonY1 + 7, LookupMessage("ログ保存").c_str(), black, v.font);
+    DxDrawTextWithFont(kButtonX1 + 4, kButtonY1 + 7, "ログ保存", black, v.font);
   }
   DxSelectDrawTarget(target);
   DxSetBlendMode(mode, param);
@@ -441,7 +441,7 @@ void CreateDebugWindow() {
     y = top;
   }
   // Headless, or where no second window opens, the log still grows and goes to stderr.
-  DxOpenSecondWindow(LookupMessage("デバッグウィンドウ").c_str(), x, y, kDebugW, kDebugH, DebugWindowProc);
+  DxOpenSecondWindow("デバッグウィンドウ", x, y, kDebugW, kDebugH, DebugWindowProc);
   DxFocusMainWindow();
   gDebugLogText.clear();
   View().echoedBytes = gDebugLogAppendedBytes;

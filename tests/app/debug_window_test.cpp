@@ -110,6 +110,26 @@ TEST_F(DebugKeysTest, PendingCaptionRefreshTurnsIntoMinusOne) {
   gInput = InputState();
 }
 
+TEST_F(DebugKeysTest, WindowsKeyRestoresTheFullScreenDisplayOnTheNextActiveFrame) {
+  constexpr int kLeftWindows = 0xDB;
+  gInput = InputState();
+  gInput.keys[kLeftWindows] = 1;
+  gWindowsKeyPending = 0;
+  HandleDebugKeys();
+  EXPECT_EQ(gWindowsKeyPending, 1);
+  // Windowed, the request waits; the first full-screen frame takes it.
+  DxSetWindowScale(2.0);
+  gInput.lastKeys[kLeftWindows] = 1;
+  HandleDebugKeys();
+  EXPECT_EQ(gWindowsKeyPending, 1);
+  gWindowModeFlag = 0;
+  HandleDebugKeys();
+  EXPECT_EQ(gWindowsKeyPending, 0);
+  EXPECT_DOUBLE_EQ(Scale(), 1.0);
+  gWindowModeFlag = 1;
+  gInput = InputState();
+}
+
 TEST_F(DebugKeysTest, WindowSizeKeyStepsThroughScalesThenMaximises) {
   struct Case {
     const char* what;

@@ -1,7 +1,7 @@
 // Test play in a real window under Xvfb: "Game Test_Of_Main Use_Debug_Window" on the demo opens the
 // game window and the debug window beside it, PrintScreen writes the screenshot beside the
-// program whatever the current folder, and closing the game while the picture list waits ends it
-// with exit code 0.
+// program whatever the current folder, the debug window's "save log" button writes DebugLog.txt
+// there too, and closing the game while the picture list waits ends it with exit code 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -61,6 +61,17 @@ int StopProcess(pid_t pid, int signal, int seconds) {
   return -1;
 }
 
+// Whatever the test's end, the processes it started stop and its folder goes.
+struct RunCleanup {
+  fs::path root;
+  pid_t server = -1, game = -1;
+  ~RunCleanup() {
+    if (game > 0) StopProcess(game, SIGKILL, 5);
+    if (server > 0) StopProcess(server, SIGTERM, 5);
+    fs::remove_all(root);
+  }
+};
+
 std::vector<fs::path> Screenshots(const fs::path& folder) {
   std::vector<fs::path> found;
   for (const fs::directory_entry& e : fs::directory_iterator(folder))
@@ -73,6 +84,7 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
   if (xvfb.empty() || Which("xdotool").empty()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup.sh adds them)";
   const fs::path root = fs::temp_directory_path() / ("grux_debug_xvfb_" + std::to_string(::getpid()));
   fs::remove_all(root);
+  RunCleanup cleanup{root};
   fs::create_directories(root / "Data");
   fs::create_directories(root / "elsewhere");
   fs::copy_file(GRUX_BINARY_DIR "/Game", root / "Game");
@@ -87,6 +99,7 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
   const pid_t server = testsupport::SpawnGame(xvfb, {}, (root / "xvfb.txt").string(), "",
                                               {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
   ASSERT_GT(server, 0);
+  cleanup.server = server;
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const std::string env = "DISPLAY=" + display;
   const pid_t game = testsupport::SpawnGame((root / "Game").string(),
@@ -94,14 +107,19 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
                                             (root / "game.txt").string(), (root / "elsewhere").string(),
                                             {"Test_Of_Main", "Use_Debug_Window"});
   ASSERT_GT(game, 0);
+  cleanup.game = game;
 
-  // Both windows of the process show.
+  // Both windows of the process show (listed again once the game runs: start-up may make its
+  // windows anew).
   std::vector<std::string> windows;
-  for (int i = 0; i < 120 && windows.size() < 2; ++i) {
+  auto listWindows = [&] {
     std::istringstream lines(Capture(env, "xdotool search --onlyvisible --pid " + std::to_string(game)));
     windows.clear();
     for (std::string line; std::getline(lines, line);)
       if (!line.empty()) windows.push_back(line);
+  };
+  for (int i = 0; i < 120 && windows.size() < 2; ++i) {
+    listWindows();
     if (windows.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   EXPECT_EQ(windows.size(), 2u);
@@ -127,12 +145,34 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
   EXPECT_FALSE(Screenshots(root).empty());
   EXPECT_TRUE(Screenshots(root / "elsewhere").empty());
 
+  // The debug window's "save log" button writes DebugLog.txt beside the program; its confirmation
+  // waits on the game's screen for a key.
+  listWindows();
+  EXPECT_EQ(windows.size(), 2u);
+  std::string debugWindow;
+  for (const std::string& w : windows)
+    if (w != id) debugWindow = w;
+  ASSERT_FALSE(debugWindow.empty());
+  for (int i = 0; i < 20 && !fs::exists(root / "DebugLog.txt"); ++i) {
+    Capture(env, "xdotool mousemove --window " + debugWindow + " 165 458 click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(fs::exists(root / "DebugLog.txt")) << [&] {
+    std::ifstream in(root / "game.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }();
+  EXPECT_FALSE(fs::exists(root / "elsewhere" / "DebugLog.txt"));
+  Capture(env, "xdotool windowfocus --sync " + id);
+  Press(env, "Return");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
   // The picture list holds the frame until it is left; closing the game there ends it in order.
   Press(env, "F7");
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(StopProcess(game, SIGTERM, 20), 0);
-  StopProcess(server, SIGTERM, 5);
-  fs::remove_all(root);
+  cleanup.game = -1;
 }
 
 }  // namespace
