@@ -72,9 +72,9 @@ std::string PadNumber(const std::string& spec, long long value) {
   return std::string(static_cast<size_t>(fill), ' ') + sign + digits;
 }
 
-// The looked-up format filled with `args` in order: %s, and %d or %i with their width and
-// precision ("%5d", "%.2i"), which FormatText does not know.
-std::string Format(const char* key, std::initializer_list<std::string> args) {
+}  // namespace
+
+std::string FormatDebugListText(const char* key, std::initializer_list<std::string> args) {
   const std::string format = LookupMessage(key);
   std::string out;
   auto next = args.begin();
@@ -101,6 +101,10 @@ std::string Format(const char* key, std::initializer_list<std::string> args) {
   }
   return out;
 }
+
+namespace {
+
+std::string Format(const char* key, std::initializer_list<std::string> args) { return FormatDebugListText(key, args); }
 std::string Int(int64_t v) { return std::to_string(v); }
 
 // A list closes when the window does: the game then ends.

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,9 @@ struct PictureListLayout {
 PictureListLayout PictureListLayoutFor(int screenHeight, int fontSize, int total);
 // The count a page's footer shows: the pictures up to the end of that page.
 int PictureListFooterCount(int page, int perPage, int total);
+// The looked-up format filled with `args` in order: %s, and %d or %i with the flags "-" and "0", a
+// width and a precision ("%5d", "%.2i"), which FormatText does not know.
+std::string FormatDebugListText(const char* key, std::initializer_list<std::string> args);
 // The variable list's page width: the screen width rounded to whole 320-pixel columns.
 int VariableListPageWidth();
 // The log text the debug window last showed (UTF-8), for tests and the stderr fallback.

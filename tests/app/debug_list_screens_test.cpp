@@ -5,6 +5,7 @@
 
 #include "app/debug_window.h"
 #include "data/database.h"
+#include "dict/message_dictionary.h"
 #include "interp/variable_store.h"
 #include "platform/back_buffer.h"
 #include "present/picture/picture_list.h"
@@ -69,6 +70,21 @@ TEST(PictureListLayout, PerPageLastPageAndFooters) {
     for (size_t page = 0; page < c.footers.size(); ++page)
       EXPECT_EQ(PictureListFooterCount(static_cast<int>(page), layout.perPage, c.total), c.footers[page]);
   }
+}
+
+TEST(ListScreenText, NumbersKeepTheirWidthAndPrecision) {
+  struct {
+    const char* format;
+    std::initializer_list<std::string> args;
+    const char* want;
+  } cases[] = {
+      {"■V%d-%.2i:%5d(%s)", {"0", "5", "42", "HP"}, "■V0-05:   42(HP)"},
+      {"★Sys%.2i:%5d(%s)", {"123", "-3", ""}, "★Sys123:   -3()"},
+      {"●S%.2i:%s(%s)", {"7", "abc"}, "●S07:abc()"},
+      {"■V%d-%.2i:%5d(%s)", {"2", "0", "-2147483648", "x"}, "■V2-00:-2147483648(x)"},
+  };
+  gLanguage = 0;
+  for (const auto& c : cases) EXPECT_EQ(FormatDebugListText(c.format, c.args), c.want) << c.format;
 }
 
 TEST_F(ListScreenTest, PictureListKeepsItsPageByHowItWasLeft) {
