@@ -52,15 +52,15 @@ void DrawVeiledCapture(int capture) {
 
 void Draw(int x, int y, const std::string& text, unsigned colour) { DxDrawTextDefault(x, y, text.c_str(), colour); }
 
-// A number as printf's "%<spec>d" writes it for the flags "-" and "0", a width and a precision.
-std::string PadNumber(const std::string& spec, long long value) {
-  const bool left = spec.find('-') != std::string::npos;
-  const size_t dot = spec.find('.');
-  std::string widthText = spec.substr(0, dot);
+// A number as printf's "%<flags>d" writes it for the flags "-" and "0", a width and a precision.
+std::string PadNumber(const std::string& flags, long long value) {
+  const bool left = flags.find('-') != std::string::npos;
+  const size_t dot = flags.find('.');
+  std::string widthText = flags.substr(0, dot);
   widthText.erase(0, widthText.find_first_not_of("- "));
   const bool zero = !widthText.empty() && widthText[0] == '0' && dot == std::string::npos && !left;
   const int width = std::min(std::atoi(widthText.c_str()), 64);
-  const int precision = dot == std::string::npos ? -1 : std::min(std::atoi(spec.c_str() + dot + 1), 64);
+  const int precision = dot == std::string::npos ? -1 : std::min(std::atoi(flags.c_str() + dot + 1), 64);
   std::string digits = std::to_string(value < 0 ? -static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value));
   if (precision == 0 && value == 0) digits.clear();
   if (precision > static_cast<int>(digits.size())) digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
