@@ -489,10 +489,34 @@ TEST_F(DebugLogTest, F2CopiesTheHighlightedChoiceAndOtherwiseLeavesTheClipboard)
   HandleDebugKeys();
   EXPECT_EQ(platform::GetClipboardText(), "Yes");
 
+  // No choice open: the topmost shown string picture under the mouse cursor.
+  gWindowHandOver.choiceCursorPublished = -1;
+  auto stringPicture = [](int number, double x, const char* text) {
+    PictureRecord p;
+    p.number = number;
+    p.isString = 1;
+    p.x = p.xFrom = x;
+    p.y = p.yFrom = 100;
+    p.cellWidth = p.cellWidthFrom = 80;
+    p.cellHeight = p.cellHeightFrom = 20;
+    p.opacity = p.opacityFrom = 255;
+    p.drawnOpacity = 255;
+    p.notReady = 0;
+    p.text.sourceText = text;
+    return p;
+  };
+  gPictureList.records = {stringPicture(1, 100, std::string("Un\x01\x02" "Xder").c_str()), stringPicture(2, 400, "Elsewhere")};
+  gPictureList.RebuildIndex();
+  gInput.mouseX = 110;
+  gInput.mouseY = 105;
+  HandleDebugKeys();
+  EXPECT_EQ(platform::GetClipboardText(), "Under");
+
   gSelectedTextToClipBoardF2 = 0;
   platform::SetClipboardText("kept");
   HandleDebugKeys();
   EXPECT_EQ(platform::GetClipboardText(), "kept");
+  gPictureList.Clear(false);
   gWindowHandOver = WindowHandOver();
   gInput = InputState();
 }
