@@ -14,6 +14,7 @@
 #include "services/random.h"
 #include "services/game_settings.h"
 #include "services/text_utils.h"
+#include "services/window_mode.h"
 #include "services/frame_state.h"
 #include "data/basic_data.h"
 #include "dict/message_dictionary.h"
@@ -110,60 +111,14 @@ int32_t ReadCamera(int origin, int tiles, double limitTiles) {
 // --- Window ------------------------------------------------------------------------------------
 
 void SetWindowScalePercent(int32_t value) {
-  int v = std::max(value, 25);
-  int width = 0, height = 0;
-  if (DxGetDesktopSize(&width, &height) == 0 && gScreenWidth > 0 && gScreenHeight > 0) {
-    int64_t cap = std::min(int64_t{width} * 100 / gScreenWidth, int64_t{height} * 100 / gScreenHeight);
-    v = static_cast<int>(std::min<int64_t>(v, cap));
-  }
-  // A display smaller than a quarter of the screen, or none at all, must not make a window of
-  // scale 0.
-  v = std::max(v, 25);
-  DxRestoreWindow();
-  DxSetWindowStyle(7);
-  DxSetWindowScale(v / 100.0 + 0.01);
-  DxSetWindowScale(v / 100.0);
+  const int v = FitWindowScalePercent(value);
+  ShowWindowAtScale(v / 100.0);
 }
 
 int32_t ReadWindowScalePercent() {
   double x = 1.0;
   DxGetWindowScale(&x);
   return Saturate(static_cast<int64_t>((x + 0.001) * 100));
-}
-
-void ApplyCursorByte(const SystemState& s) { DxSetCursorVisible(s.keyConfig.mouseCursorVisible); }
-
-void SetWindowMode(const SystemState& s, int32_t mode) {
-  if (mode < 0 || mode > 2) return;
-  const bool fromFullScreen = gWindowModeFlag != 1;
-  const bool wasMaximized = DxIsWindowMaximized() == 1;
-  if (mode == 2) {
-    DxChangeWindowMode(0);
-    DxSelectDrawTarget(-2);
-    RequestGraphicsReload();
-    ApplyCursorByte(s);
-    gWindowModeFlag = 0;
-    return;
-  }
-  DxChangeWindowMode(1);
-  DxSelectDrawTarget(-2);
-  if (mode == 0) {
-    DxRestoreWindow();
-    ApplyCursorByte(s);
-    if (fromFullScreen) RequestGraphicsReload();
-    DxSetWindowStyle(7);
-    double scale = 1.0;
-    DxGetWindowScale(&scale);
-    if (scale < 0.01 || fromFullScreen || wasMaximized) scale = 1.0;
-    DxSetWindowScale(scale + 0.01);
-    DxSetWindowScale(scale);
-  } else {
-    DxSetWindowStyle(2);
-    DxMaximizeWindow();
-    ApplyCursorByte(s);
-    if (fromFullScreen) RequestGraphicsReload();
-  }
-  gWindowModeFlag = 1;
 }
 
 int32_t ReadWindowMode() {
@@ -416,7 +371,7 @@ constexpr Row kRows[] = {
     /* 135 */ {"inputOption2", GET(s.keyConfig.inputOption2), SET(s.keyConfig.inputOption2 = static_cast<uint8_t>(v)), 0, 1},
     /* 136 */ None(),
     /* 137 */ {"window scale", GET(ReadWindowScalePercent()), SET(SetWindowScalePercent(v))},
-    /* 138 */ {"window mode", GET(ReadWindowMode()), SET(SetWindowMode(s, v))},
+    /* 138 */ {"window mode", GET(ReadWindowMode()), SET(SetWindowMode(v, s.keyConfig.mouseCursorVisible))},
     /* 139 */ {"drawOrderOption", FIELD(drawOrderOption), 0, 1},
     /* 140 */ None(),
     /* 141 */ {"gLanguage", GET(gLanguage.load()), SET(SetLanguage(s, v))},

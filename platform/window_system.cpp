@@ -3,6 +3,7 @@
 #include "platform/audio_voice.h"
 #include "platform/back_buffer.h"
 #include "platform/dx_file.h"
+#include "platform/dx_second_window.h"
 #include "platform/dx_system.h"
 #include "platform/movie_playback.h"
 #include "platform/window_state.h"
@@ -213,6 +214,7 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
 void PollAll() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (platform::SecondWindowHandleEvent(event)) continue;
     switch (event.type) {
       case SDL_QUIT:
         State().closed = true;
@@ -392,6 +394,7 @@ int DxShutdownLibrary() {
   }
   platform::InputShutdown();
   platform::GraphicsShutdown();
+  DxCloseSecondWindow();
   DestroyWindowObjects();
   SDL_Quit();
   s.started = false;

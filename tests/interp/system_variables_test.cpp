@@ -15,6 +15,7 @@
 #include "present/sound/sound_manager.h"
 #include "present/text/text_resources.h"
 #include "tests/interp/interp_fixture.h"
+#include "services/game_settings.h"
 #include "tests/support/demo_session.h"
 #include "interp/event_interpreter.h"
 #include "present/text/window_hand_over.h"
@@ -478,8 +479,9 @@ TEST(NoticeBoardDemoTest, HostileSystemValuesStillDraw) {
   testsupport::TempFolder folder{"grux_sysvar_hostile"};
   DemoSession session;
   ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
-  // Missing files show error overlays; a held F12 lets each return at once (the debug keys that
-  // would take the request are not built).
+  // Missing files show error overlays; a held F12 lets each return at once, and with the reset
+  // switched off the frame loop that takes the request leaves the game running.
+  gF12Reset = 0;
   const size_t done = session.RunSteps({
       DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_F12); }),
       DemoSession::Wait(3),
@@ -506,6 +508,7 @@ TEST(NoticeBoardDemoTest, HostileSystemValuesStillDraw) {
       DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_F12); }),
   }, 400);
   TakeOverlayDebugKeyRequest();
+  gF12Reset = 1;
   EXPECT_EQ(done, 5u) << gScreen.sceneState;
   double scale = 0;
   DxGetWindowScale(&scale);

@@ -15,9 +15,9 @@ extern char** environ;
 namespace testsupport {
 
 // `variables` are "NAME=value" texts; `workFolder` (when not empty) becomes the working folder.
-// Returns the process id, or -1 when it could not be started.
+// `args` follow the program name. Returns the process id, or -1 when it could not be started.
 inline pid_t SpawnGame(const std::string& exe, std::vector<std::string> variables, const std::string& stderrPath,
-                       const std::string& workFolder = "") {
+                       const std::string& workFolder = "", std::vector<std::string> args = {}) {
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     if (v.rfind("SDL_", 0) != 0 && v.rfind("LANG=", 0) != 0) variables.push_back(v);
@@ -26,7 +26,9 @@ inline pid_t SpawnGame(const std::string& exe, std::vector<std::string> variable
   for (auto& v : variables) envp.push_back(v.data());
   envp.push_back(nullptr);
   std::string program = exe;
-  char* argv[] = {program.data(), nullptr};
+  std::vector<char*> argv = {program.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
@@ -34,7 +36,7 @@ inline pid_t SpawnGame(const std::string& exe, std::vector<std::string> variable
   const std::string err = stderrPath.empty() ? "/dev/null" : stderrPath;
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }

@@ -260,6 +260,7 @@ BasicDataFile DemoBasicData() {
   basic.texts[10] = kLoadingGauge;
   basic.values[19] = 120;  // loading gauge position
   basic.values[20] = 420;
+  EnableDemoDebugKeys(basic);
   return basic;
 }
 
@@ -336,6 +337,7 @@ Database SystemDatabase() {
   AddSysvarRows(db);
   // 14..23: the sizes of the ten variable sets (normal variables first).
   for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 200 : 20);
+  AddDemoDebugNames(db);
   return db;
 }
 

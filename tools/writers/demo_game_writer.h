@@ -335,3 +335,10 @@ constexpr int32_t kPositionHalfYVariable = 2000173;
 inline constexpr const char* kPositionSignText = "You stand on tile (\\v[170], \\v[171]),\nhalf tile (\\v[172], \\v[173]).";
 MapEventRecord PositionSignEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
+
+// Test play (demo_debug_names.cpp): every debug key switched on in the basic data, and names for
+// the variables the showcases use (system database types 4, 5, 6 and 14).
+namespace demo {
+void EnableDemoDebugKeys(BasicDataFile& basic);
+void AddDemoDebugNames(Database& db);
+}  // namespace demo

@@ -9,7 +9,6 @@
 
 #include "tools/writers/archive_writer.h"
 
-class Database;
 struct MapEventRecord;
 
 namespace demo {
