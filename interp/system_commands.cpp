@@ -1,4 +1,4 @@
-// Internet, file operation, restart, abort of the main run and system operation. Every path a
+// File operation, restart, abort of the main run and system operation. Every path a
 // script names stays inside the game folder; copies never destroy the file they would replace.
 #include <climits>
 #include <cstdint>
@@ -151,7 +151,6 @@ void SetImageListEntry(const std::string& text) {
 
 }  // namespace
 
-bool EventInterpreter::CmdInternet() { return true; }
 
 bool EventInterpreter::CmdFileOperation() {
   const EventCommand& c = *currentCommand;
