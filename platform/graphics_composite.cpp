@@ -764,7 +764,27 @@ void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, i
     return s.Row(static_cast<int>(y))[x] | orAlpha;
   };
   if (!bilinear) {
-    for (int i = 0; i < n; ++i, u += stepU, v += stepV) out[i] = pixel(u >> 16, v >> 16);
+    if (repeat) {
+      for (int i = 0; i < n; ++i, u += stepU, v += stepV) out[i] = pixel(u >> 16, v >> 16);
+      return;
+    }
+    // The samples inside the source are one run of i (u and v are linear in i); outside it they
+    // are transparent, and inside it no sample needs a check.
+    auto inside = [&](int i) {
+      int64_t x = (u + i * stepU) >> 16, y = (v + i * stepV) >> 16;
+      return x >= 0 && y >= 0 && x < s.width && y < s.height;
+    };
+    int first = 0, last = n;
+    while (first < n && !inside(first)) out[first++] = 0;
+    while (last > first && !inside(last - 1)) out[--last] = 0;
+    int64_t uu = u + first * stepU, vv = v + first * stepV;
+    if (stepV == 0) {
+      const uint32_t* row = s.Row(static_cast<int>(vv >> 16));
+      for (int i = first; i < last; ++i, uu += stepU) out[i] = row[uu >> 16] | orAlpha;
+    } else {
+      for (int i = first; i < last; ++i, uu += stepU, vv += stepV)
+        out[i] = s.Row(static_cast<int>(vv >> 16))[uu >> 16] | orAlpha;
+    }
     return;
   }
   const int64_t maxX = s.width - 1, maxY = s.height - 1;
@@ -1018,6 +1038,11 @@ void Draw(const DrawRequest& r) {
       return;
     }
   }
+  // A nearest-sampled draw whose source rows run along the destination rows (a stretch) reads
+  // the same source row for several destination rows when it enlarges: that row is fetched once.
+  const bool rowsRepeat = !integer && !bilinear && !r.repeat && r.map.b == 0 && r.map.d == 0;
+  int fetchedL = 0, fetchedN = -1;
+  int64_t fetchedRow = 0;
   for (int y = y0; y < y1; ++y) {
     int xl = rectL, xr = rectR;
     if (!upright) {
@@ -1040,8 +1065,16 @@ void Draw(const DrawRequest& r) {
       src = r.src.Row(sy) + sx;
     } else {
       double cx = xl + 0.5, cy = y + 0.5;
-      FetchAffine(r.src, r.map.a * cx + r.map.b * cy + r.map.c, r.map.d * cx + r.map.e * cy + r.map.f, r.map.a,
-                  r.map.d, n, gRowBuffer.data(), bilinear, r.repeat, orAlpha);
+      double v0 = r.map.d * cx + r.map.e * cy + r.map.f;
+      // With b = d = 0 the row's u does not depend on y and its v only picks the source row.
+      int64_t sourceRow = RoundHalfAway(v0 * 65536.0) >> 16;
+      if (!rowsRepeat || xl != fetchedL || n != fetchedN || sourceRow != fetchedRow) {
+        FetchAffine(r.src, r.map.a * cx + r.map.b * cy + r.map.c, v0, r.map.a, r.map.d, n, gRowBuffer.data(),
+                    bilinear, r.repeat, orAlpha);
+        fetchedL = xl;
+        fetchedN = rowsRepeat ? n : -1;
+        fetchedRow = sourceRow;
+      }
       src = gRowBuffer.data();
     }
     const uint8_t* cov = nullptr;
