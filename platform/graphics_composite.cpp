@@ -778,12 +778,14 @@ void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, i
     while (first < n && !inside(first)) out[first++] = 0;
     while (last > first && !inside(last - 1)) out[--last] = 0;
     int64_t uu = u + first * stepU, vv = v + first * stepV;
+    // A copy the stores through `out` cannot alias, so it stays in a register.
+    const uint32_t alphaBits = orAlpha;
     if (stepV == 0) {
       const uint32_t* row = s.Row(static_cast<int>(vv >> 16));
-      for (int i = first; i < last; ++i, uu += stepU) out[i] = row[uu >> 16] | orAlpha;
+      for (int i = first; i < last; ++i, uu += stepU) out[i] = row[uu >> 16] | alphaBits;
     } else {
       for (int i = first; i < last; ++i, uu += stepU, vv += stepV)
-        out[i] = s.Row(static_cast<int>(vv >> 16))[uu >> 16] | orAlpha;
+        out[i] = s.Row(static_cast<int>(vv >> 16))[uu >> 16] | alphaBits;
     }
     return;
   }
