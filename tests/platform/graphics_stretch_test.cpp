@@ -1,5 +1,5 @@
 // Nearest-sampled stretched and turned draws take a quick road: the samples inside the source are
-// read without checks, and an enlarged row of the source is fetched once for all the destination
+// read without checks (sixteen at a time where the processor allows), and an enlarged row of the source is fetched once for all the destination
 // rows that show it. The sampler's repeating road reads every sample one at a time and is the
 // reference: over a source framed in transparent pixels, a draw that reaches at most a pixel
 // past the source reads the same (transparent) pixels whether it wraps or not.
@@ -67,7 +67,13 @@ void Build(const StretchCase& c, const Surface& src, bool repeat, DrawRequest* r
 
 void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.what; }
 
-class StretchTest : public ScreenTest, public ::testing::WithParamInterface<StretchCase> {};
+class StretchTest : public ScreenTest, public ::testing::WithParamInterface<StretchCase> {
+ protected:
+  void TearDown() override {
+    platform::gfx::CapVectorWidth(2);
+    ScreenTest::TearDown();
+  }
+};
 
 std::vector<uint32_t> Screen() {
   platform::SurfaceView s = platform::BackBuffer();
@@ -85,8 +91,7 @@ TEST_P(StretchTest, TheQuickRoadGivesTheBytesOfTheSampleBySampleRoad) {
   std::vector<uint8_t> dotsTga = MakeTga(64, 64, dots);
   int mask = DxMaskFromMemory(dotsTga.data(), static_cast<int64_t>(dotsTga.size()));
   ASSERT_GT(mask, 0);
-  std::vector<uint32_t> screens[2];
-  for (int repeat = 0; repeat < 2; ++repeat) {
+  auto drawOnce = [&](bool repeat) {
     DxSetBlendMode(0, 255);
     DxSetBrightness(255, 255, 255);
     DxEnableMaskLayer(0);
@@ -101,23 +106,29 @@ TEST_P(StretchTest, TheQuickRoadGivesTheBytesOfTheSampleBySampleRoad) {
     DxSetBlendMode(c.mode, c.param);
     DxSetBrightness(c.br, c.bg, c.bb);
     DrawRequest r;
-    Build(c, FindImage(image)->AsSurface(), repeat != 0, &r);
+    Build(c, FindImage(image)->AsSurface(), repeat, &r);
     platform::gfx::Draw(r);
-    screens[repeat] = Screen();
-  }
-  int wrong = 0;
-  for (size_t i = 0; i < screens[0].size() && wrong < 5; ++i) {
-    if (screens[0][i] != screens[1][i]) {
-      ++wrong;
-      ADD_FAILURE() << c.what << ": pixel (" << i % 64 << ", " << i / 64 << ") " << std::hex << screens[0][i]
-                    << " against " << screens[1][i];
+    return Screen();
+  };
+  std::vector<uint32_t> quick;
+  for (int level = 0; level <= 2; ++level) {
+    platform::gfx::CapVectorWidth(level);
+    std::vector<uint32_t> reference = drawOnce(true);
+    quick = drawOnce(false);
+    int wrong = 0;
+    for (size_t i = 0; i < quick.size() && wrong < 5; ++i) {
+      if (quick[i] != reference[i]) {
+        ++wrong;
+        ADD_FAILURE() << c.what << ", vector level " << level << ": pixel (" << i % 64 << ", " << i / 64 << ") "
+                      << std::hex << quick[i] << " against " << reference[i];
+      }
     }
   }
   // Something was drawn: the case is not vacuous.
   DxSetBlendMode(0, 255);
   DxSetBrightness(255, 255, 255);
   DxEnableMaskLayer(0);
-  std::vector<uint32_t> plain = screens[0];
+  std::vector<uint32_t> plain = quick;
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; x += 8)
       DxDrawRectangle(x, y, x + 8, y + 1, DxColorValue((x * 4) & 255, (y * 4) & 255, (x + y) & 255), 1);
