@@ -1,8 +1,9 @@
 // Nearest-sampled stretched and turned draws take a quick road: the samples inside the source are
-// read without checks (sixteen at a time where the processor allows), and an enlarged row of the source is fetched once for all the destination
-// rows that show it. The sampler's repeating road reads every sample one at a time and is the
-// reference: over a source framed in transparent pixels, a draw that reaches at most a pixel
-// past the source reads the same (transparent) pixels whether it wraps or not.
+// read without checks (sixteen at a time where the processor allows), and an enlarged row of the
+// source is fetched once for all the destination rows that show it. The sampler's repeating road
+// reads every sample one at a time and is the reference: over a source framed in transparent
+// pixels, a draw that reaches at most a pixel past the source reads the same (transparent) pixels
+// whether it wraps or not.
 #include <cstdint>
 #include <ostream>
 #include <string>
