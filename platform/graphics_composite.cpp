@@ -671,6 +671,32 @@ GRUX_AVX512_BILINEAR int BilinearInsideAvx512(const Surface& s, int64_t u, int64
   return n;
 }
 
+// Sixteen nearest samples at a time, every one inside the source, the last block masked; the
+// steps must be below 2^26, as above. Returns n.
+GRUX_AVX512_BILINEAR int NearestInsideAvx512(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV,
+                                             int n, uint32_t* out, uint32_t orAlpha) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i uv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)),
+                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepU))));
+  __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)),
+                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepV))));
+  const __m512i stepU16 = _mm512_set1_epi32(static_cast<int>(stepU * 16));
+  const __m512i stepV16 = _mm512_set1_epi32(static_cast<int>(stepV * 16));
+  const __m512i strideWords = _mm512_set1_epi32(static_cast<int>((static_cast<uint32_t>(s.stride) << 16) | 1u));
+  const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(orAlpha));
+  const __m512i zero = _mm512_setzero_si512();
+  for (int i = 0; i < n; i += 16) {
+    __m512i xy = _mm512_mask_blend_epi16(static_cast<__mmask32>(0xAAAAAAAAu), _mm512_srli_epi32(uv, 16), vv);
+    __m512i index = _mm512_madd_epi16(xy, strideWords);
+    const __mmask16 lanes = n - i >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    __m512i px = _mm512_mask_i32gather_epi32(zero, lanes, index, s.pixels, 4);
+    _mm512_mask_storeu_epi32(out + i, lanes, _mm512_or_si512(px, alphaBits));
+    uv = _mm512_add_epi32(uv, stepU16);
+    vv = _mm512_add_epi32(vv, stepV16);
+  }
+  return n;
+}
+
 GRUX_AVX2 inline __m256i LerpWordsY(__m256i t, __m256i b, __m256i w2) {
   return _mm256_add_epi16(t, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, t), 7), w2));
 }
@@ -764,7 +790,34 @@ void FetchAffine(const Surface& s, double u0, double v0, double du, double dv, i
     return s.Row(static_cast<int>(y))[x] | orAlpha;
   };
   if (!bilinear) {
-    for (int i = 0; i < n; ++i, u += stepU, v += stepV) out[i] = pixel(u >> 16, v >> 16);
+    if (repeat) {
+      for (int i = 0; i < n; ++i, u += stepU, v += stepV) out[i] = pixel(u >> 16, v >> 16);
+      return;
+    }
+    // The samples inside the source are one run of i (u and v are linear in i); outside it they
+    // are transparent, and inside it no sample needs a check.
+    auto inside = [&](int i) {
+      int64_t x = (u + i * stepU) >> 16, y = (v + i * stepV) >> 16;
+      return x >= 0 && y >= 0 && x < s.width && y < s.height;
+    };
+    int first = 0, last = n;
+    while (first < n && !inside(first)) out[first++] = 0;
+    while (last > first && !inside(last - 1)) out[--last] = 0;
+    constexpr int64_t kGatherStep = int64_t{1} << 26;
+    if (last > first && HaveAvx512() && std::abs(stepU) < kGatherStep && std::abs(stepV) < kGatherStep) {
+      NearestInsideAvx512(s, u + first * stepU, v + first * stepV, stepU, stepV, last - first, out + first, orAlpha);
+      return;
+    }
+    int64_t uu = u + first * stepU, vv = v + first * stepV;
+    // A copy the stores through `out` cannot alias, so it stays in a register.
+    const uint32_t alphaBits = orAlpha;
+    if (stepV == 0) {
+      const uint32_t* row = s.Row(static_cast<int>(vv >> 16));
+      for (int i = first; i < last; ++i, uu += stepU) out[i] = row[uu >> 16] | alphaBits;
+    } else {
+      for (int i = first; i < last; ++i, uu += stepU, vv += stepV)
+        out[i] = s.Row(static_cast<int>(vv >> 16))[uu >> 16] | alphaBits;
+    }
     return;
   }
   const int64_t maxX = s.width - 1, maxY = s.height - 1;
@@ -1018,6 +1071,11 @@ void Draw(const DrawRequest& r) {
       return;
     }
   }
+  // A nearest-sampled draw whose source rows run along the destination rows (a stretch) reads
+  // the same source row for several destination rows when it enlarges: that row is fetched once.
+  const bool rowsRepeat = !integer && !bilinear && !r.repeat && r.map.b == 0 && r.map.d == 0;
+  int fetchedL = 0, fetchedN = -1;
+  int64_t fetchedRow = 0;
   for (int y = y0; y < y1; ++y) {
     int xl = rectL, xr = rectR;
     if (!upright) {
@@ -1040,8 +1098,16 @@ void Draw(const DrawRequest& r) {
       src = r.src.Row(sy) + sx;
     } else {
       double cx = xl + 0.5, cy = y + 0.5;
-      FetchAffine(r.src, r.map.a * cx + r.map.b * cy + r.map.c, r.map.d * cx + r.map.e * cy + r.map.f, r.map.a,
-                  r.map.d, n, gRowBuffer.data(), bilinear, r.repeat, orAlpha);
+      double v0 = r.map.d * cx + r.map.e * cy + r.map.f;
+      // With b = d = 0 the row's u does not depend on y and its v only picks the source row.
+      int64_t sourceRow = RoundHalfAway(v0 * 65536.0) >> 16;
+      if (!rowsRepeat || xl != fetchedL || n != fetchedN || sourceRow != fetchedRow) {
+        FetchAffine(r.src, r.map.a * cx + r.map.b * cy + r.map.c, v0, r.map.a, r.map.d, n, gRowBuffer.data(),
+                    bilinear, r.repeat, orAlpha);
+        fetchedL = xl;
+        fetchedN = rowsRepeat ? n : -1;
+        fetchedRow = sourceRow;
+      }
       src = gRowBuffer.data();
     }
     const uint8_t* cov = nullptr;
