@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/save_game.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -334,6 +335,7 @@ void LogLibrary(const char* key) {
 
 void InstallShellHooks() {
   InstallErrorOverlay();
+  InstallSaveHooks();
   InstallGraphicsReload();
   ConnectVariablesToText();
   ConnectMapToPictures();
