@@ -179,7 +179,7 @@ bool GameMap::ReadState(SaveStream& s, bool apply, bool* noSavedTiles) {
         return false;
       }
       tilesInMapFile = true;
-    } else if (!s.CheckCount(3 * cells, 4)) {
+    } else if (!s.CheckCount(cells, 12)) {  // three layers of int32 per cell
       return false;
     }
     mapData.header.width = w;
