@@ -75,7 +75,7 @@ class SaveFilesTest : public ::testing::Test {
   void TearDown() override {
     platform::SetWallClockForTests(nullptr);
     platform::SetAtomicWriteFaultForTests(platform::AtomicWriteFault::kNone);
-    SetSaveHooks(SaveHooks());
+    InstallSaveHooks();
     gSaveManager = SaveManager();
     gPendingSaves.clear();
     gChangeableDatabase = Database();

@@ -331,7 +331,7 @@ Database SystemDatabase() {
   AddSceneryTypes(db);
   AddSysvarRows(db);
   // 14..23: the sizes of the ten variable sets (normal variables first).
-  for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 100 : 20);
+  for (int i = 0; i < 10; ++i) AddType(db, "Variables " + std::to_string(i), {{"Unused", kInt}}, i == 0 ? 140 : 20);
   return db;
 }
 
@@ -533,6 +533,7 @@ MapData FieldMap() {
   AddDemoPictureEvent(map);
   map.events.push_back(NoticeBoardEvent(kNoticeBoardId, kNoticeBoardX, kNoticeBoardY));
   map.events.push_back(WellEvent(map.events));
+  map.events.push_back(SaveStoneEvent(map.events));
   map.events.push_back(PicturesShowcaseEvent(map.events));
   AddScenery(map);
   AddDemoWalkers(map);
