@@ -220,7 +220,7 @@ bool LoadGame(int slot, bool apply, bool replay, const std::string& prefixOrName
     gReplay = std::move(scratch->replay);
     scratch->replay = InputReplay();
   }
-  gSaveManager.Image(path) = *scratch;
+  gSaveManager.Image(path) = std::move(*scratch);
   gSaveManager.validImages[path] = 1;
   gSaveManager.TrimCleanImages();
   return true;

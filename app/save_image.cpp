@@ -45,6 +45,19 @@ SaveImage& SaveImage::operator=(const SaveImage& other) {
   return *this;
 }
 
+SaveImage& SaveImage::operator=(SaveImage&& other) noexcept {
+  if (this == &other) return *this;
+  map = std::move(other.map);
+  system = std::move(other.system);
+  variables = std::move(other.variables);
+  player = std::move(other.player);
+  pictures = std::move(other.pictures);
+  changeable = std::move(other.changeable);
+  replay = std::move(other.replay);
+  variables.LinkSystemState(&system);
+  return *this;
+}
+
 void SaveImage::Reset() {
   map = GameMap();
   system = SystemState();

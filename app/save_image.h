@@ -19,6 +19,7 @@ struct SaveImage {
   SaveImage();
   SaveImage(const SaveImage& other);
   SaveImage& operator=(const SaveImage& other);
+  SaveImage& operator=(SaveImage&& other) noexcept;
 
   GameMap map;
   SystemState system;
