@@ -2,7 +2,10 @@
 // step keep the old file, damaged or foreign saves are refused and set aside without touching
 // anything, and single values read from and written into saves through the cache.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -307,6 +310,29 @@ TEST_F(SaveFilesTest, TheCacheKeepsAtMostSixtyFourCleanImages) {
   EXPECT_EQ(gSaveManager.ImageCount(), 65u);  // 64 clean and the pending one
   FlushPendingSaves();
   EXPECT_EQ(PeekSaveVariable(0, 2000001, "Save/Pending.sav"), 1);
+}
+
+TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoads) {
+  gVariables.SetNumber(2000001, 1);
+  SaveSlot3();
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int32_t n = 2;; ++n) {
+        gVariables.SetNumber(2000001, n);
+        SaveGame(3, kSlotPrefix);
+      }
+    }
+    usleep(static_cast<useconds_t>(20000 + 15000 * round));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    gSaveManager = SaveManager();
+    ASSERT_TRUE(LoadGame(3, false, false, kSlotPrefix));
+    EXPECT_GE(PeekSaveVariable(3, 2000001, kSlotPrefix), 1);
+  }
 }
 
 TEST_F(SaveFilesTest, SavesAreReadAsPlainFilesOnly) {
