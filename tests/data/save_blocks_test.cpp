@@ -345,3 +345,51 @@ TEST_F(ChangeableBlockTest, SaveWithoutTypesStaysWithoutTypesAndRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map block as a writer of `version` made it: tiles from 105 on, 7 / 15 / 31 autotile names,
+// byte flags up to 99, the view from 114 on.
+std::vector<uint8_t> OldMapBlock(int version) {
+  return Encode([&](SaveStream& s) {
+    s.WriteInt32(2);
+    s.WriteInt32(8);
+    s.WriteInt32(12);
+    if (version >= 105) {
+      s.WriteInt32(2);
+      s.WriteInt32(2);
+      for (int i = 0; i < 12; ++i) s.WriteInt32(500 + i);
+    }
+    const int names = version < 115 ? 8 : version < 138 ? 16 : 32;
+    for (int i = 0; i < names; ++i) s.WriteText(i == 0 ? "base.png" : "a.png");
+    s.WriteInt32(3);
+    for (int i = 0; i < 3; ++i) version <= 99 ? s.WriteByte(static_cast<uint8_t>(i + 1)) : s.WriteInt32(i + 1);
+    s.WriteInt32(0);
+    if (version >= 114)
+      for (int i = 0; i < 11; ++i) s.WriteInt32(i + 40);
+    s.WriteInt32(0);
+  });
+}
+
+TEST_F(SaveBlocksTest, MapBlocksOfEveryOlderLayoutRead) {
+  struct Case {
+    int16_t version;
+    bool tiles, view;
+  } cases[] = {{99, false, false}, {104, false, false}, {105, true, false}, {113, true, false},
+               {114, true, true},  {115, true, true},   {137, true, true},  {139, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    SaveStream r;
+    r.BeginRead(OldMapBlock(c.version));
+    r.version = c.version;
+    GameMap back;
+    ASSERT_TRUE(back.ReadState(r, false, nullptr));
+    EXPECT_EQ(r.Remaining(), 0);
+    EXPECT_EQ(back.displayY, 12);
+    EXPECT_EQ(back.mapData.tiles[2].size(), c.tiles ? 4u : 0u);
+    EXPECT_EQ(back.viewX, c.view ? 48 : 0);
+    if (c.version >= 115) EXPECT_EQ(back.tileFlags, (std::vector<int32_t>{1, 2, 3}));
+  }
+}
+
+}  // namespace

@@ -270,6 +270,24 @@ TEST_F(SaveFilesTest, ForeignSavesAreRenamedWithoutOverwriting) {
   EXPECT_EQ(ReadBytes(path + ".anotherGame").size() > 1, true);  // the first rename, untouched
 }
 
+TEST_F(SaveFilesTest, ARefusedLoadLeavesTheGameAsItWas) {
+  // Another game's save, and a damaged one, asked to go into the running game: refused before
+  // anything is touched, so a fresh save of the game gives the same bytes as before.
+  GenerateRandom(2, 999);
+  gVariables.SetNumber(2000004, 12);
+  const std::vector<uint8_t> before = SaveSlot3();
+  gBasicData.texts[0] = "Another Game";
+  ASSERT_TRUE(SaveGame(6, kSlotPrefix));
+  std::vector<uint8_t> damaged = before;
+  damaged[30] ^= 0x40;
+  WriteBytes(Exe("Save/SaveData07.sav"), damaged);
+  gBasicData.texts[0] = "Stone Game";
+  EXPECT_FALSE(LoadGame(6, true, false, kSlotPrefix));
+  EXPECT_FALSE(LoadGame(7, true, false, kSlotPrefix));
+  EXPECT_FALSE(LoadPending());
+  EXPECT_EQ(SaveSlot3(), before);
+}
+
 TEST_F(SaveFilesTest, PeeksAndPokesGoThroughTheCache) {
   const std::string path = Exe("Save/SaveData05.sav");
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 0);
