@@ -35,11 +35,11 @@ Step WalkTo(SDL_Scancode key, int x) {
   };
 }
 
-// Talks to the stone east of the player and picks a row of its choice.
+// Talks to the stone north of the player and picks a row of its choice.
 std::vector<Step> UseStone(int row) {
   std::vector<Step> steps = {
       DemoSession::Until([] { return !gPlayer.IsBusy() && gMainInterpreter.IsIdle(); }),
-      DemoSession::Tap(SDL_SCANCODE_RIGHT),
+      DemoSession::Tap(SDL_SCANCODE_UP),
       DemoSession::Wait(6),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
       DemoSession::Until([] {
@@ -63,18 +63,23 @@ TEST(SaveStoneDemoTest, WalkSaveWalkOnLoadBringsTheSavedGameBack) {
   const std::string slot2 = folder.path() + "/Save/SaveData02.sav";
   size_t savedPictures = 0;
   int shownBeforeLoad = -1;
+  int savedX = -1, savedY = -1;
 
-  std::vector<Step> steps = {DemoSession::Wait(5), WalkTo(SDL_SCANCODE_RIGHT, demo::kSaveStoneX - 1)};
+  std::vector<Step> steps = {DemoSession::Wait(5), WalkTo(SDL_SCANCODE_RIGHT, demo::kSaveStoneX)};
   steps.push_back(DemoSession::Do([&] {
     gVariables.SetString(kMarker, "saved");
     savedPictures = gPictureList.records.size();
   }));
   for (Step& s : UseStone(0)) steps.push_back(std::move(s));
   steps.push_back(DemoSession::Until([&] { return std::filesystem::exists(slot1) && gMainInterpreter.IsIdle(); }));
+  steps.push_back(DemoSession::Do([&] {
+    savedX = gPlayer.x;
+    savedY = gPlayer.y;
+  }));
   // Walk on and change what the save holds.
-  steps.push_back(WalkTo(SDL_SCANCODE_LEFT, demo::kSaveStoneX - 4));
+  steps.push_back(WalkTo(SDL_SCANCODE_LEFT, demo::kSaveStoneX - 3));
   steps.push_back(DemoSession::Do([] { gVariables.SetString(kMarker, "changed"); }));
-  steps.push_back(WalkTo(SDL_SCANCODE_RIGHT, demo::kSaveStoneX - 1));
+  steps.push_back(WalkTo(SDL_SCANCODE_RIGHT, demo::kSaveStoneX));
   for (Step& s : UseStone(1)) steps.push_back(std::move(s));
   steps.insert(steps.end() - 1, DemoSession::Do([&] { shownBeforeLoad = gVariables.GetNumber(demo::kSaveStoneShownVariable); }));
   steps.push_back(DemoSession::Until([] { return gVariables.GetString(kMarker) == "saved"; }));
@@ -84,8 +89,10 @@ TEST(SaveStoneDemoTest, WalkSaveWalkOnLoadBringsTheSavedGameBack) {
   ASSERT_EQ(done, all) << "stuck at " << gPlayer.x << "," << gPlayer.y;
 
   EXPECT_EQ(shownBeforeLoad, 1);  // read out of slot 1 by the stone: one save so far
-  EXPECT_EQ(gPlayer.x, 2 * (demo::kSaveStoneX - 1));
-  EXPECT_EQ(gPlayer.y, 2 * demo::kSaveStoneY);
+  EXPECT_EQ(gPlayer.x, 2 * demo::kSaveStoneX);
+  EXPECT_EQ(gPlayer.x, savedX);
+  EXPECT_EQ(gPlayer.y, savedY);  // below the stone (a half step up at most)
+  EXPECT_GE(savedY, 2 * demo::kSaveStoneY + 1);
   EXPECT_EQ(gVariables.GetNumber(demo::kSaveStoneCountVariable), 1);
   EXPECT_EQ(gPictureList.records.size(), savedPictures);
   EXPECT_FALSE(LoadPending());

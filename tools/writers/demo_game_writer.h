@@ -209,9 +209,10 @@ constexpr int kWellX = 12, kWellY = 12;  // tiles
 constexpr int kWellFreezeFrames = 40;
 MapEventRecord WellEvent(const std::vector<MapEventRecord>& existing);
 
-// The save stone (demo_save_stone.cpp) east of the start: Save / Load / Back on slot 1, the
-// number of saves read back out of slot 1, a note written into slot 2.
-constexpr int kSaveStoneX = 19, kSaveStoneY = 9;  // tiles
+// The save stone (demo_save_stone.cpp) east of the start, just north of the path the walks take
+// along the start row: Save / Load / Back on slot 1, the number of saves read back out of slot
+// 1, a note written into slot 2.
+constexpr int kSaveStoneX = 19, kSaveStoneY = 8;  // tiles
 constexpr int32_t kSaveStoneSlot = 1;
 constexpr int32_t kSaveStoneNoteSlot = 2;
 constexpr int32_t kSaveStoneCountVariable = 2000130;  // saves made, kept in the save

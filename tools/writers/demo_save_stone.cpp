@@ -1,4 +1,4 @@
-// The demo's save stone, east of the start: it tells how often slot 1 was saved (a value read
+// The demo's save stone, east of the start and north of the start row: it tells how often slot 1 was saved (a value read
 // out of that save), then offers Save, Load and Back. Saving counts the save, writes a note into
 // slot 2 and saves into slot 1; loading brings slot 1 back.
 #include <algorithm>
