@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/save_game.h"
+#include "app/input_replay.h"
 #include "app/save_image.h"
+#include "present/screen/screen_object.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "data/save_files.h"
@@ -351,6 +353,21 @@ TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoads) {
     ASSERT_TRUE(LoadGame(3, false, false, kSlotPrefix));
     EXPECT_GE(PeekSaveVariable(3, 2000001, kSlotPrefix), 1);
   }
+}
+
+TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {
+  gVariables.SetNumber(2000004, 12);
+  SaveSlot3();
+  gVariables.SetNumber(2000004, 13);
+  gScreen.sceneState = 1;
+  ASSERT_TRUE(LoadGame(3, false, true, kSlotPrefix));
+  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_TRUE(gReplayPlaying);
+  EXPECT_FALSE(LoadPending());
+  EXPECT_EQ(gVariables.GetNumber(2000004), 13);  // the running game is not touched
+  EXPECT_EQ(PeekSaveVariable(3, 2000004, kSlotPrefix), 12);
+  gReplayPlaying = false;
+  gScreen = ScreenObject();
 }
 
 TEST_F(SaveFilesTest, SavesAreReadAsPlainFilesOnly) {
