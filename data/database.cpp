@@ -26,6 +26,9 @@ Database* DatabaseByCommandNumber(int number) {
 }
 int32_t gDatabaseVersion = 0xC1;
 uint8_t gChangeableProjectSeed = 0;
+// The version of the changeable ".dat": its ".project" is read again in that form by every save
+// load, whatever database was constructed or read in between.
+int32_t gChangeableDataVersion = 0xC2;
 uint8_t gChangeableStreaming = 0;
 int32_t gDbReadPastEnd = 0;
 std::map<std::string, int32_t> gTypeNameIndex[3];
@@ -659,6 +662,7 @@ void LoadDatabases(bool skipChangeable) {
   gChangeableDatabase = Database();
   gChangeableDatabase.kind = kChangeableDb;
   LoadDatabaseFiles(gChangeableDatabase, "BasicData/CDataBase");
+  gChangeableDataVersion = gDatabaseVersion;
   size_t typeCount = gChangeableDatabase.types.size();
   gChangeableFieldClasses.assign(typeCount, {});
   gChangeableFieldDefaults.assign(typeCount, {});
@@ -745,7 +749,8 @@ void AddChangeableTypes(Database& database, int32_t count) {
   if (database.GetTypeCount() < count) {
     while (database.GetTypeCount() < count) {
       database.types.emplace_back();
-      if (database.namesKept) database.definitions.emplace_back();
+      // Definitions read from the current ".project" already name the new types.
+      if (database.namesKept && database.definitions.size() < database.types.size()) database.definitions.emplace_back();
       database.ResizeType(database.GetTypeCount() - 1, 1);
     }
   } else {
@@ -824,12 +829,15 @@ bool ReadChangeableDatabase(Database& database, SaveStream& stream) {
   int32_t definitionCount = cursor.ReadInt32();
   if (cursor.Failed() || !cursor.CheckCount(definitionCount, kMinDefinitionBytes)) definitionCount = 0;
   database.definitions.assign(static_cast<size_t>(definitionCount), TypeDefinition());
+  const int32_t versionBefore = gDatabaseVersion;
+  gDatabaseVersion = gChangeableDataVersion;
   for (int32_t t = 0; t < definitionCount; ++t) {
     if (!ReadTypeDefinition(database.definitions[static_cast<size_t>(t)], cursor)) {
       database.definitions.resize(static_cast<size_t>(t));
       break;
     }
   }
+  gDatabaseVersion = versionBefore;
   if (saved == 0) return true;
   const int32_t g = static_cast<int32_t>(database.definitions.size());
   if (saved < g) AddChangeableTypes(database, g);

@@ -123,6 +123,7 @@ void LinkAllDatabases();
 Database* DatabaseByCommandNumber(int number);
 extern int32_t gDatabaseVersion;
 extern uint8_t gChangeableProjectSeed;
+extern int32_t gChangeableDataVersion;
 extern uint8_t gChangeableStreaming;
 extern int32_t gDbReadPastEnd;
 // Indexed 0 changeable, 1 system, 2 user.

@@ -313,6 +313,34 @@ TEST_F(ChangeableBlockTest, OlderSaveIsBroughtUpToTheCurrentLayout) {
   }
 }
 
+TEST_F(ChangeableBlockTest, TheProjectIsReadInTheFormOfTheChangeableData) {
+  // Short-form definitions (data version 0xC0): read so even after another database was made.
+  Database current;
+  current.types.clear();
+  current.definitions.clear();
+  AddDatabaseType(current, "t0", {1}, 1);
+  AddDatabaseType(current, "t1", {1}, 1);
+  DatabaseFileOptions old;
+  old.version = 0xC0;
+  old.trailing = 0xC0;
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", current, old));
+  gChangeableFieldClasses = {{1}, {1}};
+  gChangeableFieldDefaults = {{0}, {4}};
+  gChangeableDataVersion = 0xC0;
+  Database saved;
+  saved.types.clear();
+  saved.definitions.clear();
+  AddDatabaseType(saved, "t0", {1}, 1);
+  const std::vector<uint8_t> bytes = Encode([&](SaveStream& s) { saved.WriteToSave(s); });
+  Database fresh;  // constructing a database sets the global data version
+  SaveStream r;
+  r.BeginRead(bytes);
+  ASSERT_TRUE(ReadChangeableDatabase(fresh, r));
+  gChangeableDataVersion = 0xC2;
+  EXPECT_EQ(fresh.definitions.size(), 2u);
+  EXPECT_EQ(fresh.GetTypeCount(), 2);
+}
+
 TEST_F(ChangeableBlockTest, SaveWithoutTypesStaysWithoutTypesAndRoundTrips) {
   CurrentData({{1}}, {{0}});
   Database empty;
