@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/save_game.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -347,6 +348,7 @@ void ReleaseForRestart() {
 
 void InstallShellHooks() {
   InstallErrorOverlay();
+  InstallSaveHooks();
   InstallGraphicsReload();
   SetRestartReleaseHandler(ReleaseForRestart);
   ConnectVariablesToText();

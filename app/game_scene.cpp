@@ -1,4 +1,5 @@
 #include "app/game_scene.h"
+#include "app/save_game.h"
 
 #include <algorithm>
 
@@ -461,6 +462,8 @@ void GameScene::UpdateFrame() {
       case FrameStep::Events:
         gMainInterpreter.RunFrame();
         for (size_t i = 0; i < gCommonEventSlots.size(); ++i) gCommonEventSlots[i].RunFrame();
+        // A checked load goes into the game here, once no interpreter runs.
+        if (LoadPending()) ApplyPendingLoad();
         // A load, a reload or the end skips the rest of the frame.
         if (gLoadRequested || gScreen.reloadPending || gScreen.sceneState == -1) {
           // The caption reads the newest entry as a duration, never as the frame's start time.

@@ -1,4 +1,5 @@
 #include "app/title_processing.h"
+#include "app/save_game.h"
 
 #include "services/startup_facts.h"
 #include "app/application.h"
@@ -84,6 +85,7 @@ void RunTitleProcessing() {
   DrawLoadingScreen(50);
 
   gLoadRequested = false;
+  ResetSaveManager();
   PrepareReplayForTitle();
 
   if (!(gFirstTitle && !gTestPlay)) LoadDatabases(false);

@@ -100,7 +100,7 @@ void VerifyEnvelope(const DataFileCursor& cursor, const EnvelopeInfo& info, cons
 std::string RenameAsBroken(const std::string& path, const std::string& suffix) {
   std::string target = path + suffix;
   // "x" is appended while the name is taken; a rename failing for another reason must not loop.
-  for (int attempt = 0; attempt < 64; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     if (platform::RenameNoReplace(path, target)) return target;
     if (!platform::FileExists(target)) return {};
     target += "x";

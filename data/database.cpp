@@ -26,6 +26,9 @@ Database* DatabaseByCommandNumber(int number) {
 }
 int32_t gDatabaseVersion = 0xC1;
 uint8_t gChangeableProjectSeed = 0;
+// The version of the changeable ".dat": its ".project" is read again in that form by every save
+// load, whatever database was constructed or read in between.
+int32_t gChangeableDataVersion = 0xC2;
 uint8_t gChangeableStreaming = 0;
 int32_t gDbReadPastEnd = 0;
 std::map<std::string, int32_t> gTypeNameIndex[3];
@@ -461,9 +464,11 @@ bool ReadDatabaseType(DatabaseType& type, DataFileCursor& cursor) {
 
 // --- Save form -----------------------------------------------------------------------------
 
-void DataEntry::Write(SaveStream& stream) const {
-  for (int32_t v : ints) stream.WriteInt32(v);
-  for (const std::string& text : texts) stream.WriteText(text);
+void DataEntry::Write(SaveStream& stream, int32_t intCount, int32_t textCount) const {
+  // Exactly the type's slot counts: the reader takes that many, so a short entry is padded.
+  for (int32_t i = 0; i < intCount; ++i) stream.WriteInt32(static_cast<size_t>(i) < ints.size() ? ints[static_cast<size_t>(i)] : 0);
+  for (int32_t i = 0; i < textCount; ++i)
+    stream.WriteText(static_cast<size_t>(i) < texts.size() ? std::string_view(texts[static_cast<size_t>(i)]) : std::string_view());
 }
 
 void DatabaseType::Write(SaveStream& stream) const {
@@ -472,7 +477,9 @@ void DatabaseType::Write(SaveStream& stream) const {
   stream.WriteInt32(static_cast<int32_t>(fieldKinds.size()));
   for (int32_t k : fieldKinds) stream.WriteInt32(k);
   stream.WriteInt32(static_cast<int32_t>(entries.size()));
-  for (const DataEntry& entry : entries) entry.Write(stream);
+  const int32_t intCount = IntFieldCount();
+  const int32_t textCount = TextFieldCount();
+  for (const DataEntry& entry : entries) entry.Write(stream, intCount, textCount);
 }
 
 bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, SaveStream& stream) {
@@ -655,6 +662,7 @@ void LoadDatabases(bool skipChangeable) {
   gChangeableDatabase = Database();
   gChangeableDatabase.kind = kChangeableDb;
   LoadDatabaseFiles(gChangeableDatabase, "BasicData/CDataBase");
+  gChangeableDataVersion = gDatabaseVersion;
   size_t typeCount = gChangeableDatabase.types.size();
   gChangeableFieldClasses.assign(typeCount, {});
   gChangeableFieldDefaults.assign(typeCount, {});
@@ -724,4 +732,124 @@ int32_t SystemSoundListBaseCount(int which) {
 
 void StoreSystemListBaseCounts(int (&counts)[3]) {
   for (int which = 0; which < 3; ++which) counts[which] = SystemSoundListBaseCount(which);
+}
+
+// --- The changeable database's block of a save ------------------------------------------------
+
+void Database::WriteToSave(SaveStream& stream) const {
+  gChangeableStreaming = 1;
+  stream.WriteByte(111);
+  stream.WriteInt32(static_cast<int32_t>(types.size()));
+  for (const DatabaseType& type : types) type.Write(stream);
+  gChangeableStreaming = 0;
+}
+
+void AddChangeableTypes(Database& database, int32_t count) {
+  count = std::max(count, 0);
+  if (database.GetTypeCount() < count) {
+    while (database.GetTypeCount() < count) {
+      database.types.emplace_back();
+      // Definitions read from the current ".project" already name the new types.
+      if (database.namesKept && database.definitions.size() < database.types.size()) database.definitions.emplace_back();
+      database.ResizeType(database.GetTypeCount() - 1, 1);
+    }
+  } else {
+    database.types.resize(static_cast<size_t>(count));
+    if (database.namesKept && database.definitions.size() > static_cast<size_t>(count))
+      database.definitions.resize(static_cast<size_t>(count));
+  }
+}
+
+void Database::SetFieldLayout(int32_t type, const std::vector<uint8_t>& classes, int32_t count,
+                              const std::vector<int32_t>& defaults) {
+  if (!InRange(type, types.size()) || count < 0 || count > kMaxFieldsPerType) return;
+  DatabaseType& table = types[static_cast<size_t>(type)];
+  const std::vector<int32_t> oldKinds = table.fieldKinds;
+  const size_t fields = static_cast<size_t>(count);
+  table.fieldKinds.resize(fields, 0);
+  if (InRange(type, definitions.size())) {
+    TypeDefinition& definition = definitions[static_cast<size_t>(type)];
+    definition.fieldNames.resize(fields);
+    definition.fieldTextLists.resize(fields);
+    definition.fieldNumberLists.resize(fields);
+    definition.fieldTexts.resize(fields);
+    definition.fieldDefaults.resize(fields, 0);
+  }
+  int32_t nextInt = 1000, nextText = 2000;
+  for (size_t j = 0; j < fields; ++j) {
+    const uint8_t c = j < classes.size() ? classes[j] : 0;
+    if (c == 1) table.fieldKinds[j] = nextInt++;
+    if (c == 2) table.fieldKinds[j] = nextText++;
+  }
+  auto defaultOf = [&](size_t j) { return j < defaults.size() ? defaults[j] : 0; };
+  const int32_t intCount = table.IntFieldCount();
+  const int32_t textCount = table.TextFieldCount();
+  for (DataEntry& entry : table.entries) {
+    DataEntry laid;
+    laid.ints.assign(static_cast<size_t>(intCount), 0);
+    laid.texts.assign(static_cast<size_t>(textCount), std::string());
+    for (size_t j = 0; j < fields; ++j) {
+      const int32_t kind = table.fieldKinds[j];
+      const int32_t old = j < oldKinds.size() ? oldKinds[j] : -1;
+      if (kind >= 1000 && kind < 2000) {
+        const size_t from = static_cast<size_t>(old - 1000);
+        laid.ints[static_cast<size_t>(kind - 1000)] =
+            old >= 1000 && old < 2000 && from < entry.ints.size() ? entry.ints[from] : defaultOf(j);
+      } else if (kind >= 2000 && kind < 3000) {
+        const size_t from = static_cast<size_t>(old - 2000);
+        if (old >= 2000 && old < 3000 && from < entry.texts.size())
+          laid.texts[static_cast<size_t>(kind - 2000)] = entry.texts[from];
+      }
+    }
+    entry.ints = std::move(laid.ints);
+    entry.texts = std::move(laid.texts);
+  }
+}
+
+bool ReadChangeableDatabase(Database& database, SaveStream& stream) {
+  gChangeableStreaming = 1;
+  uint8_t lead = 0;
+  int32_t saved = 0;
+  bool ok = stream.ReadByte(lead) && stream.ReadInt32(saved) && stream.CheckCount(saved, kMinTypeBytes);
+  if (ok) {
+    database.types.assign(static_cast<size_t>(saved), DatabaseType());
+    for (DatabaseType& type : database.types)
+      if (!(ok = ReadDatabaseType(type, stream))) break;
+  }
+  gChangeableStreaming = 0;
+  if (!ok) return false;
+
+  const std::string projectPath = gDataRoot + "BasicData/CDataBase.project";
+  DataFileCursor cursor;
+  if (!cursor.Open(projectPath)) ReportMissingDatabaseFile(projectPath);
+  if (gChangeableProjectSeed != 0) {
+    CrtRandom random(static_cast<uint32_t>(int32_t{static_cast<int8_t>(gChangeableProjectSeed)}));
+    for (auto& byte : cursor.Buffer()) byte = static_cast<unsigned char>(byte ^ (random.Next() & 0xFF));
+  }
+  int32_t definitionCount = cursor.ReadInt32();
+  if (cursor.Failed() || !cursor.CheckCount(definitionCount, kMinDefinitionBytes)) definitionCount = 0;
+  database.definitions.assign(static_cast<size_t>(definitionCount), TypeDefinition());
+  const int32_t versionBefore = gDatabaseVersion;
+  gDatabaseVersion = gChangeableDataVersion;
+  for (int32_t t = 0; t < definitionCount; ++t) {
+    if (!ReadTypeDefinition(database.definitions[static_cast<size_t>(t)], cursor)) {
+      database.definitions.resize(static_cast<size_t>(t));
+      break;
+    }
+  }
+  gDatabaseVersion = versionBefore;
+  if (saved == 0) return true;
+  const int32_t g = static_cast<int32_t>(database.definitions.size());
+  if (saved < g) AddChangeableTypes(database, g);
+  // The layout table comes from the current data: only types it describes are upgraded.
+  const size_t upgraded = std::min(static_cast<size_t>(g), gChangeableFieldClasses.size());
+  for (size_t k = 0; k < upgraded && k < database.types.size(); ++k) {
+    const std::vector<int32_t>& classes = gChangeableFieldClasses[k];
+    if (database.types[k].fieldKinds.size() >= classes.size()) continue;
+    std::vector<uint8_t> bytes(classes.begin(), classes.end());
+    static const std::vector<int32_t> kNoDefaults;
+    database.SetFieldLayout(static_cast<int32_t>(k), bytes, static_cast<int32_t>(bytes.size()),
+                            k < gChangeableFieldDefaults.size() ? gChangeableFieldDefaults[k] : kNoDefaults);
+  }
+  return true;
 }

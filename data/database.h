@@ -17,8 +17,9 @@ struct DataEntry {
   std::vector<std::string> texts = std::vector<std::string>(1);
   std::vector<std::u16string> textsWide;
 
-  // Save form: the integers, then the texts (save texts).
-  void Write(SaveStream& stream) const;
+  // Save form: the type's number of integers, then of texts (save texts); missing slots are
+  // written as 0 and "".
+  void Write(SaveStream& stream, int32_t intCount, int32_t textCount) const;
 };
 
 // One table. Entries live in a deque: growing or cutting a type never moves the other entries,
@@ -73,6 +74,12 @@ class Database {
   uint8_t projectSeed = 0;
 
   void CopyAssign(const Database& other) { *this = other; }
+  // The changeable database's block of a save.
+  void WriteToSave(SaveStream& stream) const;
+  // Gives the type the field classes (1 integer, 2 text) and lays every entry out again: a
+  // field whose class stays keeps its value, the others get `defaults` (0 without) or "".
+  void SetFieldLayout(int32_t type, const std::vector<uint8_t>& classes, int32_t count,
+                      const std::vector<int32_t>& defaults);
 
   int32_t GetTypeCount() const { return static_cast<int32_t>(types.size()); }
   // -1 when the type does not exist or has no entry.
@@ -116,6 +123,7 @@ void LinkAllDatabases();
 Database* DatabaseByCommandNumber(int number);
 extern int32_t gDatabaseVersion;
 extern uint8_t gChangeableProjectSeed;
+extern int32_t gChangeableDataVersion;
 extern uint8_t gChangeableStreaming;
 extern int32_t gDbReadPastEnd;
 // Indexed 0 changeable, 1 system, 2 user.
@@ -159,6 +167,12 @@ bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, DataFi
 bool ReadDatabaseType(DatabaseType& type, SaveStream& stream);
 bool ReadDataEntry(DataEntry& entry, int32_t intCount, int32_t textCount, SaveStream& stream);
 bool ReadTypeDefinition(TypeDefinition& definition, DataFileCursor& cursor);
+// Reads the changeable database's block of a save into `database`, then brings a save with
+// types up to the current layout (types and fields the data added since). False when the block
+// ran short (the stream's overrun flag is set).
+bool ReadChangeableDatabase(Database& database, SaveStream& stream);
+// Appends default types (one entry each) up to `count`, or cuts the list to it.
+void AddChangeableTypes(Database& database, int32_t count);
 void BuildDatabaseIndexes();
 void ShiftDataNumberIndex(int index, int32_t type, int32_t from, int32_t delta);
 // The base count of a system sound list (types 1, 2, 3: which = 0, 1, 2): its entries less 10.

@@ -9,6 +9,7 @@
 #include "data/event_command.h"
 
 struct CharacterSprite;
+class SaveStream;
 
 // Frames of game time before the animation pattern changes, by animSpeed 0..6. The first motion
 // update of the program's life adapts it once to five-pattern sheets.
@@ -210,6 +211,11 @@ struct Game_Character {
   void FaceAwayFromPlayer();
   void FaceAngle(int dx, int dy);
   void SlideByPixels(int dx, int dy);
+
+  // --- Save block --------------------------------------------------------------------------
+  void Write(SaveStream& stream) const;
+  // Fields the save's version does not carry keep their values; false when the stream ran short.
+  bool Read(SaveStream& stream);
 
  private:
   uint8_t StraightStep(int d, bool turnFirst);

@@ -93,6 +93,10 @@ struct GameMap {
   void Update();
   // The event with the id, or null.
   Game_Event* FindEvent(int eventId);
+  // The map block of a save. With apply the reader sets the map up from its file as soon as it
+  // has the id; *noSavedTiles tells that the save left the tiles in the map file.
+  void WriteState(SaveStream& stream) const;
+  bool ReadState(SaveStream& stream, bool apply, bool* noSavedTiles);
   // Flags and tag of a setting index: negative is outside, beyond a table 0.
   int32_t FlagsAt(int index) const;
   int TagAt(int index) const;

@@ -38,6 +38,9 @@ struct Game_Player : Game_Character {
   bool CheckTouchAt(int tx, int ty, int d);
   void SyncFollowers();
   void UpdateFollowers();
+  // The player block of a save: the player, its followers, the step record and the tracks.
+  void WriteState(SaveStream& stream) const;
+  bool ReadState(SaveStream& stream);
 };
 
 // Centres the view on the player's box at precise (x, y).

@@ -355,18 +355,28 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* out) {
   return true;
 }
 
+namespace {
+std::atomic<AtomicWriteFault> gAtomicWriteFault{AtomicWriteFault::kNone};
+}  // namespace
+
+void SetAtomicWriteFaultForTests(AtomicWriteFault fault) { gAtomicWriteFault = fault; }
+
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   if (!data && size > 0) return false;
   std::string target = ResolvePath(path);
-  if (target.back() == '/') return false;
+  if (target.empty() || target.back() == '/') return false;
+  const AtomicWriteFault fault = gAtomicWriteFault.load();
+  if (fault == AtomicWriteFault::kOpen) return false;
   std::string temp = TemporaryNameFor(target);
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat old;
   if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
+  // An injected short write stops half-way, as a full disk would.
+  bool ok = fault == AtomicWriteFault::kShortWrite ? WriteAll(fd, data, size / 2) && false : WriteAll(fd, data, size);
+  ok = ok && fault != AtomicWriteFault::kSync && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  if (!ok) {
+  if (!ok || fault == AtomicWriteFault::kRename) {
     unlink(temp.c_str());
     return false;
   }

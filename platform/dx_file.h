@@ -70,6 +70,10 @@ bool ReadFileRange(const std::string& path, uint64_t offset, size_t size,
 // Writes through a temporary file in the same folder and a rename over the old file, so a failed
 // write leaves the old file as it was. Returns false on any failure.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// Makes the next atomic writes fail at one step, as a full disk or a failing device would
+// (tests); kNone restores normal writing.
+enum class AtomicWriteFault { kNone, kOpen, kShortWrite, kSync, kRename };
+void SetAtomicWriteFaultForTests(AtomicWriteFault fault);
 // Appends to a file, creating it; false on failure.
 bool AppendToFile(const std::string& path, const void* data, size_t size);
 // Renames without ever replacing an existing target; false when the target exists or on failure.

@@ -41,6 +41,8 @@ struct DxDateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, isDst = 0;
 };
 int DxGetDateTime(int64_t offsetSeconds, int utc, DxDateTime* out);
+// Seconds since 1970-01-01 UTC (the clock that DxGetDateTime breaks down).
+int64_t DxWallClockSeconds();
 
 // --- Screen mode and window --------------------------------------------------------------------
 

@@ -15,6 +15,8 @@ int64_t WallClockSeconds() {
 
 }  // namespace
 
+int64_t DxWallClockSeconds() { return WallClockSeconds(); }
+
 int DxGetDateTime(int64_t offsetSeconds, int utc, DxDateTime* out) {
   if (!out) return -1;
   int64_t now = WallClockSeconds();

@@ -52,7 +52,7 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   // With the variable demo's two counters, the sound and MIDI showcases, the pictures page, the
   // notice board, the well, the pictures showcase's easel, the scenery's walker, the four walkers
   // and the ledger board, and the showcases added since (house door, cat, ...).
-  ASSERT_EQ(gGameMap.events.size(), 24u);
+  ASSERT_EQ(gGameMap.events.size(), 25u);
   const Game_Event& sign = gGameMap.events[0];
   EXPECT_EQ(sign.pageIndex, 0);
   EXPECT_EQ(sign.tileGraphic, demo::kChipSign);
@@ -117,7 +117,7 @@ TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.displayX, 123);
   EXPECT_EQ(gGameMap.displayY, 45);
-  EXPECT_EQ(gGameMap.events.size(), 24u);
+  EXPECT_EQ(gGameMap.events.size(), 25u);
   EXPECT_EQ(gSystemState.panoramaImage, 0);  // the sky of the panorama and fog type's row 0
 }
 

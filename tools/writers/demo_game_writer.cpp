@@ -539,6 +539,7 @@ MapData FieldMap() {
   AddDemoPictureEvent(map);
   map.events.push_back(NoticeBoardEvent(kNoticeBoardId, kNoticeBoardX, kNoticeBoardY));
   map.events.push_back(WellEvent(map.events));
+  map.events.push_back(SaveStoneEvent(map.events));
   map.events.push_back(PicturesShowcaseEvent(map.events));
   AddScenery(map);
   AddDemoWalkers(map);

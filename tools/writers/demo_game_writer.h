@@ -208,8 +208,23 @@ inline constexpr const char* kWellGraphic = "CharaChip/demo_well$.png";
 constexpr int kWellX = 12, kWellY = 12;  // tiles
 constexpr int kWellFreezeFrames = 40;
 MapEventRecord WellEvent(const std::vector<MapEventRecord>& existing);
+
+// The save stone (demo_save_stone.cpp) east of the start, just north of the path the walks take
+// along the start row: Save / Load / Back on slot 1, the number of saves read back out of slot
+// 1, a note written into slot 2.
+constexpr int kSaveStoneX = 19, kSaveStoneY = 8;  // tiles
+constexpr int32_t kSaveStoneSlot = 1;
+constexpr int32_t kSaveStoneNoteSlot = 2;
+constexpr int32_t kSaveStoneCountVariable = 2000130;  // saves made, kept in the save
+constexpr int32_t kSaveStoneShownVariable = 2000131;  // the count read out of slot 1
+constexpr int32_t kSaveStoneNoteVariable = 3000045;
+inline constexpr const char* kSaveStoneGreeting = "A save stone. Saves in slot 1: ";
+inline constexpr const char* kSaveStoneRows[3] = {"Save", "Load", "Back"};
+inline constexpr const char* kSaveStoneNote = "The stone remembers you.";
+MapEventRecord SaveStoneEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
 void AddDemoWellImage(std::vector<ArchiveInputFile>& files);
+
 // The second pictures showcase (demo_pictures.cpp): an easel north-west of the start, by the hedge,
 // that, when confirmed, shows pictures 40..48 with effects, filters and a string, waits, and erases
 // them. Picture 48 is kept for the movie.
