@@ -425,6 +425,8 @@ int DxStartLibrary() {
   if (s.renderer && RasterizedOnTheCpu(s.renderer)) {
     SDL_DestroyRenderer(s.renderer);
     s.renderer = nullptr;
+    // SDL would otherwise back the window surface with a renderer again (GL on X11).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.useWindowSurface = SDL_GetWindowSurface(s.window) != nullptr;
     if (!s.useWindowSurface) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
   }
@@ -462,8 +464,8 @@ int DxShutdownLibrary() {
   platform::InputShutdown();
   platform::GraphicsShutdown();
   DestroyWindowObjects();
-  SDL_Quit();
   platform::UnwatchXWindow();
+  SDL_Quit();
   s.started = false;
   return 0;
 }

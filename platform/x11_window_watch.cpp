@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 std::atomic<unsigned long> gWatchedWindow{0};
+Display* gDisplay = nullptr;
 std::atomic<bool> gLost{false};
 XErrorHandler gPreviousHandler = nullptr;
 bool gHandlerInstalled = false;
@@ -38,6 +39,7 @@ void WatchXWindow(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   gLost.store(false);
+  gDisplay = info.info.x11.display;
   gWatchedWindow.store(info.info.x11.window);
   if (!gHandlerInstalled) {
     gPreviousHandler = XSetErrorHandler(OnXError);
@@ -46,7 +48,13 @@ void WatchXWindow(SDL_Window* window) {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-void UnwatchXWindow() { gWatchedWindow.store(0); }
+void UnwatchXWindow() {
+  // Errors of the requests made so far (destroying a window that is already gone) arrive now,
+  // while this handler still hears them: the library puts the default one back as it quits.
+  if (gDisplay) XSync(gDisplay, False);
+  gDisplay = nullptr;
+  gWatchedWindow.store(0);
+}
 
 bool IsXWindowDestroyedEvent(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;

@@ -10,7 +10,8 @@ namespace platform {
 
 // Starts watching `window` when it lives on an X display; nothing on other video drivers.
 void WatchXWindow(SDL_Window* window);
-// Stops watching (the window is about to be destroyed by the game itself).
+// Stops watching, after the game destroyed the window and before the library quits: the errors
+// of destroying a vanished window are taken in first.
 void UnwatchXWindow();
 // True when `event` reports the watched window destroyed.
 bool IsXWindowDestroyedEvent(const SDL_Event& event);
