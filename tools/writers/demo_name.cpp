@@ -23,8 +23,9 @@ using CommandCode::kCaseLabel;
 using CommandCode::kElseLabel;
 using CommandCode::kShowMessage;
 using CommandCode::kStringOperation;
-// Source kind 3 (text input), cancel allowed, starting from the name typed before.
-constexpr int32_t kTextInputFlags = 3 | 0x1000 | 0x2000;
+// Source kind 3 (text input), cancel allowed, starting from the name typed before. The operator
+// "add" (0x100) keeps that name as the text a cancel puts back; the typed text replaces it.
+constexpr int32_t kTextInputFlags = 3 | 0x100 | 0x1000 | 0x2000;
 
 }  // namespace
 
