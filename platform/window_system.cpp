@@ -7,6 +7,7 @@
 #include "platform/dx_system.h"
 #include "platform/movie_playback.h"
 #include "platform/window_state.h"
+#include "platform/x11_window_watch.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -32,6 +33,11 @@ struct WindowState {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   bool rendererWarned = false;
+  // Without a GPU the frame goes to the window's own surface: a renderer there is GL rasterized
+  // on the CPU, which costs more than the copy it stands for.
+  bool useWindowSurface = false;
+  SDL_Surface* backBufferSurface = nullptr;  // a view of the back buffer's pixels (owns nothing)
+  void* backBufferPixels = nullptr;
   // Settings, kept across starts.
   int screenW = 640, screenH = 480, colorBits = 32;
   bool windowed = true;
@@ -173,6 +179,53 @@ bool MakeTexture() {
   return true;
 }
 
+// True for a renderer whose drawing runs on the CPU: SDL's software renderer, or GL through a
+// software rasterizer (llvmpipe, softpipe, swrast), as on a machine or X server without a GPU.
+bool RasterizedOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  if (std::strcmp(info.name, "software") == 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "Software Rasterizer") ||
+         std::strstr(text, "swrast");
+}
+
+// Copies the back buffer to the window's surface, fitted and letterboxed, and shows it.
+void PresentToWindowSurface(const platform::SurfaceView& view) {
+  WindowState& s = State();
+  SDL_Surface* window = SDL_GetWindowSurface(s.window);  // made again by SDL after a resize
+  if (!window || !view.pixels || view.width != s.screenW || view.height != s.screenH) return;
+  // The back buffer's bytes read as the window's format when that is the same layout with the
+  // alpha byte unused, so that copies and the linear stretch need no conversion.
+  const Uint32 format = window->format->format == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+  if (!s.backBufferSurface || s.backBufferPixels != view.pixels || s.backBufferSurface->w != view.width ||
+      s.backBufferSurface->h != view.height || s.backBufferSurface->format->format != format) {
+    if (s.backBufferSurface) SDL_FreeSurface(s.backBufferSurface);
+    s.backBufferSurface =
+        SDL_CreateRGBSurfaceWithFormatFrom(view.pixels, view.width, view.height, 32, view.stride * 4, format);
+    s.backBufferPixels = view.pixels;
+    if (!s.backBufferSurface) return;
+    SDL_SetSurfaceBlendMode(s.backBufferSurface, SDL_BLENDMODE_NONE);
+  }
+  platform::ScreenFit fit = platform::FitScreen(window->w, window->h, s.screenW, s.screenH);
+  SDL_Rect dest{fit.x, fit.y, fit.w, fit.h};
+  if (fit.w == view.width && fit.h == view.height) {
+    if (fit.x > 0 || fit.y > 0) SDL_FillRect(window, nullptr, 0);
+    SDL_BlitSurface(s.backBufferSurface, nullptr, window, &dest);
+  } else {
+    SDL_FillRect(window, nullptr, 0);
+    if (s.scaleFilter != 0 || SDL_SoftStretchLinear(s.backBufferSurface, nullptr, window, &dest) != 0)
+      SDL_BlitScaled(s.backBufferSurface, nullptr, window, &dest);
+  }
+  SDL_UpdateWindowSurface(s.window);
+}
+
 void CallHook(uintptr_t command) {
   WindowState& s = State();
   if (s.hook) s.hook(s.window, kDxMsgSysCommand, command, 0);
@@ -222,6 +275,9 @@ void PollAll() {
       case SDL_WINDOWEVENT:
         HandleWindowEvent(event.window);
         break;
+      case SDL_SYSWMEVENT:
+        if (platform::IsXWindowDestroyedEvent(event)) State().closed = true;
+        break;
       default:
         platform::InputHandleEvent(event);
         platform::TextInputHandleEvent(event);
@@ -232,6 +288,10 @@ void PollAll() {
 
 void DestroyWindowObjects() {
   WindowState& s = State();
+  if (s.backBufferSurface) SDL_FreeSurface(s.backBufferSurface);
+  s.backBufferSurface = nullptr;
+  s.backBufferPixels = nullptr;
+  s.useWindowSurface = false;
   if (s.texture) SDL_DestroyTexture(s.texture);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   if (s.window) SDL_DestroyWindow(s.window);
@@ -364,7 +424,16 @@ int DxStartLibrary() {
     return -1;
   }
   s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-  if (!s.renderer || !MakeTexture()) {
+  if (s.renderer && RasterizedOnTheCpu(s.renderer)) {
+    SDL_DestroyRenderer(s.renderer);
+    s.renderer = nullptr;
+    // SDL would otherwise back the window surface with a renderer again (GL on X11).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    s.useWindowSurface = SDL_GetWindowSurface(s.window) != nullptr;
+    if (!s.useWindowSurface) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+  }
+  if (s.useWindowSurface) {
+  } else if (!s.renderer || !MakeTexture()) {
     if (!s.rendererWarned)
       std::fprintf(stderr, "No renderer for the window (%s); the screen is not shown.\n", SDL_GetError());
     s.rendererWarned = true;
@@ -375,6 +444,8 @@ int DxStartLibrary() {
     SDL_Quit();
     return -1;
   }
+  // Watched only now: making a GL renderer replaces the window's X window with a new one.
+  platform::WatchXWindow(s.window);
   ApplyIcon();
   SDL_ShowCursor(s.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
   ApplyConfinement();
@@ -396,6 +467,7 @@ int DxShutdownLibrary() {
   platform::GraphicsShutdown();
   DxCloseSecondWindow();
   DestroyWindowObjects();
+  platform::UnwatchXWindow();
   SDL_Quit();
   s.started = false;
   return 0;
@@ -408,6 +480,7 @@ namespace {
 bool WindowClosed() {
   WindowState& s = State();
   if (s.started && platform::TakeStopSignal()) s.closed = true;
+  if (s.started && platform::XWindowLost()) s.closed = true;
   return s.closed || platform::StopSignalPending();
 }
 
@@ -432,7 +505,9 @@ int DxPresentScreen() {
   platform::StepMovies();   // movie time follows the frame clock, shown or not
   WindowState& s = State();
   if (!s.started) return -1;
-  if (s.renderer && s.texture) {
+  if (s.useWindowSurface) {
+    PresentToWindowSurface(platform::BackBuffer());
+  } else if (s.renderer && s.texture) {
     platform::SurfaceView view = platform::BackBuffer();
     if (view.pixels && view.width == s.screenW && view.height == s.screenH)
       SDL_UpdateTexture(s.texture, nullptr, view.pixels, view.stride * 4);

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev
+  libsdl2-dev libx11-dev libpixman-1-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
   libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev libminizip-dev
   libogg-dev libvorbis-dev libopusfile-dev libsndfile1-dev libmpg123-dev libtheora-dev

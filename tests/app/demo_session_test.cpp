@@ -29,8 +29,6 @@ TEST(DemoSessionTest, WithoutSkippingTheGreetingShows) {
   testsupport::TempFolder folder{"grux_demo_session"};
   DemoSession session;
   ASSERT_NO_FATAL_FAILURE(session.Start(folder.path(), false));
-  // The showcases run before the greeting, for seconds: only they count as done.
-  for (int32_t id : demo::kAutoPageDoneVariables) gVariables.SetNumber(id, 1);
   session.Run([](int frame) { return frame < 60 && !gWindowHandOver.windowOpen; });
   EXPECT_TRUE(gWindowHandOver.windowOpen);
 }

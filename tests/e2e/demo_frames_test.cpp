@@ -1,5 +1,5 @@
 // Game headless on the demo with SDL's dummy video driver saving every presented frame: the
-// pictures page's states appear in the frames in order. Frames are read and deleted while the game
+// picture gallery's states appear in the frames in order. Frames are read and deleted while the game
 // runs, so that at most a few of them (0.9 MB each) are on disk at a time. A second run starts the
 // second pictures showcase at once and looks for its string picture.
 #include <fcntl.h>
@@ -71,6 +71,24 @@ FrameState Classify(const SavedImage& f) {
   return s;
 }
 
+// The first page of the event named `name` made automatic, so that the showcase runs without a
+// player to confirm it.
+bool StartShowcaseAtOnce(const fs::path& dataFolder, const std::string& name) {
+  const fs::path mapPath = dataFolder / demo::kFieldMapFile;
+  MapData field;
+  if (!LoadMapFile(field, mapPath.string())) return false;
+  bool found = false;
+  for (MapEventRecord& e : field.events)
+    if (e.name == name && !e.pages.empty()) {
+      e.pages[0].conditions.triggerType = 1;
+      found = true;
+    }
+  std::vector<uint8_t> bytes = WriteMapFile(field);
+  std::ofstream out(mapPath, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return found && static_cast<bool>(out);
+}
+
 class DemoFrames : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,8 +102,6 @@ class DemoFrames : public ::testing::Test {
       std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
                                                  static_cast<std::streamsize>(f.bytes.size()));
     }
-    // Without the sound showcases (seconds long) the pictures page runs at once.
-    ASSERT_TRUE(e2etest::DropDemoMapEvents(root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent}));
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -155,6 +171,7 @@ class DemoFrames : public ::testing::Test {
 };
 
 TEST_F(DemoFrames, SavedFramesShowThePicturesPageInOrder) {
+  ASSERT_TRUE(StartShowcaseAtOnce(root / "Data", "Picture gallery"));
   // The dummy driver saves into the working folder.
   EXPECT_TRUE(RunGame([&] { return firstGone >= 0; }, [&](bool all) { TakeFrames(all); }));
   ASSERT_GT(framesRead, 0) << "no frame was saved";
@@ -167,25 +184,8 @@ TEST_F(DemoFrames, SavedFramesShowThePicturesPageInOrder) {
 
 namespace {
 
-// The easel's page made automatic, so that the showcase runs without a player to confirm it.
-bool StartShowcaseAtOnce(const fs::path& dataFolder) {
-  const fs::path mapPath = dataFolder / demo::kFieldMapFile;
-  MapData field;
-  if (!LoadMapFile(field, mapPath.string())) return false;
-  bool found = false;
-  for (MapEventRecord& e : field.events)
-    if (e.name == "Easel" && !e.pages.empty()) {
-      e.pages[0].conditions.triggerType = 1;
-      found = true;
-    }
-  std::vector<uint8_t> bytes = WriteMapFile(field);
-  std::ofstream out(mapPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return found && static_cast<bool>(out);
-}
-
 TEST_F(DemoFrames, SavedFramesShowTheShowcasesStringPicture) {
-  ASSERT_TRUE(StartShowcaseAtOnce(root / "Data"));
+  ASSERT_TRUE(StartShowcaseAtOnce(root / "Data", "Easel"));
   // Icon 1 (an opaque square) leads the string picture's text.
   const testsupport::Rgb icon{static_cast<int>((demo::kIcon1Colour >> 16) & 0xFF),
                               static_cast<int>((demo::kIcon1Colour >> 8) & 0xFF), static_cast<int>(demo::kIcon1Colour & 0xFF)};

@@ -1,6 +1,5 @@
 // Runs the built Game headless on generated game folders and checks what it leaves behind.
 #include "tests/e2e/game_run_fixture.h"
-#include "tests/e2e/demo_map_edit.h"
 #include "tools/writers/common_event_game_writer.h"
 
 namespace {
@@ -54,9 +53,6 @@ TEST_F(GameRun, EndlessAutoStartReachesTheGuardAndEndsOnTerminate) {
   for (ArchiveInputFile& f : files)
     if (f.path == "BasicData/CommonEvent.dat") f.bytes = WriteCommonEventFile({endless});
   WriteFiles("Data", files);
-  // The demo's automatic pages would hold the common event back for seconds.
-  ASSERT_TRUE(e2etest::DropDemoMapEvents(
-      root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent, demo::kPicturesEventId}));
   auto guardReported = [&] {
     std::string log = Read("Game_ErrorLog.txt");
     return log.find("5 000 000") != std::string::npos || log.find("500万回") != std::string::npos;

@@ -1,6 +1,8 @@
 // The built Game on the demo, with nothing of ours hooked in: SDL's dummy video driver saves every
-// presented frame, which must show the tiles, the water's animation and the villager on its
-// route; and in a window under Xvfb, left held through XTEST walks the player into the hedge.
+// presented frame, which must show the tiles, the water's animation, the villager walking its
+// route from the start and the mist over the whole view; and in a real window under Xvfb a player
+// walks to each showcase and confirms it with XTEST keys, and the window's close button and a
+// window destroyed from outside end the game cleanly.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,7 +28,10 @@
 #include "tests/e2e/demo_map_edit.h"
 #include "tests/e2e/saved_image.h"
 #include "tests/support/demo_colours.h"
+#include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
+// Last: its macros (Status, None, True, ...) would clash with names in the headers above.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -45,7 +51,8 @@ using Image = e2etest::SavedImage;
 using e2etest::ReadBmp;
 using e2etest::ReadWholeFile;
 
-// A binary PPM ("P6", maximum 255) as ImageMagick writes it.
+// A binary PPM ("P6") as ImageMagick writes it: 8 bits a channel, or 16 (maximum 65535, as some
+// versions write by default) brought down to 8.
 std::optional<Image> ReadPpm(const fs::path& path) {
   Image image;
   image.data = ReadWholeFile(path);
@@ -60,11 +67,22 @@ std::optional<Image> ReadPpm(const fs::path& path) {
   if (token() != "P6") return std::nullopt;
   image.width = std::atoi(token().c_str());
   image.height = std::atoi(token().c_str());
-  if (token() != "255" || image.width <= 0 || image.height <= 0 || image.width > 8192 || image.height > 8192)
+  const int maxValue = std::atoi(token().c_str());
+  if (maxValue <= 0 || maxValue > 65535 || image.width <= 0 || image.height <= 0 || image.width > 8192 ||
+      image.height > 8192)
     return std::nullopt;
-  image.offset = at + 1;
+  const size_t channels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3;
+  const size_t first = at + 1, wide = maxValue > 255 ? 2 : 1;
+  if (first + channels * wide > d.size()) return std::nullopt;
+  std::string narrow(channels, '\0');
+  for (size_t i = 0; i < channels; ++i) {
+    const unsigned v = wide == 2 ? static_cast<uint8_t>(d[first + 2 * i]) << 8 | static_cast<uint8_t>(d[first + 2 * i + 1])
+                                 : static_cast<uint8_t>(d[first + i]);
+    narrow[i] = static_cast<char>((v * 255 + static_cast<unsigned>(maxValue) / 2) / static_cast<unsigned>(maxValue));
+  }
+  image.data = std::move(narrow);
+  image.offset = 0;
   image.stride = static_cast<size_t>(image.width) * 3;
-  if (image.offset + image.stride * static_cast<size_t>(image.height) > d.size()) return std::nullopt;
   return image;
 }
 
@@ -105,14 +123,18 @@ class MapFrames : public ::testing::Test {
   }
 
   // Starts `argv` in the test folder with the given variables added to the environment; its
-  // output goes to `outName` in the folder. -1 when it cannot start.
-  pid_t Start(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& outName) {
+  // output goes to `outName` in the folder, and with `fd3` the file of that name is its fd 3.
+  // -1 when it cannot start.
+  pid_t Start(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& outName,
+              const std::string& fd3 = "") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
     const std::string out = (root / outName).string();
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string third = (root / fd3).string();
+    if (!fd3.empty()) posix_spawn_file_actions_addopen(&actions, 3, third.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> environment = env;
     for (char** e = environ; *e; ++e) {
       std::string entry = *e;
@@ -132,43 +154,71 @@ class MapFrames : public ::testing::Test {
     running_.push_back(pid);
     return pid;
   }
+  // Waits up to `limit` for the end of `pid`; its exit status (-1 for a signal), or nullopt while
+  // it still runs.
+  std::optional<int> WaitEnd(pid_t pid, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   // Sends `signal` and waits up to 15 s for the end; the exit status, or -1.
   int Stop(pid_t pid, int signal) {
-    running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
     ::kill(pid, signal);
-    int status = 0;
-    for (int i = 0; i < 750; ++i) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (std::optional<int> status = WaitEnd(pid, std::chrono::seconds(15))) return *status;
     ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
+    ::waitpid(pid, nullptr, 0);
+    running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
     return -1;
   }
   // Runs a tool to its end (at most 10 s); its exit code, or -1.
   int RunTool(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& outName) {
     pid_t pid = Start(std::move(argv), env, outName);
     if (pid < 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 500; ++i) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (std::optional<int> status = WaitEnd(pid, std::chrono::seconds(10))) return *status;
     Stop(pid, SIGKILL);
     return -1;
   }
 
-  // The saved frames so far in order, without the newest (it may still be being written).
-  std::vector<fs::path> SavedFrames() const {
-    std::vector<fs::path> frames;
-    for (const fs::directory_entry& e : fs::directory_iterator(root))
-      if (e.path().extension() == ".bmp") frames.push_back(e.path());
-    std::sort(frames.begin(), frames.end());
-    if (!frames.empty()) frames.pop_back();
+  // The saved frames so far by number ("SDL_window<id>-<number>.bmp"), without the newest (it
+  // may still be being written).
+  std::map<long, fs::path> SavedFrames() const {
+    std::map<long, fs::path> frames;
+    for (const fs::directory_entry& e : fs::directory_iterator(root)) {
+      const std::string name = e.path().filename().string();
+      const size_t dash = name.rfind('-');
+      if (e.path().extension() != ".bmp" || dash == std::string::npos) continue;
+      frames[std::strtol(name.c_str() + dash + 1, nullptr, 10)] = e.path();
+    }
+    if (!frames.empty()) frames.erase(std::prev(frames.end()));
     return frames;
+  }
+  // Runs Game headless, saving every frame, and shows each frame in order to `look` (then deletes
+  // it) until `look` returns false or 60 s pass; Game's exit status after SIGTERM.
+  int RunHeadless(const std::function<bool(long, const Image&)>& look) {
+    const pid_t game = Start({(root / "Game").string()},
+                             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "LANG=C"},
+                             "game.txt");
+    EXPECT_GT(game, 0);
+    if (game <= 0) return -1;
+    // A loaded machine may take long to start the sanitized build.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool more = true;
+    while (more && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& [number, path] : SavedFrames()) {
+        std::optional<Image> frame = more ? ReadBmp(path) : std::nullopt;
+        fs::remove(path);
+        if (frame) more = look(number, *frame);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return Stop(game, SIGTERM);
   }
 
   fs::path root;
@@ -181,116 +231,275 @@ bool MapShows(const Image& frame) {
   return frame.At(3 * kTile - kOriginX + kTile / 2, 3 * kTile - kOriginY + kTile / 2) == kHedgeFill;
 }
 
-TEST_F(MapFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerOnItsRoute) {
-  const pid_t game = Start({(root / "Game").string()},
-                           {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "LANG=C"},
-                           "game.txt");
-  ASSERT_GT(game, 0);
-  // Pond, villager route and the player's cell on the start view, in screen pixels.
-  const int pondX = demo::kPondX * kTile - kOriginX, pondY = demo::kPondY * kTile - kOriginY;
-  const int routeX = 18 * kTile - kOriginX, routeY = 12 * kTile - kOriginY;
-  const int heroX = demo::kStartX * kTile - kOriginX, heroY = demo::kStartY * kTile - kOriginY;
-  std::set<std::pair<int, int>> glints;  // first glint pixel of each water frame seen
-  int mapFrames = 0, villagerFrames = 0;
-  size_t examined = 0;
-  // A loaded machine may take long to start the sanitized build; once the map shows, the checks
-  // need a few seconds of it.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool mapSeen = false;
-  while (std::chrono::steady_clock::now() < deadline && (glints.size() < 2 || villagerFrames == 0 || mapFrames < 3)) {
-    if (mapFrames > 0 && !mapSeen) {
-      deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(20));
-      mapSeen = true;
-    }
-    std::vector<fs::path> frames = SavedFrames();
-    for (; examined < frames.size(); ++examined) {
-      std::optional<Image> frame = ReadBmp(frames[examined]);
-      ASSERT_TRUE(frame) << frames[examined];
-      fs::remove(frames[examined]);
-      if (!MapShows(*frame)) continue;
-      ++mapFrames;
-      SCOPED_TRACE(frames[examined].filename().string());
-      // Tiles: the hero stands on the path's column, the path row runs below it.
-      EXPECT_EQ(frame->At(heroX + kTile / 2, heroY + 8), kHeroBody);
-      EXPECT_EQ(frame->At(heroX - 2 * kTile + 4, heroY + kTile + 16), kPath);
-      // Water: plain fill in the pond's middle, the glint somewhere in it.
-      EXPECT_EQ(frame->At(pondX + kTile, pondY + kTile), kWaterFill);
-      auto glint = frame->Find(kWaterGlint, pondX, pondY, pondX + 2 * kTile, pondY + 2 * kTile);
-      EXPECT_FALSE(glint.empty());
-      if (!glint.empty()) glints.insert(glint.front());
-      // The villager's body somewhere on the cells of its route (its head reaches the row above).
-      if (!frame->Find(kVillagerBody, routeX, routeY, routeX + 4 * kTile, routeY + kTile).empty()) ++villagerFrames;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(Stop(game, SIGTERM), 0) << ReadWholeFile(root / "game.txt.err");
-  EXPECT_GE(mapFrames, 3);
-  EXPECT_GE(glints.size(), 2u) << "the water kept one frame";
-  EXPECT_GT(villagerFrames, 0);
+// The leftmost pixel of the villager's body on the cells of its route, -1 when not seen.
+int VillagerLeft(const Image& frame) {
+  const int routeX = demo::kVillagerX * kTile - kOriginX, routeY = demo::kVillagerY * kTile - kOriginY;
+  auto body = frame.Find(kVillagerBody, routeX, routeY, routeX + (demo::kVillagerRouteTiles + 1) * kTile, routeY + kTile);
+  if (body.empty()) return -1;
+  int left = body.front().first;
+  for (auto [x, y] : body) left = std::min(left, x);
+  return left;
 }
 
-// In a real window: once the map shows, left held for 3 s walks the player from the start into
-// the hedge, which stops it on the cell east of the hedge whatever the timing.
-TEST_F(MapFrames, HeldLeftUnderXvfbEndsAtTheHedge) {
-  // The check needs an X server of its own and real key timing: it runs on request, with the tools
-  // scripts/setup.sh installs.
-  if (!std::getenv("GRUX_XVFB_CHECK")) GTEST_SKIP() << "set GRUX_XVFB_CHECK=1 to run the check under Xvfb";
-  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh adds xvfb, xdotool, imagemagick)";
-  }
-  // The showcases and the pictures page hold the player for seconds at the start.
-  ASSERT_TRUE(e2etest::DropDemoMapEvents(
-      root / "Data", {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent, demo::kPicturesEventId}));
-  const std::string display = ":" + std::to_string(90 + ::getpid() % 100);
-  const pid_t server = Start({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, "xvfb.txt");
-  ASSERT_GT(server, 0);
-  const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "LANG=C"};
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const pid_t game = Start({(root / "Game").string()}, env, "game.txt");
-  ASSERT_GT(game, 0);
-  std::string window;
-  for (int i = 0; i < 40 && window.empty(); ++i) {
-    if (RunTool({"xdotool", "search", "--onlyvisible", "--name", demo::kTitle}, env, "window.txt") == 0) {
-      std::string found = ReadWholeFile(root / "window.txt");
-      window = found.substr(0, found.find('\n'));
+TEST_F(MapFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerWalkingFromTheStart) {
+  // Pond and the player's cell on the start view, in screen pixels.
+  const int pondX = demo::kPondX * kTile - kOriginX, pondY = demo::kPondY * kTile - kOriginY;
+  const int heroX = demo::kStartX * kTile - kOriginX, heroY = demo::kStartY * kTile - kOriginY;
+  std::set<std::pair<int, int>> glints;  // first glint pixel of each water frame seen
+  std::set<int> villagerPlaces;          // within the map's first 4 s (240 frames), no key pressed
+  long firstMapFrame = -1;
+  int mapFrames = 0;
+  const int status = RunHeadless([&](long number, const Image& frame) {
+    if (!MapShows(frame)) return true;
+    if (firstMapFrame < 0) firstMapFrame = number;
+    ++mapFrames;
+    SCOPED_TRACE("frame " + std::to_string(number));
+    // Tiles: the hero stands on the path's column, the path row runs below it.
+    EXPECT_EQ(frame.At(heroX + kTile / 2, heroY + 8), kHeroBody);
+    EXPECT_EQ(frame.At(heroX - 2 * kTile + 4, heroY + kTile + 16), kPath);
+    // Water: plain fill in the pond's middle, the glint somewhere in it.
+    EXPECT_EQ(frame.At(pondX + kTile, pondY + kTile), kWaterFill);
+    auto glint = frame.Find(kWaterGlint, pondX, pondY, pondX + 2 * kTile, pondY + 2 * kTile);
+    EXPECT_FALSE(glint.empty());
+    if (!glint.empty()) glints.insert(glint.front());
+    const int villager = VillagerLeft(frame);
+    if (villager >= 0 && number - firstMapFrame < 240) villagerPlaces.insert(villager);
+    return number - firstMapFrame < 240 || glints.size() < 2;
+  });
+  EXPECT_EQ(status, 0) << ReadWholeFile(root / "game.txt.err");
+  EXPECT_GE(mapFrames, 3);
+  EXPECT_GE(glints.size(), 2u) << "the water kept one frame";
+  EXPECT_GE(villagerPlaces.size(), 2u) << "the villager stood still through the map's first 4 s";
+}
+
+// The notice board's page, made automatic with a wait in place of its message, lays the mist:
+// every part of the view then shows the mist's colour over what was there before.
+TEST_F(MapFrames, TheMistCoversTheWholeView) {
+  {
+    const fs::path mapPath = root / "Data" / demo::kFieldMapFile;
+    MapData field;
+    ASSERT_TRUE(LoadMapFile(field, mapPath.string()));
+    bool found = false;
+    for (MapEventRecord& e : field.events) {
+      if (e.id != demo::kNoticeBoardId) continue;
+      EventPage& page = e.pages.at(0);
+      page.conditions.triggerType = 1;
+      for (EventCommand& c : page.commands)
+        if (!c.args.empty() && c.args[0] == CommandCode::kShowMessage) {
+          c.args = {CommandCode::kWait, 90};
+          c.strings.clear();
+        }
+      found = true;
     }
-    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(found);
+    std::vector<uint8_t> bytes = WriteMapFile(field);
+    std::ofstream(mapPath, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  ASSERT_FALSE(window.empty()) << "no window named " << demo::kTitle;
-  auto screenshot = [&]() -> std::optional<Image> {
-    if (RunTool({"import", "-window", window, "ppm:shot.ppm"}, env, "import.txt") != 0) return std::nullopt;
+  auto blend = [](int under, int mist) { return under + (mist - under) * demo::kMistOpacity / 255; };
+  const Rgb hedgeMisty{blend(kHedgeFill.r, demo::kMistRed), blend(kHedgeFill.g, demo::kMistGreen),
+                       blend(kHedgeFill.b, demo::kMistBlue)};
+  auto near = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.b - b.b) <= 6; };
+  const int hedgeX = 3 * kTile - kOriginX + kTile / 2, hedgeY = 3 * kTile - kOriginY + kTile / 2;
+  std::optional<Image> before, misty;
+  const int status = RunHeadless([&](long, const Image& frame) {
+    if (MapShows(frame)) before = frame;
+    else if (before && near(frame.At(hedgeX, hedgeY), hedgeMisty)) misty = frame;
+    return !misty;
+  });
+  EXPECT_EQ(status, 0) << ReadWholeFile(root / "game.txt.err");
+  ASSERT_TRUE(before) << "the map never showed";
+  ASSERT_TRUE(misty) << "the mist never lay over the garden's corner";
+  // A grid over the whole view; a few points may differ by the villager's or the water's motion.
+  int points = 0, covered = 0;
+  std::string uncovered;
+  for (int y = 8; y < 480; y += 40)
+    for (int x = 8; x < 640; x += 40) {
+      const Rgb u = before->At(x, y), m = misty->At(x, y);
+      ++points;
+      if (near(m, Rgb{blend(u.r, demo::kMistRed), blend(u.g, demo::kMistGreen), blend(u.b, demo::kMistBlue)})) ++covered;
+      else uncovered += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    }
+  EXPECT_GE(covered * 10, points * 9) << covered << " of " << points << "; not at" << uncovered;
+  EXPECT_TRUE(near(misty->At(632, 472), Rgb{blend(before->At(632, 472).r, demo::kMistRed),
+                                             blend(before->At(632, 472).g, demo::kMistGreen),
+                                             blend(before->At(632, 472).b, demo::kMistBlue)}))
+      << "the view's far corner";
+}
+
+// A real window under Xvfb, with keys sent through XTEST to the focused window (a key sent to a
+// window directly would be synthetic) and screenshots taken by ImageMagick.
+class WindowedGame : public MapFrames {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh adds xvfb, xdotool, imagemagick)";
+    MapFrames::SetUp();
+    // The server picks a free display and writes its number to fd 3.
+    server = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, "xvfb.txt",
+                   "display.txt");
+    ASSERT_GT(server, 0);
+    for (int i = 0; i < 200 && display.empty(); ++i) {
+      std::string number = ReadWholeFile(root / "display.txt");
+      if (!number.empty() && number.back() == '\n') display = ":" + number.substr(0, number.size() - 1);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << ReadWholeFile(root / "xvfb.txt.err");
+    env = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "LANG=C"};
+    game = Start({(root / "Game").string()}, env, "game.txt");
+    ASSERT_GT(game, 0);
+    for (int i = 0; i < 120 && window.empty(); ++i) {
+      if (RunTool({"xdotool", "search", "--onlyvisible", "--name", demo::kTitle}, env, "window.txt") == 0) {
+        std::string found = ReadWholeFile(root / "window.txt");
+        window = found.substr(0, found.find('\n'));
+      }
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_FALSE(window.empty()) << "no window named " << demo::kTitle;
+    // The map, with the greeting gone: the well's roof shows in its own colour, not under the
+    // message's backdrop.
+    for (int i = 0; i < 240 && !wellAtStart; ++i) {
+      std::optional<Image> shot = Screenshot();
+      if (shot && MapShows(*shot)) wellAtStart = WellRoof(*shot);
+      if (!wellAtStart) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(wellAtStart) << "the map never showed without the greeting";
+    ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", window}, env, "focus.txt"), 0);
+  }
+  void TearDown() override {
+    if (server > 0) Stop(server, SIGTERM);
+    MapFrames::TearDown();
+  }
+
+  std::optional<Image> Screenshot() {
+    if (RunTool({"import", "-window", window, "-depth", "8", "ppm:shot.ppm"}, env, "import.txt") != 0) return std::nullopt;
     return ReadPpm(root / "shot.ppm");
-  };
-  bool shown = false;
-  for (int i = 0; i < 60 && !shown; ++i) {
-    std::optional<Image> shot = screenshot();
-    shown = shot && MapShows(*shot);
-    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
-  ASSERT_TRUE(shown) << "the map never showed";
-  // Keys go through XTEST to the focused window (a key sent to a window would be synthetic). The
-  // confirm key first closes the start-up greeting, which holds the player while it shows.
-  ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", window}, env, "key.txt"), 0);
-  ASSERT_EQ(RunTool({"xdotool", "key", "Return"}, env, "key.txt"), 0);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_EQ(RunTool({"xdotool", "keydown", "Left"}, env, "key.txt"), 0);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  ASSERT_EQ(RunTool({"xdotool", "keyup", "Left"}, env, "key.txt"), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::optional<Image> shot = screenshot();
-  ASSERT_TRUE(shot);
-  // Find the hero by its body and read the cells around it: the hedge fill one cell west, the
-  // hedge's edge between them.
-  auto body = shot->Find(kHeroBody, 0, 0, shot->width, shot->height);
-  ASSERT_FALSE(body.empty());
-  int left = shot->width, right = 0, top = shot->height;
-  for (auto [x, y] : body) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y);
-  const int cellLeft = left - 9;  // the body starts 9 pixels into its cell
-  const int y = top + 8;
-  EXPECT_EQ(shot->At(cellLeft - kTile / 2, y), kHedgeFill);
-  EXPECT_EQ(shot->At(cellLeft - 2, y), kHedgeEdge);
-  EXPECT_EQ(Stop(game, SIGTERM), 0) << ReadWholeFile(root / "game.txt.err");
-  Stop(server, SIGTERM);
+  // The top-left corner of the well's roof on the screen.
+  static std::optional<std::pair<int, int>> WellRoof(const Image& shot) {
+    auto roof = shot.Find(Rgb{0xA0, 0x3C, 0x28}, 0, 0, shot.width, shot.height);
+    if (roof.empty()) return std::nullopt;
+    std::pair<int, int> corner = roof.front();
+    for (auto [x, y] : roof) corner = {std::min(corner.first, x), std::min(corner.second, y)};
+    return corner;
+  }
+  // The player's cell, from where the well stands against where it stood at the start (the view
+  // follows the player); nothing while the view moves.
+  std::optional<std::pair<int, int>> PlayerCell() {
+    std::optional<Image> a = Screenshot(), b = Screenshot();
+    if (!a || !b) return std::nullopt;
+    auto wa = WellRoof(*a), wb = WellRoof(*b);
+    if (!wa || !wb || *wa != *wb) return std::nullopt;
+    return std::pair<int, int>{demo::kStartX - (wa->first - wellAtStart->first) / kTile,
+                               demo::kStartY - (wa->second - wellAtStart->second) / kTile};
+  }
+  // Holds `key` briefly (shorter than a step takes) so that the game starts one step.
+  void Tap(const std::string& key) {
+    ASSERT_EQ(RunTool({"xdotool", "keydown", key}, env, "key.txt"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    ASSERT_EQ(RunTool({"xdotool", "keyup", key}, env, "key.txt"), 0);
+  }
+  // Steps until the player stands on (x, y): each step is checked on the screen and repeated when
+  // the game missed it.
+  void WalkTo(int x, int y) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      std::optional<std::pair<int, int>> at;
+      for (int i = 0; i < 20 && !at; ++i) at = PlayerCell();
+      ASSERT_TRUE(at) << "the view never came to rest";
+      if (*at == std::pair<int, int>{x, y}) return;
+      ASSERT_NO_FATAL_FAILURE(Tap(at->second < y ? "Down" : at->second > y ? "Up" : at->first < x ? "Right" : "Left"));
+    }
+    FAIL() << "the player never reached (" << x << ", " << y << ")";
+  }
+  // Screenshots until `seen` holds, for at most `seconds`.
+  bool Within(double seconds, const std::function<bool(const Image&)>& seen) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      std::optional<Image> shot = Screenshot();
+      if (shot && seen(*shot)) return true;
+    }
+    return false;
+  }
+
+  pid_t server = -1, game = -1;
+  std::string display, window;
+  std::vector<std::string> env;
+  std::optional<std::pair<int, int>> wellAtStart;
+};
+
+Rgb Colour(uint32_t argb) {
+  return Rgb{static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
+}
+
+TEST_F(WindowedGame, APlayerWalksToEachShowcaseAndConfirmsIt) {
+  struct Showcase {
+    const char* name;
+    int x;
+    std::function<bool(const Image&)> shows;
+  };
+  auto iconAt = [](Rgb icon) {
+    return [icon](const Image& shot) {
+      return shot.Find(icon, demo::kCaptionX, demo::kCaptionY, demo::kCaptionX + 48, demo::kCaptionY + 48).size() >= 100;
+    };
+  };
+  const Showcase showcases[] = {
+      {"picture gallery", demo::kGalleryX,
+       // Picture 1's red quadrant (64 x 64 or more), not the easels' small canvases.
+       [](const Image& shot) { return shot.Find(Colour(demo::kQuadrantColours[0]), 0, 0, 640, 480).size() >= 2000; }},
+      {"music box", demo::kMusicBoxX, iconAt(Rgb{0x40, 0x60, 0xE0})},
+      {"piano", demo::kPianoX, iconAt(Rgb{0x40, 0xC0, 0x40})},
+  };
+  ASSERT_EQ(RunTool({"xdotool", "getwindowname", window}, env, "name.txt"), 0);
+  EXPECT_EQ(ReadWholeFile(root / "name.txt").rfind(std::string(demo::kTitle) + " v1", 0), 0u)
+      << "the caption: " << ReadWholeFile(root / "name.txt");
+  for (const Showcase& s : showcases) {
+    SCOPED_TRACE(s.name);
+    ASSERT_NO_FATAL_FAILURE(WalkTo(s.x, demo::kStartY + 1));
+    // The showcase blocks the step down: the player turns to face it, then confirms.
+    ASSERT_NO_FATAL_FAILURE(Tap("Down"));
+    ASSERT_NO_FATAL_FAILURE(Tap("Return"));
+    bool shown = Within(10, s.shows);
+    if (!shown) {  // a confirm the game missed (it came while the turn was still being read)
+      ASSERT_NO_FATAL_FAILURE(Tap("Return"));
+      shown = Within(10, s.shows);
+    }
+    EXPECT_TRUE(shown) << "never showed";
+    // It cleans up after itself: nothing of it stays on the screen.
+    EXPECT_TRUE(Within(20, [&](const Image& shot) { return !s.shows(shot) && WellRoof(shot); })) << "stayed on screen";
+  }
+  EXPECT_FALSE(WaitEnd(game, std::chrono::milliseconds(0))) << "the game ended: " << ReadWholeFile(root / "game.txt.err");
+}
+
+// The window manager's close button: a WM_DELETE_WINDOW message to the window.
+TEST_F(WindowedGame, TheCloseButtonEndsTheGameWithinASecond) {
+  Display* x = XOpenDisplay(display.c_str());
+  ASSERT_NE(x, nullptr);
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = std::strtoul(window.c_str(), nullptr, 10);
+  message.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  message.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, message.xclient.window, False, NoEventMask, &message);
+  XFlush(x);
+  const auto sent = std::chrono::steady_clock::now();
+  std::optional<int> status = WaitEnd(game, std::chrono::seconds(1));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  XCloseDisplay(x);
+  ASSERT_TRUE(status) << "still running after 1 s";
+  EXPECT_EQ(*status, 0) << ReadWholeFile(root / "game.txt.err");
+  EXPECT_LE(took.count(), 1000);
+}
+
+// `xdotool windowclose` destroys the window from outside: the game ends as if it were closed.
+TEST_F(WindowedGame, AWindowDestroyedFromOutsideEndsTheGameLikeAClosedOne) {
+  ASSERT_EQ(RunTool({"xdotool", "windowclose", window}, env, "close.txt"), 0);
+  std::optional<int> status = WaitEnd(game, std::chrono::seconds(10));
+  ASSERT_TRUE(status) << "still running 10 s after its window was destroyed";
+  const std::string errors = ReadWholeFile(root / "game.txt.err");
+  EXPECT_EQ(*status, 0) << errors;
+  EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -35,8 +35,10 @@ TEST_F(DemoClock, CountsOneTickPerWait) {
   EXPECT_EQ(Ticks(), 10);
   // The wait takes 60 frames and the run that ends it one more; the next run starts a frame later.
   for (size_t i = 1; i < tickFrames.size(); ++i) EXPECT_EQ(tickFrames[i] - tickFrames[i - 1], 61) << i;
-  ASSERT_EQ(gCommonEventSlots.size(), 1u);
+  // The parallel slots: the clock and the message backdrop.
+  ASSERT_EQ(gCommonEventSlots.size(), 2u);
   EXPECT_EQ(gCommonEventSlots[0].id, 1);
+  EXPECT_EQ(gCommonEventSlots[1].id, demo::kBackdropEventId);
 }
 
 // A loaded save whose variable sets are larger moves their storage. The reload that follows
@@ -62,7 +64,8 @@ TEST_F(DemoClock, GoesOnAfterAReloadWithALargerStore) {
   EXPECT_EQ(ticksAtReload, 500);
   EXPECT_EQ(Ticks(), 502) << "two more waits after the reload";
   EXPECT_EQ(gCommonEvents[1].commands[2].Code(), 210010) << "the reloaded events are prepared again";
-  ASSERT_EQ(gCommonEventSlots.size(), 1u);
+  ASSERT_EQ(gCommonEventSlots.size(), 2u);
+  EXPECT_EQ(gCommonEventSlots[0].id, 1);
   EXPECT_EQ(gCommonEventSlots[0].interpreter.size(), 1u);
 }
 

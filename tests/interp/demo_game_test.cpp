@@ -34,12 +34,8 @@ class DemoGameTest : public ::testing::Test {
 };
 
 TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
-  // The sound, MIDI and picture showcases run first and for seconds: they count as done here.
-  // The walkers' self-erasing event is left to run and erase itself.
-  for (int32_t id : demo::kAutoPageDoneVariables)
-    if (id != demo::kAutoEraseDoneVariable) gVariables.SetNumber(id, 1);
-  // The start-up greets the player with a message: the confirm key, pressed every other frame,
-  // closes it.
+  // The walkers' self-erasing event is left to run and erase itself. The start-up's greeting
+  // closes by itself; the confirm key, pressed every other frame, may close it sooner.
   for (int frame = 0; frame < 40 && gScreen.sceneState == 1; ++frame) {
     gInput.confirmPressed = gInput.confirm = static_cast<uint8_t>(frame % 2);
     session.scene.UpdateFrame();
@@ -67,11 +63,10 @@ TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
   for (const Value& v : values) EXPECT_EQ(gVariables.GetNumber(demo::kDemoVariable0 + v.n), v.expected) << v.what;
   EXPECT_EQ(gVariables.GetString(3000000), "AppleMap");
   EXPECT_EQ(gChangeableDatabase.GetInt(1, 2, 0), 3);
-  // The run-once automatic pages show their last page; the walkers' automatic event erased itself.
+  // The walkers' automatic event erased itself; every other event shows its first page.
   for (const Game_Event& event : gGameMap.events) {
-    const bool ranOnce = event.id == 4 || event.id == 5 || event.id == demo::kPicturesEventId;
     if (event.id == demo::kAutoEraseId) EXPECT_TRUE(event.erased);
-    else EXPECT_EQ(event.pageIndex, ranOnce ? static_cast<int>(event.record.pages.size()) - 1 : 0) << event.id;
+    else EXPECT_EQ(event.pageIndex, 0) << event.id;
   }
   EXPECT_FALSE(gMainInterpreter.IsRunning());
   EXPECT_EQ(ErrorLog(), "");

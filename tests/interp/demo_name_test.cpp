@@ -74,3 +74,42 @@ TEST_F(DemoNameTest, TheSignsQuestionTakesTypedTextAndGreetsWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Escape at the name question keeps the name given before; with none given yet, the sign answers
+// without greeting an empty name. Returns the answer shown.
+std::string EscapeWith(DemoSession& session, const std::string& before) {
+  gVariables.SetString(demo::kNameVariable, before);
+  std::vector<EventCommand> asks = DemoNameCommands();
+  asks.push_back(MakeEndCommand());
+  std::string answer;
+  size_t done = session.RunSteps({
+      DemoSession::Do([&] { gMainInterpreter.Start(&asks, -1, -1); }),
+      DemoSession::Until([] { return gTextInputOpen == 1 && gMainInterpreter.textInputHandle != 0; }),
+      DemoSession::Wait(2),
+      DemoSession::Tap(SDL_SCANCODE_ESCAPE),
+      DemoSession::Until([&] {
+        if (!gWindowHandOver.windowOpen || !gCurrentMessageWindow) return false;
+        answer = gCurrentMessageWindow->text.sourceText;
+        return true;
+      }),
+  }, 600);
+  EXPECT_EQ(done, 5u) << "the step that did not finish";
+  EXPECT_EQ(gVariables.GetSystemVariable(39), -1) << "cancelled";
+  return answer;
+}
+
+TEST_F(DemoNameTest, EscapeKeepsTheNameGivenBefore) {
+  std::string answer = EscapeWith(session, "Alice");
+  EXPECT_EQ(gVariables.GetString(demo::kNameVariable), "Alice");
+  EXPECT_EQ(answer.rfind("Nice to meet you, Alice!", 0), 0u) << answer;
+}
+
+TEST_F(DemoNameTest, EscapeBeforeAnyNameGreetsNoEmptyName) {
+  std::string answer = EscapeWith(session, "");
+  EXPECT_EQ(gVariables.GetString(demo::kNameVariable), "");
+  EXPECT_EQ(answer.rfind(demo::kNoNameAnswer, 0), 0u) << answer;
+}
+
+}  // namespace

@@ -52,7 +52,7 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   // With the variable demo's two counters, the sound and MIDI showcases, the pictures page, the
   // notice board, the well, the pictures showcase's easel, the scenery's walker, the four walkers
   // and the ledger board, and the showcases added since (house door, cat, ...).
-  ASSERT_EQ(gGameMap.events.size(), 25u);
+  ASSERT_EQ(gGameMap.events.size(), 28u);
   const Game_Event& sign = gGameMap.events[0];
   EXPECT_EQ(sign.pageIndex, 0);
   EXPECT_EQ(sign.tileGraphic, demo::kChipSign);
@@ -65,10 +65,8 @@ TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   EXPECT_EQ(villager.triggerType, 0);
   EXPECT_EQ(villager.passThrough, 0);
   for (const Game_Event& e : gGameMap.events) {
-    // The run-once automatic pages were marked done: they show their last page.
-    const bool ranOnce = e.id == 4 || e.id == 5 || e.id == demo::kPicturesEventId;
     if (e.id == demo::kAutoEraseId) EXPECT_EQ(e.pageIndex, -1);  // marked done: no page holds
-    else EXPECT_EQ(e.pageIndex, ranOnce ? static_cast<int>(e.record.pages.size()) - 1 : 0) << e.id;
+    else EXPECT_EQ(e.pageIndex, 0) << e.id;
   }
 }
 
@@ -117,7 +115,7 @@ TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.displayX, 123);
   EXPECT_EQ(gGameMap.displayY, 45);
-  EXPECT_EQ(gGameMap.events.size(), 25u);
+  EXPECT_EQ(gGameMap.events.size(), 28u);
   EXPECT_EQ(gSystemState.panoramaImage, 0);  // the sky of the panorama and fog type's row 0
 }
 

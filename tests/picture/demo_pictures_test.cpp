@@ -1,5 +1,6 @@
-// The demo's pictures page run in process on the real frame loop: what the back buffer shows while
-// picture 1 fades in, moves and turns, and after it is erased, beside the square and the window.
+// The demo's picture gallery run in process on the real frame loop: the player confirms the easel,
+// and the back buffer shows picture 1 fading in, moving and turning, and after it is erased,
+// beside the square and the window.
 #include <array>
 
 #include "present/picture/picture_list.h"
@@ -33,15 +34,25 @@ TEST(DemoPicturesTest, ThePageShowsMovesTurnsAndErasesItsPictures) {
   testsupport::TempFolder folder{"grux_demo_pictures"};
   DemoSession session;
   ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
-  // Only the pictures page runs: the others stay marked done.
-  gVariables.SetNumber(demo::kPicturesShownVariable, 0);
 
   std::array<uint32_t, 4> shown{}, turned{}, gone{};
   uint32_t fadingIn = 0, square = 0, window = 0, besideWindow = 0, mapAtCentre = 0;
-  bool ranOnce = false;
   size_t done = session.RunSteps({
+      // Down to the path, two steps west, face the easel below and confirm.
+      DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_DOWN); }),
+      DemoSession::Until([] { return gPlayer.y == 2 * (demo::kStartY + 1); }),
+      DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_DOWN); }),
+      DemoSession::Wait(12),
+      DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_LEFT); }),
+      DemoSession::Until([] { return gPlayer.x == 2 * demo::kGalleryX; }),
+      DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_LEFT); }),
+      DemoSession::Wait(12),
       DemoSession::Do([&] { mapAtCentre = DemoSession::Pixel(320 - 32, 240 - 32); }),
+      DemoSession::Hold(SDL_SCANCODE_DOWN, 6),
+      DemoSession::Wait(4),
+      DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_RETURN); }),
       DemoSession::Until([] { return FindPictureIndex(1) < gPictureList.records.size(); }),
+      DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_RETURN); }),
       // The fade-in (10 frames) is under way, then over.
       DemoSession::Wait(4),
       DemoSession::Do([&] { fadingIn = DemoSession::Pixel(320 - 32, 240 - 32); }),
@@ -57,13 +68,10 @@ TEST(DemoPicturesTest, ThePageShowsMovesTurnsAndErasesItsPictures) {
       }),
       // The erase waits 70 frames and fades over 10.
       DemoSession::Wait(40),
-      DemoSession::Do([&] {
-        gone = Around(480, 240, 48);
-        ranOnce = gVariables.GetNumber(demo::kPicturesShownVariable) == 1;
-      }),
+      DemoSession::Do([&] { gone = Around(480, 240, 48); }),
   });
-  ASSERT_EQ(done, 10u);
-  EXPECT_TRUE(ranOnce);
+  ASSERT_EQ(done, 22u);
+  EXPECT_EQ(gPlayer.y / 2, demo::kStartY + 1) << "the player confirmed from the path";
   EXPECT_EQ(shown, Quadrants(0, 1, 2, 3)) << "centred at (320, 240), unturned";
   EXPECT_NE(fadingIn, Rgb(demo::kQuadrantColours[0])) << "still fading in";
   EXPECT_NE(fadingIn, mapAtCentre);

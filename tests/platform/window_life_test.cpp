@@ -194,8 +194,9 @@ TEST_F(WindowTest, PresentScalesWithTheChosenFilterAndLetterboxes) {
   ASSERT_EQ(DxSetScreenMode(4, 2, 32, 60), 0);
   ASSERT_EQ(DxSetWindowScale(4.0), 0);
   auto* window = static_cast<SDL_Window*>(DxMainWindowHandle());
+  // Without a GPU (here, the dummy driver) the frame goes to the window's surface, else through
+  // a renderer.
   SDL_Renderer* renderer = SDL_GetRenderer(window);
-  ASSERT_NE(renderer, nullptr);
   auto fill = [] {
     platform::SurfaceView view = platform::BackBuffer();
     ASSERT_EQ(view.width, 4);
@@ -205,6 +206,15 @@ TEST_F(WindowTest, PresentScalesWithTheChosenFilterAndLetterboxes) {
   // Red of the presented pixel (x, 4): the middle row of the picture.
   auto red = [&](int x) {
     uint32_t pixel = 0;
+    if (!renderer) {
+      SDL_Surface* surface = SDL_GetWindowSurface(window);
+      EXPECT_NE(surface, nullptr) << SDL_GetError();
+      if (!surface || x >= surface->w || surface->format->BytesPerPixel != 4) return -1;
+      pixel = static_cast<const uint32_t*>(surface->pixels)[4 * surface->pitch / 4 + x];
+      Uint8 r = 0, g = 0, b = 0;
+      SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+      return int(r);
+    }
     SDL_Rect one{x, 4, 1, 1};
     EXPECT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0) << SDL_GetError();
     return int((pixel >> 16) & 0xFF);

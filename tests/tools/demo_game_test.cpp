@@ -123,7 +123,7 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   EventInterpreter interpreter;
   interpreter.Start(&startUp->commands, -1, startUp->id);
   interpreter.RunFrame();
-  EXPECT_EQ(gWindowHandOver.pendingMessageText.rfind("Hello, traveller!", 0), 0u) << gWindowHandOver.pendingMessageText;
+  EXPECT_NE(gWindowHandOver.pendingMessageText.find("Hello, traveller!"), std::string::npos) << gWindowHandOver.pendingMessageText;
   ASSERT_EQ(interpreter.children.size(), 1u);
   EXPECT_EQ(interpreter.children[0].commonEventId, gCommonEventIdsByName.at("Greeting"));
   // The player closes the message; the run ends and the condition no longer holds.

@@ -232,7 +232,7 @@ struct SoundFile {
 std::vector<SoundFile> Sounds() {
   return {
       {kThemeMusic, Melody({262, 330, 392, 523, 392, 330, 294, 349, 440, 349, 294, 247}, 0.25)},
-      {kWindSound, MakeTone(110, 2.0, kSampleRate, 0.05)},
+      {kWindSound, MakeLoopTone(110, 2.0, kSampleRate, 0.05)},  // loops as a whole
       {"SE/demo_cursor.wav", MakeTone(880, 0.05, kSampleRate)},
       {"SE/demo_decide.wav", Melody({660, 990}, 0.06)},
       {"SE/demo_cancel.wav", Melody({440, 330}, 0.06)},
@@ -255,7 +255,7 @@ BasicDataFile DemoBasicData() {
   basic.settings[33] = 3;  // the loading screen fades in and out
   basic.texts[0] = kTitle;
   basic.texts[7] = kPlayerSheet;
-  basic.texts[8] = "v1";
+  basic.texts[8] = " v1";  // the caption joins it to the title as it stands
   basic.texts[9] = kTitlePicture;
   basic.texts[10] = kLoadingGauge;
   basic.values[19] = 120;  // loading gauge position
@@ -400,12 +400,14 @@ void AddCommonEvents(Files& files) {
   std::vector<CommonEvent> events(3);
   events[0].name = "Greeting";
   events[0].trigger = kCalledOnly;
-  events[0].commands = Script({Comment("Called by the villager."), Message("Hello, traveller!\nThe lake lies to the east.")});
+  // Closes by itself after two short waits, so that the player walks within a second of the map.
+  events[0].commands = Script({Comment("Called at the start."), Message(kGreetingText)});
   events[1] = DemoClockEvent();
   events[2].name = "";
   events[2].commands = Script({});
   AddDemoInterpreterCommonEvents(events);
   AddDemoStartUp(events);
+  AddMessageBackdrop(events);
   for (size_t i = 0; i < events.size(); ++i) events[i].id = static_cast<int32_t>(i);
   files.push_back({"BasicData/CommonEvent.dat", WriteCommonEventFile(events)});
 }
@@ -534,8 +536,8 @@ MapData FieldMap() {
       Event(3, "Lake", 31, 19, {ripples}),
   };
   AddDemoInterpreterMapEvents(map.events);
-  map.events.push_back(SoundShowcaseEvent(4, 1, 1));
-  map.events.push_back(MidiShowcaseEvent(5, 2, 1));
+  map.events.push_back(SoundShowcaseEvent(4));
+  map.events.push_back(MidiShowcaseEvent(5));
   AddDemoPictureEvent(map);
   map.events.push_back(NoticeBoardEvent(kNoticeBoardId, kNoticeBoardX, kNoticeBoardY));
   map.events.push_back(WellEvent(map.events));
@@ -549,6 +551,7 @@ MapData FieldMap() {
   map.events.push_back(PositionSignEvent(map.events));
   AddCameraLantern(map);
   map.events.push_back(NewsBoardEvent(map.events));
+  AddShowcaseSigns(map.events);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }
@@ -576,6 +579,7 @@ std::vector<ArchiveInputFile> BuildDemoGameFiles() {
   AddNewsFiles(files);
   AddSceneryFiles(files);
   AddCameraLanternFiles(files);
+  AddShowcaseImages(files);
   return files;
 }
 

@@ -23,6 +23,9 @@ constexpr int kFieldMapId = 0;  // system database type 0, data 0
 constexpr int kStartX = 12;     // tiles
 constexpr int kStartY = 9;
 inline constexpr const char* kTitle = "Grux Demo";
+// The greeting at the start: shown at once, held for two short waits, closed by itself.
+inline constexpr const char* kGreetingText =
+    "\\>Hello, traveller!\nWalk with the arrow keys; Enter reads signs.\\<\\.\\.\\^";
 
 // Files named by the data (paths relative to the data folder).
 inline constexpr const char* kTileSetImage = "MapChip/demo_tiles.png";
@@ -48,18 +51,21 @@ inline constexpr const char* kDrumEffect = "SE/demo_drum.mp3";
 inline constexpr const char* kScriptedEffect = "SE/x.ogg";
 constexpr int kThemeIntroFrames = 44100;  // at 44100 Hz: 600 Hz, once
 constexpr int kThemeBodyFrames = 88200;   // 750 Hz, looped
-// The sound showcase (event 4, an automatic page run once, before the MIDI showcase): the theme
-// from its start, the effects once its body plays, then a fade and a silence before the MIDI.
-constexpr int32_t kSoundShowcaseDone = 2000080;  // normal variable 80
+// The music box (event 4, demo_sound.cpp), confirmed by the player facing it: the theme from its
+// start, the effects once its body plays, then a fade and a short silence; its caption picture
+// names it meanwhile and is erased at its end.
+constexpr int kMusicBoxX = 11, kMusicBoxY = 11;  // tiles, below the start row's path
+inline constexpr const char* kMusicBoxGraphic = "CharaChip/demo_music_box$.png";
 constexpr int kShowcaseIntroWaitFrames = 80;     // the intro (1 s) and a third of a second of the body
 constexpr int kShowcaseWaitFrames = 45;          // the effects sound
 constexpr int kShowcaseFadeFrames = 60;
-constexpr int kShowcaseSilenceFrames = 20;       // after the fade, before the MIDI showcase
-// The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row and the showcase's
-// frame counts.
+constexpr int kShowcaseSilenceFrames = 20;       // after the fade, before the caption goes
+// The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row, the piano that plays
+// it when confirmed (event 5) and the showcase's frame counts.
 inline constexpr const char* kMidiSong = "BGM/demo_song.mid";
 constexpr int kMidiSongRow = 1;
-constexpr int32_t kMidiShowcaseDone = 2000081;  // normal variable 81
+constexpr int kPianoX = 13, kPianoY = 11;  // tiles, below the start row's path
+inline constexpr const char* kPianoGraphic = "CharaChip/demo_piano$.png";
 constexpr int kMidiPlayFrames = 50;
 constexpr int kMidiPauseFrames = 20;
 constexpr int kMidiFadeFrames = 45;
@@ -93,11 +99,14 @@ constexpr int kLakeNorthX = 31;
 constexpr int kLakeNorthY = 14;
 
 // Pictures (demo_pictures.cpp): a 128 x 128 image of four coloured quadrants (top left, top
-// right, bottom left, bottom right), shown by an automatic page of the start map that runs once.
+// right, bottom left, bottom right), shown, turned, moved and erased by the picture gallery's
+// easel when the player confirms it.
 inline constexpr const char* kQuadrantsPicture = "Picture/demo_quadrants.png";
 inline constexpr uint32_t kQuadrantColours[4] = {0xFFDC2828u, 0xFF28C83Cu, 0xFF283CDCu, 0xFFE6D228u};
-constexpr int32_t kPicturesShownVariable = 2000082;  // normal variable 82
-constexpr int kPicturesEventId = 20;                  // at (8, 5), in the garden
+constexpr int kPicturesEventId = 20;
+constexpr int kGalleryX = 10, kGalleryY = 11;         // tiles, below the start row's path
+constexpr int kGalleryLastPicture = 3;                // pictures 1..3
+constexpr int kGalleryHoldFrames = 120;               // after the move, before everything is erased
 constexpr int kSquareX = 40, kSquareY = 40;           // picture 2, a red 64 x 32 square
 constexpr int kWindowX = 400, kWindowY = 360;         // picture 3, a 200 x 80 window
 
@@ -106,13 +115,16 @@ constexpr int kWindowX = 400, kWindowY = 360;         // picture 3, a 200 x 80 w
 constexpr int32_t kNameVariable = 3000010;
 constexpr int kNameLength = 24;
 inline constexpr const char* kNameGreeting = "Nice to meet you, ";
+// The question's prompt line (a string picture, 94, over a dark strip, 93) stands just above the
+// text-input field; the answer when no name was given.
+inline constexpr const char* kNamePrompt = "Your name?";
+constexpr int kNamePromptStrip = 93, kNamePromptText = 94;
+constexpr int kNamePromptX = 150, kNamePromptY = 372;
+inline constexpr const char* kNoNameAnswer = "No name? Then I will call you traveller.";
 
 // The run-once automatic pages of the start map block the player while they run; each sets its
 // "done" variable, listed here so that walking tests can mark them done and start at once.
 inline const std::vector<int32_t> kAutoPageDoneVariables = {
-    kSoundShowcaseDone,
-    kMidiShowcaseDone,
-    kPicturesShownVariable,
     2000090,  // normal variable 90: the walkers' self-erasing event (kAutoEraseDoneVariable)
 };
 
@@ -168,23 +180,30 @@ void MakeDemoVillagerWalk(EventPage& firstPage);
 void AddDemoWalkers(MapData& map);
 
 struct MapData;
-// The pictures' image files, and the automatic page's event for the start map (event 20: automatic
-// pages start in the order of their ids, so it runs after the sound and MIDI showcases).
+// The pictures' image files, and the picture gallery's easel (event 20) on the start map.
 void AddDemoPictureImages(std::vector<ArchiveInputFile>& files);
 void AddDemoPictureEvent(MapData& field);
+// The picture command showing `text` as a string picture at (x, y), at once, and the one erasing
+// pictures first..last at once: the showcases name themselves and clean up with them.
+namespace demo {
+EventCommand ShowCaptionPicture(int number, int x, int y, const std::string& text);
+EventCommand ErasePictures(int first, int last);
+// A width x height rectangle of colour 0xRRGGBB with its top-left corner at (x, y), at once.
+EventCommand ShowRectanglePicture(int number, int x, int y, int width, int height, int opacity, int rgb);
+}  // namespace demo
 
-// The sound additions (demo_sound.cpp): rows of the system database's sound types, the
-// automatic page that plays them once, and their files.
+// The sound additions (demo_sound.cpp): rows of the system database's sound types, the music box
+// that plays them when confirmed, and their files.
 class Database;
 struct MapEventRecord;
 namespace demo {
 void AddSoundRows(Database& db);
-MapEventRecord SoundShowcaseEvent(int id, int x, int y);
+MapEventRecord SoundShowcaseEvent(int id);
 void AddSoundFiles(std::vector<ArchiveInputFile>& files);
-// The MIDI additions (demo_midi.cpp): the BGM row, the automatic page that plays it once the
-// sound showcase is done, and the song file.
+// The MIDI additions (demo_midi.cpp): the BGM row, the piano that plays it when confirmed, and
+// the song file.
 void AddMidiRows(Database& db);
-MapEventRecord MidiShowcaseEvent(int id, int x, int y);
+MapEventRecord MidiShowcaseEvent(int id);
 void AddMidiFiles(std::vector<ArchiveInputFile>& files);
 // The system-variable additions (demo_sysvars.cpp): the "Mist" fog row, the notice board by the
 // sign whose page moves the message text and lays the mist over the map, and the mist image.
@@ -313,6 +332,25 @@ constexpr uint32_t kNightGrass = 0xFF1C3446u;
 inline constexpr uint32_t kLanternFlames[kLanternFrames] = {0xFFFFC93Du, 0xFFFFA92Bu, 0xFFFFE579u, 0xFFFF951Fu};
 void AddCameraLanternFiles(std::vector<ArchiveInputFile>& files);
 void AddCameraLantern(MapData& field);
+}  // namespace demo
+
+// The showcases below the start row (demo_showcases.cpp): the music box's and the piano's figures,
+// the captions that name a showcase while it runs, and a sign under each showcase naming it.
+namespace demo {
+constexpr int kCaptionX = 16, kCaptionY = 16;             // the captions' top-left corner
+constexpr int kMusicBoxCaption = 90, kPianoCaption = 91;  // picture numbers
+inline constexpr const char* kMusicBoxCaptionText = "\\i[3]Music box: the theme, its effects, a fade";
+inline constexpr const char* kPianoCaptionText = "\\i[2]Piano: a MIDI song, paused and resumed";
+constexpr int kShowcaseSignY = 12;  // the signs stand one row below the showcases
+void AddShowcaseSigns(std::vector<MapEventRecord>& events);
+// The message backdrop: common event 76, run in parallel, lays a dark translucent picture behind
+// the message window's text while the window is open and erases it once it closes.
+constexpr int kBackdropEventId = 76;
+constexpr int kBackdropPicture = 92;
+constexpr int kBackdropX = 8, kBackdropY = 296, kBackdropWidth = 624, kBackdropHeight = 176;
+constexpr int kBackdropRgb = 0x101830, kBackdropOpacity = 200;
+void AddMessageBackdrop(std::vector<CommonEvent>& events);
+void AddShowcaseImages(std::vector<ArchiveInputFile>& files);
 }  // namespace demo
 
 // The demo's "Game.dat" content.

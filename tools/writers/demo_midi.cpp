@@ -1,7 +1,6 @@
-// The demo's MIDI music: a small Standard MIDI File, a BGM row naming it, and an automatic page
-// (run once, after the sound showcase) that plays it by file name, pauses it (the same name at
-// volume 0) and resumes it (at 100), switches to the wave theme, plays the MIDI row and fades it
-// out.
+// The demo's MIDI music: a small Standard MIDI File, a BGM row naming it, and a piano that, when
+// the player confirms it, plays the song by file name, pauses it (the same name at volume 0) and
+// resumes it (at 100), switches to the wave theme, plays the MIDI row and fades it out.
 #include "data/database.h"
 #include "data/map_data.h"
 #include "data/event_command_code.h"
@@ -31,12 +30,6 @@ EventCommand PlayByName(const std::string& name, int fade) {
   return Make({Code::kSound, kBgmByName, fade, 0, 0, 100, 100, 0}, {name});
 }
 
-void WhenVariableIs(EventPage& page, int32_t variable, int32_t value) {
-  page.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==
-  page.conditions.leftIds[0] = variable;
-  page.conditions.rightOperands[0] = value;
-}
-
 }  // namespace
 
 void AddMidiRows(Database& db) {
@@ -48,12 +41,12 @@ void AddMidiRows(Database& db) {
   db.definitions[1].dataNames.push_back("Demo song (MIDI)");
 }
 
-MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
-  EventPage idle;
+MapEventRecord MidiShowcaseEvent(int id) {
   EventPage showcase;
-  showcase.conditions.triggerType = 1;  // automatic, once the sound showcase is done
-  WhenVariableIs(showcase, kSoundShowcaseDone, 1);
+  showcase.conditions.triggerType = 0;  // the confirm key, facing it
+  showcase.graphicFile = kPianoGraphic;
   showcase.commands = {
+      ShowCaptionPicture(kPianoCaption, kCaptionX, kCaptionY, kPianoCaptionText),
       PlayByName(kMidiSong, 0),
       Make({Code::kWait, kMidiPlayFrames}),
       PlayByName(std::string(kMidiSong) + "\n0", 0),  // the same song at volume 0: it pauses
@@ -66,19 +59,17 @@ MapEventRecord MidiShowcaseEvent(int id, int x, int y) {
       Make({Code::kWait, kMidiPlayFrames}),
       Make({Code::kSound, kStopBgm, kMidiFadeFrames}),
       Make({Code::kWait, kMidiFadeFrames + 20}),
-      Make({Code::kVariableOperation, kMidiShowcaseDone, 1, 0, 0x4 | 0x8}),
+      ErasePictures(kPianoCaption, kPianoCaption),
       MakeEndCommand(),
   };
   showcase.commandCount = static_cast<int32_t>(showcase.commands.size());
-  EventPage done;
-  WhenVariableIs(done, kMidiShowcaseDone, 1);
   MapEventRecord e;
   e.id = id;
-  e.name = "MIDI showcase";
-  e.x = x;
-  e.y = y;
-  e.pages = {idle, showcase, done};
-  e.pageCount = 3;
+  e.name = "Piano";
+  e.x = kPianoX;
+  e.y = kPianoY;
+  e.pages = {showcase};
+  e.pageCount = 1;
   return e;
 }
 

@@ -1,6 +1,7 @@
-// The sign asks the player's name: a text input into one string variable (Escape allowed, it
-// keeps the name typed before), then a greeting that shows the name. The field opens at once
-// after the sign's own words, so that no window stands between them.
+// The sign asks the player's name: a prompt line over a dark strip, a text input into one string
+// variable, then a greeting that shows the name. Escape is allowed and keeps the name typed before;
+// with no name typed yet the sign answers without one rather than greeting an empty name. The
+// field opens at once after the sign's own words, so that no window stands between them.
 #include <string>
 #include <vector>
 
@@ -16,18 +17,38 @@ EventCommand Line(std::vector<int32_t> args, std::vector<std::string> strings = 
   return c;
 }
 
+using CommandCode::kBranchEnd;
+using CommandCode::kBranchOnStrings;
+using CommandCode::kCaseLabel;
+using CommandCode::kElseLabel;
 using CommandCode::kShowMessage;
 using CommandCode::kStringOperation;
-// Source kind 3 (text input), cancel allowed, starting from the name typed before.
-constexpr int32_t kTextInputFlags = 3 | 0x1000 | 0x2000;
+// Source kind 3 (text input), cancel allowed, starting from the name typed before. The operator
+// "add" (0x100) keeps that name as the text a cancel puts back; the typed text replaces it.
+constexpr int32_t kTextInputFlags = 3 | 0x100 | 0x1000 | 0x2000;
 
 }  // namespace
 
 std::vector<EventCommand> DemoNameCommands() {
   using namespace demo;
+  EventCommand strip = ShowRectanglePicture(kNamePromptStrip, kNamePromptX - 10, kNamePromptY - 8, 380, 84, 200, 0x101830);
+  EventCommand prompt = ShowCaptionPicture(kNamePromptText, kNamePromptX, kNamePromptY, kNamePrompt);
+  EventCommand greet = Line({kShowMessage}, {std::string(kNameGreeting) + "\\s[" + std::to_string(kNameVariable - 3000000) + "]!"});
+  greet.indent = 1;
+  EventCommand noName = Line({kShowMessage}, {kNoNameAnswer});
+  noName.indent = 1;
   return {
+      strip,
+      prompt,
       Line({kStringOperation, kNameVariable, kTextInputFlags, kNameLength}, {""}),
-      Line({kShowMessage}, {std::string(kNameGreeting) + "\\s[" + std::to_string(kNameVariable - 3000000) + "]!"}),
+      ErasePictures(kNamePromptStrip, kNamePromptText),
+      // An empty name (Escape before any name was typed) gets no greeting.
+      Line({kBranchOnStrings, 1, kNameVariable}, {""}),
+      Line({kCaseLabel, 1}),
+      noName,
+      Line({kElseLabel, 0}),
+      greet,
+      Line({kBranchEnd}),
   };
 }
 

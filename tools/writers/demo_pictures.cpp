@@ -1,6 +1,6 @@
-// The demo's pictures: a four-colour image shown, turned, moved and erased by an automatic page of
-// the start map, a red square and a window made from the window skin; and the second showcase, an
-// easel north-west of the start. Confirming it shows a shake, a flash, a tone, a zoom pulse, a
+// The demo's pictures: a four-colour image shown, turned, moved and erased, a red square and a
+// window made from the window skin, by the picture gallery's easel below the start; and the second
+// showcase, an easel north-west of the start. Confirming it shows a shake, a flash, a tone, a zoom pulse, a
 // looping animation, a hue-shifted and a blurred picture and a string picture with an icon and a
 // colour; at its end every picture it showed is erased.
 #include <algorithm>
@@ -90,31 +90,41 @@ void AddDemoPictureEvent(MapData& field) {
       // After 20 frames it moves over 30 frames to (480, 240), turning 90 degrees at zoom 150.
       Picture(1 | kKeepBlend, 1, 30, 0, 0, kKeep, kKeep, 480, 240, 150, 900, kNeutralTone, 20),
       // A red 64 x 32 square and a 200 x 80 window of the window skin.
-      Picture(kShapeShow | kAlphaBlend, 2, 0, 64, 32, 1, 255, kSquareX, kSquareY, 100, 0, 200 << 16, 0, "<SQUARE>"),
+      ShowRectanglePicture(2, kSquareX, kSquareY, 64, 32, 255, 200 << 16),
       Picture(kShapeShow | kAlphaBlend, 3, 0, 200, 80, 1, 255, kWindowX, kWindowY, 100, 0, kNeutralTone, 0,
               kWindowSkin),
       // Picture 1 is erased after 70 frames with a 10-frame fade.
       Command({Code::kPicture, 2, 1, 10, 70}),
-      // The page's condition variable: the page runs once.
-      Command({Code::kVariableOperation, kPicturesShownVariable, 1, 0, 0x4 | 0x8}),
+      // The square and the window stay a while longer; then nothing of the gallery remains.
+      Command({Code::kWait, kGalleryHoldFrames}),
+      ErasePictures(1, kGalleryLastPicture),
   };
   EventPage show;
-  show.conditions.triggerType = 1;  // automatic
+  show.conditions.triggerType = 0;  // the confirm key, facing it
+  show.graphicFile = kEaselGraphic;
   script.push_back(MakeEndCommand());
   show.commands = script;
   show.commandCount = static_cast<int32_t>(show.commands.size());
-  EventPage done;
-  done.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==
-  done.conditions.leftIds[0] = kPicturesShownVariable;
-  done.conditions.rightOperands[0] = 1;
   MapEventRecord event;
   event.id = kPicturesEventId;
-  event.name = "Pictures";
-  event.x = kStartX - 4;
-  event.y = kStartY - 4;
-  event.pages = {show, done};
-  event.pageCount = 2;
+  event.name = "Picture gallery";
+  event.x = kGalleryX;
+  event.y = kGalleryY;
+  event.pages = {show};
+  event.pageCount = 1;
   field.events.push_back(std::move(event));
+}
+
+EventCommand demo::ShowCaptionPicture(int number, int x, int y, const std::string& text) {
+  return Picture(kStringShow | kAlphaBlend, number, 0, 1, 1, 1, 255, x, y, 100, 0, kNeutralTone, 0, text);
+}
+
+EventCommand demo::ShowRectanglePicture(int number, int x, int y, int width, int height, int opacity, int rgb) {
+  return Picture(kShapeShow | kAlphaBlend, number, 0, width, height, 1, opacity, x, y, 100, 0, rgb, 0, "<SQUARE>");
+}
+
+EventCommand demo::ErasePictures(int first, int last) {
+  return Command({Code::kPicture, 2 | kRangeBit, first, 0, 0, 0, last});
 }
 
 void AddPicturesShowcaseFiles(std::vector<ArchiveInputFile>& files) {
@@ -142,12 +152,11 @@ MapEventRecord demo::PicturesShowcaseEvent(const std::vector<MapEventRecord>& ex
       Effect(21, p + 5, p + 5, 0, kShowcaseHueShift),
       Effect(23, p + 6, p + 6, 0, 12),
       // A string picture: an icon and a coloured word.
-      Picture(kStringShow | kAlphaBlend, p + 7, 0, 1, 1, 1, 255, kShowcaseTextX, kShowcaseTextY, 100, 0, kNeutralTone, 0,
-              kShowcaseText),
+      ShowCaptionPicture(p + 7, kShowcaseTextX, kShowcaseTextY, kShowcaseText),
       // MOVIE SPOT: picture p + 8 shows the generated one-second movie "_loop.mpg" here.
       Command({180, kShowcaseFrames}),
       // Everything the showcase showed is erased.
-      Command({150, 2 | kRangeBit, p, 0, 0, 0, p + kShowcasePictureCount - 1}),
+      ErasePictures(p, p + kShowcasePictureCount - 1),
       MakeEndCommand(),
   };
   EventPage page;

@@ -1,5 +1,5 @@
 // The demo's sounds beyond the WAV set: the looping Ogg Vorbis theme, an Opus and an MP3 effect,
-// a file sound named by script, and the automatic page that plays them once.
+// a file sound named by script, and the music box that plays them when the player confirms it.
 #include <algorithm>
 
 #include "data/database.h"
@@ -47,12 +47,14 @@ void AddSoundRows(Database& db) {
   AppendRow(db, 3, "Drum", kDrumEffect, 90);
 }
 
-MapEventRecord SoundShowcaseEvent(int id, int x, int y) {
-  // An automatic page, run once when the field is entered: the theme from its start, once its
-  // body loops the cursor effect (tags 0 and 3) and a file sound, then the theme fades out.
+MapEventRecord SoundShowcaseEvent(int id) {
+  // Confirmed by the player: the theme from its start, once its body loops the cursor effect
+  // (tags 0 and 3) and a file sound, then the theme fades out and the caption goes.
   EventPage showcase;
-  showcase.conditions.triggerType = 1;
+  showcase.conditions.triggerType = 0;  // the confirm key, facing it
+  showcase.graphicFile = kMusicBoxGraphic;
   showcase.commands = {
+      ShowCaptionPicture(kMusicBoxCaption, kCaptionX, kCaptionY, kMusicBoxCaptionText),
       Command({Code::kSound, SoundBits(0, 0, 0, 0), 0}),                         // BGM 0
       Command({Code::kWait, kShowcaseIntroWaitFrames}),
       // args[2] is an effect's delay in frames, args[7] its tag.
@@ -62,21 +64,17 @@ MapEventRecord SoundShowcaseEvent(int id, int x, int y) {
       Command({Code::kWait, kShowcaseWaitFrames}),
       Command({Code::kSound, SoundBits(0, 0, 0xFFFF, 0), kShowcaseFadeFrames}),  // the BGM fades out
       Command({Code::kWait, kShowcaseFadeFrames + kShowcaseSilenceFrames}),
-      Command({Code::kVariableOperation, kSoundShowcaseDone, 1, 0, 0x4 | 0x8}),
+      ErasePictures(kMusicBoxCaption, kMusicBoxCaption),
   };
   showcase.commands.push_back(MakeEndCommand());
   showcase.commandCount = static_cast<int32_t>(showcase.commands.size());
-  EventPage done;
-  done.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==
-  done.conditions.leftIds[0] = kSoundShowcaseDone;
-  done.conditions.rightOperands[0] = 1;
   MapEventRecord e;
   e.id = id;
-  e.name = "Sound showcase";
-  e.x = x;
-  e.y = y;
-  e.pages = {showcase, done};
-  e.pageCount = 2;
+  e.name = "Music box";
+  e.x = kMusicBoxX;
+  e.y = kMusicBoxY;
+  e.pages = {showcase};
+  e.pageCount = 1;
   return e;
 }
 

@@ -24,8 +24,9 @@ EventCommand SetSystemVariable(int index, int32_t value) {
   return Make({Code::kVariableOperation, 9000000 + index, value, 0, 0x4 | 0x8});
 }
 
+// The fog is drawn once, not tiled: the image spans the whole 640 x 480 view.
 RgbaImage MistImage() {
-  return RgbaImage(64, 64, 0xFF000000u | (uint32_t{kMistRed} << 16) | (uint32_t{kMistGreen} << 8) | kMistBlue);
+  return RgbaImage(640, 480, 0xFF000000u | (uint32_t{kMistRed} << 16) | (uint32_t{kMistGreen} << 8) | kMistBlue);
 }
 
 }  // namespace

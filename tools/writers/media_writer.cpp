@@ -143,3 +143,14 @@ std::vector<int16_t> MakeTone(double frequency, double seconds, int sampleRate, 
   }
   return out;
 }
+
+std::vector<int16_t> MakeLoopTone(double frequency, double seconds, int sampleRate, double volume) {
+  const int count = std::max(1, static_cast<int>(seconds * sampleRate));
+  const double cycles = std::max(1.0, std::round(frequency * count / sampleRate));
+  std::vector<int16_t> out(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    double v = std::sin(2.0 * M_PI * cycles * i / count) * volume;
+    out[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(v * 32767.0));
+  }
+  return out;
+}

@@ -24,5 +24,8 @@ std::vector<uint8_t> EncodeBmp(const RgbaImage& image);
 std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int channels, int sampleRate);
 // A WAV of 32-bit float samples (format 3) holding them exactly as given, infinities and NaNs too.
 std::vector<uint8_t> EncodeFloatWav(const std::vector<float>& samples, int channels, int sampleRate);
-// A sine tone with a short fade at both ends, for sound effects and music loops.
+// A sine tone with a short fade at both ends, for sound effects.
 std::vector<int16_t> MakeTone(double frequency, double seconds, int sampleRate, double volume = 0.3);
+// A sine tone for a sound that loops as a whole: no fade, and the frequency moved to the nearest
+// whole number of cycles over the length, so that the end joins the start without a step or dip.
+std::vector<int16_t> MakeLoopTone(double frequency, double seconds, int sampleRate, double volume = 0.3);

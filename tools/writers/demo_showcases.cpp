@@ -1,0 +1,133 @@
+// The showcases a newcomer walks to from the start: the music box and the piano (their figures
+// here, their scripts in demo_sound.cpp and demo_midi.cpp) and the picture gallery's easel
+// (demo_pictures.cpp), all on the row below the start row's path, each with a sign under it that
+// names it.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/common_event.h"
+#include "data/event_command_code.h"
+#include "data/map_data.h"
+#include "tools/writers/demo_game_writer.h"
+#include "tools/writers/media_writer.h"
+
+namespace demo {
+namespace {
+
+// One figure, 32 x 40: a wooden box with a golden crank and an open lid.
+RgbaImage MusicBoxImage() {
+  RgbaImage image(kTileSize, kTileSize + 8, 0);
+  constexpr uint32_t kWood = 0xFF9A5A2A, kLid = 0xFF6E3C1A, kGold = 0xFFE8C040;
+  image.FillRect(4, 10, 24, 6, kLid);
+  image.FillRect(4, 18, 24, 18, kWood);
+  image.FillRect(8, 22, 16, 3, kGold);
+  image.FillRect(28, 24, 3, 3, kGold);
+  return image;
+}
+
+// One figure, 32 x 40: an upright piano with a row of white and black keys.
+RgbaImage PianoImage() {
+  RgbaImage image(kTileSize, kTileSize + 8, 0);
+  constexpr uint32_t kBody = 0xFF202024, kWhite = 0xFFF4F4F0, kBlack = 0xFF000000;
+  image.FillRect(1, 4, 30, 34, kBody);
+  image.FillRect(2, 22, 28, 8, kWhite);
+  for (int k = 0; k < 6; ++k) image.FillRect(4 + k * 4 + (k > 2 ? 2 : 0), 22, 2, 5, kBlack);
+  return image;
+}
+
+EventCommand Message(const std::string& text) {
+  EventCommand c;
+  c.args = {CommandCode::kShowMessage};
+  c.strings = {text};
+  return c;
+}
+
+MapEventRecord Sign(int id, int x, const std::string& words) {
+  EventPage page;
+  page.conditions.triggerType = 0;  // the confirm key, facing it
+  page.tileGraphicId = kChipSign;
+  page.commands = {Message(words), MakeEndCommand()};
+  page.commandCount = static_cast<int32_t>(page.commands.size());
+  MapEventRecord e;
+  e.id = id;
+  e.name = "Sign";
+  e.x = x;
+  e.y = kShowcaseSignY;
+  e.pages = {page};
+  e.pageCount = 1;
+  return e;
+}
+
+}  // namespace
+
+void AddShowcaseSigns(std::vector<MapEventRecord>& events) {
+  int32_t id = 0;
+  for (const MapEventRecord& e : events) id = std::max(id, e.id + 1);
+  const std::string how = "\nFace it from the path above and press Enter.";
+  events.push_back(Sign(id, kGalleryX, "\\i[1]Picture gallery: pictures that move and turn." + how));
+  events.push_back(Sign(id + 1, kMusicBoxX, "\\i[3]Music box: the theme and its effects." + how));
+  events.push_back(Sign(id + 2, kPianoX, "\\i[2]Piano: a MIDI song." + how));
+}
+
+void AddShowcaseImages(std::vector<ArchiveInputFile>& files) {
+  files.push_back({kMusicBoxGraphic, EncodePng(MusicBoxImage())});
+  files.push_back({kPianoGraphic, EncodePng(PianoImage())});
+}
+
+}  // namespace demo
+
+namespace demo {
+namespace {
+
+EventCommand Line(int indent, std::vector<int32_t> args) {
+  EventCommand c;
+  c.indent = static_cast<int8_t>(indent);
+  c.args = std::move(args);
+  return c;
+}
+
+}  // namespace
+
+void AddMessageBackdrop(std::vector<CommonEvent>& events) {
+  namespace Code = CommandCode;
+  constexpr int32_t kMessageOpen = 9000012;  // system variable 12
+  constexpr int32_t kShown = 1600000;        // this event's self variable 0: 1 while the backdrop shows
+  constexpr int32_t kEqualsConstant = 0x10 | 2;
+  constexpr int32_t kSet = 0x0C;
+  auto when = [&](int indent, int32_t variable, int32_t value) {
+    return Line(indent, {Code::kBranchOnVariables, 1, variable, value, kEqualsConstant});
+  };
+  CommonEvent backdrop;
+  backdrop.name = "Message backdrop";
+  backdrop.trigger = static_cast<uint8_t>(CommonEventTrigger::ParallelAlways);
+  EventCommand show = ShowRectanglePicture(kBackdropPicture, kBackdropX, kBackdropY, kBackdropWidth, kBackdropHeight,
+                                           kBackdropOpacity, kBackdropRgb);
+  show.indent = 2;
+  EventCommand erase = ErasePictures(kBackdropPicture, kBackdropPicture);
+  erase.indent = 2;
+  backdrop.commands = {
+      when(0, kMessageOpen, 1),
+      Line(0, {Code::kCaseLabel, 1}),
+      when(1, kShown, 0),
+      Line(1, {Code::kCaseLabel, 1}),
+      show,
+      Line(2, {Code::kVariableOperation, kShown, 1, 0, kSet}),
+      Line(1, {Code::kBranchEnd}),
+      Line(0, {Code::kElseLabel, 0}),
+      when(1, kShown, 1),
+      Line(1, {Code::kCaseLabel, 1}),
+      erase,
+      Line(2, {Code::kVariableOperation, kShown, 0, 0, kSet}),
+      Line(1, {Code::kBranchEnd}),
+      Line(0, {Code::kBranchEnd}),
+      MakeEndCommand(),
+  };
+  // Common event ids are their places in the list: the ids below are filled with empty events.
+  CommonEvent empty;
+  empty.commands = {MakeEndCommand()};
+  if (events.size() <= static_cast<size_t>(kBackdropEventId)) events.resize(static_cast<size_t>(kBackdropEventId) + 1, empty);
+  events[static_cast<size_t>(kBackdropEventId)] = std::move(backdrop);
+}
+
+}  // namespace demo
