@@ -68,8 +68,14 @@ TEST_F(DemoPartyTest, TheCatFollowsOnARugWithShapedEdgesAndLeavesAgain) {
 
   std::vector<Step> steps;
   steps.push_back(DemoSession::Until(PlayerFree));
-  WalkUntil(steps, SDL_SCANCODE_DOWN, [] { return gPlayer.y == kRowPY; });
+  // The showcases and the well stand between the start and the cat: round them, east along the
+  // path and west along row 13.
+  constexpr int kPathPY = 2 * (demo::kStartY + 1), kDetourPY = kRowPY + 4;
+  WalkUntil(steps, SDL_SCANCODE_DOWN, [] { return gPlayer.y == kPathPY; });
+  WalkUntil(steps, SDL_SCANCODE_RIGHT, [] { return gPlayer.x == 2 * (demo::kStartX + 3); });
+  WalkUntil(steps, SDL_SCANCODE_DOWN, [] { return gPlayer.y == kDetourPY; });
   WalkUntil(steps, SDL_SCANCODE_LEFT, [] { return gPlayer.x == kBesidePX; });
+  WalkUntil(steps, SDL_SCANCODE_UP, [] { return gPlayer.y == kRowPY; });
   TalkToCat(steps, 1);
   WalkUntil(steps, SDL_SCANCODE_RIGHT, [] { return gPlayer.x == kBesidePX + 6; });
   steps.push_back(DemoSession::Wait(20));
