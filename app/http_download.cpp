@@ -123,8 +123,13 @@ std::string SafeEntryPath(const platform::ZipEntryInfo& entry, const std::string
   return name;
 }
 
-// Writes the current entry beside its target and renames it in place once it is whole.
-bool ExtractEntry(platform::ZipReader& zip, const std::string& target) {
+bool CancelRequested(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// Writes the current entry beside its target and renames it in place once it is whole; a cancel
+// seen between chunks drops the partial file.
+bool ExtractEntry(platform::ZipReader& zip, const std::string& target, const std::atomic<bool>* cancel) {
   if (!zip.OpenEntry()) return false;
   std::string temp = target + ".part";
   platform::FileWriter out;
@@ -135,6 +140,10 @@ bool ExtractEntry(platform::ZipReader& zip, const std::string& target) {
   static thread_local std::vector<unsigned char> chunk(1 << 16);
   bool ok = true;
   while (ok) {
+    if (CancelRequested(cancel)) {
+      ok = false;
+      break;
+    }
     int64_t n = zip.Read(chunk.data(), chunk.size());
     if (n <= 0) {
       ok = n == 0;
@@ -149,16 +158,19 @@ bool ExtractEntry(platform::ZipReader& zip, const std::string& target) {
   return ok;
 }
 
-bool ExtractEntries(platform::ZipReader& zip, const std::string& prefix, const std::string& legacyLocale) {
+bool ExtractEntries(platform::ZipReader& zip, const std::string& prefix, const std::string& legacyLocale,
+                    const std::atomic<bool>* cancel) {
   int step = zip.First();
   while (step == 1) {
+    // A cancelled download must not make its caller wait for the rest of a large archive.
+    if (CancelRequested(cancel)) return false;
     platform::ZipEntryInfo entry;
     if (!zip.Current(&entry)) return false;
     std::string name = SafeEntryPath(entry, legacyLocale);
     if (!name.empty()) {
       std::string path = prefix + name;
       if (!CreateDirectoriesForPath(path)) return false;
-      if (name.back() != '/' && !ExtractEntry(zip, path)) return false;
+      if (name.back() != '/' && !ExtractEntry(zip, path, cancel)) return false;
     }
     step = zip.Next();
   }
@@ -345,8 +357,8 @@ void RunDownload(const DownloadJob& job, DownloadWorker* worker) {
   if (ok && IsZipTarget(job.target)) {
     std::string prefix = job.targetFolder;
     if (prefix.back() != '/') prefix += '/';
-    ok = job.memoryOnly ? ExtractZipBytesToFolder(sink.body(), prefix, job.legacyLocale)
-                        : ExtractZipToFolder(tempPath, prefix, job.legacyLocale);
+    ok = job.memoryOnly ? ExtractZipBytesToFolder(sink.body(), prefix, job.legacyLocale, &worker->cancel)
+                        : ExtractZipToFolder(tempPath, prefix, job.legacyLocale, &worker->cancel);
   } else if (ok && !job.memoryOnly) {
     ok = platform::MoveFileReplacing(tempPath, destination);
     if (!ok) {
@@ -405,14 +417,16 @@ void FinishDownload(const std::string& message1, const std::string& message2, co
   ClearWaitFlag();
 }
 
-bool ExtractZipToFolder(const std::string& zipPath, const std::string& prefix, const std::string& legacyLocale) {
+bool ExtractZipToFolder(const std::string& zipPath, const std::string& prefix, const std::string& legacyLocale,
+                        const std::atomic<bool>* cancel) {
   platform::ZipReader zip;
-  return zip.OpenFile(zipPath) && ExtractEntries(zip, prefix, legacyLocale);
+  return zip.OpenFile(zipPath) && ExtractEntries(zip, prefix, legacyLocale, cancel);
 }
 
-bool ExtractZipBytesToFolder(const std::string& bytes, const std::string& prefix, const std::string& legacyLocale) {
+bool ExtractZipBytesToFolder(const std::string& bytes, const std::string& prefix, const std::string& legacyLocale,
+                             const std::atomic<bool>* cancel) {
   platform::ZipReader zip;
-  return zip.OpenMemory(bytes.data(), bytes.size()) && ExtractEntries(zip, prefix, legacyLocale);
+  return zip.OpenMemory(bytes.data(), bytes.size()) && ExtractEntries(zip, prefix, legacyLocale, cancel);
 }
 
 bool CreateDirectoriesForPath(const std::string& path) {

@@ -71,11 +71,12 @@ int DownloadThreadProc(DownloadWorker* worker);
 void RunDownload(const DownloadJob& job, DownloadWorker* worker);
 // Extracts every safe entry of a zip archive below `prefix` (a folder path ending in "/");
 // `legacyLocale` decodes names not flagged UTF-8. False when the archive cannot be read or an
-// entry cannot be written whole.
+// entry cannot be written whole, or when `cancel` is set (checked between entries and chunks; the
+// entry being written is dropped).
 bool ExtractZipToFolder(const std::string& zipPath, const std::string& prefix,
-                        const std::string& legacyLocale);
+                        const std::string& legacyLocale, const std::atomic<bool>* cancel = nullptr);
 bool ExtractZipBytesToFolder(const std::string& bytes, const std::string& prefix,
-                             const std::string& legacyLocale);
+                             const std::string& legacyLocale, const std::atomic<bool>* cancel = nullptr);
 // Creates every folder named before a "/" of `path`; false when one cannot be created.
 bool CreateDirectoriesForPath(const std::string& path);
 // True when a file or folder exists at `path`.

@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "app/http_download.h"
 #include "data/data_file_cursor.h"
 #include "data/database.h"
 #include "interp/variable_store.h"
@@ -23,6 +26,7 @@
 #include "services/window_mode.h"
 #include "tests/app/scripted_keys.h"
 #include "tests/support/demo_session.h"
+#include "tests/support/http_test_server.h"
 
 namespace {
 
@@ -219,6 +223,56 @@ TEST_F(DebugKeysTest, F12ReturnsToTheTitleWithThePicturesCleared) {
       DemoSession::Tap(SDL_SCANCODE_F12),
       DemoSession::Wait(30),
   });
+  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_TRUE(gPictureList.records.empty());
+  EXPECT_EQ(gTitleReturnMode, 1);
+  gTitleReturnMode = 0;
+}
+
+// F12 while a download stalls mid-body: the worker is stopped and joined before the pictures are
+// cleared, the result is -1 at once and the temporary file is gone. (Named for the ThreadSanitizer run.)
+class DownloadDuringF12 : public DebugKeysTest {};
+
+TEST_F(DownloadDuringF12, CancelsTheWorkerBeforeTheTitle) {
+  testsupport::TestServer server([&](const testsupport::Request&, int fd) {
+    testsupport::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+    server.WaitForReleaseOrHangUp(fd);
+  });
+  const std::string tempFolder = gExeFolder + "_NetDownloadData";
+  auto tempFiles = [&] {
+    std::error_code error;
+    return fs::exists(tempFolder) && !fs::is_empty(tempFolder, error);
+  };
+  gTitleReturnMode = 0;
+  gDownloadState = DownloadState();
+  int waitFlag = 0;
+  bool tempWhileRunning = false;
+  const size_t done = session.RunSteps({
+      DemoSession::Do([&] {
+        PictureRecord picture;
+        picture.number = 3;
+        gPictureList.records.push_back(picture);
+        gPictureList.RebuildIndex();
+        DownloadRequest request;
+        request.url = server.Url("/stall.bin");
+        request.waitFlag = &waitFlag;
+        ASSERT_TRUE(StartDownload(request));
+      }),
+      DemoSession::Until([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the worker runs on real time
+        return gDownloadState.publishedBytesRead == 3;
+      }),
+      DemoSession::Do([&] { tempWhileRunning = tempFiles(); }),
+      DemoSession::Tap(SDL_SCANCODE_F12),
+  });
+  EXPECT_EQ(done, 3u);  // F12 ends the frame loop in the frame it is seen
+  EXPECT_TRUE(tempWhileRunning);
+  EXPECT_EQ(gDownloadState.publishedResult, -1);
+  EXPECT_FALSE(gDownloadWorker.busy);
+  EXPECT_FALSE(gDownloadWorker.thread.joinable());
+  EXPECT_EQ(waitFlag, 0);
+  EXPECT_FALSE(tempFiles());
+  EXPECT_FALSE(fs::exists(gExeFolder + "stall.bin"));
   EXPECT_EQ(gScreen.sceneState, 0);
   EXPECT_TRUE(gPictureList.records.empty());
   EXPECT_EQ(gTitleReturnMode, 1);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -473,6 +474,44 @@ TEST_F(ZipExtraction, DamagedArchivesFailAndLeaveNoPartialFile) {
   std::ofstream(Path("dest/one.txt")) << "old";
   EXPECT_TRUE(Extract(good));
   EXPECT_EQ(ReadFile(Path("dest/one.txt")), "first entry");
+}
+
+TEST_F(ZipExtraction, ACancelStopsBetweenEntriesAndLeavesNoPartialFile) {
+  std::vector<ZipEntrySpec> entries;
+  for (int i = 0; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "e%03d.bin", i);
+    entries.push_back({name, std::string(16384, static_cast<char>('a' + i % 26))});
+  }
+  const std::string zip = WriteStoredZip(entries);
+  std::ofstream(Path("in.zip"), std::ios::binary) << zip;
+  auto partFiles = [&] {
+    int n = 0;
+    for (auto& e : fs::recursive_directory_iterator(Path("dest")))
+      n += e.path().extension() == ".part";
+    return n;
+  };
+  // Cancelled before the first entry: nothing is written, from a file or from memory.
+  std::atomic<bool> cancelled{true};
+  EXPECT_FALSE(ExtractZipToFolder(Path("in.zip"), Path("dest/"), ".932", &cancelled));
+  EXPECT_FALSE(ExtractZipBytesToFolder(zip, Path("dest/"), ".932", &cancelled));
+  EXPECT_FALSE(fs::exists(Path("dest")) && !fs::is_empty(Path("dest")));
+
+  // Cancelled once the first entry is out: the extraction ends early and drops the entry it was on.
+  std::atomic<bool> cancel{false};
+  bool result = true;
+  std::thread extraction([&] { result = ExtractZipToFolder(Path("in.zip"), Path("dest/"), ".932", &cancel); });
+  for (int i = 0; i < 10000 && !fs::exists(Path("dest/e000.bin")); ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  cancel.store(true);
+  extraction.join();
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(fs::exists(Path("dest/e000.bin")));
+  EXPECT_FALSE(fs::exists(Path("dest/e099.bin")));
+  EXPECT_EQ(partFiles(), 0);
+  // Without a cancel the same archive is extracted whole.
+  EXPECT_TRUE(Extract(zip));
+  EXPECT_EQ(ReadFile(Path("dest/e099.bin")), entries.back().data);
 }
 
 TEST_F(ZipExtraction, DownloadedArchivesAreExtractedFromFileOrMemory) {

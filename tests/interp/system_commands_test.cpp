@@ -8,11 +8,16 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "app/save_game.h"
+#include "app/save_image.h"
+#include "data/basic_data.h"
+#include "data/save_files.h"
 #include "platform/dx_graphics.h"
 #include "platform/system_services.h"
 #include "present/picture/picture_image_cache.h"
 #include "services/frame_state.h"
 #include "tests/interp/interp_fixture.h"
+#include "tools/writers/database_writer.h"
 
 namespace interptest {
 namespace {
@@ -375,11 +380,25 @@ void RecordExec(const std::string& path, const std::vector<std::string>& argv) {
   out << path;
   for (const std::string& word : argv) out << '|' << word;
   out << (fs::exists(gExeFolder + "Game.ini") ? "|ini" : "|no ini");
+  // The poked slot holds a whole save by now, not the empty file the poke creates at once.
+  std::error_code error;
+  out << (fs::file_size(gExeFolder + "Save/SaveData02.sav", error) > 24 && !error ? "|save" : "|no save");
   out.close();
   _exit(0);
 }
 
-TEST_F(SystemCommandsTest, BothRestartsRunTheProgramAgainAfterWritingGameIni) {
+TEST_F(SystemCommandsTest, BothRestartsRunTheProgramAgainAfterWritingThePendingSavesAndGameIni) {
+  gBasicData.SetDefaults();
+  Database changeable;
+  changeable.types.clear();
+  changeable.definitions.clear();
+  AddDatabaseType(changeable, "t0", {1}, 1);
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", changeable));
+  gChangeableDatabase = changeable;
+  InstallSaveHooks();
+  constexpr int32_t kSource = 2000001;
+  constexpr int32_t kSlot = 2;
+  constexpr int32_t kTarget = 2000007;
   struct Case {
     const char* what;
     std::vector<int32_t> args;
@@ -388,7 +407,16 @@ TEST_F(SystemCommandsTest, BothRestartsRunTheProgramAgainAfterWritingGameIni) {
     SCOPED_TRACE(c.what);
     gExecRecord = Path(std::string("exec_") + std::to_string(c.args.size()) + ".txt");
     fs::remove(Path("Game.ini"));
+    fs::remove_all(Path("Save"));
+    gSaveManager = SaveManager();
+    gPendingSaves.clear();
     auto restart = [&] {
+      // The poke only marks the slot pending; the restart must write it before it lets go.
+      gVariables.SetNumber(kSource, 55);
+      command = Cmd({222, kSource, kSlot, kTarget});
+      run.currentCommand = &command;
+      run.CmdWriteSaveData();
+      if (gPendingSaves.empty()) _exit(3);
       char program[] = "Game";
       char first[] = "Test_Of_Main";
       char second[] = "with space";
@@ -407,8 +435,14 @@ TEST_F(SystemCommandsTest, BothRestartsRunTheProgramAgainAfterWritingGameIni) {
     EXPECT_EXIT(restart(), ::testing::ExitedWithCode(0), "");
     std::ifstream in(gExecRecord, std::ios::binary);
     std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(record, "/proc/self/exe|Game|Test_Of_Main|with space|ini");
+    EXPECT_EQ(record, "/proc/self/exe|Game|Test_Of_Main|with space|ini|save");
+    // What the restarted program would find: the poked value, read back from the file alone.
+    gSaveManager = SaveManager();
+    EXPECT_EQ(PeekSaveVariable(kSlot, kTarget, kSlotPrefix), 55);
   }
+  gSaveManager = SaveManager();
+  gPendingSaves.clear();
+  gChangeableDatabase = Database();
 }
 
 }  // namespace
