@@ -26,6 +26,7 @@
 #include "services/startup_facts.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
+#include "tools/writers/save_writer.h"
 
 namespace {
 
@@ -368,6 +369,85 @@ TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {
   EXPECT_EQ(PeekSaveVariable(3, 2000004, kSlotPrefix), 12);
   gReplayPlaying = false;
   gScreen = ScreenObject();
+}
+
+TEST_F(SaveFilesTest, WholeSavesOfEveryOlderVersionLoad) {
+  // One game written in the layout of each version the reader tells apart, loaded whole: what
+  // the version held comes back, what it lacked keeps its fresh value.
+  gVariables.SetNumber(2000004, 12);
+  gVariables.SetString(3000002, "note");
+  SaveSlot3();
+  SaveImage game = gSaveManager.Image(Exe("Save/SaveData03.sav"));
+  GameMap& map = game.map;
+  map.mapId = 2;
+  map.mapData.header.width = 2;
+  map.mapData.header.height = 2;
+  for (std::vector<int32_t>& layer : map.mapData.tiles) layer = {500, 501, 502, 503};
+  map.tileImageNames.assign(32, "");
+  map.tileImageNames[0] = "base.png";
+  map.tileImageNames[15] = "a15.png";
+  map.tileImageNames[20] = "a20.png";
+  map.tileFlags.clear();
+  for (int i = 0; i < 20; ++i) map.tileFlags.push_back(i + 1);
+  map.viewX = 48;
+  game.player.stepSize = 2;
+  game.player.followerTrackX = {7};
+  game.player.followerTrackY = {8};
+
+  struct Case {
+    int16_t version;
+    size_t tiles, flags;
+    bool name15, name20, view, stepSize, tracks;
+  } cases[] = {
+      {96, 0, 16, false, false, false, false, false},   {99, 0, 16, false, false, false, false, false},
+      {104, 0, 16, false, false, false, false, false},  {105, 4, 16, false, false, false, false, false},
+      {113, 4, 16, false, false, false, false, false},  {114, 4, 16, false, false, true, false, false},
+      {115, 4, 16, true, false, true, false, false},    {120, 4, 16, true, false, true, true, false},
+      {137, 4, 16, true, false, true, true, false},     {138, 4, 20, true, true, true, true, true},
+      {139, 4, 20, true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    WriteBytes(Exe("Save/SaveData04.sav"), WriteSaveFileBytes(game, "Stone Game", 1, c.version));
+    gSaveManager = SaveManager();
+    ASSERT_TRUE(LoadGame(4, false, false, kSlotPrefix));
+    const SaveImage& back = gSaveManager.Image(Exe("Save/SaveData04.sav"));
+    EXPECT_EQ(back.map.mapId, 2);
+    EXPECT_EQ(back.map.mapData.tiles[2].size(), c.tiles);
+    if (c.tiles) EXPECT_EQ(back.map.mapData.tiles[2][3], 503);
+    if (c.version >= 115) {
+      // Older saves take their flags from the tile set; newer ones keep 16 up to version 137.
+      ASSERT_EQ(back.map.tileFlags.size(), c.flags);
+      EXPECT_EQ(back.map.tileFlags.back(), static_cast<int32_t>(c.flags));
+    }
+    EXPECT_EQ(back.map.tileImageNames[0], "base.png");
+    EXPECT_EQ(back.map.tileImageNames[15], c.name15 ? "a15.png" : "");
+    EXPECT_EQ(back.map.tileImageNames[20], c.name20 ? "a20.png" : "");
+    EXPECT_EQ(back.map.viewX, c.view ? 48 : 0);
+    EXPECT_EQ(back.player.stepSize, c.stepSize ? 2 : 1);
+    EXPECT_EQ(back.player.followerTrackX.size(), c.tracks ? 1u : 0u);
+    EXPECT_EQ(PeekSaveVariable(4, 2000004, kSlotPrefix), 12);
+    EXPECT_EQ(PeekSaveString(4, 3000002, kSlotPrefix), "note");
+  }
+}
+
+TEST_F(SaveFilesTest, TilesLeftToTheMapFileAreASingleMinusOne) {
+  SaveSlot3();
+  SaveImage game = gSaveManager.Image(Exe("Save/SaveData03.sav"));
+  game.map.mapData.header.width = 3;
+  game.map.mapData.header.height = 2;
+  for (std::vector<int32_t>& layer : game.map.mapData.tiles) layer.assign(6, 700);
+  // With the map kept in its file, the tiles are one -1 in place of 3 x w x h cells.
+  const size_t withTiles = WriteSaveFileBytes(game, "Stone Game", 1).size();
+  gSystemState.mapStateOption = 1;
+  const std::vector<uint8_t> lean = WriteSaveFileBytes(game, "Stone Game", 1);
+  gSystemState.mapStateOption = 0;
+  EXPECT_EQ(withTiles - lean.size(), 3u * 6u * 4u - 4u);
+  WriteBytes(Exe("Save/SaveData04.sav"), lean);
+  ASSERT_TRUE(LoadGame(4, false, false, kSlotPrefix));
+  const SaveImage& back = gSaveManager.Image(Exe("Save/SaveData04.sav"));
+  EXPECT_EQ(back.map.mapData.header.width, 3);
+  EXPECT_EQ(back.map.mapData.tiles[0], std::vector<int32_t>(6, 100000));
 }
 
 TEST_F(SaveFilesTest, SavesAreReadAsPlainFilesOnly) {
