@@ -22,6 +22,7 @@
 #include "data/save_stream.h"
 #include "platform/dx_file.h"
 #include "platform/dx_system.h"
+#include "platform/system_services.h"
 #include "services/random.h"
 #include "services/startup_facts.h"
 #include "tests/support/temp_folder.h"
@@ -81,6 +82,7 @@ class SaveFilesTest : public ::testing::Test {
   void TearDown() override {
     platform::SetWallClockForTests(nullptr);
     platform::SetAtomicWriteFaultForTests(platform::AtomicWriteFault::kNone);
+    platform::SetFreeDiskBytesForTests(-1);
     InstallSaveHooks();
     gSaveManager = SaveManager();
     gPendingSaves.clear();
@@ -193,6 +195,25 @@ TEST_F(SaveFilesTest, FailedWritesKeepTheOldFileByteForByte) {
   platform::SetAtomicWriteFaultForTests(platform::AtomicWriteFault::kNone);
   EXPECT_TRUE(SaveGame(3, kSlotPrefix));
   EXPECT_NE(ReadBytes(Exe("Save/SaveData03.sav")), old);
+}
+
+TEST_F(SaveFilesTest, ASaveNeedsItsSizeLessTwoHundredBytesFree) {
+  const std::vector<uint8_t> old = SaveSlot3();
+  const int64_t size = static_cast<int64_t>(old.size());
+  gVariables.SetNumber(2000001, 5);
+  // The new save has the old one's size: one byte short of size - 200 refuses it untouched.
+  platform::SetFreeDiskBytesForTests(size - 201);
+  EXPECT_FALSE(SaveGame(3, kSlotPrefix));
+  EXPECT_EQ(ReadBytes(Exe("Save/SaveData03.sav")), old);
+  platform::SetFreeDiskBytesForTests(size - 200);
+  EXPECT_TRUE(SaveGame(3, kSlotPrefix));
+  const std::vector<uint8_t> now = ReadBytes(Exe("Save/SaveData03.sav"));
+  ASSERT_EQ(now.size(), old.size());
+  EXPECT_NE(now, old);
+  // A file system that reports no free space at all refuses a fresh slot and creates nothing.
+  platform::SetFreeDiskBytesForTests(0);
+  EXPECT_FALSE(SaveGame(5, kSlotPrefix));
+  EXPECT_FALSE(fs::exists(Exe("Save/SaveData05.sav")));
 }
 
 TEST_F(SaveFilesTest, DamagedSavesAreRefusedAndSetAside) {
