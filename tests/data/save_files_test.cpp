@@ -23,6 +23,7 @@
 #include "platform/dx_file.h"
 #include "platform/dx_system.h"
 #include "platform/system_services.h"
+#include "services/error_report.h"
 #include "services/random.h"
 #include "services/startup_facts.h"
 #include "tests/support/temp_folder.h"
@@ -44,6 +45,10 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 int64_t ClockAtOne() { return 1; }
+
+int gWarnings = 0;
+void CountWarning(const std::string&, const std::string&, const std::string&) { ++gWarnings; }
+bool AlwaysShown() { return true; }
 
 class SaveFilesTest : public ::testing::Test {
  protected:
@@ -83,6 +88,7 @@ class SaveFilesTest : public ::testing::Test {
     platform::SetWallClockForTests(nullptr);
     platform::SetAtomicWriteFaultForTests(platform::AtomicWriteFault::kNone);
     platform::SetFreeDiskBytesForTests(-1);
+    SetErrorReportHooks(ErrorReportHooks());
     InstallSaveHooks();
     gSaveManager = SaveManager();
     gPendingSaves.clear();
@@ -342,6 +348,47 @@ TEST_F(SaveFilesTest, PeeksAndPokesGoThroughTheCache) {
     EXPECT_EQ(ReadBytes(slot3), bytes);
   }
   chmod(slot3.c_str(), 0644);
+}
+
+TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
+  // The save holds three map events; the map read at the load has none, so the load warns
+  // while it is reading the map block, and the warning writes the pending poke first.
+  // The load reads the databases again, so all three are on disk.
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  ErrorReportHooks hooks;
+  hooks.mayShow = AlwaysShown;
+  hooks.flushSaves = FlushPendingSaves;
+  hooks.present = CountWarning;
+  SetErrorReportHooks(hooks);
+  gWarnings = 0;
+  gGameMap.events.resize(3);
+  gVariables.SetNumber(2000004, 12);
+  gVariables.SetString(3000002, "kept");
+  SaveSlot3();
+  gGameMap.events.clear();
+  gVariables.SetNumber(2000004, 13);
+  const std::string poked = Exe("Save/SaveData05.sav");
+  PokeSaveVariable(5, 2000003, 41, kSlotPrefix);
+  ASSERT_EQ(gPendingSaves[poked], 1);
+  ASSERT_TRUE(fs::exists(poked));
+  ASSERT_EQ(fs::file_size(poked), 0u);
+
+  ASSERT_TRUE(LoadGame(3, true, false, kSlotPrefix));
+  ApplyPendingLoad();
+  SetErrorReportHooks(ErrorReportHooks());
+  EXPECT_GE(gWarnings, 1);
+  EXPECT_GT(fs::file_size(poked), 0u);
+  EXPECT_EQ(gPendingSaves[poked], 0);
+  // The load read on past the flush as if nothing had happened.
+  EXPECT_EQ(gVariables.GetNumber(2000004), 12);
+  EXPECT_EQ(gVariables.GetString(3000002), "kept");
+  EXPECT_EQ(gGameMap.events.size(), 3u);
+  // And the poked save is a whole one.
+  gSaveManager = SaveManager();
+  EXPECT_TRUE(LoadGame(5, false, false, kSlotPrefix));
+  EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
+  gScreen = ScreenObject();
 }
 
 TEST_F(SaveFilesTest, TheCacheKeepsAtMostSixtyFourCleanImages) {
