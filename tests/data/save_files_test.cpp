@@ -391,6 +391,22 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
   gScreen = ScreenObject();
 }
 
+TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies) {
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  gVariables.SetNumber(2000004, 12);
+  SaveSlot3();
+  ASSERT_TRUE(SaveGame(5, kSlotPrefix));
+  ASSERT_TRUE(LoadGame(3, true, false, kSlotPrefix));
+  PokeSaveVariable(5, 2000003, 41, kSlotPrefix);
+  ApplyPendingLoad();
+  FlushPendingSaves();
+  gSaveManager = SaveManager();
+  EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
+  EXPECT_EQ(PeekSaveVariable(5, 2000004, kSlotPrefix), 12);
+  gScreen = ScreenObject();
+}
+
 TEST_F(SaveFilesTest, TheCacheKeepsAtMostSixtyFourCleanImages) {
   SaveSlot3();
   for (int i = 0; i < 100; ++i) fs::copy_file(Exe("Save/SaveData03.sav"), Exe("Save/Copy" + std::to_string(i) + ".sav"));
