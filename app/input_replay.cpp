@@ -119,7 +119,7 @@ void PrepareReplayForTitle() {
     return;
   }
   uint32_t seed = 0;
-  if (gReplay.StoredSeed(&seed)) GenerateRandom(2, seed);
+  if (gReplay.StoredSeed(&seed)) RestoreRandomState(seed);
 }
 
 int ReplayFramePeriodMs(int basePeriodMs) {

@@ -230,6 +230,9 @@ bool LoadPending() { return gPendingLoad != nullptr; }
 
 void ApplyPendingLoad() {
   if (!gPendingLoad) return;
+  // The load empties the save cache: values poked since the load was asked for go to disk
+  // first, or a later flush would write an empty image over their file.
+  FlushPendingSaves();
   std::unique_ptr<PendingLoad> load = std::move(gPendingLoad);
   SaveStream s;
   s.BeginRead(std::move(load->bytes));

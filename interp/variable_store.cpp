@@ -122,7 +122,8 @@ void WriteSlots(SaveStream& stream, const std::vector<int32_t>& slots) {
 void WriteSavedText(SaveStream& stream, std::string& text) {
   // The store being written keeps the cut text, as the save does.
   if (text.size() > kMaxSavedTextBytes) text.resize(Utf8CutLength(text, kMaxSavedTextBytes));
-  stream.WriteText(text);
+  if (stream.version < 111) stream.WriteShortText(text);
+  else stream.WriteText(text);
 }
 
 bool ReadSavedText(SaveStream& stream, std::string& text) {

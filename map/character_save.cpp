@@ -39,18 +39,26 @@ void Game_Character::Write(SaveStream& s) const {
   s.WriteByte(locked);
   s.WriteInt32(static_cast<int32_t>(reservedInts.size()));
   for (int v : reservedInts) s.WriteInt32(v);
-  s.WriteByte(walkAnime);
-  s.WriteByte(stepAnime);
-  for (int v : {blinkColor, blinkPeriod, blinkPhase, blinkMode}) s.WriteInt32(v);
-  s.WriteInt32(stepSize);
-  for (int v : {zoomTarget, zoomDuration, zoomRemaining}) s.WriteInt32(v);
-  s.WriteInt16(static_cast<int16_t>(extraGraphics.size()));
-  for (const std::string& name : extraGraphics) s.WriteShortText(name);
-  s.WriteInt32(fixedPattern);
-  s.WriteByte(masked);
-  s.WriteInt32(pixelOffsetX);
-  s.WriteInt32(pixelOffsetY);
-  s.WriteInt32(animateAlways);
+  // The stream's version picks the layout, so older saves can be written as well as read.
+  const int version = s.version;
+  if (version >= 112) {
+    s.WriteByte(walkAnime);
+    s.WriteByte(stepAnime);
+  }
+  if (version >= 115)
+    for (int v : {blinkColor, blinkPeriod, blinkPhase, blinkMode}) s.WriteInt32(v);
+  if (version >= 120) s.WriteInt32(stepSize);
+  if (version >= 133)
+    for (int v : {zoomTarget, zoomDuration, zoomRemaining}) s.WriteInt32(v);
+  if (version >= 138) {
+    s.WriteInt16(static_cast<int16_t>(extraGraphics.size()));
+    for (const std::string& name : extraGraphics) s.WriteShortText(name);
+    s.WriteInt32(fixedPattern);
+    s.WriteByte(masked);
+    s.WriteInt32(pixelOffsetX);
+    s.WriteInt32(pixelOffsetY);
+  }
+  if (version >= 139) s.WriteInt32(animateAlways);
 }
 
 bool Game_Character::Read(SaveStream& s) {
@@ -111,26 +119,33 @@ void GameMap::WriteState(SaveStream& s) const {
   s.WriteInt32(mapId);
   s.WriteInt32(displayX);
   s.WriteInt32(displayY);
+  const int version = s.version;
   const int32_t w = mapData.header.width;
   const int32_t h = mapData.header.height;
-  s.WriteInt32(w);
-  s.WriteInt32(h);
-  if (gSystemState.mapStateOption == 1) {
+  if (version < 105) {
+    // Saves before tiles were kept leave them all to the map file.
+  } else if (gSystemState.mapStateOption == 1) {
+    s.WriteInt32(w);
+    s.WriteInt32(h);
     s.WriteInt32(-1);
   } else {
+    s.WriteInt32(w);
+    s.WriteInt32(h);
     const int64_t cells = std::max<int64_t>(0, int64_t{w} * h);
     for (const std::vector<int32_t>& layer : mapData.tiles)
       for (int64_t i = 0; i < cells; ++i)
         s.WriteInt32(i < static_cast<int64_t>(layer.size()) ? layer[static_cast<size_t>(i)] : kEmptyTileId);
   }
-  for (size_t i = 0; i < 32; ++i) s.WriteText(i < tileImageNames.size() ? tileImageNames[i] : std::string());
+  const size_t names = version < 115 ? 8 : version < 138 ? 16 : 32;
+  for (size_t i = 0; i < names; ++i) s.WriteText(i < tileImageNames.size() ? tileImageNames[i] : std::string());
   s.WriteInt32(static_cast<int32_t>(tileFlags.size()));
-  for (int32_t f : tileFlags) s.WriteInt32(f);
+  for (int32_t f : tileFlags) version <= 99 ? s.WriteByte(static_cast<uint8_t>(f)) : s.WriteInt32(f);
   s.WriteInt32(static_cast<int32_t>(events.size()));
   for (const Game_Event& event : events) event.Write(s);
-  for (int v : {viewTargetX, viewStartX, viewTargetY, viewStartY, viewTargetZoom, viewStartZoom, viewDuration,
-                viewRemaining, viewX, viewY, viewZoom})
-    s.WriteInt32(v);
+  if (version >= 114)
+    for (int v : {viewTargetX, viewStartX, viewTargetY, viewStartY, viewTargetZoom, viewStartZoom, viewDuration,
+                  viewRemaining, viewX, viewY, viewZoom})
+      s.WriteInt32(v);
   s.WriteInt32(static_cast<int32_t>(savedInts.size()));
   for (int v : savedInts) s.WriteInt32(v);
 }
@@ -247,6 +262,7 @@ void Game_Player::WriteState(SaveStream& s) const {
   s.WriteByte(stepRecorded);
   s.WriteInt32(static_cast<int32_t>(stepHistory.size()));
   for (int v : stepHistory) s.WriteInt32(v);
+  if (s.version < 138) return;
   s.WriteInt32(static_cast<int32_t>(followerTrackX.size()));
   for (size_t i = 0; i < followerTrackX.size(); ++i) {
     s.WriteInt32(followerTrackX[i]);

@@ -154,7 +154,14 @@ int32_t AvailableMemoryMiB() { return ToMiB(AvailableMemoryBytes()); }
 
 int32_t ProcessResidentMiB() { return ToMiB(ProcKibField("/proc/self/status", "VmRSS:")); }
 
+namespace {
+int64_t gFreeDiskBytesForTests = -1;
+}  // namespace
+
+void SetFreeDiskBytesForTests(int64_t bytes) { gFreeDiskBytesForTests = bytes; }
+
 int64_t FreeDiskBytes(const std::string& path) {
+  if (gFreeDiskBytesForTests >= 0) return gFreeDiskBytesForTests;
   // A file that is yet to be written: the nearest folder that exists holds it.
   std::string target = ResolvePath(path);
   for (int depth = 0; depth < 4096; ++depth) {

@@ -50,6 +50,8 @@ int32_t AvailableMemoryMiB();
 int32_t ProcessResidentMiB();
 // Free bytes on the file system holding `path`; -1 when unknown.
 int64_t FreeDiskBytes(const std::string& path);
+// Tests stand in a figure for every file system; a negative value goes back to the real one.
+void SetFreeDiskBytesForTests(int64_t bytes);
 // Opens a file or an address with the desktop's handler (xdg-open), without waiting.
 bool ShellOpen(const std::string& target);
 

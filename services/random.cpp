@@ -20,6 +20,11 @@ void SetRandomTickSource(RandomTickSource source) {
   gTickSource = source ? source : PlatformTicks;
 }
 
+void RestoreRandomState(uint32_t state) {
+  gRandomStarted = true;
+  gRandomState = state;
+}
+
 uint32_t GenerateRandom(int mode, uint32_t value) {
   if (!gRandomStarted) {
     gRandomStarted = true;

@@ -50,7 +50,7 @@ bool ReadListCount(SaveStream& in, std::vector<T>& list, int32_t& count, int64_t
 
 }  // namespace
 
-bool SystemState::Write(SaveStream& stream) const { return WriteBlock(stream, SaveStream::kWriteVersion); }
+bool SystemState::Write(SaveStream& stream) const { return WriteBlock(stream, stream.version); }
 
 bool SystemState::WriteBlock(SaveStream& out, int version) const {
   auto i32 = [&](int v) { out.WriteInt32(v); };

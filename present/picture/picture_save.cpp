@@ -125,20 +125,31 @@ bool PictureRecord::Write() const {
   s.WriteByte(0);
   WriteInts(s, {Whole(x), Whole(y), divX, divY, pattern, opacity, blendMode, moveLeft, moveFrames, Whole(zoomX), Whole(zoomY),
                 angle, colorR, colorG, colorB, colorRFrom, colorGFrom, colorBFrom});
-  WriteInts(s, {tone, toneFrom, toneLeft, toneFrames, shiftX, shiftY, shiftXFrom, shiftYFrom, shiftLeft, shiftFrames, wobbleA,
-                wobbleAFrom, wobbleB, wobbleBFrom, wobbleLeft, wobbleFrames, wobbleZoom, wobbleZoomFrom});
-  s.WriteByte(followsMap);
-  s.WriteByte(windowTiled);
-  s.WriteByte(freeCorners);
-  for (double v : cornerX) s.WriteInt32(Whole(v));
-  for (double v : cornerY) s.WriteInt32(Whole(v));
-  WriteInts(s, {cycleColor, cyclePeriod, cyclePhase, cycleMode, waveX, waveY, waveCounter, waveHalf, wavePause, animFirst,
-                animLast, animLeft, animInterval, animMode, animCurrent, lastShowMapEvent, lastShowCommonEvent, lastShowLine,
-                lastMoveMapEvent, lastMoveCommonEvent, lastMoveLine, shapeKind, shapeParam, shapeFilled});
+  // The stream's version picks the layout, so older saves can be written as well as read.
+  const int version = s.version;
+  if (version >= 105)
+    WriteInts(s, {tone, toneFrom, toneLeft, toneFrames, shiftX, shiftY, shiftXFrom, shiftYFrom, shiftLeft, shiftFrames,
+                  wobbleA, wobbleAFrom, wobbleB, wobbleBFrom, wobbleLeft, wobbleFrames, wobbleZoom, wobbleZoomFrom});
+  if (version >= 107) s.WriteByte(followsMap);
+  if (version >= 114) {
+    s.WriteByte(windowTiled);
+    s.WriteByte(freeCorners);
+    for (double v : cornerX) s.WriteInt32(Whole(v));
+    for (double v : cornerY) s.WriteInt32(Whole(v));
+  }
+  if (version >= 115) WriteInts(s, {cycleColor, cyclePeriod, cyclePhase, cycleMode});
+  if (version >= 116) WriteInts(s, {waveX, waveY, waveCounter, waveHalf, wavePause});
+  if (version >= 117) WriteInts(s, {animFirst, animLast, animLeft, animInterval, animMode, animCurrent});
+  if (version >= 115)
+    WriteInts(s, {lastShowMapEvent, lastShowCommonEvent, lastShowLine, lastMoveMapEvent, lastMoveCommonEvent, lastMoveLine});
+  if (version >= 118) WriteInts(s, {shapeKind, shapeParam, shapeFilled});
+  if (version < 129) return true;
   WriteInts(s, {pivotX, pivotXFrom, pivotY, pivotYFrom, pivotFrames, pivotLeft, effectZoomX, effectZoomXFrom, effectZoomY,
                 effectZoomYFrom, effectZoomFrames, effectZoomLeft, effectAngle, effectAngleFrom, effectAngleFrames,
                 effectAngleLeft, sharpScaling, effectOpacity, effectOpacityFrom, effectOpacityFrames, effectOpacityLeft});
+  if (version < 135) return true;
   WriteInts(s, {movieSeekMs, moviePlaying, movieLoop, movieVolume, movieSpeed});
+  if (version < 137) return true;
   s.WriteInt32(static_cast<int32_t>(filters.size()));
   for (const std::vector<int>& filter : filters) {
     s.WriteInt32(static_cast<int32_t>(filter.size()));

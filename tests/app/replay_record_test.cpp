@@ -125,6 +125,38 @@ TEST_F(ReplayTest, TitleProcessingSeedsOnlyFromASeedMarker) {
   EXPECT_EQ(gReplay.entryCodes, (std::vector<uint8_t>{250}));
 }
 
+uint32_t gTickReads = 0;
+uint32_t CountedTicks() { return 4000 + ++gTickReads; }
+
+TEST_F(ReplayTest, AReplayStartsFromItsRecordedSeedZeroIncluded) {
+  // A record started while the state was 0 holds a seed marker of 0; playing it back must
+  // start from that 0 as the recorded run did, not from whatever the clock reads at the title.
+  SetRandomTickSource(CountedTicks);
+  for (uint32_t seed : {0u, 1u, 777u, 2000000000u}) {
+    SCOPED_TRACE(seed);
+    GenerateRandom(2, 55);
+    gTickReads = 0;
+    gReplayPlaying = true;
+    gReplay.entryCodes = {250, 5};
+    gReplay.entryValues = {static_cast<int32_t>(seed), 0};
+    PrepareReplayForTitle();
+    EXPECT_EQ(gTickReads, 0u);
+    if (seed != 0) {
+      EXPECT_EQ(GenerateRandom(1), seed);
+      continue;
+    }
+    // The recorded 0 is replaced by the clock only when the game first uses the generator, and
+    // from there on the sequence follows from that reading alone.
+    const uint32_t first = GenerateRandom(0);
+    EXPECT_EQ(gTickReads, 1u);
+    EXPECT_EQ(first, 4001u);
+    EXPECT_EQ(GenerateRandom(0), 4001u * 16807u);
+  }
+  SetRandomTickSource(nullptr);
+  gReplayPlaying = false;
+  gReplay.Clear();
+}
+
 // What a replay reproduces of gInput in one frame.
 struct ReplayedState {
   uint8_t up, down, left, right, confirm, cancel, sub, fourth;

@@ -22,10 +22,13 @@
 #include "data/save_stream.h"
 #include "platform/dx_file.h"
 #include "platform/dx_system.h"
+#include "platform/system_services.h"
+#include "services/error_report.h"
 #include "services/random.h"
 #include "services/startup_facts.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
+#include "tools/writers/save_writer.h"
 
 namespace {
 
@@ -42,6 +45,10 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 int64_t ClockAtOne() { return 1; }
+
+int gWarnings = 0;
+void CountWarning(const std::string&, const std::string&, const std::string&) { ++gWarnings; }
+bool AlwaysShown() { return true; }
 
 class SaveFilesTest : public ::testing::Test {
  protected:
@@ -80,6 +87,8 @@ class SaveFilesTest : public ::testing::Test {
   void TearDown() override {
     platform::SetWallClockForTests(nullptr);
     platform::SetAtomicWriteFaultForTests(platform::AtomicWriteFault::kNone);
+    platform::SetFreeDiskBytesForTests(-1);
+    SetErrorReportHooks(ErrorReportHooks());
     InstallSaveHooks();
     gSaveManager = SaveManager();
     gPendingSaves.clear();
@@ -192,6 +201,25 @@ TEST_F(SaveFilesTest, FailedWritesKeepTheOldFileByteForByte) {
   platform::SetAtomicWriteFaultForTests(platform::AtomicWriteFault::kNone);
   EXPECT_TRUE(SaveGame(3, kSlotPrefix));
   EXPECT_NE(ReadBytes(Exe("Save/SaveData03.sav")), old);
+}
+
+TEST_F(SaveFilesTest, ASaveNeedsItsSizeLessTwoHundredBytesFree) {
+  const std::vector<uint8_t> old = SaveSlot3();
+  const int64_t size = static_cast<int64_t>(old.size());
+  gVariables.SetNumber(2000001, 5);
+  // The new save has the old one's size: one byte short of size - 200 refuses it untouched.
+  platform::SetFreeDiskBytesForTests(size - 201);
+  EXPECT_FALSE(SaveGame(3, kSlotPrefix));
+  EXPECT_EQ(ReadBytes(Exe("Save/SaveData03.sav")), old);
+  platform::SetFreeDiskBytesForTests(size - 200);
+  EXPECT_TRUE(SaveGame(3, kSlotPrefix));
+  const std::vector<uint8_t> now = ReadBytes(Exe("Save/SaveData03.sav"));
+  ASSERT_EQ(now.size(), old.size());
+  EXPECT_NE(now, old);
+  // A file system that reports no free space at all refuses a fresh slot and creates nothing.
+  platform::SetFreeDiskBytesForTests(0);
+  EXPECT_FALSE(SaveGame(5, kSlotPrefix));
+  EXPECT_FALSE(fs::exists(Exe("Save/SaveData05.sav")));
 }
 
 TEST_F(SaveFilesTest, DamagedSavesAreRefusedAndSetAside) {
@@ -322,6 +350,63 @@ TEST_F(SaveFilesTest, PeeksAndPokesGoThroughTheCache) {
   chmod(slot3.c_str(), 0644);
 }
 
+TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
+  // The save holds three map events; the map read at the load has none, so the load warns
+  // while it is reading the map block, and the warning writes the pending poke first.
+  // The load reads the databases again, so all three are on disk.
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  ErrorReportHooks hooks;
+  hooks.mayShow = AlwaysShown;
+  hooks.flushSaves = FlushPendingSaves;
+  hooks.present = CountWarning;
+  SetErrorReportHooks(hooks);
+  gWarnings = 0;
+  gGameMap.events.resize(3);
+  gVariables.SetNumber(2000004, 12);
+  gVariables.SetString(3000002, "kept");
+  SaveSlot3();
+  gGameMap.events.clear();
+  gVariables.SetNumber(2000004, 13);
+  const std::string poked = Exe("Save/SaveData05.sav");
+  PokeSaveVariable(5, 2000003, 41, kSlotPrefix);
+  ASSERT_EQ(gPendingSaves[poked], 1);
+  ASSERT_TRUE(fs::exists(poked));
+  ASSERT_EQ(fs::file_size(poked), 0u);
+
+  ASSERT_TRUE(LoadGame(3, true, false, kSlotPrefix));
+  ApplyPendingLoad();
+  SetErrorReportHooks(ErrorReportHooks());
+  EXPECT_GE(gWarnings, 1);
+  EXPECT_GT(fs::file_size(poked), 0u);
+  EXPECT_EQ(gPendingSaves[poked], 0);
+  // The load read on past the flush as if nothing had happened.
+  EXPECT_EQ(gVariables.GetNumber(2000004), 12);
+  EXPECT_EQ(gVariables.GetString(3000002), "kept");
+  EXPECT_EQ(gGameMap.events.size(), 3u);
+  // And the poked save is a whole one.
+  gSaveManager = SaveManager();
+  EXPECT_TRUE(LoadGame(5, false, false, kSlotPrefix));
+  EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
+  gScreen = ScreenObject();
+}
+
+TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies) {
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  gVariables.SetNumber(2000004, 12);
+  SaveSlot3();
+  ASSERT_TRUE(SaveGame(5, kSlotPrefix));
+  ASSERT_TRUE(LoadGame(3, true, false, kSlotPrefix));
+  PokeSaveVariable(5, 2000003, 41, kSlotPrefix);
+  ApplyPendingLoad();
+  FlushPendingSaves();
+  gSaveManager = SaveManager();
+  EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
+  EXPECT_EQ(PeekSaveVariable(5, 2000004, kSlotPrefix), 12);
+  gScreen = ScreenObject();
+}
+
 TEST_F(SaveFilesTest, TheCacheKeepsAtMostSixtyFourCleanImages) {
   SaveSlot3();
   for (int i = 0; i < 100; ++i) fs::copy_file(Exe("Save/SaveData03.sav"), Exe("Save/Copy" + std::to_string(i) + ".sav"));
@@ -368,6 +453,85 @@ TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {
   EXPECT_EQ(PeekSaveVariable(3, 2000004, kSlotPrefix), 12);
   gReplayPlaying = false;
   gScreen = ScreenObject();
+}
+
+TEST_F(SaveFilesTest, WholeSavesOfEveryOlderVersionLoad) {
+  // One game written in the layout of each version the reader tells apart, loaded whole: what
+  // the version held comes back, what it lacked keeps its fresh value.
+  gVariables.SetNumber(2000004, 12);
+  gVariables.SetString(3000002, "note");
+  SaveSlot3();
+  SaveImage game = gSaveManager.Image(Exe("Save/SaveData03.sav"));
+  GameMap& map = game.map;
+  map.mapId = 2;
+  map.mapData.header.width = 2;
+  map.mapData.header.height = 2;
+  for (std::vector<int32_t>& layer : map.mapData.tiles) layer = {500, 501, 502, 503};
+  map.tileImageNames.assign(32, "");
+  map.tileImageNames[0] = "base.png";
+  map.tileImageNames[15] = "a15.png";
+  map.tileImageNames[20] = "a20.png";
+  map.tileFlags.clear();
+  for (int i = 0; i < 20; ++i) map.tileFlags.push_back(i + 1);
+  map.viewX = 48;
+  game.player.stepSize = 2;
+  game.player.followerTrackX = {7};
+  game.player.followerTrackY = {8};
+
+  struct Case {
+    int16_t version;
+    size_t tiles, flags;
+    bool name15, name20, view, stepSize, tracks;
+  } cases[] = {
+      {96, 0, 16, false, false, false, false, false},   {99, 0, 16, false, false, false, false, false},
+      {104, 0, 16, false, false, false, false, false},  {105, 4, 16, false, false, false, false, false},
+      {113, 4, 16, false, false, false, false, false},  {114, 4, 16, false, false, true, false, false},
+      {115, 4, 16, true, false, true, false, false},    {120, 4, 16, true, false, true, true, false},
+      {137, 4, 16, true, false, true, true, false},     {138, 4, 20, true, true, true, true, true},
+      {139, 4, 20, true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    WriteBytes(Exe("Save/SaveData04.sav"), WriteSaveFileBytes(game, "Stone Game", 1, c.version));
+    gSaveManager = SaveManager();
+    ASSERT_TRUE(LoadGame(4, false, false, kSlotPrefix));
+    const SaveImage& back = gSaveManager.Image(Exe("Save/SaveData04.sav"));
+    EXPECT_EQ(back.map.mapId, 2);
+    EXPECT_EQ(back.map.mapData.tiles[2].size(), c.tiles);
+    if (c.tiles) EXPECT_EQ(back.map.mapData.tiles[2][3], 503);
+    if (c.version >= 115) {
+      // Older saves take their flags from the tile set; newer ones keep 16 up to version 137.
+      ASSERT_EQ(back.map.tileFlags.size(), c.flags);
+      EXPECT_EQ(back.map.tileFlags.back(), static_cast<int32_t>(c.flags));
+    }
+    EXPECT_EQ(back.map.tileImageNames[0], "base.png");
+    EXPECT_EQ(back.map.tileImageNames[15], c.name15 ? "a15.png" : "");
+    EXPECT_EQ(back.map.tileImageNames[20], c.name20 ? "a20.png" : "");
+    EXPECT_EQ(back.map.viewX, c.view ? 48 : 0);
+    EXPECT_EQ(back.player.stepSize, c.stepSize ? 2 : 1);
+    EXPECT_EQ(back.player.followerTrackX.size(), c.tracks ? 1u : 0u);
+    EXPECT_EQ(PeekSaveVariable(4, 2000004, kSlotPrefix), 12);
+    EXPECT_EQ(PeekSaveString(4, 3000002, kSlotPrefix), "note");
+  }
+}
+
+TEST_F(SaveFilesTest, TilesLeftToTheMapFileAreASingleMinusOne) {
+  SaveSlot3();
+  SaveImage game = gSaveManager.Image(Exe("Save/SaveData03.sav"));
+  game.map.mapData.header.width = 3;
+  game.map.mapData.header.height = 2;
+  for (std::vector<int32_t>& layer : game.map.mapData.tiles) layer.assign(6, 700);
+  // With the map kept in its file, the tiles are one -1 in place of 3 x w x h cells.
+  const size_t withTiles = WriteSaveFileBytes(game, "Stone Game", 1).size();
+  gSystemState.mapStateOption = 1;
+  const std::vector<uint8_t> lean = WriteSaveFileBytes(game, "Stone Game", 1);
+  gSystemState.mapStateOption = 0;
+  EXPECT_EQ(withTiles - lean.size(), 3u * 6u * 4u - 4u);
+  WriteBytes(Exe("Save/SaveData04.sav"), lean);
+  ASSERT_TRUE(LoadGame(4, false, false, kSlotPrefix));
+  const SaveImage& back = gSaveManager.Image(Exe("Save/SaveData04.sav"));
+  EXPECT_EQ(back.map.mapData.header.width, 3);
+  EXPECT_EQ(back.map.mapData.tiles[0], std::vector<int32_t>(6, 100000));
 }
 
 TEST_F(SaveFilesTest, SavesAreReadAsPlainFilesOnly) {
