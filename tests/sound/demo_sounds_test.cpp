@@ -98,9 +98,11 @@ TEST_F(DemoSounds, TheChoiceCursorClicksWhenItMoves) {
           DemoSession::Hold(SDL_SCANCODE_UP, 6),
           DemoSession::Wait(6),
           DemoSession::Tap(SDL_SCANCODE_RETURN),
-          DemoSession::Until([] { return gWindowHandOver.messageFullyShown; }),
-          DemoSession::Tap(SDL_SCANCODE_RETURN),
-          DemoSession::Until([] { return gCurrentChoiceWindow && gCurrentChoiceWindow->open; }),
+          // The choice opens under the fully shown message by itself.
+          DemoSession::Until([] {
+            return gWindowHandOver.messageFullyShown && gCurrentChoiceWindow && gCurrentChoiceWindow->open &&
+                   gCurrentChoiceWindow->openDelay <= 0;
+          }),
           DemoSession::Wait(20),
           DemoSession::Do([&] {
             listening = true;
@@ -113,7 +115,7 @@ TEST_F(DemoSounds, TheChoiceCursorClicksWhenItMoves) {
           DemoSession::Do([&] { after = energy(); }),
       },
       1200, [&](int) { Listen(); });
-  ASSERT_EQ(done, 19u);
+  ASSERT_EQ(done, 17u);
   EXPECT_EQ(gCurrentChoiceWindow->cursor, 1) << "the cursor moved a row";
   EXPECT_LT(before, 1e-6) << "silence before the key";
   EXPECT_GT(after, 1.0) << "the cursor sound after it";
