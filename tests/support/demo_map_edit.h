@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "data/event_command_code.h"
 #include "data/map_data.h"
+#include "services/startup_facts.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/map_writer.h"
 
@@ -22,7 +25,12 @@ constexpr int kMidiShowcaseEvent = 5;   // the piano
 inline bool EditDemoMap(const std::filesystem::path& dataFolder, const std::function<bool(MapData&)>& edit) {
   const std::filesystem::path mapPath = dataFolder / demo::kFieldMapFile;
   MapData field;
-  if (!LoadMapFile(field, mapPath.string()) || !edit(field)) return false;
+  // The reader puts the data prefix before the name; an earlier test of the program may have set
+  // one, and this path is whole.
+  std::string prefix = std::exchange(gDataRoot, std::string());
+  const bool read = LoadMapFile(field, mapPath.string());
+  gDataRoot = std::move(prefix);
+  if (!read || !edit(field)) return false;
   std::vector<uint8_t> bytes = WriteMapFile(field);
   std::ofstream out(mapPath, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
