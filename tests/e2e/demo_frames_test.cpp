@@ -23,7 +23,7 @@
 #include <map>
 #include <thread>
 
-#include "tests/e2e/demo_map_edit.h"
+#include "tests/support/demo_map_edit.h"
 #include "tests/e2e/saved_image.h"
 #include "tools/writers/demo_game_writer.h"
 

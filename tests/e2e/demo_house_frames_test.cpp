@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e/demo_map_edit.h"
+#include "tests/support/demo_map_edit.h"
 #include "tests/e2e/saved_image.h"
 #include "tests/support/spawn_game.h"
 #include "tools/writers/demo_game_writer.h"

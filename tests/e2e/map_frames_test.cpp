@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/demo_map_edit.h"
+#include "tests/support/demo_map_edit.h"
 #include "tests/e2e/saved_image.h"
 #include "tests/support/demo_colours.h"
 #include "data/event_command_code.h"

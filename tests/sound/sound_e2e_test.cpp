@@ -7,6 +7,7 @@
 
 #include "dict/message_dictionary.h"
 #include "tests/sound/game_audio_run.h"
+#include "tests/support/demo_map_edit.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace {
@@ -14,6 +15,10 @@ namespace {
 using soundtest::kSecond;
 using soundtest::SoundEndToEnd;
 using soundtest::Windows;
+
+// The music box, then the piano, each run once as the field is entered: without input nothing
+// would confirm them.
+const std::vector<int> kShowcases = {e2etest::kSoundShowcaseEvent, e2etest::kMidiShowcaseEvent};
 
 // The theme and the MIDI song as the demo's showcases play them, in the windows where they are heard.
 struct Timeline {
@@ -62,6 +67,7 @@ Timeline Follow(const Windows& level) {
 // silent; then the MIDI song's first notes, the wave theme, the song again and silence after
 // its fade.
 TEST_F(SoundEndToEnd, TheShowcasesPlayTheThemeTheEffectsAndTheSongInOrder) {
+  ASSERT_TRUE(e2etest::RunDemoMapEventsOnce(root / "Data", kShowcases));
   Timeline t;
   int exitCode = Run([&] {
     std::vector<float> heard = Heard();
@@ -115,6 +121,7 @@ TEST_F(SoundEndToEnd, TheShowcasesPlayTheThemeTheEffectsAndTheSongInOrder) {
 // Without a soundfont the start-up says so and the demo plays on without MIDI: the sound
 // showcase as before, then the MIDI showcase's switch to the wave theme, with no note between.
 TEST_F(SoundEndToEnd, WithoutASoundfontTheShowcasesPlayOnWithoutMidi) {
+  ASSERT_TRUE(e2etest::RunDemoMapEventsOnce(root / "Data", kShowcases));
   const std::string missing = "GRUX_SOUNDFONT=" + (root / "missing.sf2").string();
   ::putenv(const_cast<char*>(missing.c_str()));
   Timeline t;
