@@ -7,6 +7,7 @@
 
 #include "data/event_command_code.h"
 #include "data/map_data.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/media_writer.h"
 
@@ -15,13 +16,6 @@ using namespace demo;
 namespace {
 
 namespace Code = CommandCode;
-
-EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
 
 // Variable operation: target := value.
 EventCommand Assign(int32_t target, int32_t value) {

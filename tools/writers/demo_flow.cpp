@@ -5,18 +5,12 @@
 #include <vector>
 
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace {
 
 namespace Code = CommandCode;
-
-EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
 
 }  // namespace
 

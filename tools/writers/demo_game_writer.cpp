@@ -1,4 +1,5 @@
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 
 #include <algorithm>
@@ -375,13 +376,6 @@ void AddDatabases(Files& files) {
 
 // --- Event scripts --------------------------------------------------------------------------
 
-EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}, int indent = 0) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  c.indent = static_cast<int8_t>(indent);
-  return c;
-}
 EventCommand Message(const std::string& text) { return Command({Code::kShowMessage}, {text}); }
 EventCommand Comment(const std::string& text) { return Command({Code::kComment}, {text}); }
 EventCommand Wait(int frames) { return Command({Code::kWait, frames}); }

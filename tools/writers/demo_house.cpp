@@ -6,6 +6,7 @@
 
 #include "data/event_command_code.h"
 #include "data/map_data.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/map_writer.h"
 #include "tools/writers/media_writer.h"
@@ -15,12 +16,6 @@ using namespace demo;
 namespace {
 
 namespace Code = CommandCode;
-
-EventCommand Command(std::vector<int32_t> args) {
-  EventCommand c;
-  c.args = std::move(args);
-  return c;
-}
 
 EventPage ScriptPage(uint8_t trigger, std::vector<EventCommand> commands) {
   EventPage page;

@@ -1,6 +1,7 @@
 // The ledger board: database commands by names, entry insertion, copy and removal, and a CSV round
 // trip through "Save/ledger.csv". Types are named, never numbered, so other changeable types may
 // come before them.
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_ledger.h"
 
 #include <algorithm>
@@ -14,13 +15,6 @@
 namespace demo {
 namespace {
 
-EventCommand Line(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
-
 // Flags of the database commands: value mode, operator, database (0 changeable, 2 user),
 // direction, and the by-name bits (16 type, 17 data, 18 field).
 constexpr int32_t kTypeByName = 1 << 16;
@@ -31,26 +25,26 @@ int32_t Flags(int mode, int db, int direction, int32_t names = kTypeByName) {
 
 // 250 on a named changeable type: write a literal number, write a text, read into a variable.
 EventCommand WriteNumber(const char* type, int data, int field, int32_t value) {
-  return Line({250, 0, data, field, Flags(0, 0, 0), value}, {"", type, "", ""});
+  return Command({250, 0, data, field, Flags(0, 0, 0), value}, {"", type, "", ""});
 }
 EventCommand WriteText(const char* type, int data, int field, const std::string& text) {
-  return Line({250, 0, data, field, Flags(2, 0, 0), 0}, {text, type, "", ""});
+  return Command({250, 0, data, field, Flags(2, 0, 0), 0}, {text, type, "", ""});
 }
 EventCommand Read(const char* type, int data, int field, int32_t variable) {
-  return Line({250, 0, data, field, Flags(0, 0, 1), variable}, {"", type, "", ""});
+  return Command({250, 0, data, field, Flags(0, 0, 1), variable}, {"", type, "", ""});
 }
 // 252: 0 insert n entries at data, 1 remove n from data, 2 copy entry n onto data.
 EventCommand Entries(int operation, int data, int32_t n) {
-  return Line({252, 0, data, 0, Flags(0, 0, operation), n}, {"", kLedgerType});
+  return Command({252, 0, data, 0, Flags(0, 0, operation), n}, {"", kLedgerType});
 }
 // 251: 1 export from entry 0, 0 import to entry 0, at most 100 rows.
 EventCommand Csv(int direction, const char* type) {
-  return Line({251, 0, 0, 0, Flags(0, 0, direction), 100}, {kLedgerCsv, type});
+  return Command({251, 0, 0, 0, Flags(0, 0, direction), 100}, {kLedgerCsv, type});
 }
 // A message, and the same words as a debug line that a headless run writes to standard error.
 void Say(std::vector<EventCommand>& out, const std::string& text) {
-  out.push_back(Line({101}, {text}));
-  out.push_back(Line({106}, {"MessageBox:" + text}));
+  out.push_back(Command({101}, {text}));
+  out.push_back(Command({106}, {"MessageBox:" + text}));
 }
 
 std::string Value(int32_t variable) { return "\\v[" + std::to_string(variable - 2000000) + "]"; }
@@ -73,7 +67,7 @@ MapEventRecord LedgerEvent(const std::vector<MapEventRecord>& existing) {
   std::vector<EventCommand> commands;
   // User database "Items", entry "Lamp", field "Price", all by name.
   commands.push_back(
-      Line({250, 0, 0, 0, Flags(0, 2, 1, kAllByName), kLedgerPriceVariable}, {"", "Items", "Lamp", "Price"}));
+      Command({250, 0, 0, 0, Flags(0, 2, 1, kAllByName), kLedgerPriceVariable}, {"", "Items", "Lamp", "Price"}));
   Say(commands, "Lamp price " + Value(kLedgerPriceVariable));
   commands.push_back(Entries(0, 0, 2));
   commands.push_back(WriteText(kLedgerType, 0, 0, "Bread"));

@@ -6,16 +6,10 @@
 #include <vector>
 
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace {
-
-EventCommand Line(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
 
 using CommandCode::kBranchEnd;
 using CommandCode::kBranchOnStrings;
@@ -33,22 +27,22 @@ std::vector<EventCommand> DemoNameCommands() {
   using namespace demo;
   EventCommand strip = ShowRectanglePicture(kNamePromptStrip, kNamePromptX - 10, kNamePromptY - 8, 380, 84, 200, 0x101830);
   EventCommand prompt = ShowCaptionPicture(kNamePromptText, kNamePromptX, kNamePromptY, kNamePrompt);
-  EventCommand greet = Line({kShowMessage}, {std::string(kNameGreeting) + "\\s[" + std::to_string(kNameVariable - 3000000) + "]!"});
+  EventCommand greet = Command({kShowMessage}, {std::string(kNameGreeting) + "\\s[" + std::to_string(kNameVariable - 3000000) + "]!"});
   greet.indent = 1;
-  EventCommand noName = Line({kShowMessage}, {kNoNameAnswer});
+  EventCommand noName = Command({kShowMessage}, {kNoNameAnswer});
   noName.indent = 1;
   return {
       strip,
       prompt,
-      Line({kStringOperation, kNameVariable, kTextInputFlags, kNameLength}, {""}),
+      Command({kStringOperation, kNameVariable, kTextInputFlags, kNameLength}, {""}),
       ErasePictures(kNamePromptStrip, kNamePromptText),
       // An empty name (Escape before any name was typed) gets no greeting.
-      Line({kBranchOnStrings, 1, kNameVariable}, {""}),
-      Line({kCaseLabel, 1}),
+      Command({kBranchOnStrings, 1, kNameVariable}, {""}),
+      Command({kCaseLabel, 1}),
       noName,
-      Line({kElseLabel, 0}),
+      Command({kElseLabel, 0}),
       greet,
-      Line({kBranchEnd}),
+      Command({kBranchEnd}),
   };
 }
 

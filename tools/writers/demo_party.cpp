@@ -1,5 +1,6 @@
 // The demo's cat: a follower that joins and leaves through the party command, and a rug laid with
 // the map-chip command.
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_party.h"
 
 #include <algorithm>
@@ -13,13 +14,6 @@
 namespace {
 
 namespace Code = CommandCode;
-
-EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
 
 // Party command words: the kind in bits 0-3, the other operation in bits 4-7.
 constexpr int32_t kInsertMember = 1, kRemoveByGraphic = 3;

@@ -4,6 +4,7 @@
 
 #include "data/event_command_code.h"
 #include "data/map_data.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 
 using namespace demo;
@@ -11,13 +12,6 @@ using namespace demo;
 namespace {
 
 namespace Code = CommandCode;
-
-EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
 
 // variable := fact `fact` of the player (character -2): fact kind 1 in bits 12..15, operator 0.
 EventCommand ReadPlayerFact(int32_t variable, int fact) {

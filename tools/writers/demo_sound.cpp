@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/map_data.h"
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/sound_writer.h"
 
@@ -14,13 +15,6 @@ namespace {
 namespace Code = CommandCode;
 
 constexpr int kThemeRate = 44100;
-
-EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
 
 // Command 140: operation, kind, id and id source packed into args[1] as the command reads them.
 int32_t SoundBits(int operation, int kind, int id, int source) {

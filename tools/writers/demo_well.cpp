@@ -5,6 +5,7 @@
 
 #include "data/map_data.h"
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/media_writer.h"
 
@@ -13,12 +14,6 @@ using namespace demo;
 namespace {
 
 namespace Code = CommandCode;
-
-EventCommand Command(std::vector<int32_t> args) {
-  EventCommand c;
-  c.args = std::move(args);
-  return c;
-}
 
 // One figure, 32 x 40: a stone ring round dark water under a small wooden roof.
 RgbaImage WellImage() {

@@ -1,4 +1,5 @@
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/string_files_game.h"
 
 #include <cstdint>
@@ -10,13 +11,6 @@
 namespace {
 
 namespace Code = CommandCode;
-
-EventCommand Command(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
 
 constexpr int32_t kStringOperation = 122;
 constexpr int32_t kS = 3000000;  // string variable 0
