@@ -71,7 +71,9 @@ int NewFileHandle(FileLayer& layer, OpenFile file) {
   return 0;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
+}  // namespace
+
+bool platform::WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = write(fd, p, size);
@@ -84,6 +86,9 @@ bool WriteAll(int fd, const void* data, size_t size) {
   }
   return true;
 }
+
+namespace {
+using platform::WriteAll;
 
 bool EntryExists(const std::string& path) {
   struct stat info;

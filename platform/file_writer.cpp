@@ -32,20 +32,7 @@ bool FileWriter::Create(const std::string& path) {
   return fd_ >= 0;
 }
 
-bool FileWriter::Write(const void* data, size_t size) {
-  if (fd_ < 0) return false;
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd_, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+bool FileWriter::Write(const void* data, size_t size) { return fd_ >= 0 && WriteAll(fd_, data, size); }
 
 bool FileWriter::Finish() {
   if (fd_ < 0) return false;

@@ -1,6 +1,7 @@
 // The path layer under the file operations: Windows-style paths ("\" separators, any letter
 // case) resolved against the real folders through a cached index of each folder's names.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ bool FolderHolds(std::string_view folder, std::string_view path);
 void InvalidateFolderIndex(const std::string& folder);
 // Forgets every cached folder at or below `folder`.
 void InvalidateFolderTree(const std::string& folder);
+
+// Writes all `size` bytes to the descriptor, going on after interruptions; false on an error.
+bool WriteAll(int fd, const void* data, size_t size);
 
 // The target of a symbolic link, however long; "" when `path` is not a readable link.
 std::string ReadSymbolicLink(const std::string& path);
