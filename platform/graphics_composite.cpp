@@ -621,23 +621,38 @@ GRUX_AVX512_BILINEAR inline __m512i LerpWordsZ(__m512i t, __m512i b, __m512i w2)
   return _mm512_add_epi16(t, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, t), 7), w2));
 }
 
+// The sixteen lanes' source positions (16.16) for a span, their step per block of sixteen, and
+// the row stride as the word pair that turns (x, y) into an index.
+struct GatherLanes {
+  __m512i uv, vv, stepU16, stepV16, strideWords;
+};
+
+GRUX_AVX512_BILINEAR inline GatherLanes StartGatherLanes(const Surface& s, int64_t u, int64_t v, int64_t stepU,
+                                                         int64_t stepV) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  GatherLanes g;
+  g.uv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)),
+                          _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepU))));
+  g.vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)),
+                          _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepV))));
+  g.stepU16 = _mm512_set1_epi32(static_cast<int>(stepU * 16));
+  g.stepV16 = _mm512_set1_epi32(static_cast<int>(stepV * 16));
+  g.strideWords = _mm512_set1_epi32(static_cast<int>((static_cast<uint32_t>(s.stride) << 16) | 1u));
+  return g;
+}
+
 // Sixteen samples at a time, the last block masked; the steps must be below 2^26 (1024 source
 // pixels a pixel), so that 16 of them fit 32 bits. Returns n.
 GRUX_AVX512_BILINEAR int BilinearInsideAvx512(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV,
                                               int n, uint32_t* out, uint32_t orAlpha) {
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m512i uv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)),
-                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepU))));
-  __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)),
-                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepV))));
-  const __m512i stepU16 = _mm512_set1_epi32(static_cast<int>(stepU * 16));
-  const __m512i stepV16 = _mm512_set1_epi32(static_cast<int>(stepV * 16));
-  const __m512i strideWords = _mm512_set1_epi32(static_cast<int>((static_cast<uint32_t>(s.stride) << 16) | 1u));
+  GatherLanes g = StartGatherLanes(s, u, v, stepU, stepV);
+  __m512i uv = g.uv, vv = g.vv;
+  const __m512i stepU16 = g.stepU16, stepV16 = g.stepV16, strideWords = g.strideWords;
   const __m512i lowBytes = _mm512_set1_epi16(0xFF);
   const __m512i weightBytes = _mm512_set4_epi32(static_cast<int>(0x800D800Du), static_cast<int>(0x80098009u),
                                                 static_cast<int>(0x80058005u), static_cast<int>(0x80018001u));
   const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(orAlpha));
-  const __m512i even = _mm512_add_epi32(lane, lane);
+  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
   const uint32_t* base = s.pixels;
   const uint32_t* below = s.pixels + s.stride;
@@ -675,14 +690,9 @@ GRUX_AVX512_BILINEAR int BilinearInsideAvx512(const Surface& s, int64_t u, int64
 // steps must be below 2^26, as above. Returns n.
 GRUX_AVX512_BILINEAR int NearestInsideAvx512(const Surface& s, int64_t u, int64_t v, int64_t stepU, int64_t stepV,
                                              int n, uint32_t* out, uint32_t orAlpha) {
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m512i uv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)),
-                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepU))));
-  __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)),
-                                _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(stepV))));
-  const __m512i stepU16 = _mm512_set1_epi32(static_cast<int>(stepU * 16));
-  const __m512i stepV16 = _mm512_set1_epi32(static_cast<int>(stepV * 16));
-  const __m512i strideWords = _mm512_set1_epi32(static_cast<int>((static_cast<uint32_t>(s.stride) << 16) | 1u));
+  GatherLanes g = StartGatherLanes(s, u, v, stepU, stepV);
+  __m512i uv = g.uv, vv = g.vv;
+  const __m512i stepU16 = g.stepU16, stepV16 = g.stepV16, strideWords = g.strideWords;
   const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(orAlpha));
   const __m512i zero = _mm512_setzero_si512();
   for (int i = 0; i < n; i += 16) {

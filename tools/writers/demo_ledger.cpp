@@ -86,19 +86,7 @@ MapEventRecord LedgerEvent(const std::vector<MapEventRecord>& existing) {
       "Imported first row \\s[" + std::to_string(kLedgerItemVariable - 3000000) + "] " + Value(kLedgerAmountVariable));
   commands.push_back(MakeEndCommand());
 
-  EventPage page;
-  page.conditions.triggerType = 0;  // the confirm key, facing it
-  page.tileGraphicId = kChipSign;
-  page.commands = std::move(commands);
-  page.commandCount = static_cast<int32_t>(page.commands.size());
-  MapEventRecord event;
-  for (const MapEventRecord& e : existing) event.id = std::max(event.id, e.id + 1);
-  event.name = "Ledger board";
-  event.x = kLedgerX;
-  event.y = kLedgerY;
-  event.pages = {page};
-  event.pageCount = 1;
-  return event;
+  return TalkedToChipEvent(existing, "Ledger board", kLedgerX, kLedgerY, kChipSign, std::move(commands));
 }
 
 }  // namespace demo

@@ -1,3 +1,4 @@
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_news_board.h"
 
 #include <algorithm>
@@ -53,19 +54,7 @@ MapEventRecord NewsBoardEvent(const std::vector<MapEventRecord>& existing) {
       Make({Code::kBranchEnd}),
       MakeEndCommand(),
   };
-  EventPage page;
-  page.conditions.triggerType = 0;  // the confirm key, facing it
-  page.tileGraphicId = kChipSign;
-  page.commands = std::move(commands);
-  page.commandCount = static_cast<int32_t>(page.commands.size());
-  MapEventRecord event;
-  for (const MapEventRecord& e : existing) event.id = std::max(event.id, e.id + 1);
-  event.name = "News board";
-  event.x = kNewsBoardX;
-  event.y = kNewsBoardY;
-  event.pages = {page};
-  event.pageCount = 1;
-  return event;
+  return TalkedToChipEvent(existing, "News board", kNewsBoardX, kNewsBoardY, kChipSign, std::move(commands));
 }
 
 void AddNewsFiles(std::vector<ArchiveInputFile>& files) {
