@@ -55,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (list.frameCounts[k] < 1 || list.frameDurations[k] < 1) __builtin_trap();
     if (!IsSafeRelativePath(list.names[k], true)) __builtin_trap();
   }
-  if (text.find("=>") == std::string::npos && text != "RESET" && list.names != before.names) __builtin_trap();
-  if (gScreen.tileSetReloadRequested && text.find("=>") == std::string::npos) __builtin_trap();
+  // The command reads the text with its escapes and code bytes expanded, so "=>" and "RESET" may
+  // be formed from characters the raw text holds apart.
+  const bool mayStore = text.find('=') != std::string::npos && text.find('>') != std::string::npos;
+  const bool mayReset = text.find('R') != std::string::npos;
+  if (!mayStore && !mayReset && list.names != before.names) __builtin_trap();
+  if (gScreen.tileSetReloadRequested && !mayStore) __builtin_trap();
   return 0;
 }
