@@ -268,6 +268,9 @@ bool EventInterpreter::ExecuteCommands() {
 
   reload:
     if (++gCommandsThisFrame >= kMaxCommandsPerFrame) return true;
+    // Commands with a handler may be slow (files, saves, pictures): a stop ends the run here,
+    // and the returning handlers meet the same test in the frame runner.
+    if (StopRequested()) return true;
     if (!commands) return true;
     base = commands->data();
     size = static_cast<int32_t>(commands->size());

@@ -403,6 +403,8 @@ void EventInterpreter::RunFrame() {
   gRunningCommonEventId = commonEventId;
   gRunningLine = line;
   for (;;) {
+    // Before the guard: an interpreter that stops for a signal has not looped endlessly.
+    if (StopRequested()) return;
     if (++gCommandsThisFrame > kMaxCommandsPerFrame) {
       ReportEndlessLoop();
       waitFrames = 3;

@@ -12,6 +12,7 @@
 #include "data/event_command.h"
 #include "interp/kept_searches.h"
 #include "interp/variable_store.h"
+#include "platform/system_services.h"
 #include "present/screen/window_wait.h"
 #include "services/error_report.h"
 #include "interp/event_interpreter.h"
@@ -20,6 +21,10 @@ struct Game_Character;
 
 // Commands one frame may run before the frame runner reports an endless loop.
 constexpr int kMaxCommandsPerFrame = 5000000;
+// A stop signal (SIGINT, SIGTERM) has arrived: no interpreter starts another command, so the frame
+// ends and the frame loop's next message pump closes the game in order. A script that saves in a
+// loop would otherwise keep the frame, and the game, going for hours. One relaxed atomic read.
+inline bool StopRequested() { return platform::StopSignalReceived(); }
 // No case of a branch is pending at this indent level.
 constexpr int kBranchStateNone = -100;
 // No character's route is waited for.

@@ -37,6 +37,10 @@ void InstallStopSignalHandler() {
 
 bool StopSignalReceived() { return gReceived.load(std::memory_order_relaxed); }
 bool StopSignalPending() { return gPending.load(std::memory_order_relaxed); }
+void ForgetStopSignalForTests() {
+  gPending.store(false, std::memory_order_relaxed);
+  gReceived.store(false, std::memory_order_relaxed);
+}
 bool TakeStopSignal() { return gPending.exchange(false, std::memory_order_relaxed); }
 
 void PrepareSdlInit() {

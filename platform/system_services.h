@@ -35,6 +35,8 @@ void SetExecHook(ExecHook hook);
 void InstallStopSignalHandler();
 // True once SIGINT or SIGTERM has arrived (after InstallStopSignalHandler).
 bool StopSignalReceived();
+// Forgets a signal received or pending (tests that raise one in process, then go on).
+void ForgetStopSignalForTests();
 // The command line as given (argv[1..]); set once by main.
 void SetCommandLine(int argc, char** argv);
 const std::vector<std::string>& CommandLineArguments();

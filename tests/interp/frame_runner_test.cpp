@@ -1,8 +1,12 @@
 // The frame runner: children first, the waits, the choice of the next event, the end of a run, the
 // abort request, the command guard, and the life of interpreters (copies, moves, destruction).
+#include <signal.h>
+
 #include <climits>
 #include <functional>
 
+#include "data/save_files.h"
+#include "platform/system_services.h"
 #include "platform/text_input.h"
 #include "tests/interp/interp_fixture.h"
 #include "interp/event_interpreter.h"
@@ -241,6 +245,76 @@ TEST_F(FrameRunnerTest, TooManyCommandsShowTheGuardAndWaitThreeFrames) {
   run.RunFrame();
   EXPECT_GT(Var(1), afterGuard) << "the run goes on";
   TakeLog();
+}
+
+// A save hook that counts its calls and sends the process SIGTERM at the third, as a player's
+// stop arrives while a script saves in a loop.
+int gSavesSeen = 0;
+bool SaveAndStopAtTheThird(int, const std::string&) {
+  if (++gSavesSeen == 3) ::raise(SIGTERM);
+  return true;
+}
+
+class StopSignalTest : public FrameRunnerTest {
+ protected:
+  void SetUp() override {
+    FrameRunnerTest::SetUp();
+    platform::InstallStopSignalHandler();  // as the program does first thing
+    savedHooks = CurrentSaveHooks();
+    SaveHooks hooks;
+    hooks.saveGame = SaveAndStopAtTheThird;
+    SetSaveHooks(hooks);
+    gSavesSeen = 0;
+  }
+  void TearDown() override {
+    SetSaveHooks(savedHooks);
+    platform::ForgetStopSignalForTests();
+    FrameRunnerTest::TearDown();
+  }
+  // An endless loop (no wait) of a save of slot 1 and a count in variable n.
+  static std::vector<EventCommand> SavingLoop(int n) {
+    EventCommand add = AddTo(n, 1);
+    add.indent = 1;
+    return List({Cmd({170}), add, Cmd({220, 0, 1}, 1), Cmd({498})});
+  }
+  SaveHooks savedHooks;
+};
+
+// A stop signal that arrives inside a command ends the frame after that command: no further
+// command of this run or of any other interpreter runs, the run stays where it was (the game ends
+// at the frame loop's next pump), and the command guard reports nothing.
+TEST_F(StopSignalTest, AStopEndsTheFrameAfterTheCommandItArrivedIn) {
+  std::vector<EventCommand> saving = SavingLoop(1);
+  std::vector<EventCommand> counting = List({Cmd({170}), Cmd({121, kVar + 2, 1, 0, 0x10C}, 1), Cmd({498})});
+  EventInterpreter run;
+  run.Start(&saving, -1, 0);
+  EventInterpreter other;
+  other.Start(&counting, -1, 1);
+  Frame(run);
+  EXPECT_EQ(gSavesSeen, 3);
+  EXPECT_EQ(Var(1), 3);
+  EXPECT_TRUE(run.IsRunning());
+  EXPECT_LT(gCommandsThisFrame, 100);
+  Frame(other);
+  EXPECT_EQ(Var(2), 0) << "nothing starts once the stop is there";
+  Frame(run);
+  EXPECT_EQ(gSavesSeen, 3);
+  EXPECT_EQ(TakeLog(), "");
+}
+
+// The commands with a handler test for the stop themselves, so a run ends inside its list too,
+// not only when it hands back to the frame runner: here a plain loop (no fast forms), which
+// without the test would run to the guard.
+TEST_F(StopSignalTest, ALoopOfHandledCommandsEndsAtTheFirstOne) {
+  std::vector<EventCommand> list = List({Cmd({170}), Cmd({121, kVar + 1, 1, 0, 0x10C}, 1), Cmd({498})});
+  EventInterpreter run;
+  run.Start(&list, -1, 0);
+  ::raise(SIGTERM);
+  gCommandsThisFrame = 0;
+  EXPECT_TRUE(run.ExecuteCommands());
+  EXPECT_EQ(gCommandsThisFrame, 1);
+  EXPECT_EQ(Var(1), 0);
+  EXPECT_EQ(TakeLog(), "");
 }
 
 TEST_F(FrameRunnerTest, ADatabaseReadPastTheEndIsReportedOnce) {
