@@ -4,7 +4,8 @@
 // is descrambled, its title and version are checked, its body read and its checksum compared,
 // first for the peeks of a number and a text (the cached image that slot lists read), then for a
 // checked load into the running game (left waiting, never applied). A damaged file is set aside
-// and refused; nothing may read outside the bytes or size anything beyond what they hold.
+// and refused; nothing may read outside the bytes or size anything beyond what they hold, and the
+// peeks and the load accept the same files.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -97,10 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         image.variables.stringVariables.size() > size)
       std::abort();
   }
-  // The load reads the file afresh (a refused one was set aside: put it back).
+  auto valid = gSaveManager.validImages.find(save);
+  const bool peeked = valid != gSaveManager.validImages.end() && valid->second == 1;
+  // The load reads the file afresh (a refused one was set aside: put it back) and must judge it
+  // as the peeks did: a slot list must never offer a save that then cannot be loaded.
   WriteFile(save, bytes);
   gSaveManager = SaveManager();
-  LoadGame(1, true, false, kSlotPrefix);
+  if (LoadGame(1, true, false, kSlotPrefix) != peeked) std::abort();
   ResetSaveManager();
   for (const auto& entry : std::filesystem::directory_iterator(gFolder + "Save")) std::filesystem::remove(entry.path());
   return 0;
