@@ -23,6 +23,10 @@ struct MovieSpec {
   int soundRate = 44100;
   double soundFrequency = 440.0;
   int64_t bitRate = 0;  // 0: the encoder's choice for the size
+  // VP8 only, for damaged files: the size written into every key frame's header in place of the
+  // real one (the container keeps stating width x height). 0: the real size.
+  int keyFrameWidth = 0;
+  int keyFrameHeight = 0;
 };
 
 // True when this machine's libavcodec has the encoder.
