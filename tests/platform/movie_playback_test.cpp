@@ -111,20 +111,7 @@ class MovieTest : public ::testing::Test {
     return img == nullptr ? 0 : img->AsSurface().Row(img->height / 2)[img->width / 4] & 0xFFFFFFu;
   }
   // The frame whose colour is nearest to the image's.
-  static int FrameShown(int image, int frames) {
-    uint32_t c = LeftColour(image);
-    int best = -1, bestDistance = 1 << 30;
-    for (int i = 0; i < frames; ++i) {
-      uint32_t e = MovieFrameColour(i, frames);
-      int d = 0;
-      for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((e >> shift) & 0xFF));
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = i;
-      }
-    }
-    return bestDistance < 30 ? best : -1;
-  }
+  static int FrameShown(int image, int frames) { return NearestMovieFrame(LeftColour(image), frames); }
 
   testsupport::TempFolder folder_{"grux_movie"};
 };

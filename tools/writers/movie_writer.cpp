@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -233,6 +234,21 @@ uint32_t MovieFrameColour(int index, int frames) {
   const uint32_t r = static_cast<uint32_t>(30 + 200 * index / span);
   const uint32_t g = static_cast<uint32_t>(220 - 200 * index / span);
   return (r << 16) | (g << 8) | 128u;
+}
+
+int NearestMovieFrame(uint32_t rgb, int frames) {
+  int best = -1, bestDistance = 1 << 30;
+  for (int i = 0; i < frames; ++i) {
+    const uint32_t e = MovieFrameColour(i, frames);
+    int d = 0;
+    for (int shift : {0, 8, 16})
+      d += std::abs(static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((e >> shift) & 0xFF));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return bestDistance < 30 ? best : -1;
 }
 
 bool HasMovieEncoder(MovieCodec codec) { return avcodec_find_encoder_by_name(EncoderName(codec)) != nullptr; }

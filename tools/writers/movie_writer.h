@@ -35,3 +35,6 @@ bool HasMovieEncoder(MovieCodec codec);
 std::vector<uint8_t> EncodeMovie(const MovieSpec& spec);
 // The colour (0xRRGGBB) of the left half of frame `index` of `frames`; the right half holds the bar.
 uint32_t MovieFrameColour(int index, int frames);
+// The frame of `frames` whose left-half colour is nearest to `rgb` (0xRRGGBB, as drawn after the
+// codec's colour conversion), or -1 when none is near.
+int NearestMovieFrame(uint32_t rgb, int frames);
