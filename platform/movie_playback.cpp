@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -66,7 +67,9 @@ struct Movie {
   // --- under m ---
   std::mutex m;
   std::condition_variable cv;
-  std::vector<uint32_t> buffers[kBuffers];
+  // Frame buffers of the image's size, from std::aligned_alloc: a frame due trades places with
+  // the image's pixels instead of being copied into them.
+  uint32_t* buffers[kBuffers] = {};
   int freeList[kBuffers] = {};
   int freeCount = 0;
   struct Entry {
@@ -85,6 +88,13 @@ struct Movie {
   int audioRate = 0;
 
   std::thread thread;
+
+  Movie() = default;
+  Movie(const Movie&) = delete;
+  Movie& operator=(const Movie&) = delete;
+  ~Movie() {
+    for (uint32_t* b : buffers) std::free(b);
+  }
 };
 
 std::unordered_map<int, std::unique_ptr<Movie>>& Movies() {
@@ -163,7 +173,7 @@ void DecodeLoop(Movie* mv) {
     const bool late = ok && !stale && !beforeSeek && frameEnd <= mv->clockUs && skippedInARow < kMaxSkippedInARow;
     if (ok && !stale && !beforeSeek && !late) {
       lock.unlock();
-      ok = mv->decoder->ConvertFrame(mv->buffers[b].data());
+      ok = mv->decoder->ConvertFrame(mv->buffers[b]);
       lock.lock();
       stale = generation != mv->generation || mv->seekPending;
     }
@@ -187,15 +197,22 @@ void DecodeLoop(Movie* mv) {
   }
 }
 
-void CopyToImage(const Movie& mv, int buffer) {
+// The frame in `buffer` becomes the image's pixels; the image's old pixels become the buffer.
+void ShowBuffer(Movie& mv, int buffer) {
+  if (gfx::SwapStorePixels(mv.image, &mv.buffers[buffer])) return;
   gfx::Image* image = gfx::FindImage(mv.image);
   if (image == nullptr) return;
   gfx::Surface to = image->AsSurface();
   const int w = std::min(to.width, mv.info.width);
   const int h = std::min(to.height, mv.info.height);
-  const uint32_t* from = mv.buffers[buffer].data();
+  const uint32_t* from = mv.buffers[buffer];
   for (int y = 0; y < h; ++y)
     std::memcpy(to.Row(y), from + static_cast<size_t>(y) * mv.info.width, static_cast<size_t>(w) * 4);
+}
+
+uint32_t* AllocateFrame(const MovieInfo& info) {
+  const size_t bytes = static_cast<size_t>(info.width) * static_cast<size_t>(info.height) * 4;
+  return static_cast<uint32_t*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
 }
 
 // Puts the newest frame whose time has come into the image (the first frame after a seek in
@@ -229,7 +246,7 @@ void ShowDueFrame(Movie& mv, std::chrono::steady_clock::time_point deadline) {
   const int64_t lastSkipped = mv.lastSkippedPts;
   if (shown >= 0) {
     lock.unlock();
-    CopyToImage(mv, shown);
+    ShowBuffer(mv, shown);
     lock.lock();
     mv.freeList[mv.freeCount++] = shown;
     mv.cv.notify_all();
@@ -287,19 +304,18 @@ int OpenMovieImage(const char* path) {
   const MovieInfo info = decoder->Info();
   auto store = gfx::AllocatePixels(info.width, info.height);
   if (!store) return -1;
-  // Nothing shows before the first frame.
-  std::fill(store->pixels, store->pixels + static_cast<size_t>(info.width) * info.height, 0u);
   auto mv = std::make_unique<Movie>();
   mv->decoder = std::move(decoder);
   mv->info = info;
   for (int i = 0; i < kBuffers; ++i) {
-    mv->buffers[i].assign(static_cast<size_t>(info.width) * info.height, 0xFF000000u);
+    mv->buffers[i] = AllocateFrame(info);
+    if (mv->buffers[i] == nullptr) return -1;
     mv->freeList[mv->freeCount++] = i;
   }
   // The first frame here, as an image's pixels are there when it is loaded; the thread goes on
   // from the second.
   int64_t firstPts = 0;
-  mv->broken = !mv->decoder->NextFrame(mv->buffers[0].data(), &firstPts);
+  mv->broken = !mv->decoder->NextFrame(mv->buffers[0], &firstPts);
   if (!mv->broken && info.hasAudio) mv->soundDecoder = MovieDecoder::OpenPath(path, true);
   if (mv->soundDecoder) {
     EnsureAudioDevice();
@@ -309,7 +325,8 @@ int OpenMovieImage(const char* path) {
     mv->sound = std::make_unique<MixerStream>(mv->mixerRate * 2);
     MixerAddStream(mv->sound.get());
   }
-  mv->image = gfx::AddImage(std::move(store), false);
+  // Movie frames are opaque; the empty image of a movie that never shows one is transparent.
+  mv->image = gfx::AddImage(std::move(store), mv->broken);
   if (mv->image < 0) {
     if (mv->sound) MixerRemoveStream(mv->sound.get());
     return -1;
@@ -317,7 +334,7 @@ int OpenMovieImage(const char* path) {
   if (mv->broken) {
     mv->atEnd = true;
   } else {
-    CopyToImage(*mv, 0);
+    ShowBuffer(*mv, 0);
     mv->shownSinceSeek = true;
     mv->lastShownPts = firstPts;
     mv->thread = std::thread(DecodeLoop, mv.get());
