@@ -74,7 +74,14 @@ int64_t StatusKb(const char* field) {
     if (line.rfind(field, 0) == 0) return std::strtoll(line.c_str() + std::strlen(field), nullptr, 10);
   return -1;
 }
-bool ResetPeakRss() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+// True when the peak could be reset to the resident size (not every system lets a process).
+bool ResetPeakRss() {
+  std::ofstream reset("/proc/self/clear_refs");
+  reset << "5";
+  reset.flush();
+  const int64_t peak = StatusKb("VmHWM:"), now = StatusKb("VmRSS:");
+  return reset.good() && peak > 0 && now > 0 && peak - now < 16 * 1024;
+}
 
 class MovieTest : public ::testing::Test {
  protected:
@@ -315,7 +322,7 @@ TEST_F(MovieTest, StreamClaimingAnotherSizeThanItsContainerPlaysAsAnEndedMovie) 
     SCOPED_TRACE(std::to_string(claim.width) + "x" + std::to_string(claim.height));
     std::vector<uint8_t> bytes = ClaimingMovie(claim.width, claim.height);
     ASSERT_FALSE(bytes.empty());
-    const bool peakKnown = ResetPeakRss() && StatusKb("VmHWM:") > 0;
+    const bool peakKnown = ResetPeakRss();
     const int64_t before = StatusKb("VmRSS:");
     // The decoder gives no frame of another size than the track's.
     auto decoder = platform::MovieDecoder::OpenMemory(bytes.data(), bytes.size());
