@@ -54,6 +54,10 @@ Image* FindImage(int handle);
 int AddImage(std::shared_ptr<PixelStore> store, bool hasAlpha);
 // Replaces the pixels of an image (and rebuilds its views). False for a dead handle.
 bool ReplaceImagePixels(int handle, std::shared_ptr<PixelStore> store, bool hasAlpha);
+// Movies: the image's store takes `*pixels` (as many pixels, stride its width, from
+// std::aligned_alloc) and gives its own back in `*pixels`; every image over the store gets new
+// views. False (nothing changed) for a dead handle or an image that is not its whole store.
+bool SwapStorePixels(int handle, uint32_t** pixels);
 pixman_image_t* ViewOf(Image& image, bool opaque);
 // The current draw target (the back buffer when none is selected or the selected image died).
 Image* TargetImage();

@@ -217,6 +217,28 @@ bool ReplaceImagePixels(int handle, std::shared_ptr<PixelStore> store, bool hasA
   return true;
 }
 
+bool SwapStorePixels(int handle, uint32_t** pixels) {
+  Image* image = FindImage(handle);
+  if (image == nullptr || pixels == nullptr || *pixels == nullptr || !image->store) return false;
+  PixelStore* store = image->store.get();
+  if (image->x != 0 || image->y != 0 || image->width != store->width || image->height != store->height ||
+      store->stride != store->width)
+    return false;
+  std::swap(store->pixels, *pixels);
+  // The views point at the pixels: the image's and its sub-images' (the picture cells) are
+  // remade; other holders of the store are counted down so that the search ends early.
+  long others = image->store.use_count() - 1;
+  ReleaseViews(*image);
+  image->view = MakeView(*image, false);
+  for (auto it = T().images.begin(); others > 0 && it != T().images.end(); ++it) {
+    if (it->first == handle || it->second.store.get() != store) continue;
+    --others;
+    ReleaseViews(it->second);
+    it->second.view = MakeView(it->second, false);
+  }
+  return true;
+}
+
 pixman_image_t* ViewOf(Image& image, bool opaque) {
   if (!opaque || !image.hasAlpha) return image.view;
   if (image.opaqueView == nullptr) image.opaqueView = MakeView(image, true);

@@ -1,6 +1,7 @@
 // Movie files through libavformat, libavcodec, libswscale and libswresample. Input is untrusted:
-// probing reads a bounded amount, frame sizes are bounded like images, and every loop over the
-// packets of a damaged file ends.
+// probing reads a bounded amount, the codecs refuse frames beyond the frame bound before they
+// allocate them, a frame of another size than the track states ends the movie, and every loop
+// over the packets of a damaged file ends after a bounded amount of decoding.
 #include "platform/movie_decoder.h"
 
 extern "C" {
@@ -32,6 +33,9 @@ constexpr int64_t kAnalyzeMicros = 3 * 1000 * 1000;
 constexpr int64_t kMaxFramePixels = int64_t{4096} * 4096;
 // Packets read without a video frame coming out before a damaged file counts as ended.
 constexpr int kMaxPacketsPerFrame = 4096;
+// Video packets handed to the decoder for one frame: enough for the deepest reordering of the
+// shipped codecs and a few damaged packets, so that the work for one frame stays bounded.
+constexpr int kMaxVideoPacketsPerFrame = 64;
 
 // Where the container's bytes come from: an open file of the file layer or memory.
 struct ByteSource {
@@ -132,6 +136,7 @@ struct MovieDecoder::State {
   void DecodeAudio(const AVPacket* pkt);
   void ResampleAndSend(const AVFrame* in);
   bool Convert(const AVFrame* in, uint32_t* pixels);
+  bool decoded = false;  // `frame` holds a decoded frame not yet converted
 };
 
 bool MovieDecoder::State::OpenCodec(int index, AVCodecContext** out) {
@@ -144,6 +149,8 @@ bool MovieDecoder::State::OpenCodec(int index, AVCodecContext** out) {
   if (avcodec_parameters_to_context(ctx, par) < 0) return false;
   // One thread: the decode thread of the movie is its own core, and output stays in step.
   ctx->thread_count = 1;
+  // A stream may claim a larger frame than its container: the codec refuses it before allocating.
+  ctx->max_pixels = kMaxFramePixels;
   ctx->pkt_timebase = format->streams[index]->time_base;
   return avcodec_open2(ctx, codec, nullptr) >= 0;
 }
@@ -169,7 +176,12 @@ bool MovieDecoder::State::Open() {
     format = nullptr;  // freed by the failed open
     return false;
   }
-  if (avformat_find_stream_info(format, nullptr) < 0) return false;
+  // Probing decodes too: its codecs get the same frame bound as the movie's own.
+  std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
+  for (AVDictionary*& o : probeOptions) av_dict_set_int(&o, "max_pixels", kMaxFramePixels, 0);
+  const int probed = avformat_find_stream_info(format, probeOptions.empty() ? nullptr : probeOptions.data());
+  for (AVDictionary*& o : probeOptions) av_dict_free(&o);
+  if (probed < 0) return false;
   videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (videoIndex < 0) return false;
   const AVStream* vs = format->streams[videoIndex];
@@ -267,8 +279,7 @@ int64_t MovieDecoder::State::PacketMicros(const AVPacket* p) const {
 }
 
 bool MovieDecoder::State::Convert(const AVFrame* in, uint32_t* pixels) {
-  if (in->width <= 0 || in->height <= 0 || in->width > gfx::kMaxImageSide || in->height > gfx::kMaxImageSide)
-    return false;
+  if (in->width != info.width || in->height != info.height) return false;
   scaler = sws_getCachedContext(scaler, in->width, in->height, static_cast<AVPixelFormat>(in->format),
                                 info.width, info.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                 nullptr);
@@ -351,11 +362,26 @@ void MovieDecoder::SetAudioOutput(int rate, MovieAudioSink sink, void* user) {
 }
 
 bool MovieDecoder::NextFrame(uint32_t* pixels, int64_t* ptsUs) {
+  return DecodeFrame(ptsUs) && ConvertFrame(pixels);
+}
+
+bool MovieDecoder::DecodeFrame(int64_t* ptsUs) {
   State& s = *s_;
   if (s.video == nullptr) return false;
+  if (s.decoded) {
+    av_frame_unref(s.frame);
+    s.decoded = false;
+  }
+  int videoPackets = 0;
   for (int packets = 0; packets < kMaxPacketsPerFrame;) {
     int r = avcodec_receive_frame(s.video, s.frame);
     if (r >= 0) {
+      // A frame of another size than the track's (a stream that claims more than its container)
+      // ends the movie: the picture keeps the size it was opened with.
+      if (s.frame->width != s.info.width || s.frame->height != s.info.height) {
+        av_frame_unref(s.frame);
+        return false;
+      }
       int64_t pts = s.frame->best_effort_timestamp;
       int64_t us;
       if (pts == AV_NOPTS_VALUE) {
@@ -365,9 +391,7 @@ bool MovieDecoder::NextFrame(uint32_t* pixels, int64_t* ptsUs) {
         int64_t rel = pts < INT64_MIN / 2 || s.videoStart < INT64_MIN / 2 ? 0 : pts - s.videoStart;
         us = std::clamp<int64_t>(av_rescale_q(rel, s.videoBase, AVRational{1, 1000000}), 0, int64_t{1} << 45);
       }
-      bool ok = s.Convert(s.frame, pixels);
-      av_frame_unref(s.frame);
-      if (!ok) return false;
+      s.decoded = true;
       s.lastPts = us;
       *ptsUs = us;
       return true;
@@ -380,10 +404,21 @@ bool MovieDecoder::NextFrame(uint32_t* pixels, int64_t* ptsUs) {
       s.flushed = true;
       continue;
     }
-    if (s.packet->stream_index == s.videoIndex) avcodec_send_packet(s.video, s.packet);  // damaged: skipped
+    const bool video = s.packet->stream_index == s.videoIndex;
+    if (video) avcodec_send_packet(s.video, s.packet);  // damaged: skipped
     av_packet_unref(s.packet);
+    if (video && ++videoPackets >= kMaxVideoPacketsPerFrame) return false;
   }
   return false;
+}
+
+bool MovieDecoder::ConvertFrame(uint32_t* pixels) {
+  State& s = *s_;
+  if (!s.decoded) return false;
+  const bool ok = s.Convert(s.frame, pixels);
+  av_frame_unref(s.frame);
+  s.decoded = false;
+  return ok;
 }
 
 bool MovieDecoder::NextSound() {
@@ -431,6 +466,10 @@ bool MovieDecoder::Seek(int64_t us) {
     av_packet_unref(s.held);
     s.holding = false;
     ok = av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+  }
+  if (s.decoded) {
+    av_frame_unref(s.frame);
+    s.decoded = false;
   }
   if (s.video != nullptr) avcodec_flush_buffers(s.video);
   if (s.audio != nullptr) avcodec_flush_buffers(s.audio);

@@ -38,6 +38,12 @@ class MovieDecoder {
   // Decodes up to the next video frame into `pixels` (width x height opaque a8r8g8b8, stride
   // width) and its time from the start in microseconds. False at the end or on damage.
   bool NextFrame(uint32_t* pixels, int64_t* ptsUs);
+  // NextFrame in two halves, so that a frame that is already late is decoded (later frames need
+  // it) but never converted: DecodeFrame decodes the next frame and gives its time (false at the
+  // end, on damage, or when the frame's size differs from the track's); ConvertFrame puts the
+  // frame just decoded into `pixels` (false when there is none).
+  bool DecodeFrame(int64_t* ptsUs);
+  bool ConvertFrame(uint32_t* pixels);
   // Sound-only reader: decodes the next sound packet to the sink; false at the end.
   bool NextSound();
   // Back to the key frame at or before `us` (the caller drops frames before it); false when the

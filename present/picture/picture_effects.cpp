@@ -329,7 +329,9 @@ void PictureRecord::StepMovie() {
     gPictureMovie.seek(graph, 0);
     movieSeekMs = 0;
     gPictureMovie.play(graph, 1, 0);
-    moviePlaying = 1;
+    // A movie that cannot play (no frame of it decodes) stays ended instead of being restarted
+    // at every frame.
+    moviePlaying = gPictureMovie.state(graph) == 1 ? 1 : 0;
   }
 }
 

@@ -1,6 +1,8 @@
 // libFuzzer driver over the movie opener: the input is a movie file image, opened through the
 // in-memory reader, decoded for a few frames (with its sound resampled), sought back to the
-// start and decoded again. A damaged file must be refused or decode within its bounds.
+// start and decoded again. A damaged file must be refused or decode within its bounds: no frame
+// of another size than the track's comes out (the codec is never let to allocate what a stream
+// claims beyond the frame bound).
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +37,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (HasMovieEncoder(MovieCodec::H264)) {
     small.codec = MovieCodec::H264;
     WriteSeed(dir, "h264.mkv", EncodeMovie(small));
+  }
+  if (HasMovieEncoder(MovieCodec::Vp8)) {
+    // A 16 x 16 track whose key frames claim 9744 x 9766 (the committed seed is one such file).
+    small.codec = MovieCodec::Vp8;
+    small.width = 16;
+    small.height = 16;
+    small.withSound = false;
+    small.keyFrameWidth = 9744;
+    small.keyFrameHeight = 9766;
+    WriteSeed(dir, "vp8_claims_9744x9766.webm", EncodeMovie(small));
   }
   return 0;
 }

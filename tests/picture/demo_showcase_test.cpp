@@ -56,7 +56,7 @@ TEST(DemoShowcaseTest, ConfirmingTheEaselShowsAndErasesItsPictures) {
   });
   ASSERT_EQ(done, 15u);
   EXPECT_EQ(beforeConfirm, 0) << "nothing before the player asks";
-  EXPECT_EQ(shown, 8) << "pictures 40..47 (48 is the movie's)";
+  EXPECT_EQ(shown, 9) << "pictures 40..47 and the movie's, 48";
   EXPECT_NE(textShown, textBefore) << "the string picture's icon covers the map";
   EXPECT_NE(hue, mapUnderHue) << "the hue-shifted picture covers the map";
   EXPECT_EQ(after, 0) << "every picture erased at the end";

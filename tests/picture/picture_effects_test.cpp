@@ -207,6 +207,14 @@ TEST_F(PictureEffectsTest, LoopingMovieRestartsInTheUpdateItEnds) {
   state = 0;
   p.StepMovie();
   EXPECT_EQ(p.moviePlaying, 0);
+  // A movie that cannot play (its play leaves it ended) is restarted once, not at every update.
+  picture_detail::gPictureMovie.play = [](int, int, int) { return 0; };
+  p.movieLoop = 1;
+  p.moviePlaying = 1;
+  seeks = 0;
+  for (int i = 0; i < 5; ++i) p.StepMovie();
+  EXPECT_EQ(p.moviePlaying, 0);
+  EXPECT_EQ(seeks, 1);
 }
 
 TEST_F(PictureEffectsTest, FilterArguments) {

@@ -1,14 +1,18 @@
 // Movies as images: the generated movie's length and frames, stepping on the injected frame clock,
-// the restart of a looping play, the sound through the mixer, damaged files, handle rules and the
-// decode speed of a 1280x720 file.
+// the restart of a looping play, the sound through the mixer, damaged files and files whose
+// stream claims another frame size than their container, a decoder slower than the game, and
+// handle rules. The decode speed lives in bench/movie_bench.cpp.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
+#include <condition_variable>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "platform/dx_system.h"
 #include "platform/graphics_internal.h"
 #include "platform/movie_decoder.h"
+#include "platform/movie_playback.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/movie_writer.h"
 
@@ -30,15 +35,68 @@ int64_t gNow = 0;
 int64_t FakeNow() { return gNow; }
 void FakeSleep(int64_t micros) { gNow += micros; }
 
+// A decoder held back: the decode threads stop before their next frame until released.
+std::mutex gGateMutex;
+std::condition_variable gGateChanged;
+bool gGateHeld = false;
+void WaitAtGate() {
+  std::unique_lock<std::mutex> lock(gGateMutex);
+  gGateChanged.wait(lock, [] { return !gGateHeld; });
+}
+void HoldDecoders(bool held) {
+  {
+    std::lock_guard<std::mutex> lock(gGateMutex);
+    gGateHeld = held;
+  }
+  gGateChanged.notify_all();
+}
+
+// The 1,060-byte kind of file a fuzzer found: a WebM whose track is 16 x 16 while its VP8 key
+// frames say 9744 x 9766 (about 143 MB a frame had the codec been let to allocate it).
+std::vector<uint8_t> ClaimingMovie(int keyFrameWidth, int keyFrameHeight) {
+  MovieSpec spec;
+  spec.codec = MovieCodec::Vp8;
+  spec.width = 16;
+  spec.height = 16;
+  spec.frames = 3;
+  spec.withSound = false;
+  spec.keyFrameWidth = keyFrameWidth;
+  spec.keyFrameHeight = keyFrameHeight;
+  return EncodeMovie(spec);
+}
+
+// The process's resident size and its peak since the last reset, in kB (-1 where the system
+// does not tell).
+int64_t StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::strtoll(line.c_str() + std::strlen(field), nullptr, 10);
+  return -1;
+}
+// True when the peak could be reset to the resident size (not every system lets a process).
+bool ResetPeakRss() {
+  std::ofstream reset("/proc/self/clear_refs");
+  reset << "5";
+  reset.flush();
+  const int64_t peak = StatusKb("VmHWM:"), now = StatusKb("VmRSS:");
+  return reset.good() && peak > 0 && now > 0 && peak - now < 16 * 1024;
+}
+
 class MovieTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::MixerUseNoDevice(kRate);
     gNow = 1'000'000;
     platform::SetTimeSourceForTests(FakeNow, FakeSleep);
+    // Each frame shows exactly the frame due: the wait only catches a hang.
+    platform::SetMovieFrameWaitForTests(30'000'000);
     DxPresentScreen();  // starts the frame clock at gNow
   }
   void TearDown() override {
+    HoldDecoders(false);
+    platform::SetMovieDecodeHookForTests(nullptr);
+    platform::SetMovieFrameWaitForTests(-1);
     DxDeleteAllImages();
     platform::SetTimeSourceForTests(nullptr, nullptr);
   }
@@ -60,20 +118,7 @@ class MovieTest : public ::testing::Test {
     return img == nullptr ? 0 : img->AsSurface().Row(img->height / 2)[img->width / 4] & 0xFFFFFFu;
   }
   // The frame whose colour is nearest to the image's.
-  static int FrameShown(int image, int frames) {
-    uint32_t c = LeftColour(image);
-    int best = -1, bestDistance = 1 << 30;
-    for (int i = 0; i < frames; ++i) {
-      uint32_t e = MovieFrameColour(i, frames);
-      int d = 0;
-      for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((e >> shift) & 0xFF));
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = i;
-      }
-    }
-    return bestDistance < 30 ? best : -1;
-  }
+  static int FrameShown(int image, int frames) { return NearestMovieFrame(LeftColour(image), frames); }
 
   testsupport::TempFolder folder_{"grux_movie"};
 };
@@ -268,38 +313,77 @@ TEST_F(MovieTest, DeletedMovieImageIsGoneAndItsNumberNotReused) {
   EXPECT_EQ(DxMovieState(DxCreateBlankImage(8, 8, 0)), -1);
 }
 
-TEST(MovieDecodeSpeed, A1280x720MovieDecodesTwiceAsFastAsRealTime) {
-  MovieSpec spec;
-  spec.codec = HasMovieEncoder(MovieCodec::H264) ? MovieCodec::H264 : MovieCodec::Mpeg4;
-  spec.width = 1280;
-  spec.height = 720;
-  spec.frames = 60;  // two seconds
-  spec.withSound = false;
-  spec.bitRate = 4'000'000;
-  std::vector<uint8_t> bytes = EncodeMovie(spec);
-  ASSERT_FALSE(bytes.empty());
-  auto decoder = platform::MovieDecoder::OpenMemory(bytes.data(), bytes.size());
-  ASSERT_TRUE(decoder);
-  std::vector<uint32_t> pixels(1280u * 720u);
-  // Processor time, not wall time: the test programs run side by side on a loaded machine, and
-  // what matters is the work one core spends per second of movie.
-  auto cpuSeconds = [] {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  };
-  auto start = std::chrono::steady_clock::now();
-  const double cpuStart = cpuSeconds();
-  int frames = 0;
-  int64_t pts = 0;
-  while (decoder->NextFrame(pixels.data(), &pts)) ++frames;
-  const double seconds = cpuSeconds() - cpuStart;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(frames, 60);
-  const double realTime = 2.0;
-  std::printf("1280x720 %s: %d frames decoded in %.3f s of processor time (%.3f s wall), %.1fx real time\n",
-              spec.codec == MovieCodec::H264 ? "H.264" : "MPEG-4", frames, seconds, wall, realTime / seconds);
-  EXPECT_LT(seconds, realTime / 2);
+TEST_F(MovieTest, StreamClaimingAnotherSizeThanItsContainerPlaysAsAnEndedMovie) {
+  if (!HasMovieEncoder(MovieCodec::Vp8)) GTEST_SKIP() << "no VP8 encoder here";
+  const struct {
+    int width, height;
+  } claims[] = {{9744, 9766}, {64, 48}, {4112, 4112}};
+  for (const auto& claim : claims) {
+    SCOPED_TRACE(std::to_string(claim.width) + "x" + std::to_string(claim.height));
+    std::vector<uint8_t> bytes = ClaimingMovie(claim.width, claim.height);
+    ASSERT_FALSE(bytes.empty());
+    const bool peakKnown = ResetPeakRss();
+    const int64_t before = StatusKb("VmRSS:");
+    // The decoder gives no frame of another size than the track's.
+    auto decoder = platform::MovieDecoder::OpenMemory(bytes.data(), bytes.size());
+    if (decoder) {
+      std::vector<uint32_t> pixels(static_cast<size_t>(decoder->Info().width) * decoder->Info().height);
+      int64_t pts = 0;
+      for (int i = 0; i < 4; ++i) EXPECT_FALSE(decoder->NextFrame(pixels.data(), &pts));
+    }
+    decoder.reset();
+    // As an image: opened, ended at once, and play and seek leave it ended.
+    int image = DxLoadImage(Write("claim_loop.webm", bytes).c_str());
+    if (image > 0) {
+      EXPECT_EQ(DxPlayMovie(image, 1, 0), 0);
+      for (int i = 0; i < 5; ++i) {
+        Step(kFrameMicros);
+        EXPECT_EQ(DxMovieState(image), 0);
+        // The looping picture's restart.
+        DxSeekMovie(image, 0);
+        DxPlayMovie(image, 1, 0);
+      }
+      EXPECT_EQ(DxMovieTimeMs(image), 0);
+      int w = 0, h = 0;
+      DxGetImageSize(image, &w, &h);
+      EXPECT_EQ(w, 16);
+      EXPECT_EQ(h, 16);
+      DxDeleteImage(image);
+    }
+    if (peakKnown) {
+      // The frame the stream claims was never allocated (143 MB, more with its buffer pool).
+      EXPECT_LT(StatusKb("VmHWM:") - before, 100 * 1024);
+    }
+  }
+}
+
+TEST_F(MovieTest, FramesGoOnWhileTheDecoderIsHeldAndLateFramesAreDropped) {
+  const std::string path = Write("slow.mpg", EncodeMovie(MovieSpec{}));
+  // Two images of one file: two movies, two decoders, one frame loop.
+  const int images[2] = {DxLoadImage(path.c_str()), DxLoadImage(path.c_str())};
+  for (int image : images) ASSERT_GT(image, 0);
+  HoldDecoders(true);
+  platform::SetMovieDecodeHookForTests(WaitAtGate);
+  platform::SetMovieFrameWaitForTests(-1);  // the game's own small wait
+  for (int image : images) {
+    DxSeekMovie(image, 0);
+    DxPlayMovie(image, 1, 0);
+  }
+  // The game's frames go on with the decoders stopped: the movies' time follows the frame clock,
+  // the pictures keep the last frame they had.
+  for (int i = 0; i < 10; ++i) Step(kFrameMicros + 1);
+  for (int image : images) {
+    EXPECT_EQ(DxMovieState(image), 1);
+    EXPECT_EQ(DxMovieTimeMs(image), 333);
+    EXPECT_EQ(FrameShown(image, 30), 0);
+  }
+  // Released, the next frame shows the frame due (10), not the ones the decoders fell behind by.
+  platform::SetMovieFrameWaitForTests(30'000'000);
+  HoldDecoders(false);
+  Step(kFrameMicros + 1);
+  for (int image : images) EXPECT_EQ(FrameShown(image, 30), 11);
+  Step(kFrameMicros + 1);
+  for (int image : images) EXPECT_EQ(FrameShown(image, 30), 12);
 }
 
 }  // namespace

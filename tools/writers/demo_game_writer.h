@@ -245,8 +245,8 @@ MapEventRecord SaveStoneEvent(const std::vector<MapEventRecord>& existing);
 void AddDemoWellImage(std::vector<ArchiveInputFile>& files);
 
 // The second pictures showcase (demo_pictures.cpp): an easel north-west of the start, by the hedge,
-// that, when confirmed, shows pictures 40..48 with effects, filters and a string, waits, and erases
-// them. Picture 48 is kept for the movie.
+// that, when confirmed, shows pictures 40..47 with effects, filters and a string, and picture 48
+// with the looping movie (kDemoLoopMovie) that it pauses, seeks and plays on, and erases them.
 namespace demo {
 inline constexpr const char* kEaselGraphic = "CharaChip/demo_easel$.png";
 constexpr int kEaselX = 10, kEaselY = 8;  // tiles; west of the ledger board, by the hedge
@@ -257,7 +257,10 @@ constexpr int kShowcaseShakeX = 100, kShowcaseFlashX = 250, kShowcaseToneX = 400
 constexpr int kShowcaseHueShift = 120;
 constexpr int kShowcaseTextX = 40, kShowcaseTextY = 420;
 inline constexpr const char* kShowcaseText = "\\i[1]\\c[2]Pictures II";
-constexpr int kShowcaseFrames = 120;
+constexpr int kShowcaseMovieX = 480, kShowcaseMovieY = 418;  // the movie's centre (160 x 120)
+constexpr int kShowcaseMoviePlayFrames = 60;   // each of the two plays
+constexpr int kShowcaseMoviePauseFrames = 30;  // paused before the seek, and after it
+constexpr int kShowcaseMovieSeekMs = 500;
 MapEventRecord PicturesShowcaseEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
 void AddPicturesShowcaseFiles(std::vector<ArchiveInputFile>& files);

@@ -1,8 +1,9 @@
 // The demo's pictures: a four-colour image shown, turned, moved and erased, a red square and a
 // window made from the window skin, by the picture gallery's easel below the start; and the second
 // showcase, an easel north-west of the start. Confirming it shows a shake, a flash, a tone, a zoom pulse, a
-// looping animation, a hue-shifted and a blurred picture and a string picture with an icon and a
-// colour; at its end every picture it showed is erased.
+// looping animation, a hue-shifted and a blurred picture, a string picture with an icon and a
+// colour, and a looping movie with its sound, paused, sought and played on; at its end every
+// picture it showed is erased.
 #include <algorithm>
 
 #include "data/map_data.h"
@@ -10,6 +11,7 @@
 #include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/media_writer.h"
+#include "tools/writers/movie_writer.h"
 
 using namespace demo;
 
@@ -147,8 +149,17 @@ MapEventRecord demo::PicturesShowcaseEvent(const std::vector<MapEventRecord>& ex
       Effect(23, p + 6, p + 6, 0, 12),
       // A string picture: an icon and a coloured word.
       ShowCaptionPicture(p + 7, kShowcaseTextX, kShowcaseTextY, kShowcaseText),
-      // MOVIE SPOT: picture p + 8 shows the generated one-second movie "_loop.mpg" here.
-      Command({180, kShowcaseFrames}),
+      // Picture 48 shows the generated one-second movie with its tone; "_loop" in its name makes
+      // it start again at its end. It plays, is paused, sought to half a second while paused,
+      // and played again, all with the effect command.
+      Show(p + 8, kShowcaseMovieX, kShowcaseMovieY, kDemoLoopMovie),
+      Command({180, kShowcaseMoviePlayFrames}),
+      Effect(18, p + 8, p + 8, 0, 0),  // speed 0: paused
+      Command({180, kShowcaseMoviePauseFrames}),
+      Effect(19, p + 8, p + 8, 0, kShowcaseMovieSeekMs),
+      Command({180, kShowcaseMoviePauseFrames}),
+      Effect(18, p + 8, p + 8, 0, 100),  // played on at normal speed
+      Command({180, kShowcaseMoviePlayFrames}),
       // Everything the showcase showed is erased.
       ErasePictures(p, p + kShowcasePictureCount - 1),
       MakeEndCommand(),

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -70,7 +71,19 @@ int64_t SeekSink(void* opaque, int64_t offset, int whence) {
   return to;
 }
 
+// A VP8 key frame starts with a 3-byte tag (bit 0 clear), the code 9d 01 2a and the width and
+// height as 14-bit little-endian numbers (the top two bits are the scaling).
+void PatchVp8KeyFrameSize(AVPacket* packet, int width, int height) {
+  uint8_t* d = packet->data;
+  if (packet->size < 10 || (d[0] & 1) != 0 || d[3] != 0x9d || d[4] != 0x01 || d[5] != 0x2a) return;
+  d[6] = static_cast<uint8_t>(width & 0xFF);
+  d[7] = static_cast<uint8_t>((d[7] & 0xC0) | ((width >> 8) & 0x3F));
+  d[8] = static_cast<uint8_t>(height & 0xFF);
+  d[9] = static_cast<uint8_t>((d[9] & 0xC0) | ((height >> 8) & 0x3F));
+}
+
 struct Encoder {
+  int keyFrameWidth = 0, keyFrameHeight = 0;  // see MovieSpec
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
   AVCodecContext* video = nullptr;
@@ -100,6 +113,8 @@ struct Encoder {
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return false;
       av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
+      if (ctx == video && keyFrameWidth > 0 && keyFrameHeight > 0 && av_packet_make_writable(packet) >= 0)
+        PatchVp8KeyFrameSize(packet, keyFrameWidth, keyFrameHeight);
       packet->stream_index = stream->index;
       if (av_interleaved_write_frame(format, packet) < 0) return false;
     }
@@ -221,12 +236,31 @@ uint32_t MovieFrameColour(int index, int frames) {
   return (r << 16) | (g << 8) | 128u;
 }
 
+int NearestMovieFrame(uint32_t rgb, int frames) {
+  int best = -1, bestDistance = 1 << 30;
+  for (int i = 0; i < frames; ++i) {
+    const uint32_t e = MovieFrameColour(i, frames);
+    int d = 0;
+    for (int shift : {0, 8, 16})
+      d += std::abs(static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((e >> shift) & 0xFF));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return bestDistance < 30 ? best : -1;
+}
+
 bool HasMovieEncoder(MovieCodec codec) { return avcodec_find_encoder_by_name(EncoderName(codec)) != nullptr; }
 
 std::vector<uint8_t> EncodeMovie(const MovieSpec& spec) {
   if (spec.width <= 0 || spec.height <= 0 || spec.fps <= 0 || spec.frames <= 0) return {};
   av_log_set_level(AV_LOG_QUIET);
   Encoder e;
+  if (spec.codec == MovieCodec::Vp8) {
+    e.keyFrameWidth = std::clamp(spec.keyFrameWidth, 0, 16383);
+    e.keyFrameHeight = std::clamp(spec.keyFrameHeight, 0, 16383);
+  }
   const bool mpeg1 = spec.codec == MovieCodec::Mpeg1;
   if (avformat_alloc_output_context2(&e.format, nullptr, ContainerName(spec.codec), nullptr) < 0) return {};
   auto* buffer = static_cast<uint8_t*>(av_malloc(32768));

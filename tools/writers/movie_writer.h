@@ -23,6 +23,10 @@ struct MovieSpec {
   int soundRate = 44100;
   double soundFrequency = 440.0;
   int64_t bitRate = 0;  // 0: the encoder's choice for the size
+  // VP8 only, for damaged files: the size written into every key frame's header in place of the
+  // real one (the container keeps stating width x height). 0: the real size.
+  int keyFrameWidth = 0;
+  int keyFrameHeight = 0;
 };
 
 // True when this machine's libavcodec has the encoder.
@@ -31,3 +35,6 @@ bool HasMovieEncoder(MovieCodec codec);
 std::vector<uint8_t> EncodeMovie(const MovieSpec& spec);
 // The colour (0xRRGGBB) of the left half of frame `index` of `frames`; the right half holds the bar.
 uint32_t MovieFrameColour(int index, int frames);
+// The frame of `frames` whose left-half colour is nearest to `rgb` (0xRRGGBB, as drawn after the
+// codec's colour conversion), or -1 when none is near.
+int NearestMovieFrame(uint32_t rgb, int frames);
