@@ -51,15 +51,30 @@ inline constexpr const char* kDrumEffect = "SE/demo_drum.mp3";
 inline constexpr const char* kScriptedEffect = "SE/x.ogg";
 constexpr int kThemeIntroFrames = 44100;  // at 44100 Hz: 600 Hz, once
 constexpr int kThemeBodyFrames = 88200;   // 750 Hz, looped
+// The field's and the house's own music (demo_sound.cpp, BGM rows 2 and 3, named by the maps):
+// quiet tunes of plucked notes (Hz, 0 a rest) that loop as a whole. Their notes keep clear of the
+// theme's tones and of the piano song's notes, so that each showcase is heard apart from them.
+inline constexpr const char* kFieldMusic = "BGM/demo_field.wav";
+inline constexpr const char* kHouseMusic = "BGM/demo_house.wav";
+constexpr int kFieldMusicRow = 2, kHouseMusicRow = 3;
+constexpr int kFieldMusicVolume = 60, kHouseMusicVolume = 50;
+constexpr int kMapMusicRate = 22050;
+inline constexpr double kFieldTune[] = {392, 329.63, 261.63, 329.63, 392, 440, 392, 329.63,
+                                        220, 261.63, 246.94, 196, 220, 246.94, 261.63, 0};
+constexpr int kFieldNoteFrames = kMapMusicRate * 2 / 5;  // 6.4 s a round
+inline constexpr double kHouseTune[] = {196, 246.94, 329.63, 246.94, 220, 261.63, 329.63, 261.63};
+constexpr int kHouseNoteFrames = kMapMusicRate * 3 / 5;  // 4.8 s a round
 // The music box (event 4, demo_sound.cpp), confirmed by the player facing it: the theme from its
-// start, the effects once its body plays, then a fade and a short silence; its caption picture
-// names it meanwhile and is erased at its end.
+// start over the field's tune, the effects once its body plays, then a fade and a short silence;
+// its caption picture names it meanwhile and is erased at its end, and the field's tune comes
+// back, fading in.
 constexpr int kMusicBoxX = 11, kMusicBoxY = 11;  // tiles, below the start row's path
 inline constexpr const char* kMusicBoxGraphic = "CharaChip/demo_music_box$.png";
 constexpr int kShowcaseIntroWaitFrames = 80;     // the intro (1 s) and a third of a second of the body
 constexpr int kShowcaseWaitFrames = 45;          // the effects sound
 constexpr int kShowcaseFadeFrames = 60;
 constexpr int kShowcaseSilenceFrames = 20;       // after the fade, before the caption goes
+constexpr int kFieldMusicFadeInFrames = 60;
 // The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row, the piano that plays
 // it when confirmed (event 5) and the showcase's frame counts.
 inline constexpr const char* kMidiSong = "BGM/demo_song.mid";
