@@ -245,7 +245,7 @@ MapEventRecord WellEvent(const std::vector<MapEventRecord>& existing);
 
 // The save stone (demo_save_stone.cpp) east of the start, just north of the path the walks take
 // along the start row: Save / Load / Back on slot 1, the number of saves read back out of slot
-// 1, a note written into slot 2.
+// 1, a note written into slot 2, and a message after a save.
 constexpr int kSaveStoneX = 19, kSaveStoneY = 8;  // tiles
 constexpr int32_t kSaveStoneSlot = 1;
 constexpr int32_t kSaveStoneNoteSlot = 2;
@@ -255,6 +255,8 @@ constexpr int32_t kSaveStoneNoteVariable = 3000045;
 inline constexpr const char* kSaveStoneGreeting = "A save stone. Saves in slot 1: ";
 inline constexpr const char* kSaveStoneRows[3] = {"Save", "Load", "Back"};
 inline constexpr const char* kSaveStoneNote = "The stone remembers you.";
+// What the stone says after a save (the game itself shows nothing); it closes by itself.
+inline constexpr const char* kSaveStoneSavedText = "\\>The stone glows: your journey is kept in slot 1.\\<\\.\\.\\.\\.\\^";
 MapEventRecord SaveStoneEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
 void AddDemoWellImage(std::vector<ArchiveInputFile>& files);
