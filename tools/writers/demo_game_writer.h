@@ -361,10 +361,15 @@ inline constexpr const char* kPianoCaptionText = "\\i[2]Piano: a MIDI song, paus
 constexpr int kShowcaseSignY = 12;  // the signs stand one row below the showcases
 void AddShowcaseSigns(std::vector<MapEventRecord>& events);
 // The message backdrop: common event 76, run in parallel, lays a dark translucent picture behind
-// the message window's text while the window is open and erases it once it closes.
+// the message window's text while the window is open and erases it once it closes. It stands
+// kBackdropInset pixels above and left of the text's origin (system variables 1 and 2) and reaches
+// to kBackdropInset short of the screen's right edge: at the bottom where the text stands by
+// default, at (kNoticeTextX - 8, kNoticeTextY - 8) behind the notice board's text.
 constexpr int kBackdropEventId = 76;
 constexpr int kBackdropPicture = 92;
 constexpr int kBackdropX = 8, kBackdropY = 296, kBackdropWidth = 624, kBackdropHeight = 176;
+constexpr int kBackdropInset = 8;
+constexpr int kScreenWidth = 640;
 constexpr int kBackdropRgb = 0x101830, kBackdropOpacity = 200;
 void AddMessageBackdrop(std::vector<CommonEvent>& events);
 void AddShowcaseImages(std::vector<ArchiveInputFile>& files);
