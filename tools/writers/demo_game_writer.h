@@ -302,8 +302,9 @@ void AddScenery(MapData& field);
 
 // The house (demo_house.cpp): a second map behind a door on the field, opened by the confirm key
 // while standing on it (walking along the row passes over it). The door wipes into the house
-// through the rule image and tones the screen warm; inside, a pot falls and shakes the map, the
-// view scrolls to a flashing chest and back, and the gap in the south wall leads out again.
+// through the rule image, takes the field's fog away and tones the screen warm; inside, a pot
+// falls and shakes the map, the view scrolls to a flashing chest and back, and the gap in the
+// south wall leads out again, where the field's fog comes back.
 namespace demo {
 constexpr int kHouseMapId = 1;  // system database type 0, data 1
 inline constexpr const char* kHouseMapFile = "MapData/demo_house.mps";
@@ -324,6 +325,8 @@ constexpr int kHousePotDrop = 24;  // pixels
 constexpr int kHouseShakeFrames = 40;
 constexpr int kHouseScrollTiles = 10;
 constexpr int kHouseFlashFrames = 40;
+// The field's fog row (system variable 61) while the player is in the house: normal variable 180.
+constexpr int32_t kHouseFieldFogVariable = 2000180;
 void AddHouseFiles(std::vector<ArchiveInputFile>& files);
 MapEventRecord HouseDoorEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
