@@ -1,6 +1,7 @@
 // The demo's ledger board, reached by walking with SDL keys through the real frame loop: the price
 // read by names, the entry count after the inserts, copy and removal, and the first imported row
-// come out as "MessageBox:" lines on standard error; the exported CSV file holds the ledger.
+// come out as "MessageBox:" lines on standard error, the same on a second visit; the exported CSV
+// file holds the ledger.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,6 +22,12 @@ TEST(LedgerDemoTest, TheBoardReshapesTheLedgerAndRoundTripsItThroughCsv) {
   DemoSession session;
   ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
   testing::internal::CaptureStderr();
+  // Each of the three messages waits for the confirm key.
+  const DemoSession::Step readAll = [](int elapsed) {
+    if (elapsed % 8 == 0) DemoSession::Press(SDL_SCANCODE_RETURN);
+    if (elapsed % 8 == 3) DemoSession::Release(SDL_SCANCODE_RETURN);
+    return gMainInterpreter.IsIdle() && !gWindowHandOver.windowOpen && elapsed % 8 == 4;
+  };
   const size_t done = session.RunSteps({
       DemoSession::Wait(5),
       // One tile west of the start, below the board; then face it and talk.
@@ -35,15 +42,14 @@ TEST(LedgerDemoTest, TheBoardReshapesTheLedgerAndRoundTripsItThroughCsv) {
       DemoSession::Wait(10),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
       DemoSession::Until([] { return gWindowHandOver.windowOpen; }),
-      // Each of the three messages waits for the confirm key.
-      [](int elapsed) {
-        if (elapsed % 8 == 0) DemoSession::Press(SDL_SCANCODE_RETURN);
-        if (elapsed % 8 == 3) DemoSession::Release(SDL_SCANCODE_RETURN);
-        return gMainInterpreter.IsIdle() && !gWindowHandOver.windowOpen && elapsed % 8 == 4;
-      },
-  }, 400);
+      readAll,
+      // A second visit shows the same: the board starts from the same ledger each time.
+      DemoSession::Tap(SDL_SCANCODE_RETURN),
+      DemoSession::Until([] { return gWindowHandOver.windowOpen; }),
+      readAll,
+  }, 800);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(done, 8u) << "stuck at " << gPlayer.x << "," << gPlayer.y << " idle " << gMainInterpreter.IsIdle()
+  EXPECT_EQ(done, 11u) << "stuck at " << gPlayer.x << "," << gPlayer.y << " idle " << gMainInterpreter.IsIdle()
                        << " window " << int(gWindowHandOver.windowOpen) << "\n" << err;
   EXPECT_EQ(gPlayer.x, 2 * demo::kLedgerX);
   EXPECT_GE(gPlayer.y, 2 * demo::kLedgerY + 1);  // below the board (a half step up at most)
@@ -52,7 +58,10 @@ TEST(LedgerDemoTest, TheBoardReshapesTheLedgerAndRoundTripsItThroughCsv) {
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("[Message] ", 0) == 0) shown.push_back(line.substr(10));
-  EXPECT_EQ(shown, (std::vector<std::string>{"Lamp price 25", "Ledger entries 4", "Imported first row Bread 3"})) << err;
+  const std::vector<std::string> visit = {"Lamp price 25", "Ledger entries 4", "Imported first row Bread 3"};
+  std::vector<std::string> twice = visit;
+  twice.insert(twice.end(), visit.begin(), visit.end());
+  EXPECT_EQ(shown, twice) << err;
 
   std::ifstream in(folder.path() + "/" + demo::kLedgerCsv, std::ios::binary);
   const std::string csv((std::istreambuf_iterator<char>(in)), {});

@@ -406,8 +406,9 @@ bool Near(uint32_t pixel, int r, int g, int b) {
 }
 
 // Walks right along row 9 to below the board, faces it, reads it with the confirm key: the
-// message stands at (200, 40) with its icon, then the mist lies over the map at half opacity and
-// the message origin is back at its default.
+// message stands at (200, 40) with its icon and the dark backdrop behind it there, not at the
+// bottom; then the mist lies over the map at half opacity and the message origin is back at its
+// default.
 TEST(NoticeBoardDemoTest, MovesTheMessageAndLaysTheMist) {
   testsupport::TempFolder folder{"grux_notice_board"};
   DemoSession session;
@@ -417,6 +418,9 @@ TEST(NoticeBoardDemoTest, MovesTheMessageAndLaysTheMist) {
   uint32_t mapBefore = 0;
   int32_t frameCount = 0;
   bool iconAtOrigin = false, iconAtDefault = true;
+  // Just above and left of the text, and where the backdrop stands for a message at the bottom.
+  constexpr int kBehindX = demo::kNoticeTextX - 4, kBehindY = demo::kNoticeTextY - 4, kBottomX = 24, kBottomY = 460;
+  uint32_t behindBefore = 0, behindShown = 0, bottomBefore = 0, bottomShown = 0;
   const size_t done = session.RunSteps({
       DemoSession::Wait(5),
       [](int elapsed) {
@@ -428,7 +432,11 @@ TEST(NoticeBoardDemoTest, MovesTheMessageAndLaysTheMist) {
       DemoSession::Until([] { return !gPlayer.IsBusy(); }),
       DemoSession::Tap(SDL_SCANCODE_UP),
       DemoSession::Wait(10),
-      DemoSession::Do([&] { mapBefore = DemoSession::Pixel(kSampleX, kSampleY); }),
+      DemoSession::Do([&] {
+        mapBefore = DemoSession::Pixel(kSampleX, kSampleY);
+        behindBefore = DemoSession::Pixel(kBehindX, kBehindY);
+        bottomBefore = DemoSession::Pixel(kBottomX, kBottomY);
+      }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
       DemoSession::Until([] { return gWindowHandOver.messageFullyShown; }),
       DemoSession::Do([&] {
@@ -438,6 +446,8 @@ TEST(NoticeBoardDemoTest, MovesTheMessageAndLaysTheMist) {
           for (int x = 0; x < 23; ++x)
             iconAtOrigin = iconAtOrigin && DemoSession::Pixel(demo::kNoticeTextX + x, demo::kNoticeTextY + y) == kIcon2;
         iconAtDefault = DemoSession::Pixel(16 + 12, 304 + 12) == kIcon2;
+        behindShown = DemoSession::Pixel(kBehindX, kBehindY);
+        bottomShown = DemoSession::Pixel(kBottomX, kBottomY);
       }),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
       DemoSession::Until([] { return !gWindowHandOver.windowOpen && gMainInterpreter.IsIdle(); }),
@@ -454,6 +464,10 @@ TEST(NoticeBoardDemoTest, MovesTheMessageAndLaysTheMist) {
   EXPECT_GE(gPlayer.y, 2 * demo::kNoticeBoardY + 1);  // below the board (a half step up at most)
   EXPECT_TRUE(iconAtOrigin);
   EXPECT_FALSE(iconAtDefault);
+  auto sum = [](uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); };
+  EXPECT_LT(sum(behindShown) + 40, sum(behindBefore))
+      << "the dark backdrop behind the moved text: " << std::hex << behindBefore << " -> " << behindShown;
+  EXPECT_EQ(bottomShown, bottomBefore) << "no backdrop left at the bottom";
   auto blend = [](uint32_t under, int shift, int mist) {
     int u = static_cast<int>(under >> shift & 0xFF);
     return u + (mist - u) * demo::kMistOpacity / 255;

@@ -1,7 +1,8 @@
 // End to end on the demo with keys pushed as SDL events: the player walks onto the house door and
 // opens it with the confirm key; the field wipes away through the rule image into the house,
-// which is toned warm; the pot falls and shakes the map, the view scrolls to the flashing chest
-// and back, and the way out brings the player back to the field with the tone undone.
+// which is toned warm, without the field's mist and with its own music; the pot falls and shakes
+// the map, the view scrolls to the flashing chest and back, and the way out brings the player back
+// to the field with the tone undone and the mist and the field's music back.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -68,9 +69,15 @@ TEST_F(DemoHouseTest, DoorWipesIntoTheWarmHouseAndTheWayOutLeadsBack) {
   int maxShake = 0, maxDisplayX = 0, chestFlash = 0, potDrop = 0, backDisplayX = -1, showcaseDone = 0;
   int fieldMap = -1, fieldX = -1, fieldY = -1;
   bool stillOnField = false;
+  int houseFog = 0, houseMusic = -1, fieldFog = 0, fieldMusic = -1;
 
   std::vector<Step> steps;
   auto add = [&](std::vector<Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+  // The mist lies over the field, as the notice board leaves it.
+  add({DemoSession::Do([] {
+    gVariables.SetSystemVariable(61, demo::kMistFogRow);
+    gVariables.SetSystemVariable(65, demo::kMistOpacity);
+  })});
   add(WalkUntil(SDL_SCANCODE_DOWN, [] { return gPlayer.y == 2 * (demo::kStartY + 1); }));
   add(WalkUntil(SDL_SCANCODE_RIGHT, [] { return gPlayer.x == 2 * demo::kHouseDoorX; }));
   add({DemoSession::Wait(2), DemoSession::Do([&] { fieldFrame = Grid(); })});
@@ -88,6 +95,8 @@ TEST_F(DemoHouseTest, DoorWipesIntoTheWarmHouseAndTheWayOutLeadsBack) {
          houseMap = gGameMap.mapId;
          housePlayerX = gPlayer.x;
          housePlayerY = gPlayer.y;
+         houseFog = gVariables.GetSystemVariable(61);
+         houseMusic = gSystemState.currentBgmId;
        }),
        DemoSession::Until([] { return gSystemState.toneTarget[0] != 0 && gSystemState.toneRemaining < 0; }),
        DemoSession::Do([&] { std::copy(gSystemState.toneCurrent, gSystemState.toneCurrent + 3, houseTone); })});
@@ -107,6 +116,8 @@ TEST_F(DemoHouseTest, DoorWipesIntoTheWarmHouseAndTheWayOutLeadsBack) {
          fieldMap = gGameMap.mapId;
          fieldX = gPlayer.x;
          fieldY = gPlayer.y;
+         fieldFog = gVariables.GetSystemVariable(61);
+         fieldMusic = gSystemState.currentBgmId;
        })});
 
   const size_t done = session.RunSteps(steps, 3000, [&](int) {
@@ -131,6 +142,8 @@ TEST_F(DemoHouseTest, DoorWipesIntoTheWarmHouseAndTheWayOutLeadsBack) {
   EXPECT_EQ(houseTone[0], 76);
   EXPECT_EQ(houseTone[1], 25);
   EXPECT_EQ(houseTone[2], -51);
+  EXPECT_EQ(houseFog, -1) << "no mist indoors";
+  EXPECT_EQ(houseMusic, demo::kHouseMusicRow);
 
   EXPECT_EQ(potDrop, demo::kHousePotDrop * 4) << "the pot fell";
   EXPECT_GT(maxShake, 0) << "the map shook sideways";
@@ -142,6 +155,8 @@ TEST_F(DemoHouseTest, DoorWipesIntoTheWarmHouseAndTheWayOutLeadsBack) {
   EXPECT_EQ(fieldMap, demo::kFieldMapId);
   EXPECT_EQ(fieldX, 2 * demo::kHouseDoorX);
   EXPECT_EQ(fieldY, 2 * (demo::kHouseDoorY + 1));
+  EXPECT_EQ(fieldFog, demo::kMistFogRow) << "the field's mist is back outside";
+  EXPECT_EQ(fieldMusic, demo::kFieldMusicRow);
 }
 
 }  // namespace

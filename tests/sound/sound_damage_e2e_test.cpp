@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/sound/game_audio_run.h"
+#include "tests/support/demo_map_edit.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/media_writer.h"
 
@@ -26,9 +27,11 @@ using soundtest::Windows;
 constexpr double kTheme = 0.1;  // the theme's tones (amplitude 0.3 at volume 80)
 
 // Every effect and background sound becomes a 64-byte float WAV: a non-finite sample, then
-// zeros. The showcase plays three effects over the theme's body: nothing written is NaN, and
-// the theme is heard in every window from its start until its fade begins.
+// zeros. The showcase, run as the field is entered, plays three effects over the theme's body:
+// nothing written is NaN, and the theme is heard in every window from its start until its fade
+// begins.
 TEST_F(SoundEndToEnd, EffectsWithNonFiniteSamplesLeaveTheThemeHeard) {
+  ASSERT_TRUE(e2etest::RunDemoMapEventsOnce(root / "Data", {e2etest::kSoundShowcaseEvent}));
   for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
     SCOPED_TRACE(bad);
     const std::vector<uint8_t> wav = EncodeFloatWav({bad, 0, 0, 0, 0}, 1, 8000);
@@ -63,8 +66,9 @@ TEST_F(SoundEndToEnd, EffectsWithNonFiniteSamplesLeaveTheThemeHeard) {
 
 // The theme replaced by an MP3 whose header claims 2,114,079,044 frames and whose rate changes
 // after its first frames: the game reaches its 200th frame about as soon as with the real theme,
-// and the MP3's first frames are heard.
+// and the MP3's first frames are heard. The showcase plays the theme as the field is entered.
 TEST_F(SoundEndToEnd, ALyingMp3ThemeKeepsTheGamesPace) {
+  ASSERT_TRUE(e2etest::RunDemoMapEventsOnce(root / "Data", {e2etest::kSoundShowcaseEvent}));
   // The newest frame the dummy video driver has saved into the game's folder; the saved frames
   // are deleted as they are seen.
   auto takeSavedFrames = [&] {

@@ -152,7 +152,8 @@ TEST_F(SoundEndToEnd, WithoutASoundfontTheShowcasesPlayOnWithoutMidi) {
 }
 
 TEST_F(SoundEndToEnd, AMissingMusicFileIsReportedInTheErrorLog) {
-  std::filesystem::remove(root / "Data" / demo::kThemeMusicOgg);
+  // The field plays its own music as it is entered.
+  std::filesystem::remove(root / "Data" / demo::kFieldMusic);
   // Stops once the report is written whole (its separator line), or after 40 s.
   auto reported = [&] {
     std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
@@ -172,7 +173,7 @@ TEST_F(SoundEndToEnd, AMissingMusicFileIsReportedInTheErrorLog) {
     size_t at = log.find(title + "\n");
     if (at == std::string::npos) at = log.find(title + "\r\n");
     if (at == std::string::npos) continue;
-    found = log.find(head, at) != std::string::npos && log.find("Data/BGM/demo_theme.ogg", at) != std::string::npos &&
+    found = log.find(head, at) != std::string::npos && log.find(std::string("Data/") + demo::kFieldMusic, at) != std::string::npos &&
             log.find("--------------------", at) != std::string::npos;
     if (found) break;
   }

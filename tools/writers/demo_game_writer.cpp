@@ -298,8 +298,8 @@ Database SystemDatabase() {
   db.kind = kSystemDb;
   // 0: maps (file, BGM id, BGS id, loop, panorama).
   AddType(db, "Maps", {{"File", kText}, {"BGM", kInt}, {"BGS", kInt}, {"Loop", kInt}, {"Panorama", kInt}}, 2);
-  SetEntry(db, kFieldMapId, "Field", {kFieldMapFile}, {0, 0, 0, -1});
-  SetEntry(db, kHouseMapId, "House", {kHouseMapFile}, {0, 0, 0, -1});
+  SetEntry(db, kFieldMapId, "Field", {kFieldMapFile}, {kFieldMusicRow, 0, 0, -1});
+  SetEntry(db, kHouseMapId, "House", {kHouseMapFile}, {kHouseMusicRow, 0, 0, -1});
   // 1..3: BGM, BGS, SE (file, volume, tempo, loop start); loading adds ten spare rows to each.
   const std::vector<std::pair<const char*, int>> soundFields = {
       {"File", kText}, {"Volume", kInt}, {"Tempo", kInt}, {"Loop start", kInt}};

@@ -51,15 +51,30 @@ inline constexpr const char* kDrumEffect = "SE/demo_drum.mp3";
 inline constexpr const char* kScriptedEffect = "SE/x.ogg";
 constexpr int kThemeIntroFrames = 44100;  // at 44100 Hz: 600 Hz, once
 constexpr int kThemeBodyFrames = 88200;   // 750 Hz, looped
+// The field's and the house's own music (demo_sound.cpp, BGM rows 2 and 3, named by the maps):
+// quiet tunes of plucked notes (Hz, 0 a rest) that loop as a whole. Their notes keep clear of the
+// theme's tones and of the piano song's notes, so that each showcase is heard apart from them.
+inline constexpr const char* kFieldMusic = "BGM/demo_field.wav";
+inline constexpr const char* kHouseMusic = "BGM/demo_house.wav";
+constexpr int kFieldMusicRow = 2, kHouseMusicRow = 3;
+constexpr int kFieldMusicVolume = 60, kHouseMusicVolume = 50;
+constexpr int kMapMusicRate = 22050;
+inline constexpr double kFieldTune[] = {392, 329.63, 261.63, 329.63, 392, 440, 392, 329.63,
+                                        220, 261.63, 246.94, 196, 220, 246.94, 261.63, 0};
+constexpr int kFieldNoteFrames = kMapMusicRate * 2 / 5;  // 6.4 s a round
+inline constexpr double kHouseTune[] = {196, 246.94, 329.63, 246.94, 220, 261.63, 329.63, 261.63};
+constexpr int kHouseNoteFrames = kMapMusicRate * 3 / 5;  // 4.8 s a round
 // The music box (event 4, demo_sound.cpp), confirmed by the player facing it: the theme from its
-// start, the effects once its body plays, then a fade and a short silence; its caption picture
-// names it meanwhile and is erased at its end.
+// start over the field's tune, the effects once its body plays, then a fade and a short silence;
+// its caption picture names it meanwhile and is erased at its end, and the field's tune comes
+// back, fading in.
 constexpr int kMusicBoxX = 11, kMusicBoxY = 11;  // tiles, below the start row's path
 inline constexpr const char* kMusicBoxGraphic = "CharaChip/demo_music_box$.png";
 constexpr int kShowcaseIntroWaitFrames = 80;     // the intro (1 s) and a third of a second of the body
 constexpr int kShowcaseWaitFrames = 45;          // the effects sound
 constexpr int kShowcaseFadeFrames = 60;
 constexpr int kShowcaseSilenceFrames = 20;       // after the fade, before the caption goes
+constexpr int kFieldMusicFadeInFrames = 60;
 // The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row, the piano that plays
 // it when confirmed (event 5) and the showcase's frame counts.
 inline constexpr const char* kMidiSong = "BGM/demo_song.mid";
@@ -230,7 +245,7 @@ MapEventRecord WellEvent(const std::vector<MapEventRecord>& existing);
 
 // The save stone (demo_save_stone.cpp) east of the start, just north of the path the walks take
 // along the start row: Save / Load / Back on slot 1, the number of saves read back out of slot
-// 1, a note written into slot 2.
+// 1, a note written into slot 2, and a message after a save.
 constexpr int kSaveStoneX = 19, kSaveStoneY = 8;  // tiles
 constexpr int32_t kSaveStoneSlot = 1;
 constexpr int32_t kSaveStoneNoteSlot = 2;
@@ -240,6 +255,8 @@ constexpr int32_t kSaveStoneNoteVariable = 3000045;
 inline constexpr const char* kSaveStoneGreeting = "A save stone. Saves in slot 1: ";
 inline constexpr const char* kSaveStoneRows[3] = {"Save", "Load", "Back"};
 inline constexpr const char* kSaveStoneNote = "The stone remembers you.";
+// What the stone says after a save (the game itself shows nothing); it closes by itself.
+inline constexpr const char* kSaveStoneSavedText = "\\>The stone glows: your journey is kept in slot 1.\\<\\.\\.\\.\\.\\^";
 MapEventRecord SaveStoneEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
 void AddDemoWellImage(std::vector<ArchiveInputFile>& files);
@@ -288,8 +305,9 @@ void AddScenery(MapData& field);
 
 // The house (demo_house.cpp): a second map behind a door on the field, opened by the confirm key
 // while standing on it (walking along the row passes over it). The door wipes into the house
-// through the rule image and tones the screen warm; inside, a pot falls and shakes the map, the
-// view scrolls to a flashing chest and back, and the gap in the south wall leads out again.
+// through the rule image, takes the field's fog away and tones the screen warm; inside, a pot
+// falls and shakes the map, the view scrolls to a flashing chest and back, and the gap in the
+// south wall leads out again, where the field's fog comes back.
 namespace demo {
 constexpr int kHouseMapId = 1;  // system database type 0, data 1
 inline constexpr const char* kHouseMapFile = "MapData/demo_house.mps";
@@ -310,6 +328,8 @@ constexpr int kHousePotDrop = 24;  // pixels
 constexpr int kHouseShakeFrames = 40;
 constexpr int kHouseScrollTiles = 10;
 constexpr int kHouseFlashFrames = 40;
+// The field's fog row (system variable 61) while the player is in the house: normal variable 180.
+constexpr int32_t kHouseFieldFogVariable = 2000180;
 void AddHouseFiles(std::vector<ArchiveInputFile>& files);
 MapEventRecord HouseDoorEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
@@ -347,10 +367,15 @@ inline constexpr const char* kPianoCaptionText = "\\i[2]Piano: a MIDI song, paus
 constexpr int kShowcaseSignY = 12;  // the signs stand one row below the showcases
 void AddShowcaseSigns(std::vector<MapEventRecord>& events);
 // The message backdrop: common event 76, run in parallel, lays a dark translucent picture behind
-// the message window's text while the window is open and erases it once it closes.
+// the message window's text while the window is open and erases it once it closes. It stands
+// kBackdropInset pixels above and left of the text's origin (system variables 1 and 2) and reaches
+// to kBackdropInset short of the screen's right edge: at the bottom where the text stands by
+// default, at (kNoticeTextX - 8, kNoticeTextY - 8) behind the notice board's text.
 constexpr int kBackdropEventId = 76;
 constexpr int kBackdropPicture = 92;
 constexpr int kBackdropX = 8, kBackdropY = 296, kBackdropWidth = 624, kBackdropHeight = 176;
+constexpr int kBackdropInset = 8;
+constexpr int kScreenWidth = 640;
 constexpr int kBackdropRgb = 0x101830, kBackdropOpacity = 200;
 void AddMessageBackdrop(std::vector<CommonEvent>& events);
 void AddShowcaseImages(std::vector<ArchiveInputFile>& files);

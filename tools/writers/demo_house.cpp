@@ -1,5 +1,6 @@
 // The demo's house: a second map behind a door on the field. Confirming on the door wipes the
-// field away through the rule image into the house and tones the screen warm; inside, a pot falls
+// field away through the rule image into the house, which has no fog, and tones the screen warm
+// (the field's fog comes back on the way out); inside, a pot falls
 // from its shelf and shakes the map, the view scrolls east to show a chest that flashes, and
 // scrolls back to the player. The gap in the south wall leads back out.
 #include <algorithm>
@@ -41,14 +42,31 @@ constexpr uint8_t kTouch = 3;
 constexpr uint8_t kAutomatic = 1;
 constexpr int32_t kThisSelf0 = 1100000;
 
+constexpr int32_t kFogImage = 9000061;  // system variable 61: the fog's row, -1 none
+constexpr int32_t kLiteralOperands = 0x4 | 0x8;
+
 // Wipe through rule image 0, move the player (tiles) with the transition started at once, then
-// tone the screen.
-std::vector<EventCommand> WipeTo(int mapId, int x, int y, const int tone[3]) {
-  return {
+// give the map its look: the fog `fog` makes (below) and the screen's tone.
+std::vector<EventCommand> WipeTo(int mapId, int x, int y, const int tone[3], std::vector<EventCommand> fog) {
+  std::vector<EventCommand> commands = {
       Command({Code::kSetTransition, 0, kHouseWipeFrames}),
       Command({Code::kTransfer, -1, x, y, mapId, 0x10}),
-      Command({Code::kScreenTone, 0, kHouseToneFrames, tone[0], tone[1], tone[2]}),
   };
+  for (EventCommand& c : fog) commands.push_back(std::move(c));
+  commands.push_back(Command({Code::kScreenTone, 0, kHouseToneFrames, tone[0], tone[1], tone[2]}));
+  return commands;
+}
+
+// Indoors there is no fog: the field's (the mist of the notice board, or none) is kept to be put
+// back on the way out.
+std::vector<EventCommand> KeepFieldFog() {
+  return {
+      Command({Code::kVariableOperation, kHouseFieldFogVariable, kFogImage, 0, 0x8}),
+      Command({Code::kVariableOperation, kFogImage, -1, 0, kLiteralOperands}),
+  };
+}
+std::vector<EventCommand> BringFieldFogBack() {
+  return {Command({Code::kVariableOperation, kFogImage, kHouseFieldFogVariable, 0, 0x8})};
 }
 
 // A page that starts when the player steps onto its cell.
@@ -98,7 +116,7 @@ MapData HouseMap() {
     }
 
   const int neutral[3] = {100, 100, 100};
-  EventPage exit = StepOnPage(WipeTo(kFieldMapId, kHouseDoorX, kHouseDoorY + 1, neutral));
+  EventPage exit = StepOnPage(WipeTo(kFieldMapId, kHouseDoorX, kHouseDoorY + 1, neutral, BringFieldFogBack()));
 
   EventPage pot = ScriptPage(0, {});
   pot.graphicFile = kHousePotGraphic;
@@ -144,7 +162,7 @@ MapEventRecord demo::HouseDoorEvent(const std::vector<MapEventRecord>& existing)
   int32_t id = 0;
   for (const MapEventRecord& e : existing) id = std::max(id, e.id + 1);
   // Opened by the confirm key while standing on it: walking along the row passes over it.
-  EventPage door = ScriptPage(0, WipeTo(kHouseMapId, kHouseArriveX, kHouseArriveY, kHouseTone));
+  EventPage door = ScriptPage(0, WipeTo(kHouseMapId, kHouseArriveX, kHouseArriveY, kHouseTone, KeepFieldFog()));
   door.graphicFile = kHouseDoorGraphic;
   door.moveRoute.bytes[4] |= 0x08;  // pass-through
   return Event(id, "House door", kHouseDoorX, kHouseDoorY, {door});

@@ -19,6 +19,8 @@ namespace {
 // direction, and the by-name bits (16 type, 17 data, 18 field).
 constexpr int32_t kTypeByName = 1 << 16;
 constexpr int32_t kAllByName = 7 << 16;
+// A write whose data number is -2 resets the type: its first entry count, every entry emptied.
+constexpr int kResetAll = -2;
 int32_t Flags(int mode, int db, int direction, int32_t names = kTypeByName) {
   return mode | db << 8 | direction << 12 | names;
 }
@@ -69,6 +71,13 @@ MapEventRecord LedgerEvent(const std::vector<MapEventRecord>& existing) {
   commands.push_back(
       Command({250, 0, 0, 0, Flags(0, 2, 1, kAllByName), kLedgerPriceVariable}, {"", "Items", "Lamp", "Price"}));
   Say(commands, "Lamp price " + Value(kLedgerPriceVariable));
+  // The ledger back as it starts (its two entries, emptied, then Apple 5 and Lamp 25), so that
+  // every visit reshapes the same ledger and shows the same results.
+  commands.push_back(WriteNumber(kLedgerType, kResetAll, 0, 0));
+  commands.push_back(WriteText(kLedgerType, 0, 0, "Apple"));
+  commands.push_back(WriteNumber(kLedgerType, 0, 1, 5));
+  commands.push_back(WriteText(kLedgerType, 1, 0, "Lamp"));
+  commands.push_back(WriteNumber(kLedgerType, 1, 1, 25));
   commands.push_back(Entries(0, 0, 2));
   commands.push_back(WriteText(kLedgerType, 0, 0, "Bread"));
   commands.push_back(WriteNumber(kLedgerType, 0, 1, 3));

@@ -1,6 +1,7 @@
 // The demo's ledger board (demo_ledger.cpp), west of the sign: talked to, it reads an item's price
-// from the user database by names, reshapes the changeable "Ledger" type (two entries inserted,
-// one copied, one removed), exports it to a CSV file and imports that file into a second type.
+// from the user database by names, puts the changeable "Ledger" type back as it starts, reshapes
+// it (two entries inserted, one copied, one removed), exports it to a CSV file and imports that
+// file into a second type: every visit shows the same results.
 // Each result shows in a message and in a "MessageBox:" debug line.
 #pragma once
 #include <cstdint>

@@ -1,6 +1,6 @@
-// The demo's save stone, east of the start and north of the start row: it tells how often slot 1 was saved (a value read
-// out of that save), then offers Save, Load and Back. Saving counts the save, writes a note into
-// slot 2 and saves into slot 1; loading brings slot 1 back.
+// The demo's save stone, east of the start and north of the start row: it tells how often slot 1
+// was saved (a value read out of that save), then offers Save, Load and Back. Saving counts the
+// save, writes a note into slot 2, saves into slot 1 and says so; loading brings slot 1 back.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -25,6 +25,8 @@ EventCommand Line(int indent, std::vector<int32_t> args, std::vector<std::string
 constexpr int32_t kLiteralOperands = 0x4 | 0x8;
 constexpr int32_t kAdd = 1 << 8;
 
+// The game shows nothing when it saves, so the stone says it did. A load starts the saved game
+// afresh, with no script under way, so these words follow a save only.
 std::vector<EventCommand> SaveStoneCommands() {
   const std::string shown = std::to_string(kSaveStoneShownVariable - 2000000);
   return {
@@ -36,6 +38,7 @@ std::vector<EventCommand> SaveStoneCommands() {
       Line(1, {Code::kStringOperation, kSaveStoneNoteVariable, 0}, {kSaveStoneNote}),
       Line(1, {Code::kWriteSaveData, kSaveStoneNoteVariable, kSaveStoneNoteSlot, kSaveStoneNoteVariable}),
       Line(1, {Code::kSaveLoad, 0, kSaveStoneSlot}),
+      Line(1, {Code::kShowMessage}, {kSaveStoneSavedText}),
       Line(0, {Code::kCaseLabel, 3}),
       Line(1, {Code::kSaveLoad, 1, kSaveStoneSlot}),
       Line(0, {Code::kCaseLabel, 4}),

@@ -91,38 +91,58 @@ EventCommand Line(int indent, std::vector<int32_t> args) {
 
 void AddMessageBackdrop(std::vector<CommonEvent>& events) {
   namespace Code = CommandCode;
-  constexpr int32_t kMessageOpen = 9000012;  // system variable 12
-  constexpr int32_t kShown = 1600000;        // this event's self variable 0: 1 while the backdrop shows
+  constexpr int32_t kMessageX = 9000001, kMessageY = 9000002;  // system variables 1 and 2
+  constexpr int32_t kMessageOpen = 9000012;                     // system variable 12
+  // This event's self variables: 0 is 1 while the backdrop shows; 1..3 its left, top and width.
+  constexpr int32_t kShown = 1600000, kLeft = 1600001, kTop = 1600002, kWidth = 1600003;
   constexpr int32_t kEqualsConstant = 0x10 | 2;
-  constexpr int32_t kSet = 0x0C;
+  constexpr int32_t kLiteralA = 0x4, kLiteralB = 0x8;
+  constexpr int32_t kSet = kLiteralA | kLiteralB;
+  constexpr int32_t kMinus = 1 << 12, kMax = 6 << 8;
   auto when = [&](int indent, int32_t variable, int32_t value) {
     return Line(indent, {Code::kBranchOnVariables, 1, variable, value, kEqualsConstant});
+  };
+  auto set = [&](int indent, int32_t variable, int32_t a, int32_t b, int32_t flags) {
+    return Line(indent, {Code::kVariableOperation, variable, a, b, flags});
+  };
+  // The window's text origin, where the message position stands at -1 (never set): (16, 304).
+  auto origin = [&](int32_t into, int32_t from, int32_t unset) {
+    return std::vector<EventCommand>{
+        set(2, into, from, 0, kLiteralB),
+        when(2, into, -1),
+        Line(2, {Code::kCaseLabel, 1}),
+        set(3, into, unset, 0, kSet),
+        Line(2, {Code::kBranchEnd}),
+    };
   };
   CommonEvent backdrop;
   backdrop.name = "Message backdrop";
   backdrop.trigger = static_cast<uint8_t>(CommonEventTrigger::ParallelAlways);
-  EventCommand show = ShowRectanglePicture(kBackdropPicture, kBackdropX, kBackdropY, kBackdropWidth, kBackdropHeight,
+  // The backdrop reaches from 8 pixels above and left of the text to 8 pixels short of the
+  // screen's right edge, at least 64 wide: it stands behind the text wherever a script puts it.
+  EventCommand show = ShowRectanglePicture(kBackdropPicture, kLeft, kTop, kWidth, kBackdropHeight,
                                            kBackdropOpacity, kBackdropRgb);
   show.indent = 2;
   EventCommand erase = ErasePictures(kBackdropPicture, kBackdropPicture);
   erase.indent = 2;
+  std::vector<EventCommand> place = origin(kLeft, kMessageX, kBackdropX + kBackdropInset);
+  for (EventCommand& c : origin(kTop, kMessageY, kBackdropY + kBackdropInset)) place.push_back(std::move(c));
+  place.push_back(set(2, kWidth, kScreenWidth, kLeft, kLiteralA | kMinus));
+  place.push_back(set(2, kWidth, 64, 0, kSet | kMax));
+  place.push_back(set(2, kLeft, kLeft, kBackdropInset, kLiteralB | kMinus));
+  place.push_back(set(2, kTop, kTop, kBackdropInset, kLiteralB | kMinus));
   backdrop.commands = {
       when(0, kMessageOpen, 1),
       Line(0, {Code::kCaseLabel, 1}),
       when(1, kShown, 0),
       Line(1, {Code::kCaseLabel, 1}),
-      show,
-      Line(2, {Code::kVariableOperation, kShown, 1, 0, kSet}),
-      Line(1, {Code::kBranchEnd}),
-      Line(0, {Code::kElseLabel, 0}),
-      when(1, kShown, 1),
-      Line(1, {Code::kCaseLabel, 1}),
-      erase,
-      Line(2, {Code::kVariableOperation, kShown, 0, 0, kSet}),
-      Line(1, {Code::kBranchEnd}),
-      Line(0, {Code::kBranchEnd}),
-      MakeEndCommand(),
   };
+  for (EventCommand& c : place) backdrop.commands.push_back(std::move(c));
+  for (EventCommand c : {show, Line(2, {Code::kVariableOperation, kShown, 1, 0, kSet}), Line(1, {Code::kBranchEnd}),
+                         Line(0, {Code::kElseLabel, 0}), when(1, kShown, 1), Line(1, {Code::kCaseLabel, 1}), erase,
+                         Line(2, {Code::kVariableOperation, kShown, 0, 0, kSet}), Line(1, {Code::kBranchEnd}),
+                         Line(0, {Code::kBranchEnd}), MakeEndCommand()})
+    backdrop.commands.push_back(std::move(c));
   // Common event ids are their places in the list: the ids below are filled with empty events.
   CommonEvent empty;
   empty.commands = {MakeEndCommand()};

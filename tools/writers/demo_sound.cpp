@@ -1,5 +1,6 @@
-// The demo's sounds beyond the WAV set: the looping Ogg Vorbis theme, an Opus and an MP3 effect,
-// a file sound named by script, and the music box that plays them when the player confirms it.
+// The demo's sounds beyond the WAV set: the looping Ogg Vorbis theme, the field's and the house's
+// tunes, an Opus and an MP3 effect, a file sound named by script, and the music box that plays
+// them when the player confirms it.
 #include <algorithm>
 
 #include "data/database.h"
@@ -32,18 +33,38 @@ void AppendRow(Database& db, int type, const std::string& name, const std::strin
   db.definitions[static_cast<size_t>(type)].dataNames.push_back(name);
 }
 
+// Row `row` of type `type`, with empty rows before it where the type is shorter.
+void SetRow(Database& db, int type, int row, const std::string& name, const std::string& file, int volume) {
+  DatabaseType& t = db.types[static_cast<size_t>(type)];
+  while (t.entries.size() <= static_cast<size_t>(row)) AppendRow(db, type, "", "", 0);
+  t.entries[static_cast<size_t>(row)].texts[0] = file;
+  t.entries[static_cast<size_t>(row)].ints[0] = volume;
+  db.definitions[static_cast<size_t>(type)].dataNames[static_cast<size_t>(row)] = name;
+}
+
+template <size_t N>
+std::vector<uint8_t> TuneWav(const double (&tune)[N], int noteFrames) {
+  std::vector<ToneSegment> notes;
+  for (double f : tune) notes.push_back({f, noteFrames});
+  return EncodeAudio(AudioFormat::Wav, MakeTuneSamples(notes, 1, kMapMusicRate, 0.25f), 1, kMapMusicRate);
+}
+
 }  // namespace
 
 void AddSoundRows(Database& db) {
   // BGM row 0: the theme becomes the Ogg Vorbis file with loop tags.
   db.types[1].entries[0].texts[0] = kThemeMusicOgg;
+  // The maps' own tunes: a WAV without loop tags loops as a whole.
+  SetRow(db, 1, kFieldMusicRow, "Field", kFieldMusic, kFieldMusicVolume);
+  SetRow(db, 1, kHouseMusicRow, "House", kHouseMusic, kHouseMusicVolume);
   AppendRow(db, 3, "Chime", kChimeEffect, 90);
   AppendRow(db, 3, "Drum", kDrumEffect, 90);
 }
 
 MapEventRecord SoundShowcaseEvent(int id) {
-  // Confirmed by the player: the theme from its start, once its body loops the cursor effect
-  // (tags 0 and 3) and a file sound, then the theme fades out and the caption goes.
+  // Confirmed by the player: the theme from its start in place of the field's tune, once its body
+  // loops the cursor effect (tags 0 and 3) and a file sound, then the theme fades out, the caption
+  // goes and the field's tune fades back in.
   EventPage showcase;
   showcase.conditions.triggerType = 0;  // the confirm key, facing it
   showcase.graphicFile = kMusicBoxGraphic;
@@ -59,6 +80,7 @@ MapEventRecord SoundShowcaseEvent(int id) {
       Command({Code::kSound, SoundBits(0, 0, 0xFFFF, 0), kShowcaseFadeFrames}),  // the BGM fades out
       Command({Code::kWait, kShowcaseFadeFrames + kShowcaseSilenceFrames}),
       ErasePictures(kMusicBoxCaption, kMusicBoxCaption),
+      Command({Code::kSound, SoundBits(0, 0, kFieldMusicRow, 0), kFieldMusicFadeInFrames}),
   };
   showcase.commands.push_back(MakeEndCommand());
   showcase.commandCount = static_cast<int32_t>(showcase.commands.size());
@@ -83,6 +105,8 @@ void AddSoundFiles(std::vector<ArchiveInputFile>& files) {
   files.push_back({kThemeMusicOgg, EncodeAudio(AudioFormat::OggVorbis, theme, 2, kThemeRate,
                                                {{"LOOPSTART", std::to_string(kThemeIntroFrames)},
                                                 {"LOOPLENGTH", std::to_string(kThemeBodyFrames)}})});
+  files.push_back({kFieldMusic, TuneWav(kFieldTune, kFieldNoteFrames)});
+  files.push_back({kHouseMusic, TuneWav(kHouseTune, kHouseNoteFrames)});
   files.push_back({kChimeEffect, EncodeAudio(AudioFormat::OggOpus, MakeToneSamples({{1320, 4800}}, 1, 48000, 0.3f),
                                              1, 48000)});
   files.push_back({kDrumEffect, EncodeAudio(AudioFormat::Mp3, MakeToneSamples({{180, 4410}}, 1, 22050, 0.4f),

@@ -193,6 +193,23 @@ std::vector<float> MakeToneSamples(const std::vector<ToneSegment>& segments, int
   return out;
 }
 
+std::vector<float> MakeTuneSamples(const std::vector<ToneSegment>& notes, int channels, int rate, float amplitude) {
+  std::vector<float> out;
+  const int attack = std::max(1, rate / 40);  // 25 ms: a soft onset spreads little into other notes
+  for (const ToneSegment& n : notes) {
+    for (int i = 0; i < n.frames; ++i) {
+      // Each note starts at phase 0 and has died away by its last frame: any two notes join, and
+      // the last one joins the first, at silence.
+      const double rest = 1.0 - static_cast<double>(i) / n.frames;
+      const double envelope = std::min(1.0, static_cast<double>(i) / attack) * rest * rest;
+      const double phase = 2.0 * M_PI * n.frequency * i / rate;
+      const float v = n.frequency > 0 ? static_cast<float>(amplitude * envelope * std::sin(phase)) : 0.0f;
+      for (int c = 0; c < channels; ++c) out.push_back(v);
+    }
+  }
+  return out;
+}
+
 std::vector<uint8_t> EncodeAudio(AudioFormat format, const std::vector<float>& samples, int channels, int rate,
                                  const std::vector<std::pair<std::string, std::string>>& comments) {
   if (channels < 1 || rate <= 0) return {};

@@ -19,6 +19,11 @@ struct ToneSegment {
 std::vector<float> MakeToneSamples(const std::vector<ToneSegment>& segments, int channels, int rate,
                                    float amplitude = 0.5f);
 
+// A tune of plucked notes (frequency 0: a rest): each note swells in over 25 ms and dies away
+// to silence by its end, so the notes join, and the tune loops as a whole, without a click.
+std::vector<float> MakeTuneSamples(const std::vector<ToneSegment>& notes, int channels, int rate,
+                                   float amplitude = 0.5f);
+
 // The file image; empty when the format cannot be written here. `comments` ("LOOPSTART", "44100")
 // go into the Vorbis comment header (other formats ignore them).
 std::vector<uint8_t> EncodeAudio(AudioFormat format, const std::vector<float>& samples, int channels, int rate,
