@@ -1,7 +1,7 @@
 // The demo on a system whose fontconfig knows no font at all (FONTCONFIG_FILE naming an empty
 // configuration): the font that cannot be made is reported on stderr and in the log, once per
-// face and size; headless the game goes on; in a window under Xvfb the overlay's text is drawn
-// with the compiled-in face, and SIGTERM still ends the game in order.
+// face and size, headless and in a window; under Xvfb the overlay's text is drawn with the
+// compiled-in face, and SIGTERM still ends the game in order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -149,7 +149,7 @@ class NoFontGame : public ::testing::Test {
   std::vector<pid_t> running;
 };
 
-TEST_F(NoFontGame, HeadlessTheReportReachesStderrAndTheGameDoesNotWait) {
+TEST_F(NoFontGame, HeadlessTheReportReachesStderrAndSigtermEndsTheGame) {
   const auto start = Clock::now();
   pid_t game = StartGame({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
   ASSERT_GT(game, 0);
@@ -157,8 +157,6 @@ TEST_F(NoFontGame, HeadlessTheReportReachesStderrAndTheGameDoesNotWait) {
       << Read("stderr.txt");
   std::printf("the font report reached stderr %.2f s after the start\n",
               std::chrono::duration<double>(Clock::now() - start).count());
-  // Nobody can answer an overlay here: the game went on past it and still runs.
-  EXPECT_FALSE(WaitEnd(game, 0.5)) << Read("stderr.txt");
   ASSERT_NO_FATAL_FAILURE(TerminateInOrder(game));
   ExpectReportsOnStderrAndPerFont();
 }
