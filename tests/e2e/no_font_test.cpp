@@ -139,7 +139,9 @@ class NoFontGame : public ::testing::Test {
   // Each font report of the log is on stderr too, and none is about a single character.
   void ExpectReportsOnStderrAndPerFont() {
     const std::string log = Read("Game_ErrorLog.txt"), err = Read("stderr.txt");
-    EXPECT_GE(Occurrences(log, kFontMessage), 1u) << log;
+    // The greeting's many characters, all of one face and size, give one report and no other.
+    EXPECT_EQ(Occurrences(log, kFontMessage), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "--------------------"), 1u) << log;
     EXPECT_EQ(Occurrences(err, kFontMessage), Occurrences(log, kFontMessage)) << err;
     EXPECT_EQ(log.find("could not be cached"), std::string::npos) << log;
     EXPECT_EQ(log.find("\xe3\x82\xad\xe3\x83\xa3\xe3\x83\x83\xe3\x82\xb7\xe3\x83\xa5"), std::string::npos) << log;
