@@ -139,6 +139,11 @@ void PresentErrorOverlay(const std::string& l1, const std::string& l2, const std
       return;
     }
     UpdateInput();
+    // A replay that ran out while the overlay waited leaves nobody to answer a headless run.
+    if (!OverlayCanBeAnswered()) {
+      finish();
+      return;
+    }
     // The debug keys would reload data under the command handler that raised this error, so
     // the request is recorded and carried out by the frame loop after the frame.
     if (gInput.functionHeld[11] || gInput.functionHeld[12]) {
