@@ -4,6 +4,7 @@
 
 #include "services/startup_facts.h"
 #include "app/debug_window.h"
+#include "app/input_replay.h"
 #include "app/input_update.h"
 #include "services/input_state.h"
 #include "data/save_files.h"
@@ -14,6 +15,7 @@
 #include "platform/dx_graphics.h"
 #include "platform/dx_system.h"
 #include "platform/dx_sound.h"
+#include "platform/system_services.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
 #include "state/system_state.h"
@@ -29,16 +31,22 @@ size_t CharacterMidpoint(const std::string& text) {
   return mid;
 }
 
-// Draws a line, or its two halves 10 pixels apart when it is as wide as the screen.
-void DrawOverlayLine(const std::string& text, int y, bool mayHalve, unsigned white) {
+// Draws a line, or its two halves 10 pixels apart when it is as wide as the screen. False when
+// the platform has no font at all to draw it with.
+bool DrawOverlayLine(const std::string& text, int y, bool mayHalve, unsigned white) {
   if (mayHalve && DxTextWidthDefault(text.c_str(), static_cast<int>(text.size())) >= gScreenWidth) {
     size_t mid = CharacterMidpoint(text);
-    DxDrawTextDefault(10, y, text.substr(0, mid).c_str(), white);
-    DxDrawTextDefault(10, y + 10, text.substr(mid).c_str(), white);
-  } else {
-    DxDrawTextDefault(10, y, text.c_str(), white);
+    bool drawn = DxDrawTextDefault(10, y, text.substr(0, mid).c_str(), white) != -1;
+    return DxDrawTextDefault(10, y + 10, text.substr(mid).c_str(), white) != -1 && drawn;
   }
+  return DxDrawTextDefault(10, y, text.c_str(), white) != -1;
 }
+
+bool gWaitsWithoutDisplay = false;
+
+// Somebody can answer the overlay: a player at a visible window, or a replay that plays the
+// frames a player once answered it in. A headless run answers at once, as its message boxes do.
+bool OverlayCanBeAnswered() { return platform::HasDisplay() || gReplayPlaying || gWaitsWithoutDisplay; }
 
 void AppendDebugLogLines(const std::string& l1, const std::string& l2, const std::string& l3) {
   const char* locale = gLocaleNames[gLegacyLocaleIndex < 0 || gLegacyLocaleIndex > 9 ? 1 : gLegacyLocaleIndex];
@@ -99,9 +107,9 @@ void PresentErrorOverlay(const std::string& l1, const std::string& l2, const std
   DxSetBlendMode(0, 255);
   DxSetBrightness(255, 255, 255);
   unsigned white = DxColorValue(255, 255, 255);
-  DrawOverlayLine(l1, 200, true, white);
-  DrawOverlayLine(l2, 234, true, white);
-  DrawOverlayLine(l3, 260, false, white);
+  bool drawn = DrawOverlayLine(l1, 200, true, white);
+  drawn = DrawOverlayLine(l2, 234, true, white) && drawn;
+  drawn = DrawOverlayLine(l3, 260, false, white) && drawn;
   DxPresentScreen();
 
   AppendDebugLogLines(l1, l2, l3);
@@ -109,6 +117,16 @@ void PresentErrorOverlay(const std::string& l1, const std::string& l2, const std
   RefreshDebugWindow();
 
   auto finish = [] { DxSetDefaultFontSize(gSystemState.defaultFontSize); };
+  if (!OverlayCanBeAnswered()) {
+    finish();
+    return;
+  }
+  if (!drawn) {
+    // A band without its text would hold the game with no reason given: the system's box says it.
+    platform::ShowMessageBox(l1 + "\n" + l2 + "\n" + l3, "Error");
+    finish();
+    return;
+  }
   if (DxPumpMessages() != 0 || DxPumpMessages() != 0) {
     EndGameFromOverlay();
     return;
@@ -121,6 +139,11 @@ void PresentErrorOverlay(const std::string& l1, const std::string& l2, const std
       return;
     }
     UpdateInput();
+    // A replay that ran out while the overlay waited leaves nobody to answer a headless run.
+    if (!OverlayCanBeAnswered()) {
+      finish();
+      return;
+    }
     // The debug keys would reload data under the command handler that raised this error, so
     // the request is recorded and carried out by the frame loop after the frame.
     if (gInput.functionHeld[11] || gInput.functionHeld[12]) {
@@ -171,6 +194,8 @@ void SetDebugFont() {
   DxSetDefaultFontKind(2);
   DxSetDefaultFontWeight(5);
 }
+
+void SetErrorOverlayWaitsWithoutDisplay(bool waits) { gWaitsWithoutDisplay = waits; }
 
 int TakeOverlayDebugKeyRequest() {
   int key = gOverlayDebugKeyRequest;

@@ -9,3 +9,6 @@ void SetDebugFont();
 // F11 or F12 held while the overlay waited: the key (11 or 12) for the frame loop to handle after
 // the frame, then 0.
 int TakeOverlayDebugKeyRequest();
+// Without a display nobody can answer the overlay, so it returns once shown and logged (unless a
+// replay plays). Tests that answer it with pushed window events make it wait anyway.
+void SetErrorOverlayWaitsWithoutDisplay(bool waits);

@@ -111,13 +111,14 @@ std::string RenameAsBroken(const std::string& path, const std::string& suffix) {
 void ReportDataFileDamage(const std::string& message) {
   // The overlay shows and logs nothing while the scene is not running (start-up, a reload):
   // there the pending saves are flushed and the message logged here, so neither is lost.
+  // A shown overlay writes its lines to stderr itself.
   bool overlaySilent = !ErrorOverlayShows();
   if (overlaySilent) {
     FlushPendingSaves();
     AppendErrorLog(message);
+    platform::WriteStderr(message + "\n");
   }
   ShowErrorOverlay(true, message, "", "");
-  platform::WriteStderr(message + "\n");
 }
 
 void ReportDamagedDataFile(const std::string& path) {

@@ -20,6 +20,7 @@ FT_Library gLibrary = nullptr;
 std::map<std::string, FaceFile>* gPrivate = nullptr;            // folded family -> file
 std::unordered_map<uint32_t, FaceFile>* gFallbackCache = nullptr;  // codepoint -> file
 std::vector<FaceFile>* gFixedFallbacks = nullptr;
+bool gFilesHidden = false;
 
 struct Alias {
   const char* folded;  // as FoldFaceName leaves it
@@ -112,7 +113,7 @@ std::string FoldFaceName(const std::string& face) {
 }
 
 bool ResolveFace(const std::string& face, FaceFile* out, bool installedOnly) {
-  if (face.empty()) return false;
+  if (face.empty() || gFilesHidden) return false;
   std::string folded = FoldFaceName(face);
   if (gPrivate != nullptr) {
     auto it = gPrivate->find(folded);
@@ -141,12 +142,13 @@ int FixedFallbackCount() {
 }
 
 bool FixedFallback(int i, FaceFile* out) {
-  if (i < 0 || i >= FixedFallbackCount()) return false;
+  if (gFilesHidden || i < 0 || i >= FixedFallbackCount()) return false;
   *out = (*gFixedFallbacks)[i];
   return true;
 }
 
 bool FallbackFaceFor(uint32_t codepoint, FaceFile* out) {
+  if (gFilesHidden) return false;
   if (gFallbackCache == nullptr) gFallbackCache = new std::unordered_map<uint32_t, FaceFile>();
   auto it = gFallbackCache->find(codepoint);
   if (it != gFallbackCache->end()) {
@@ -182,6 +184,8 @@ bool FallbackFaceFor(uint32_t codepoint, FaceFile* out) {
   *out = found;
   return !found.path.empty();
 }
+
+void SetFontFilesHiddenForTests(bool hidden) { gFilesHidden = hidden; }
 
 void ShutdownFaces() {
   delete gFallbackCache;

@@ -26,5 +26,8 @@ bool FallbackFaceFor(uint32_t codepoint, FaceFile* out);
 int FixedFallbackCount();
 bool FixedFallback(int i, FaceFile* out);
 void ShutdownFaces();
+// Tests: while hidden, no face name, fallback or character finds a file, as on a system whose
+// fontconfig knows no fonts.
+void SetFontFilesHiddenForTests(bool hidden);
 
 }  // namespace platform::fonts

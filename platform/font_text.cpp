@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dx_graphics.h"
+#include "platform/font_builtin.h"
 #include "platform/font_face.h"
 #include "platform/graphics_internal.h"
 #include "platform/handle_kinds.h"
@@ -58,6 +59,7 @@ struct Font {
   std::string face;
   int size = 16, thickness = 6, kind = 0, edge = 0, italic = 0;
   int ascent = 0;
+  bool builtin = false;  // the compiled-in bitmap face: no FreeType face at all
   std::vector<OpenFace> faces;  // [0] the primary; fallbacks are added on demand
   std::unordered_map<uint32_t, std::unique_ptr<Glyph>> glyphs;
   size_t glyphBytes = 0;
@@ -191,6 +193,31 @@ void MakeGlyphImages(Font& font, const FT_Bitmap& bitmap, Glyph* g) {
   g->empty = false;
 }
 
+// The compiled-in face's glyph, scaled by whole pixels, through the same images as an outline's.
+void MakeBuiltinGlyph(Font& font, uint32_t cp, Glyph* g, std::vector<uint8_t>& scratch) {
+  int scale = BuiltinScale(font.size);
+  uint8_t columns[kBuiltinColumns];
+  BuiltinGlyphColumns(cp, columns);
+  g->advance = kBuiltinAdvance * scale;
+  if (cp == ' ') return;
+  int w = kBuiltinColumns * scale, h = kBuiltinRows * scale;
+  scratch.assign(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if ((columns[x / scale] >> (y / scale)) & 1) scratch[static_cast<size_t>(y) * w + x] = 255;
+    }
+  }
+  FT_Bitmap bitmap{};
+  bitmap.width = static_cast<unsigned>(w);
+  bitmap.rows = static_cast<unsigned>(h);
+  bitmap.pitch = w;
+  bitmap.buffer = scratch.data();
+  bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+  g->left = -font.edge;
+  g->top = font.ascent - h - font.edge;
+  MakeGlyphImages(font, bitmap, g);
+}
+
 Glyph* GetGlyph(Font& font, uint32_t cp) {
   auto it = font.glyphs.find(cp);
   if (it != font.glyphs.end()) return it->second.get();
@@ -200,7 +227,8 @@ Glyph* GetGlyph(Font& font, uint32_t cp) {
   }
   auto glyph = std::make_unique<Glyph>();
   FT_UInt index = 0;
-  FT_Face face = FaceWithGlyph(font, cp, &index);
+  FT_Face face = font.builtin ? nullptr : FaceWithGlyph(font, cp, &index);
+  if (font.builtin) MakeBuiltinGlyph(font, cp, glyph.get(), F().scratch);
   if (face == nullptr && !font.faces.empty()) face = font.faces[0].face;  // its missing-glyph box
   bool antialias = font.kind == kDxFontAntialias || font.kind == kDxFontAntialiasEdge;
   if (face != nullptr && FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | (antialias ? 0 : FT_LOAD_TARGET_MONO)) == 0) {
@@ -265,10 +293,35 @@ int DrawText(Font& font, double ox, double oy, double sx, double sy, double cx, 
   return 0;
 }
 
+int RegisterFont(std::unique_ptr<Font> font) {
+  FontState& st = F();
+  int serial = st.nextSerial;
+  st.nextSerial = serial >= kHandleSerialMask ? 1 : serial + 1;
+  int handle = MakeHandle(HandleKind::Font, serial);
+  st.fonts[handle] = std::move(font);
+  return handle;
+}
+
+// The default font draws the texts that report failures, so it never depends on a font file:
+// when its face cannot be made it is the compiled-in face at the same size.
 int DefaultFont() {
   FontState& st = F();
   if (FindFont(st.defaultFont) == nullptr) {
     st.defaultFont = DxNewFont(st.defaultFace.c_str(), st.defaultSize, st.defaultThickness, st.defaultKind);
+  }
+  if (FindFont(st.defaultFont) == nullptr) {
+    auto font = std::make_unique<Font>();
+    font->builtin = true;
+    font->face = st.defaultFace;
+    font->size = st.defaultSize;
+    font->thickness = st.defaultThickness;
+    font->kind = st.defaultKind;
+    bool edged = font->kind == kDxFontEdge || font->kind == kDxFontAntialiasEdge;
+    font->edge = edged ? 1 : 0;
+    // The grid sits in the middle of the cell, its bottom row on the baseline.
+    int h = kBuiltinRows * BuiltinScale(font->size);
+    font->ascent = std::max(h, (font->size + h) / 2);
+    st.defaultFont = RegisterFont(std::move(font));
   }
   return st.defaultFont;
 }
@@ -342,11 +395,7 @@ int DxNewFont(const char* face, int size, int thickness, int kind, int, int edge
   int span = f->ascender - f->descender;
   font->ascent = span > 0 ? static_cast<int>(std::lround(static_cast<double>(font->size) * f->ascender / span)) : font->size;
   font->faces.push_back(primary);
-  int serial = st.nextSerial;
-  st.nextSerial = serial >= kHandleSerialMask ? 1 : serial + 1;
-  int handle = MakeHandle(HandleKind::Font, serial);
-  st.fonts[handle] = std::move(font);
-  return handle;
+  return RegisterFont(std::move(font));
 }
 
 int DxDeleteFont(int font) { return gFonts != nullptr && gFonts->fonts.erase(font) ? 0 : -1; }

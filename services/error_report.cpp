@@ -44,6 +44,8 @@ void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::stri
   AppendErrorLog(l2);
   AppendErrorLog(l3);
   AppendErrorLog("--------------------");
+  // A terminal sees every report too: the overlay may be unreadable or unseen (no display).
+  platform::WriteStderr(l1 + "\n" + l2 + "\n" + l3 + "\n--------------------\n");
   if (gHooks.present) gHooks.present(l1, l2, l3);
 }
 

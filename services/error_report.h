@@ -28,7 +28,7 @@ void SetErrorReportHooks(const ErrorReportHooks& hooks);
 bool ErrorOverlayShows();
 
 // Appends the three lines to "Game_ErrorLog.txt" (the executable folder left out of their paths)
-// and shows them on the overlay; does nothing while the scene is not running. flushSaves writes
+// and to stderr, and shows them on the overlay; does nothing while the scene is not running. flushSaves writes
 // pending saves first.
 void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::string& line2,
                       const std::string& line3);

@@ -120,8 +120,11 @@ void TextWalk::Glyph(std::string_view bytes, int countedBytes) {
                   xLeft >= screenW_);
     }
     if (visible) {
+      // A font that could not be made was reported once when it was asked for: its characters
+      // are skipped without a report each.
+      if (handle <= 0) return;
       if (gSoftModeFlag == 0 && (DxFontUsesTextureCache(handle) == 0 || DxIsFontValid(handle) == 0)) {
-        if (FirstReport(KeyOf(kReportGlyphCache, bytes))) {
+        if (FirstReport(KeyOf(kReportGlyphCache, std::to_string(t_.fontSize)))) {
           ShowErrorOverlay(true,
                            FormatText(LookupMessage("次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
                                       {std::string(glyph), std::to_string(t_.fontSize)}),

@@ -183,7 +183,10 @@ int TextResources::GetFontHandle(int slot, int pixelSize, int thickness, int edg
     handle = create();
   }
   if (handle <= 0) {
-    ShowErrorOverlay(true, face, "This font was not generable.", "");
+    // Counted as reported only when the report is shown: a silent overlay (title processing) tells nobody.
+    if (ErrorOverlayShows() && reportedUnmadeFonts.emplace(face, pixelSize).second) {
+      ShowErrorOverlay(true, face, "This font was not generable.", "");
+    }
     face = defaultFace;
     handle = create();
   }

@@ -1,7 +1,9 @@
 // Fonts (the font-handle cache, the faces of the font slots, the default face of the game's
 // language) and the message icons.
 #pragma once
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TextResources {
@@ -23,6 +25,9 @@ struct TextResources {
   std::vector<int> iconHeights;
   int renderScalePercent = 0;
   int textCodePage = 0;
+  // Faces and pixel sizes that could not be made and were reported: each is reported once for
+  // the whole run, however often a cache clear makes the renderer ask for it again.
+  std::set<std::pair<std::string, int>> reportedUnmadeFonts;
 
   TextResources() = default;
   TextResources(const TextResources&) = delete;

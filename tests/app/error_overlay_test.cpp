@@ -22,6 +22,7 @@
 #include "tests/support/headless_window.h"
 #include "map/game_map.h"
 #include "app/error_overlay.h"
+#include "platform/font_face.h"
 
 namespace fs = std::filesystem;
 
@@ -59,8 +60,12 @@ class OverlayTest : public ::testing::Test {
     gScreen.sceneState = 1;
     gCommandsThisFrame = 0;
     TakeOverlayDebugKeyRequest();
+    // The pushed window events below answer the overlay, as a player at a window would.
+    SetErrorOverlayWaitsWithoutDisplay(true);
   }
   void TearDown() override {
+    SetErrorOverlayWaitsWithoutDisplay(false);
+    platform::fonts::SetFontFilesHiddenForTests(false);
     DxShutdownLibrary();
     platform::SetTimeSourceForTests(nullptr, nullptr);
     ResetInputGlobals();
@@ -109,19 +114,46 @@ TEST_F(OverlayTest, ConfirmDismissesAndEachOverlayIsLoggedWithItsSeparator) {
   EXPECT_EQ(TakeOverlayDebugKeyRequest(), 0);
 }
 
+// With the installed fonts, and with no font file at all (the overlay's own text then comes from
+// the compiled-in face): every line is readable on the band.
 TEST_F(OverlayTest, LinesAreDrawnInWhiteOnTheBand) {
-  PushFocusGained();
-  PushKey(SDL_SCANCODE_RETURN, true);
-  ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
-  ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
-  platform::SurfaceView view = platform::BackBuffer();
-  auto at = [&](int x, int y) { return view.pixels[y * view.stride + x]; };
-  EXPECT_EQ((at(600, 195) >> 8) & 0xFF, 47u);  // the band: green 50 at alpha 240 over black
-  int white = 0;
-  for (int y = 198; y < 216; ++y)
-    for (int x = 10; x < 120; ++x)
-      if (((at(x, y) >> 16) & 0xFF) > 200) ++white;
-  EXPECT_GT(white, 20) << "the first line is not visible";
+  for (bool noFontFiles : {false, true}) {
+    platform::fonts::SetFontFilesHiddenForTests(noFontFiles);
+    DxDeleteAllFonts();
+    DxSelectDrawTarget(-2);
+    DxClearDrawTarget();
+    PushFocusGained();
+    PushKey(SDL_SCANCODE_RETURN, true);
+    ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
+    PushKey(SDL_SCANCODE_RETURN, false);
+    DxPumpMessages();
+    UpdateInput();
+    ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
+    platform::SurfaceView view = platform::BackBuffer();
+    auto at = [&](int x, int y) { return view.pixels[y * view.stride + x]; };
+    EXPECT_EQ((at(600, 195) >> 8) & 0xFF, 47u);  // the band: green 50 at alpha 240 over black
+    for (int lineTop : {198, 232, 258}) {
+      int white = 0;
+      for (int y = lineTop; y < lineTop + 16; ++y)
+        for (int x = 10; x < 120; ++x)
+          if (((at(x, y) >> 16) & 0xFF) > 200) ++white;
+      EXPECT_GT(white, 20) << "the line at " << lineTop << " is not visible; no font files: " << noFontFiles;
+    }
+  }
+}
+
+// Without a display and without a replay nobody can answer the overlay: it is logged, written to
+// stderr and drawn, and returns at once, as the headless message boxes do.
+TEST_F(OverlayTest, HeadlessOverlayIsReportedOnStderrAndDoesNotWait) {
+  SetErrorOverlayWaitsWithoutDisplay(false);
+  testing::internal::CaptureStderr();
+  ShowErrorOverlay(false, "first " + gExeFolder + "Data/x.png", "second", "third");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gSleeps, 0) << "the overlay waited";
+  EXPECT_EQ(gScreen.sceneState, 1);
+  EXPECT_EQ(Log(), "Data/x.png\r\nsecond\r\nthird\r\n--------------------\r\n");
+  EXPECT_NE(err.find("Data/x.png\nsecond\nthird\n"), std::string::npos) << err;
+  EXPECT_EQ(gScreen.lastErrorText, "Data/x.png\nsecond\nthird");
 }
 
 TEST_F(OverlayTest, ResetKeyIsLeftForTheFrameLoop) {

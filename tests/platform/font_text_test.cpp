@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/font_builtin.h"
+#include "platform/font_face.h"
 #include "tests/platform/graphics_test_support.h"
 
 namespace {
@@ -132,6 +134,54 @@ TEST_F(ScreenTest, DefaultFontDrawsAndMeasures) {
     for (int y = 0; y < 14; ++y) lit += Pixel(x, y).r == 255;
   }
   EXPECT_GT(lit, 10);
+}
+
+// With no font file anywhere a font of a face cannot be made, but the default font still draws
+// and measures: with the compiled-in face, whose letters are told apart and whose other
+// characters are boxes.
+TEST_F(ScreenTest, WithoutFontFilesTheDefaultFontIsTheCompiledInFace) {
+  struct Hidden {
+    Hidden() { platform::fonts::SetFontFilesHiddenForTests(true); }
+    ~Hidden() {
+      platform::fonts::SetFontFilesHiddenForTests(false);
+      DxDeleteAllFonts();
+    }
+  } hidden;
+  DxDeleteAllFonts();
+  EXPECT_EQ(DxNewFont("MS Gothic", 11, 5, 2), -1);
+  EXPECT_EQ(DxCountFontFaces("Arial", -1), 0);
+  DxSetDefaultFontFace("MS Gothic");
+  DxSetDefaultFontSize(11);
+  DxSetDefaultFontKind(2);
+  using platform::fonts::kBuiltinAdvance;
+  EXPECT_EQ(DxTextWidthDefault("Hello", -1), 5 * kBuiltinAdvance);
+  EXPECT_EQ(DxTextWidthDefault("\xe6\x96\x87x", -1), 2 * kBuiltinAdvance);  // a box and a letter
+
+  // Each letter's ink, drawn alone at the same place.
+  auto ink = [&](const char* text) {
+    Background(0, 0, 0);
+    EXPECT_EQ(DxDrawTextDefault(2, 2, text, DxColorValue(255, 255, 255)), 0);
+    std::string lit;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 12; ++x) lit.push_back(Pixel(x, y).r == 255 ? '#' : '.');
+    return lit;
+  };
+  std::vector<std::string> seen;
+  for (const char* letter : {"A", "B", "E", "F", "I", "l", "1", "0", "O", ".", ":"}) {
+    std::string lit = ink(letter);
+    EXPECT_GT(std::count(lit.begin(), lit.end(), '#'), 1) << letter;
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), lit), seen.end()) << letter << " looks like another letter";
+    seen.push_back(lit);
+  }
+  EXPECT_EQ(ink(" "), std::string(16 * 12, '.'));
+  // A size twice as large draws the grid doubled.
+  DxSetDefaultFontSize(22);
+  EXPECT_EQ(DxTextWidthDefault("Hello", -1), 10 * kBuiltinAdvance);
+  Background(0, 0, 0);
+  DxDrawTextDefault(0, 0, "|", DxColorValue(255, 255, 255));
+  int tall = 0;
+  for (int y = 0; y < 30; ++y) tall += Pixel(4, y).r == 255;
+  EXPECT_EQ(tall, 2 * platform::fonts::kBuiltinRows);
 }
 
 // A font file of the game folder is usable by its family name (in any spelling the folding

@@ -364,8 +364,9 @@ TEST_F(Drawing, OffScreenGlyphsStillAdvance) {
   EXPECT_EQ(above.t.penX, GlyphWidth("A") + GlyphWidth("B") + GlyphWidth("C"));
 }
 
-TEST_F(Drawing, ReportsOncePerCharacterUntilTheTextChanges) {
-  Shown s("ab");
+// A font that cannot draw is reported once per font size of the text, not once per character.
+TEST_F(Drawing, ReportsOncePerFontSizeUntilTheTextChanges) {
+  Shown s(Parse("abcdef\\f[30]ghij"));
   s.Draw();
   DxDeleteAllFonts();  // the handles die behind the cache's back
   s.Draw();

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/dx_graphics.h"
+#include "platform/font_face.h"
+#include "present/text/text_object.h"
 #include "present/text/text_resources.h"
+#include "services/error_report.h"
 #include "tests/text/text_fixture.h"
 
 namespace {
@@ -125,6 +128,61 @@ TEST_F(Fonts, PlatformRefusesHugeSizes) {
   EXPECT_GT(DxNewFont("Arial", 2048, 5, 0), 0);
   EXPECT_EQ(DxCountFontFaces("Malgun Gothic"), 0);
   EXPECT_NE(DxCountFontFaces("Arial"), 0);
+}
+
+// A system without a single font file: the face that cannot be made is reported once per face
+// and size (the log and stderr), never once per character, however often the cache is cleared;
+// the characters are skipped and the walk goes on.
+// No font file found, the error log in a folder of its own and the overlay showing (headless, it
+// returns once logged); all undone at the end.
+struct NoFontFiles {
+  NoFontFiles() {
+    gExeFolder = exe.path() + "/";
+    platform::fonts::SetFontFilesHiddenForTests(true);
+    gScreen.sceneState = 1;
+    gTextResources.reportedUnmadeFonts.clear();
+  }
+  ~NoFontFiles() {
+    platform::fonts::SetFontFilesHiddenForTests(false);
+    gTextResources.reportedUnmadeFonts.clear();
+    gScreen.sceneState = 0;
+    gExeFolder = savedExe;
+  }
+  std::string savedExe = gExeFolder;
+  testsupport::TempFolder exe{"grux_nofont"};
+};
+
+TEST_F(Fonts, AFontThatCannotBeMadeIsReportedOncePerFaceAndSize) {
+  NoFontFiles noFonts;
+  gTextResources.SelectDefaultFont();
+  auto overlays = [&] {
+    std::ifstream in(ErrorLogPath(), std::ios::binary);
+    std::string log(std::istreambuf_iterator<char>(in), {});
+    size_t n = 0;
+    for (size_t at = log.find("--------------------"); at != std::string::npos; at = log.find("-----", at + 20)) ++n;
+    return std::make_pair(n, log);
+  };
+  const std::string thirty = "abcdefghijklmnopqrstuvwxyzABCD";
+  for (int round = 0; round < 3; ++round) {
+    TextObject t;
+    t.sourceText = thirty;
+    t.originX = 10;
+    t.originY = 10;
+    t.Render(false, 0, 1, 1);
+    t.revealed = 1e6;
+    Clear();
+    t.Render(true, 0, 1, 1);
+    EXPECT_TRUE(t.IsFullyShown());
+    EXPECT_EQ(InkBox()[0], -1) << "nothing can be drawn without a font";
+    gTextResources.ClearFontCache();  // as a face change or the hundredth font would
+  }
+  auto [count, log] = overlays();
+  EXPECT_EQ(count, 1u) << log;
+  EXPECT_EQ(log, gTextResources.defaultFace + "\r\nThis font was not generable.\r\n\r\n--------------------\r\n");
+  // Another size of the same face is a font of its own.
+  EXPECT_LE(gTextResources.GetFontHandle(0, 31, 5, 0, -1), 0);
+  EXPECT_LE(gTextResources.GetFontHandle(0, 31, 5, 0, -1), 0);
+  EXPECT_EQ(overlays().first, 2u) << overlays().second;
 }
 
 TEST_F(Icons, FolderListing) {
