@@ -3,12 +3,12 @@
 // save-format version that carries the field; "all" every version, "-" not saved).
 //
 // The main interpreter is the interpreter's own global (gMainInterpreter, interp/).
-// `windowTitleText` replaces the whole title caption. `keyConfig` is the input record the shell
-// also reads outside a game: the key assignment (sys 52..57), the key repeat (keyRepeatDelay,
-// keyRepeatInterval: sys 15, 16, save all), the input options (inputOption1, inputOption2: sys
-// 134, 135, save 134 and 136) and mouseCursorVisible (sys 74, save 109). The frame loop keeps the live play time, frame rates and frame-skip mode in its own
-// globals (gPlayTimeSeconds, gMeasuredFps, gInnerFps, gFrameSkipMode); the fields here are their
-// saved copies.
+// `keyConfig` (services/key_config.h) holds the key assignment (sys 52..57), the key repeat
+// (keyRepeatDelay, keyRepeatInterval: sys 15, 16, save all), the input options (inputOption1,
+// inputOption2: sys 134, 135, save 134 and 136) and mouseCursorVisible (sys 74, save 109). The
+// frame loop keeps the live play time, frame rates and frame-skip mode in its own globals
+// (gPlayTimeSeconds, gMeasuredFps, gInnerFps, gFrameSkipMode); the fields here are their saved
+// copies.
 //
 // Copies (save images, tests) carry the handles as values and own nothing: only Destroy, called
 // on the live record, deletes the screenshots' soft images.
