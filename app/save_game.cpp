@@ -64,7 +64,7 @@ void ReportCannotWrite(const std::string& path) {
 
 bool RefuseDamaged(const std::string& path) {
   gSaveManager.Image(path).Reset();
-  gSaveManager.validImages[path] = 0;
+  gSaveManager.SetImageValid(path, false);
   RenameAsBroken(path, ".broken");
   ShowErrorOverlay(true, LookupMessage("セーブデータが破損しています、.brokenファイルに置き換えました"), path, "");
   return false;
@@ -107,8 +107,8 @@ bool WriteSaveFile(bool report, const std::string& path) {
     if (report) ReportCannotWrite(path);
     return false;
   }
-  gSaveManager.validImages[path] = 1;
-  gSaveManager.missingFiles[path] = 0;
+  gSaveManager.SetImageValid(path, true);
+  gSaveManager.SetFileMissing(path, false);
   gSaveManager.ClearPending(path);
   return true;
 }
@@ -161,23 +161,21 @@ bool CheckSaveTitle(SaveStream& stream, const std::string& path) {
   return false;
 }
 
-bool LoadGame(int slot, bool apply, bool replay, const std::string& prefixOrName) {
+bool LoadGame(int slot, LoadMode mode, const std::string& prefixOrName) {
   const std::string path = FullSavePath(slot, prefixOrName);
   if (path.empty()) return false;
-  if (!apply && !replay) {
-    auto valid = gSaveManager.validImages.find(path);
-    if (valid != gSaveManager.validImages.end() && valid->second == 1 && gSaveManager.HasImage(path)) return true;
-    auto missing = gSaveManager.missingFiles.find(path);
-    if (missing != gSaveManager.missingFiles.end() && missing->second == 1) return false;
+  if (mode == LoadMode::kCacheOnly) {
+    if (gSaveManager.ImageValid(path) && gSaveManager.HasImage(path)) return true;
+    if (gSaveManager.FileMissing(path)) return false;
   }
   gSaveManager.currentPath = path;
   // Saves are plain files: an archive's entries never stand in for them.
   const int64_t size = platform::FileSize(path);
   if (size < 0) {
-    if (!platform::DirectoryExists(path)) gSaveManager.missingFiles[path] = 1;
+    if (!platform::DirectoryExists(path)) gSaveManager.SetFileMissing(path, true);
     return false;
   }
-  gSaveManager.missingFiles[path] = 0;
+  gSaveManager.SetFileMissing(path, false);
   if (size < kMinSaveFileSize) return false;
   if (size > kMaxSaveFileSize) return RefuseDamaged(path);
   std::vector<uint8_t> bytes;
@@ -202,7 +200,7 @@ bool LoadGame(int slot, bool apply, bool replay, const std::string& prefixOrName
   if (!SaveChecksumMatches(bytes, static_cast<size_t>(s.Position()))) return RefuseDamaged(path);
   scratch->system.systemValue24 = 1;
 
-  if (apply) {
+  if (mode == LoadMode::kApply) {
     auto pending = std::make_unique<PendingLoad>();
     pending->bodyStart = bodyStart;
     pending->version = s.version;
@@ -213,7 +211,7 @@ bool LoadGame(int slot, bool apply, bool replay, const std::string& prefixOrName
     gPendingLoad = std::move(pending);
     return true;
   }
-  if (replay) {
+  if (mode == LoadMode::kReplay) {
     gScreen.sceneState = 0;
     gReplayPlaying = true;
     gReplayStopRequest = false;
@@ -221,7 +219,7 @@ bool LoadGame(int slot, bool apply, bool replay, const std::string& prefixOrName
     scratch->replay = InputReplay();
   }
   gSaveManager.Image(path) = std::move(*scratch);
-  gSaveManager.validImages[path] = 1;
+  gSaveManager.SetImageValid(path, true);
   gSaveManager.TrimCleanImages();
   return true;
 }
@@ -259,7 +257,7 @@ void ApplyPendingLoad() {
 
 int32_t PeekSaveVariable(int slot, int32_t id, const std::string& prefixOrName) {
   if (slot < 0 || IsRefusedNumberId(id)) return 0;
-  if (!LoadGame(slot, false, false, prefixOrName)) return 0;
+  if (!LoadGame(slot, LoadMode::kCacheOnly, prefixOrName)) return 0;
   SaveImage& image = gSaveManager.Image(FullSavePath(slot, prefixOrName));
   return image.variables.GetNumber(id, &image.changeable);
 }
@@ -267,7 +265,7 @@ int32_t PeekSaveVariable(int slot, int32_t id, const std::string& prefixOrName) 
 std::string PeekSaveString(int slot, int32_t id, const std::string& prefixOrName) {
   if (slot < 0) return LookupMessage("ERROR -1番目以下のデータを読みに行っています");
   if (IsRefusedStringId(id)) return {};
-  if (!LoadGame(slot, false, false, prefixOrName)) return {};
+  if (!LoadGame(slot, LoadMode::kCacheOnly, prefixOrName)) return {};
   SaveImage& image = gSaveManager.Image(FullSavePath(slot, prefixOrName));
   return image.variables.GetString(id, &image.changeable);
 }
@@ -279,9 +277,8 @@ namespace {
 SaveImage* PokeTarget(int slot, const std::string& prefixOrName) {
   const std::string path = FullSavePath(slot, prefixOrName);
   if (path.empty()) return nullptr;
-  LoadGame(slot, false, false, prefixOrName);
-  auto valid = gSaveManager.validImages.find(path);
-  if (valid == gSaveManager.validImages.end() || valid->second != 1) {
+  LoadGame(slot, LoadMode::kCacheOnly, prefixOrName);
+  if (!gSaveManager.ImageValid(path)) {
     // A save that is there but could not be read is never replaced by one made from nothing.
     if (platform::FileExists(path) || platform::DirectoryExists(path)) {
       ReportCannotWrite(path);
@@ -292,8 +289,8 @@ SaveImage* PokeTarget(int slot, const std::string& prefixOrName) {
     if (!platform::WriteFileAtomic(path, nullptr, 0)) ReportCannotWrite(path);
   }
   MarkSavePending(path);
-  gSaveManager.missingFiles[path] = 0;
-  gSaveManager.validImages[path] = 1;
+  gSaveManager.SetFileMissing(path, false);
+  gSaveManager.SetImageValid(path, true);
   return &gSaveManager.Image(path);
 }
 

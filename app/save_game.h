@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "data/save_files.h"
+
 class SaveStream;
 
 bool SaveGame(int slot, const std::string& prefixOrName);
@@ -11,10 +13,11 @@ bool SaveGame(int slot, const std::string& prefixOrName);
 // rename: a failure leaves the old file as it was, reports (with `report`) and gives false.
 bool WriteSaveFile(bool report, const std::string& path);
 void WriteSaveTitle(SaveStream& stream);
-// apply: the save is checked completely now and goes into the running game at the frame's
-// reload point (ApplyPendingLoad). replay: its input replay becomes the live one and the game
-// returns to the title. Neither: into the cached image only.
-bool LoadGame(int slot, bool apply, bool replay, const std::string& prefixOrName);
+// The save is checked completely now. kApply: it goes into the running game at the frame's
+// reload point (ApplyPendingLoad). kReplay: its input replay becomes the live one and the game
+// returns to the title. kCacheOnly: into the cached image only, and a cached valid image or a
+// file known to be missing answers without reading the file.
+bool LoadGame(int slot, LoadMode mode, const std::string& prefixOrName);
 // Reads the title block; another game's save or a newer one is renamed aside and reported.
 bool CheckSaveTitle(SaveStream& stream, const std::string& path);
 

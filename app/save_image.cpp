@@ -1,7 +1,6 @@
 #include "app/save_image.h"
 
 #include <utility>
-#include <vector>
 
 #include "data/save_stream.h"
 #include "data/save_files.h"
@@ -72,37 +71,65 @@ void SaveImage::Reset() {
 
 namespace {
 
-// The picture blocks read and write the shared stream: this save's stream stands in for it
-// for the length of the call, so a save or load never shares its buffer with another.
-template <typename F>
-bool OnSharedStream(SaveStream& stream, F&& f) {
-  std::swap(stream, gSaveStream);
-  const bool ok = f();
-  std::swap(stream, gSaveStream);
-  return ok;
-}
+// What a load into the running game carries from one block to a later step.
+struct LiveLoad {
+  bool noSavedTiles = false;  // the map's tiles were left to its file
+};
+
+// One saved part of the game: how the body writes it from an image, reads it into an image, and
+// reads it into the running game.
+struct SaveBlock {
+  void (*write)(SaveImage& image, SaveStream& stream);
+  bool (*read)(SaveImage& image, SaveStream& stream);
+  bool (*apply)(SaveStream& stream, LiveLoad& load);
+};
+
+// The body: the blocks in file order.
+constexpr SaveBlock kSaveBlocks[] = {
+    {[](SaveImage& image, SaveStream& s) { image.map.WriteState(s); },
+     [](SaveImage& image, SaveStream& s) {
+       bool noSavedTiles = false;
+       return image.map.ReadState(s, false, &noSavedTiles);
+     },
+     [](SaveStream& s, LiveLoad& load) { return gGameMap.ReadState(s, true, &load.noSavedTiles); }},
+    {[](SaveImage& image, SaveStream& s) { image.system.Write(s); },
+     [](SaveImage& image, SaveStream& s) { return image.system.Read(s); },
+     [](SaveStream& s, LiveLoad&) { return gSystemState.Read(s); }},
+    {[](SaveImage& image, SaveStream& s) { image.variables.Write(s); },
+     [](SaveImage& image, SaveStream& s) { return image.variables.Read(s, false); },
+     [](SaveStream& s, LiveLoad&) {
+       const bool ok = gVariables.Read(s, true);
+       gVariables.LinkSystemState(&gSystemState);
+       return ok;
+     }},
+    {[](SaveImage& image, SaveStream& s) { image.player.WriteState(s); },
+     [](SaveImage& image, SaveStream& s) { return image.player.ReadState(s); },
+     [](SaveStream& s, LiveLoad&) { return gPlayer.ReadState(s); }},
+    {[](SaveImage& image, SaveStream& s) { image.pictures.Write(s); },
+     [](SaveImage& image, SaveStream& s) { return image.pictures.Read(s, false); },
+     [](SaveStream& s, LiveLoad&) { return gPictureList.Read(s, true); }},
+    {[](SaveImage& image, SaveStream& s) { image.changeable.WriteToSave(s); },
+     [](SaveImage& image, SaveStream& s) { return ReadChangeableDatabase(image.changeable, s); },
+     [](SaveStream& s, LiveLoad&) { return ReadChangeableDatabase(gChangeableDatabase, s); }},
+    // The recording of the running game, whichever image is written.
+    {[](SaveImage&, SaveStream& s) { WriteReplayBlock(s); },
+     [](SaveImage& image, SaveStream& s) { return ReadReplayBlock(s, image.replay); },
+     [](SaveStream& s, LiveLoad&) { return ReadReplayBlock(s, gReplay); }},
+};
 
 }  // namespace
 
 void WriteSaveBody(SaveImage& image, SaveStream& stream) {
-  image.map.WriteState(stream);
-  image.system.Write(stream);
-  image.variables.Write(stream);
-  image.player.WriteState(stream);
-  OnSharedStream(stream, [&] { return image.pictures.Write(); });
-  image.changeable.WriteToSave(stream);
-  WriteReplayBlock(stream);
+  for (const SaveBlock& block : kSaveBlocks) block.write(image, stream);
   image.system.systemValue24 = 1;
 }
 
 bool ReadSaveBody(SaveImage& image, SaveStream& stream) {
   image.map = GameMap();
   image.pictures = PictureList();
-  bool noSavedTiles = false;
-  return image.map.ReadState(stream, false, &noSavedTiles) && image.system.Read(stream) &&
-         image.variables.Read(stream, false) && image.player.ReadState(stream) &&
-         OnSharedStream(stream, [&] { return image.pictures.Read(false); }) &&
-         ReadChangeableDatabase(image.changeable, stream) && ReadReplayBlock(stream, image.replay);
+  for (const SaveBlock& block : kSaveBlocks)
+    if (!block.read(image, stream)) return false;
+  return true;
 }
 
 bool ApplySaveBody(SaveStream& stream) {
@@ -131,19 +158,18 @@ bool ApplySaveBody(SaveStream& stream) {
   BuildDatabaseIndexes();
   gRunningInterpreter = nullptr;
 
-  bool noSavedTiles = false;
-  bool ok = gGameMap.ReadState(stream, true, &noSavedTiles) && gSystemState.Read(stream);
-  ok = ok && gVariables.Read(stream, true);
-  gVariables.LinkSystemState(&gSystemState);
-  ok = ok && gPlayer.ReadState(stream) && OnSharedStream(stream, [&] { return gPictureList.Read(true); }) &&
-       ReadChangeableDatabase(gChangeableDatabase, stream);
-  gScreen.loadMapOnReload = noSavedTiles;
+  LiveLoad load;
+  bool ok = true;
+  for (const SaveBlock& block : kSaveBlocks)
+    if (!(ok = block.apply(stream, load))) break;
+  // What was read takes hold even after a damaged block, as far as it goes.
+  gScreen.loadMapOnReload = load.noSavedTiles;
   LinkAllDatabases();
   gEventsNeedRefresh = true;
   gPlayer.chipSettings.assign(1, static_cast<uint8_t>(gSystemState.partyValue));
   ApplyLoadedSystemState();
   if (!gTestPlay) gCaptionMode = -10;
-  return ok && ReadReplayBlock(stream, gReplay);
+  return ok;
 }
 
 SaveImage& SaveManager::Image(const std::string& path) {
@@ -156,8 +182,8 @@ void SaveManager::DropImage(const std::string& path) { images_.erase(path); }
 
 void SaveManager::Clear() {
   images_.clear();
-  validImages.clear();
-  missingFiles.clear();
+  validImages_.clear();
+  missingFiles_.clear();
 }
 
 void SaveManager::ClearPending(const std::string& path) {
@@ -176,7 +202,7 @@ void SaveManager::TrimCleanImages() {
       if (oldest == images_.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
     }
     if (clean <= kMaxCleanImages) return;
-    validImages.erase(oldest->first);
+    validImages_.erase(oldest->first);
     images_.erase(oldest);
   }
 }

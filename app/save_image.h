@@ -34,17 +34,19 @@ struct SaveImage {
   int SaveDataFlag() const { return system.systemValue24; }
 };
 
-// The seven blocks in their fixed order; sets the image's save-data flag.
+// The body's blocks, one per saved part, in their fixed order (one table in save_image.cpp: a
+// new saved part is added there and to SaveImage). Writes them; sets the image's save-data flag.
 void WriteSaveBody(SaveImage& image, SaveStream& stream);
-// Reads the seven blocks into the image's parts. False when a block ran short or was damaged
-// (the stream's overrun flag); the parts then hold what was read so far.
+// Reads the blocks into the image's parts. False when a block ran short or was damaged (the
+// stream's overrun flag); the parts then hold what was read so far.
 bool ReadSaveBody(SaveImage& image, SaveStream& stream);
-// Reads the seven blocks of a body that already passed every check into the running game: the
-// map is set up from its file, the databases are loaded afresh, and the live effects of the
-// loaded state take hold.
+// Reads the blocks of a body that already passed every check into the running game: the map is
+// set up from its file, the databases are loaded afresh, and the live effects of the loaded
+// state take hold.
 bool ApplySaveBody(SaveStream& stream);
 
-// One image per save file path (the full path), with the flags of Part of the cache.
+// The save cache: one image per save file path (the full path), and what is known of each path's
+// file, so that single values read from a save do not read its file every time.
 class SaveManager {
  public:
   // Images kept clean (neither pending nor in use) beyond this count are dropped, least
@@ -57,8 +59,14 @@ class SaveManager {
   void DropImage(const std::string& path);
   size_t ImageCount() const { return images_.size(); }
 
-  std::map<std::string, uint8_t> validImages;
-  std::map<std::string, uint8_t> missingFiles;
+  // The path's image holds what its file holds (read from it or written to it, or made for a
+  // file that was not there); an image that is not valid is read from the file again.
+  bool ImageValid(const std::string& path) const { return Flag(validImages_, path); }
+  void SetImageValid(const std::string& path, bool valid) { validImages_[path] = valid ? 1 : 0; }
+  // The path's file was looked for and is not there: a load gives false without looking again.
+  bool FileMissing(const std::string& path) const { return Flag(missingFiles_, path); }
+  void SetFileMissing(const std::string& path, bool missing) { missingFiles_[path] = missing ? 1 : 0; }
+
   std::string currentPath;
 
   // Drops images, valid images and missing files (not the pending saves).
@@ -72,7 +80,14 @@ class SaveManager {
     SaveImage image;
     uint64_t lastUse = 0;
   };
+  static bool Flag(const std::map<std::string, uint8_t>& flags, const std::string& path) {
+    auto it = flags.find(path);
+    return it != flags.end() && it->second == 1;
+  }
+
   std::map<std::string, Entry> images_;
+  std::map<std::string, uint8_t> validImages_;
+  std::map<std::string, uint8_t> missingFiles_;
   uint64_t useCounter_ = 0;
 };
 

@@ -64,8 +64,8 @@ void BM_WriteAndLoadFullGame(benchmark::State& state) {
   const std::string path = gExeFolder + kPath;
   for (auto _ : state) {
     if (!WriteSaveFile(false, path)) state.SkipWithError("write failed");
-    gSaveManager.validImages.clear();
-    if (!LoadGame(0, false, false, kPath)) state.SkipWithError("load failed");
+    gSaveManager.SetImageValid(path, false);
+    if (!LoadGame(0, LoadMode::kCacheOnly, kPath)) state.SkipWithError("load failed");
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }

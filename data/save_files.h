@@ -32,10 +32,17 @@ void UnsealSaveFile(std::vector<uint8_t>& bytes);
 // bytes [20, end) equals the header's checksum.
 bool SaveChecksumMatches(const std::vector<uint8_t>& bytes, size_t end);
 
+// What a load does with a save that passed every check.
+enum class LoadMode {
+  kCacheOnly,  // into the save's cached image only (single values read from it)
+  kApply,      // into the running game, at the frame's reload point
+  kReplay,     // its input replay becomes the live one and the game returns to the title
+};
+
 // The save operations of the scripts and the frame loop.
 struct SaveHooks {
   bool (*saveGame)(int slot, const std::string& name) = nullptr;
-  bool (*loadGame)(int slot, bool apply, bool replay, const std::string& name) = nullptr;
+  bool (*loadGame)(int slot, LoadMode mode, const std::string& name) = nullptr;
   int32_t (*peekVariable)(int slot, int32_t id, const std::string& name) = nullptr;
   std::string (*peekString)(int slot, int32_t id, const std::string& name) = nullptr;
   void (*pokeVariable)(int slot, int32_t id, int32_t value, const std::string& name) = nullptr;

@@ -6,8 +6,6 @@
 #include "data/data_file_cursor.h"
 #include "platform/text_codec.h"
 
-SaveStream gSaveStream;
-
 namespace {
 
 struct LegacyRow {
@@ -276,4 +274,39 @@ bool SaveStream::CheckCount(int64_t count, int64_t minItemSize) {
     return false;
   }
   return true;
+}
+
+void SaveFields::Byte(uint8_t& v) {
+  if (!reading_) stream_.WriteByte(v);
+  else if (ok_) Take(stream_.ReadByte(v));
+}
+
+void SaveFields::Int16(int16_t& v) {
+  if (!reading_) stream_.WriteInt16(v);
+  else if (ok_) Take(stream_.ReadInt16(v));
+}
+
+void SaveFields::Int32(int32_t& v) {
+  if (!reading_) stream_.WriteInt32(v);
+  else if (ok_) Take(stream_.ReadInt32(v));
+}
+
+void SaveFields::Text(std::string& v, bool upgradeOldCodes) {
+  if (!reading_) stream_.WriteText(v);
+  else if (ok_) Take(stream_.ReadText(v, upgradeOldCodes));
+}
+
+void SaveFields::ShortText(std::string& v, bool upgradeOldCodes) {
+  if (!reading_) stream_.WriteShortText(v);
+  else if (ok_) Take(stream_.ReadShortText(v, upgradeOldCodes));
+}
+
+void SaveFields::ExactText(std::string& v) {
+  if (!reading_) stream_.WriteExactText(v);
+  else if (ok_) Take(stream_.ReadExactText(v));
+}
+
+void SaveFields::Int32As(int32_t written, int32_t& read) {
+  if (!reading_) stream_.WriteInt32(written);
+  else if (ok_) Take(stream_.ReadInt32(read));
 }

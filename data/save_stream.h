@@ -75,8 +75,59 @@ class SaveStream {
   int32_t lastItemWidth_ = 0;
 };
 
-// The one stream: only one save is written or read at a time.
-extern SaveStream gSaveStream;
+// A record's saved items walked in file order, in one direction: each record describes its items
+// once (a Sync function), each after the gate of the version it first appeared in, and the same
+// walk writes the record or reads it. Writing puts every item (a stream that ran out of room marks
+// itself overrun); reading stops at the first item that does not fit, so later fields keep their
+// values, the stream is not read past the damage, and Ok() is false.
+class SaveFields {
+ public:
+  static SaveFields Writing(SaveStream& stream, int version) { return SaveFields(stream, false, version); }
+  static SaveFields Reading(SaveStream& stream) { return SaveFields(stream, true, stream.version); }
+
+  bool Reading() const { return reading_; }
+  // True when the save's version carries an item that first appeared in `version`.
+  bool Since(int version) const { return version_ >= version; }
+  bool Ok() const { return reading_ ? ok_ : !stream_.overrun; }
+
+  void Byte(uint8_t& v);
+  void Int16(int16_t& v);
+  void Int32(int32_t& v);
+  // Texts in the stream's forms; `upgradeOldCodes` as SaveStream::ReadText (reading only).
+  void Text(std::string& v, bool upgradeOldCodes = false);
+  void ShortText(std::string& v, bool upgradeOldCodes = false);
+  void ExactText(std::string& v);
+  // An item saved in another form than the record holds it: `written` is put, and a reader takes
+  // the item into `read`.
+  void Int32As(int32_t written, int32_t& read);
+  // A list with its int32 count. A reader checks the count against the bytes left (each item at
+  // least `minItemBytes`) before the list grows; it never shrinks, so entries past a shorter
+  // saved list keep their values.
+  template <typename T, typename Item>
+  void List(std::vector<T>& list, int64_t minItemBytes, Item item) {
+    int32_t count = static_cast<int32_t>(list.size());
+    Int32(count);
+    if (reading_) {
+      if (!ok_) return;
+      if (!stream_.CheckCount(count, minItemBytes)) {
+        ok_ = false;
+        return;
+      }
+      if (list.size() < static_cast<size_t>(count)) list.resize(static_cast<size_t>(count));
+    }
+    for (int32_t k = 0; k < count && (!reading_ || ok_); ++k) item(list[static_cast<size_t>(k)]);
+  }
+
+ private:
+  SaveFields(SaveStream& stream, bool reading, int version) : stream_(stream), reading_(reading), version_(version) {}
+  // Reading: false once an item failed, and so for every later one.
+  bool Take(bool read) { return ok_ = ok_ && read; }
+
+  SaveStream& stream_;
+  bool reading_;
+  int version_;
+  bool ok_ = true;
+};
 
 // Rewrites the two-byte codes of old save data (0x01, code byte, arguments) into the current
 // form. Only for texts of old saves: a current text's class bytes would be read as code bytes.

@@ -59,13 +59,13 @@ bool EventInterpreter::CmdSaveLoad() {
                          DescribeProcessingPoint(), "");
         break;
       }
-      if (hooks.loadGame && hooks.loadGame(slot, true, false, path)) {
+      if (hooks.loadGame && hooks.loadGame(slot, LoadMode::kApply, path)) {
         gScreen.StartTransition();
         gLoadRequested = true;
       }
       break;
     case 2:
-      if (hooks.loadGame && hooks.loadGame(slot, false, true, path)) gLoadRequested = true;
+      if (hooks.loadGame && hooks.loadGame(slot, LoadMode::kReplay, path)) gLoadRequested = true;
       break;
     default: break;
   }

@@ -3,12 +3,12 @@
 // save-format version that carries the field; "all" every version, "-" not saved).
 //
 // The main interpreter is the interpreter's own global (gMainInterpreter, interp/).
-// Names used before this record was complete: `windowTitleText` is captionText, and `keyConfig` holds the key assignment (sys 52..57), the key
-// repeat (keyRepeatDelay, keyRepeatInterval: sys 15, 16, save all), the input options
-// (inputOption1, inputOption2: sys 134, 135, save 134 and 136) and mouseCursorVisible (sys 74,
-// save 109). The frame loop keeps the live play time, frame rates and frame-skip mode in its own
-// globals (gPlayTimeSeconds, gMeasuredFps, gInnerFps, gFrameSkipMode); the fields here are their
-// saved copies.
+// `keyConfig` (services/key_config.h) holds the key assignment (sys 52..57), the key repeat
+// (keyRepeatDelay, keyRepeatInterval: sys 15, 16, save all), the input options (inputOption1,
+// inputOption2: sys 134, 135, save 134 and 136) and mouseCursorVisible (sys 74, save 109). The
+// frame loop keeps the live play time, frame rates and frame-skip mode in its own globals
+// (gPlayTimeSeconds, gMeasuredFps, gInnerFps, gFrameSkipMode); the fields here are their saved
+// copies.
 //
 // Copies (save images, tests) carry the handles as values and own nothing: only Destroy, called
 // on the live record, deletes the screenshots' soft images.
@@ -19,6 +19,7 @@
 
 #include "services/key_config.h"
 
+class SaveFields;
 class SaveStream;
 
 // The image list of the image-list tile drawing (sys 121 = 1): entry k serves chip c at k = c + 33
@@ -168,7 +169,7 @@ struct SystemState {
   int tileMaskMode = 0;                // save 138
   int choiceMarginX = 14;              // sys 26, save 138 (Reset)
   int choiceMarginY = 14;              // sys 27, save 138 (Reset)
-  std::string windowTitleText;         // captionText, save 138: replaces the whole title caption
+  std::string windowTitleText;         // save 138: replaces the whole title caption
   std::vector<std::string> fontFaceRequests = std::vector<std::string>(5);  // save 138
   std::string systemFontFace;          // save -
   std::vector<int> fontFaceStatus = std::vector<int>(5, 0);  // save -
@@ -206,18 +207,18 @@ struct SystemState {
   // Deletes the screenshots' soft images: for the live record only.
   void Destroy();
 
-  // The block of a save body: Write gives the current form; WriteBlock any older form (test data).
+  // The block of a save body: Write gives the stream's form; WriteBlock any older form (test data).
   // Read fills this record from the stream's save-format version and nothing else: the live
-  // effects of a loaded block are ApplyLoadedSystemState's (present/screen/). False after an overrun, with the
-  // items read so far kept.
+  // effects of a loaded block are ApplyLoadedSystemState's (present/screen/). False after an
+  // overrun, with the items read so far kept. Sync walks the block's items for both directions.
   bool Write(SaveStream& stream) const;
   bool WriteBlock(SaveStream& stream, int version) const;
   bool Read(SaveStream& stream);
+  void Sync(SaveFields& fields);
 };
 
 
 extern SystemState gSystemState;
-// The main interpreter lives in the system state, so replacing the state replaces it too.
 
 // Clamps the mode to 0..2 and applies its factor (1.0, 0.5, 0.25); also the "FrameSkip" setting.
 void SetFrameSkipMode(int mode);

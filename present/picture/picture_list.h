@@ -14,10 +14,10 @@ struct PictureList {
   // Destroys every record; with releaseImages also empties the picture image cache.
   void Clear(bool releaseImages);
   void RebuildIndex();
-  // The list's save block in gSaveStream: a 16-bit count, then each record's block. Read is
-  // false with the overrun flag set when the block is damaged.
-  bool Write() const;
-  bool Read(bool reload);
+  // The list's save block: a 16-bit count, then each record's block. Read is false with the
+  // stream's overrun flag set when the block is damaged.
+  bool Write(SaveStream& stream) const;
+  bool Read(SaveStream& stream, bool reload);
 };
 
 extern PictureList gPictureList;

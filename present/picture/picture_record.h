@@ -9,6 +9,8 @@
 #include "present/picture/picture_args.h"
 #include "present/text/text_object.h"
 
+class SaveStream;
+
 // One queued picture command: the operation's arguments, their delay moved into `framesLeft` and
 // counted down there, and the watch line written when it runs ("" for none).
 using PictureQueuedArgs = std::variant<PictureShowArgs, PictureStringShowArgs, PictureMoveArgs, PictureEraseArgs,
@@ -152,10 +154,9 @@ struct PictureRecord {
   // One fact about the picture (index 0..22, -1 otherwise); index 8 places it first.
   int GetInfo(int index);
 
-  // The save block, written to and read from gSaveStream; Read is false after setting the
-  // stream's overrun flag.
-  bool Write() const;
-  bool Read(bool reload);
+  // The save block; Read is false after setting the stream's overrun flag.
+  bool Write(SaveStream& stream) const;
+  bool Read(SaveStream& stream, bool reload);
 
   // Placement (drawFlag 0) or placement and rendering (drawFlag 1).
   void Draw(int drawFlag);

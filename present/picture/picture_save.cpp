@@ -111,8 +111,7 @@ void Reload(PictureRecord& p) {
 
 }  // namespace
 
-bool PictureRecord::Write() const {
-  SaveStream& s = gSaveStream;
+bool PictureRecord::Write(SaveStream& s) const {
   s.WriteInt32(number);
   s.WriteByte(erasing);
   s.WriteByte(erased);
@@ -159,8 +158,7 @@ bool PictureRecord::Write() const {
   return true;
 }
 
-bool PictureRecord::Read(bool reload) {
-  SaveStream& s = gSaveStream;
+bool PictureRecord::Read(SaveStream& s, bool reload) {
   const int version = s.version;
   if (!ReadInts(s, {&number})) return false;
   if (!ReadBytes(s, {&erasing, &erased})) return false;
@@ -257,15 +255,13 @@ bool PictureRecord::Read(bool reload) {
   return true;
 }
 
-bool PictureList::Write() const {
-  SaveStream& s = gSaveStream;
+bool PictureList::Write(SaveStream& s) const {
   s.WriteInt16(static_cast<int16_t>(records.size()));
-  for (const PictureRecord& record : records) record.Write();
+  for (const PictureRecord& record : records) record.Write(s);
   return true;
 }
 
-bool PictureList::Read(bool reload) {
-  SaveStream& s = gSaveStream;
+bool PictureList::Read(SaveStream& s, bool reload) {
   int16_t n = 0;
   if (!s.ReadInt16(n)) return false;
   // A negative count, like records out of number order, leaves the stream where the next
@@ -277,7 +273,7 @@ bool PictureList::Read(bool reload) {
   records.clear();
   records.resize(static_cast<size_t>(n));
   for (PictureRecord& record : records) {
-    if (!record.Read(reload)) break;
+    if (!record.Read(s, reload)) break;
   }
   for (size_t i = 1; i < records.size() && !s.overrun; ++i)
     if (records[i].number < records[i - 1].number) s.overrun = true;

@@ -176,7 +176,7 @@ TEST_F(SaveFilesTest, SaveNamesStayInsideTheGameFolder) {
     }
     // Loads, peeks and pokes refuse the same names and create nothing.
     if (!c.file) {
-      EXPECT_FALSE(LoadGame(c.slot, false, false, c.name));
+      EXPECT_FALSE(LoadGame(c.slot, LoadMode::kCacheOnly, c.name));
       PokeSaveVariable(c.slot, 2000000, 1, c.name);
       EXPECT_TRUE(gPendingSaves.empty());
     }
@@ -262,7 +262,7 @@ TEST_F(SaveFilesTest, DamagedSavesAreRefusedAndSetAside) {
     fs::remove_all(Exe("Save"));
     WriteBytes(path, c.bytes);
     gSaveManager = SaveManager();
-    EXPECT_EQ(LoadGame(4, false, false, kSlotPrefix), c.loads);
+    EXPECT_EQ(LoadGame(4, LoadMode::kCacheOnly, kSlotPrefix), c.loads);
     EXPECT_EQ(fs::exists(path + ".broken"), c.setAside);
     EXPECT_EQ(fs::exists(path), !c.setAside && std::string(c.what) != "version 140");
     if (c.loads) EXPECT_EQ(PeekSaveVariable(4, 2000001, kSlotPrefix), 5);
@@ -271,8 +271,8 @@ TEST_F(SaveFilesTest, DamagedSavesAreRefusedAndSetAside) {
   fs::remove_all(Exe("Save"));
   fs::create_directories(path);
   gSaveManager = SaveManager();
-  EXPECT_FALSE(LoadGame(4, false, false, kSlotPrefix));
-  EXPECT_NE(gSaveManager.missingFiles[path], 1);
+  EXPECT_FALSE(LoadGame(4, LoadMode::kCacheOnly, kSlotPrefix));
+  EXPECT_FALSE(gSaveManager.FileMissing(path));
   EXPECT_TRUE(fs::is_directory(path));
 }
 
@@ -281,7 +281,7 @@ TEST_F(SaveFilesTest, ForeignSavesAreRenamedWithoutOverwriting) {
   const std::string path = Exe("Save/SaveData03.sav");
   gBasicData.texts[0] = "Another Game";
   gSaveManager = SaveManager();
-  EXPECT_FALSE(LoadGame(3, false, false, kSlotPrefix));
+  EXPECT_FALSE(LoadGame(3, LoadMode::kCacheOnly, kSlotPrefix));
   EXPECT_TRUE(fs::exists(path + ".anotherGame"));
   EXPECT_FALSE(fs::exists(path));
 
@@ -295,7 +295,7 @@ TEST_F(SaveFilesTest, ForeignSavesAreRenamedWithoutOverwriting) {
   }
   gBasicData.texts[0] = "Another Game";
   gSaveManager = SaveManager();
-  EXPECT_FALSE(LoadGame(3, false, false, kSlotPrefix));
+  EXPECT_FALSE(LoadGame(3, LoadMode::kCacheOnly, kSlotPrefix));
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(ReadBytes(path + ".anotherGame").size() > 1, true);  // the first rename, untouched
 }
@@ -312,8 +312,8 @@ TEST_F(SaveFilesTest, ARefusedLoadLeavesTheGameAsItWas) {
   damaged[30] ^= 0x40;
   WriteBytes(Exe("Save/SaveData07.sav"), damaged);
   gBasicData.texts[0] = "Stone Game";
-  EXPECT_FALSE(LoadGame(6, true, false, kSlotPrefix));
-  EXPECT_FALSE(LoadGame(7, true, false, kSlotPrefix));
+  EXPECT_FALSE(LoadGame(6, LoadMode::kApply, kSlotPrefix));
+  EXPECT_FALSE(LoadGame(7, LoadMode::kApply, kSlotPrefix));
   EXPECT_FALSE(LoadPending());
   EXPECT_EQ(SaveSlot3(), before);
 }
@@ -321,7 +321,7 @@ TEST_F(SaveFilesTest, ARefusedLoadLeavesTheGameAsItWas) {
 TEST_F(SaveFilesTest, PeeksAndPokesGoThroughTheCache) {
   const std::string path = Exe("Save/SaveData05.sav");
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 0);
-  EXPECT_EQ(gSaveManager.missingFiles[path], 1);
+  EXPECT_TRUE(gSaveManager.FileMissing(path));
   EXPECT_EQ(PeekSaveVariable(1100000, 2000003, kSlotPrefix), 0);
   EXPECT_EQ(PeekSaveVariable(5, 1100000, kSlotPrefix), 0);
 
@@ -374,7 +374,7 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
   ASSERT_TRUE(fs::exists(poked));
   ASSERT_EQ(fs::file_size(poked), 0u);
 
-  ASSERT_TRUE(LoadGame(3, true, false, kSlotPrefix));
+  ASSERT_TRUE(LoadGame(3, LoadMode::kApply, kSlotPrefix));
   ApplyPendingLoad();
   SetErrorReportHooks(ErrorReportHooks());
   EXPECT_GE(gWarnings, 1);
@@ -386,7 +386,7 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
   EXPECT_EQ(gGameMap.events.size(), 3u);
   // And the poked save is a whole one.
   gSaveManager = SaveManager();
-  EXPECT_TRUE(LoadGame(5, false, false, kSlotPrefix));
+  EXPECT_TRUE(LoadGame(5, LoadMode::kCacheOnly, kSlotPrefix));
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
   gScreen = ScreenObject();
 }
@@ -397,7 +397,7 @@ TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies)
   gVariables.SetNumber(2000004, 12);
   SaveSlot3();
   ASSERT_TRUE(SaveGame(5, kSlotPrefix));
-  ASSERT_TRUE(LoadGame(3, true, false, kSlotPrefix));
+  ASSERT_TRUE(LoadGame(3, LoadMode::kApply, kSlotPrefix));
   PokeSaveVariable(5, 2000003, 41, kSlotPrefix);
   ApplyPendingLoad();
   FlushPendingSaves();
@@ -435,7 +435,7 @@ TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoads) {
     int status = 0;
     waitpid(child, &status, 0);
     gSaveManager = SaveManager();
-    ASSERT_TRUE(LoadGame(3, false, false, kSlotPrefix));
+    ASSERT_TRUE(LoadGame(3, LoadMode::kCacheOnly, kSlotPrefix));
     EXPECT_GE(PeekSaveVariable(3, 2000001, kSlotPrefix), 1);
   }
 }
@@ -445,7 +445,7 @@ TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {
   SaveSlot3();
   gVariables.SetNumber(2000004, 13);
   gScreen.sceneState = 1;
-  ASSERT_TRUE(LoadGame(3, false, true, kSlotPrefix));
+  ASSERT_TRUE(LoadGame(3, LoadMode::kReplay, kSlotPrefix));
   EXPECT_EQ(gScreen.sceneState, 0);
   EXPECT_TRUE(gReplayPlaying);
   EXPECT_FALSE(LoadPending());
@@ -494,7 +494,7 @@ TEST_F(SaveFilesTest, WholeSavesOfEveryOlderVersionLoad) {
     SCOPED_TRACE(c.version);
     WriteBytes(Exe("Save/SaveData04.sav"), WriteSaveFileBytes(game, "Stone Game", 1, c.version));
     gSaveManager = SaveManager();
-    ASSERT_TRUE(LoadGame(4, false, false, kSlotPrefix));
+    ASSERT_TRUE(LoadGame(4, LoadMode::kCacheOnly, kSlotPrefix));
     const SaveImage& back = gSaveManager.Image(Exe("Save/SaveData04.sav"));
     EXPECT_EQ(back.map.mapId, 2);
     EXPECT_EQ(back.map.mapData.tiles[2].size(), c.tiles);
@@ -528,7 +528,7 @@ TEST_F(SaveFilesTest, TilesLeftToTheMapFileAreASingleMinusOne) {
   gSystemState.mapStateOption = 0;
   EXPECT_EQ(withTiles - lean.size(), 3u * 6u * 4u - 4u);
   WriteBytes(Exe("Save/SaveData04.sav"), lean);
-  ASSERT_TRUE(LoadGame(4, false, false, kSlotPrefix));
+  ASSERT_TRUE(LoadGame(4, LoadMode::kCacheOnly, kSlotPrefix));
   const SaveImage& back = gSaveManager.Image(Exe("Save/SaveData04.sav"));
   EXPECT_EQ(back.map.mapData.header.width, 3);
   EXPECT_EQ(back.map.mapData.tiles[0], std::vector<int32_t>(6, 100000));
@@ -537,8 +537,8 @@ TEST_F(SaveFilesTest, TilesLeftToTheMapFileAreASingleMinusOne) {
 TEST_F(SaveFilesTest, SavesAreReadAsPlainFilesOnly) {
   // An archive named like the save folder is never looked into.
   WriteBytes(Exe("Save.grux"), std::vector<uint8_t>(64, 0x19));
-  EXPECT_FALSE(LoadGame(3, false, false, kSlotPrefix));
-  EXPECT_EQ(gSaveManager.missingFiles[Exe("Save/SaveData03.sav")], 1);
+  EXPECT_FALSE(LoadGame(3, LoadMode::kCacheOnly, kSlotPrefix));
+  EXPECT_TRUE(gSaveManager.FileMissing(Exe("Save/SaveData03.sav")));
 }
 
 }  // namespace

@@ -31,11 +31,11 @@ std::vector<uint8_t> SeedList() {
   list.records[2].number = 7;
   list.records[2].fileName = "<SCREENSHOT>";
   list.records[2].screenshotKind = 2;
-  SaveStream& s = gSaveStream;
+  SaveStream s;
   s.BeginMeasure();
-  list.Write();
+  list.Write(s);
   s.BeginWrite();
-  list.Write();
+  list.Write(s);
   std::vector<uint8_t> out(s.Buffer().begin(), s.Buffer().begin() + s.Position());
   s.Release();
   return out;
@@ -64,13 +64,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  SaveStream& stream = gSaveStream;
-  stream = SaveStream();
+  SaveStream stream;
   stream.BeginRead(std::vector<uint8_t>(data + 2, data + size));
   stream.version = static_cast<int16_t>(kOldestVersion + data[0] % kVersions);
   stream.textIsUtf8 = (data[1] & 1) != 0;
   PictureList list;
-  bool ok = list.Read(false);
+  bool ok = list.Read(stream, false);
   if (ok == stream.overrun) std::abort();
   if (stream.Position() > stream.Size()) std::abort();
   if (list.records.size() > size / 16 + 1) std::abort();

@@ -8,16 +8,17 @@
 #include "interp/variable_store.h"
 
 inline bool LoadStoreBlock(VariableStore& from, VariableStore& into) {
-  gSaveStream.BeginMeasure();
-  from.Write(gSaveStream);
-  gSaveStream.BeginWrite();
-  from.Write(gSaveStream);
-  std::vector<uint8_t> bytes(gSaveStream.Buffer().begin(), gSaveStream.Buffer().begin() + gSaveStream.Position());
-  gSaveStream.BeginRead(bytes);
-  gSaveStream.overrun = false;
-  gSaveStream.version = SaveStream::kWriteVersion;
-  gSaveStream.textIsUtf8 = true;
-  bool ok = into.Read(gSaveStream, false);
-  gSaveStream.Release();
+  SaveStream stream;
+  stream.BeginMeasure();
+  from.Write(stream);
+  stream.BeginWrite();
+  from.Write(stream);
+  std::vector<uint8_t> bytes(stream.Buffer().begin(), stream.Buffer().begin() + stream.Position());
+  stream.BeginRead(bytes);
+  stream.overrun = false;
+  stream.version = SaveStream::kWriteVersion;
+  stream.textIsUtf8 = true;
+  bool ok = into.Read(stream, false);
+  stream.Release();
   return ok;
 }

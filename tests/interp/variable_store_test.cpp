@@ -245,26 +245,29 @@ TEST_F(VariableStoreTest, ARunKeepsTheMapItStartedOn) {
 // --- Save block -------------------------------------------------------------------------------
 
 std::vector<uint8_t> WriteBlock(VariableStore& store) {
-  gSaveStream.BeginMeasure();
-  store.Write(gSaveStream);
-  gSaveStream.BeginWrite();
-  store.Write(gSaveStream);
-  std::vector<uint8_t> bytes(gSaveStream.Buffer().begin(), gSaveStream.Buffer().begin() + gSaveStream.Position());
-  gSaveStream.Release();
+  SaveStream stream;
+  stream.BeginMeasure();
+  store.Write(stream);
+  stream.BeginWrite();
+  store.Write(stream);
+  std::vector<uint8_t> bytes(stream.Buffer().begin(), stream.Buffer().begin() + stream.Position());
+  stream.Release();
   return bytes;
 }
 
 bool ReadBlock(VariableStore& store, const std::vector<uint8_t>& bytes) {
-  gSaveStream.BeginRead(bytes);
-  gSaveStream.overrun = false;
-  gSaveStream.version = SaveStream::kWriteVersion;
-  gSaveStream.textIsUtf8 = true;
-  bool ok = store.Read(gSaveStream, false);
-  gSaveStream.Release();
+  SaveStream stream;
+  stream.BeginRead(bytes);
+  stream.overrun = false;
+  stream.version = SaveStream::kWriteVersion;
+  stream.textIsUtf8 = true;
+  bool ok = store.Read(stream, false);
+  stream.Release();
   return ok;
 }
 
 TEST_F(VariableStoreTest, SavedTextsOlderThanVersion125HaveTheirDisplayCodesUpgraded) {
+  SaveStream stream;
   const std::string old("\x01\x02\x0e\x0e\x10\x01Hi", 8);  // the old colour code
   const std::string current("\x01\x06\x02\x0e\x0e\x10\x01Hi", 9);
   VariableStore store;
@@ -273,13 +276,13 @@ TEST_F(VariableStoreTest, SavedTextsOlderThanVersion125HaveTheirDisplayCodesUpgr
   std::vector<uint8_t> bytes = WriteBlock(store);
   for (int16_t version : {int16_t{124}, int16_t{125}}) {
     VariableStore back;
-    gSaveStream.BeginRead(bytes);
-    gSaveStream.overrun = false;
-    gSaveStream.version = version;
-    gSaveStream.textIsUtf8 = true;
-    ASSERT_TRUE(back.Read(gSaveStream, false)) << version;
-    gSaveStream.Release();
-    gSaveStream.version = SaveStream::kWriteVersion;
+    stream.BeginRead(bytes);
+    stream.overrun = false;
+    stream.version = version;
+    stream.textIsUtf8 = true;
+    ASSERT_TRUE(back.Read(stream, false)) << version;
+    stream.Release();
+    stream.version = SaveStream::kWriteVersion;
     EXPECT_EQ(back.stringVariables.at(0), version == 124 ? current : old) << version;
     EXPECT_EQ(back.commonSelfStrings.at(0).at(0), version == 124 ? current : old) << version;
   }
@@ -352,16 +355,17 @@ TEST_F(VariableStoreTest, FewerSavedStringsEmptyTheRestAndMoreGrowTheStore) {
 }
 
 TEST_F(VariableStoreTest, DamagedBlocksAreRefusedWithTheOverrunFlag) {
+  SaveStream stream;
   VariableStore store;
   store.mapSelf = {{{1, 2}}};
   store.stringVariables = {"abc"};
   std::vector<uint8_t> bytes = WriteBlock(store);
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     VariableStore back;
-    gSaveStream.BeginRead(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
-    gSaveStream.overrun = false;
-    EXPECT_FALSE(back.Read(gSaveStream, false)) << "cut at " << cut;
-    EXPECT_TRUE(gSaveStream.overrun) << "cut at " << cut;
+    stream.BeginRead(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    stream.overrun = false;
+    EXPECT_FALSE(back.Read(stream, false)) << "cut at " << cut;
+    EXPECT_TRUE(stream.overrun) << "cut at " << cut;
   }
   // Huge counts at each count position are refused before anything is sized by them.
   struct Count {
@@ -373,13 +377,13 @@ TEST_F(VariableStoreTest, DamagedBlocksAreRefusedWithTheOverrunFlag) {
       std::vector<uint8_t> bad = bytes;
       for (int i = 0; i < 4; ++i) bad[c.at + static_cast<size_t>(i)] = static_cast<uint8_t>(huge >> (8 * i));
       VariableStore back;
-      gSaveStream.BeginRead(bad);
-      gSaveStream.overrun = false;
-      EXPECT_FALSE(back.Read(gSaveStream, false)) << c.what << " " << huge;
-      EXPECT_TRUE(gSaveStream.overrun) << c.what;
+      stream.BeginRead(bad);
+      stream.overrun = false;
+      EXPECT_FALSE(back.Read(stream, false)) << c.what << " " << huge;
+      EXPECT_TRUE(stream.overrun) << c.what;
     }
   }
-  gSaveStream.Release();
+  stream.Release();
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ class PictureSaveInfoTest : public PictureTest {
   void SetUp() override {
     PictureTest::SetUp();
     WriteSolidPng("white.png", 100, 50, 0xFFFFFFFFu);
-    gSaveStream = SaveStream();
+    stream_ = SaveStream();
   }
   void TearDown() override {
     SetPictureMapSource(nullptr);
-    gSaveStream = SaveStream();
+    stream_ = SaveStream();
     PictureTest::TearDown();
   }
   PictureRecord& Show(int number, const std::string& name, int x = 0, int y = 0) {
@@ -25,8 +25,8 @@ class PictureSaveInfoTest : public PictureTest {
     return *Find(number);
   }
   template <typename Writer>
-  static std::vector<uint8_t> Save(Writer write) {
-    SaveStream& s = gSaveStream;
+  std::vector<uint8_t> Save(Writer write) {
+    SaveStream& s = stream_;
     s.BeginMeasure();
     write();
     s.BeginWrite();
@@ -35,11 +35,13 @@ class PictureSaveInfoTest : public PictureTest {
     s.Release();
     return out;
   }
-  static void BeginRead(std::vector<uint8_t> bytes, int version = SaveStream::kWriteVersion) {
-    gSaveStream.overrun = false;
-    gSaveStream.version = static_cast<int16_t>(version);
-    gSaveStream.BeginRead(std::move(bytes));
+  void BeginRead(std::vector<uint8_t> bytes, int version = SaveStream::kWriteVersion) {
+    stream_.overrun = false;
+    stream_.version = static_cast<int16_t>(version);
+    stream_.BeginRead(std::move(bytes));
   }
+
+  SaveStream stream_;  // the stream the blocks are written to and read from
 };
 
 TEST_F(PictureSaveInfoTest, PositionSizeAndState) {
@@ -136,7 +138,7 @@ TEST_F(PictureSaveInfoTest, HandBuiltBlockOfTheCurrentVersion) {
   for (int v : {-1, -1, 0, 100, 100}) i32(v);                   // movie
   for (int v : {1, 5, 0, 30, 0, 0, 0}) i32(v);                  // filters
   for (int v : {0, -1, 0, 0, 0, 0, 0}) i32(v);                  // mask, screenshot, cut
-  EXPECT_EQ(Save([&] { p.Write(); }), want);
+  EXPECT_EQ(Save([&] { p.Write(stream_); }), want);
 }
 
 TEST_F(PictureSaveInfoTest, RoundTripsAndVersionGates) {
@@ -147,7 +149,7 @@ TEST_F(PictureSaveInfoTest, RoundTripsAndVersionGates) {
   p.toneLeft = 4;
   p.movieVolume = 50;
   p.ApplyEffect(PictureEffectArgs{21, 30, 0, 0, 0});
-  std::vector<uint8_t> bytes = Save([&] { gPictureList.Write(); });
+  std::vector<uint8_t> bytes = Save([&] { gPictureList.Write(stream_); });
   struct Case {
     int version;
     int toneLeft, movieVolume, pending;
@@ -156,7 +158,7 @@ TEST_F(PictureSaveInfoTest, RoundTripsAndVersionGates) {
   for (Case c : {Case{104, 0, 100, 0, 0}, Case{134, 4, 100, 0, 0}, Case{136, 4, 50, 1, 0}, Case{139, 4, 50, 1, 1}}) {
     PictureList list;
     BeginRead(bytes, c.version);
-    ASSERT_TRUE(list.Read(true)) << c.version;
+    ASSERT_TRUE(list.Read(stream_, true)) << c.version;
     ASSERT_EQ(list.records.size(), 1u);
     const PictureRecord& r = list.records[0];
     EXPECT_EQ(r.x, 200);
@@ -173,10 +175,10 @@ TEST_F(PictureSaveInfoTest, RoundTripsAndVersionGates) {
   // Write, read, write: the same bytes.
   PictureList again;
   BeginRead(bytes);
-  ASSERT_TRUE(again.Read(false));
+  ASSERT_TRUE(again.Read(stream_, false));
   PictureList saved = gPictureList;
   gPictureList = again;
-  EXPECT_EQ(Save([&] { gPictureList.Write(); }), bytes);
+  EXPECT_EQ(Save([&] { gPictureList.Write(stream_); }), bytes);
   gPictureList = saved;
 }
 
@@ -191,14 +193,14 @@ TEST_F(PictureSaveInfoTest, ScreenshotAndNamelessComeBackErased) {
   kept.number = 3;
   kept.fileName = "white.png";
   std::vector<uint8_t> bytes = Save([&] {
-    gSaveStream.WriteInt16(3);
-    shot.Write();
-    nameless.Write();
-    kept.Write();
+    stream_.WriteInt16(3);
+    shot.Write(stream_);
+    nameless.Write(stream_);
+    kept.Write(stream_);
   });
   PictureList list;
   BeginRead(bytes);
-  ASSERT_TRUE(list.Read(false));
+  ASSERT_TRUE(list.Read(stream_, false));
   ASSERT_EQ(list.records.size(), 1u);
   EXPECT_EQ(list.records[0].number, 3);
 }
@@ -211,24 +213,24 @@ TEST_F(PictureSaveInfoTest, LongTextIsCutBetweenCharacters) {
   PictureStringShowArgs s;
   s.text = std::make_shared<const std::string>(text);
   ShowStringPictureRange(1, 1, s);
-  std::vector<uint8_t> bytes = Save([&] { gPictureList.Write(); });
+  std::vector<uint8_t> bytes = Save([&] { gPictureList.Write(stream_); });
   PictureList list;
   BeginRead(bytes);
-  ASSERT_TRUE(list.Read(true));
-  EXPECT_FALSE(gSaveStream.overrun);
+  ASSERT_TRUE(list.Read(stream_, true));
+  EXPECT_FALSE(stream_.overrun);
   ASSERT_EQ(list.records.size(), 1u);
   EXPECT_EQ(list.records[0].text.sourceText, std::string(32765, 'a'));
 }
 
 TEST_F(PictureSaveInfoTest, DamagedBlocksSetTheOverrunFlag) {
   Show(3, "white.png");
-  std::vector<uint8_t> bytes = Save([&] { gPictureList.Write(); });
+  std::vector<uint8_t> bytes = Save([&] { gPictureList.Write(stream_); });
   // Cut at every byte: false with the flag, never a crash.
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     PictureList list;
     BeginRead(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
-    EXPECT_FALSE(list.Read(false)) << cut;
-    EXPECT_TRUE(gSaveStream.overrun) << cut;
+    EXPECT_FALSE(list.Read(stream_, false)) << cut;
+    EXPECT_TRUE(stream_.overrun) << cut;
   }
   struct Case {
     const char* what;
@@ -249,8 +251,8 @@ TEST_F(PictureSaveInfoTest, DamagedBlocksSetTheOverrunFlag) {
     std::copy(c.put.begin(), c.put.end(), damaged.begin() + static_cast<std::ptrdiff_t>(c.at));
     PictureList list;
     BeginRead(damaged);
-    EXPECT_FALSE(list.Read(false)) << c.what;
-    EXPECT_TRUE(gSaveStream.overrun) << c.what;
+    EXPECT_FALSE(list.Read(stream_, false)) << c.what;
+    EXPECT_TRUE(stream_.overrun) << c.what;
   }
   // Records out of number order cannot be placed in the list.
   PictureRecord a, b;
@@ -258,14 +260,14 @@ TEST_F(PictureSaveInfoTest, DamagedBlocksSetTheOverrunFlag) {
   b.number = 4;
   a.fileName = b.fileName = "white.png";
   std::vector<uint8_t> pair = Save([&] {
-    gSaveStream.WriteInt16(2);
-    a.Write();
-    b.Write();
+    stream_.WriteInt16(2);
+    a.Write(stream_);
+    b.Write(stream_);
   });
   PictureList list;
   BeginRead(pair);
-  EXPECT_FALSE(list.Read(false));
-  EXPECT_TRUE(gSaveStream.overrun);
+  EXPECT_FALSE(list.Read(stream_, false));
+  EXPECT_TRUE(stream_.overrun);
 }
 
 }  // namespace

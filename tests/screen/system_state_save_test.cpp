@@ -29,16 +29,12 @@ class SystemStateSave : public ScreenRecordTest {
   }
   void TearDown() override {
     gSystemDatabase = savedDatabase;
-    gSaveStream.Release();
-    gSaveStream.overrun = false;
-    gSaveStream.textIsUtf8 = true;
-    gSaveStream.version = SaveStream::kWriteVersion;
     ScreenRecordTest::TearDown();
   }
 
   // Reads `bytes` as a block of `version` into `into`.
-  static bool ReadBlock(SystemState& into, const std::vector<uint8_t>& bytes, int version, bool utf8 = true) {
-    SaveStream& s = gSaveStream;
+  bool ReadBlock(SystemState& into, const std::vector<uint8_t>& bytes, int version, bool utf8 = true) {
+    SaveStream& s = stream_;
     s.overrun = false;
     s.BeginRead(bytes);
     s.version = static_cast<int16_t>(version);
@@ -115,6 +111,7 @@ class SystemStateSave : public ScreenRecordTest {
   }
 
   Database savedDatabase;
+  SaveStream stream_;  // the stream of the last ReadBlock
 };
 
 TEST_F(SystemStateSave, TheCurrentFormReadsBackEverySavedFieldButTheFrameSkipValues) {
@@ -129,8 +126,8 @@ TEST_F(SystemStateSave, TheCurrentFormReadsBackEverySavedFieldButTheFrameSkipVal
   back.frameSkipFactor = 0.5f;
   back.frameSkipMode = 1;
   ASSERT_TRUE(ReadBlock(back, bytes, 139));
-  EXPECT_FALSE(gSaveStream.overrun);
-  EXPECT_EQ(gSaveStream.Remaining(), 0);
+  EXPECT_FALSE(stream_.overrun);
+  EXPECT_EQ(stream_.Remaining(), 0);
   EXPECT_EQ(back.frameSkipFactor, 0.5f);
   EXPECT_EQ(back.frameSkipMode, 1);
   // Written again with the running game's frame-skip values, the two blocks are the same.
@@ -175,13 +172,13 @@ TEST_F(SystemStateSave, OlderFormsLeaveTheirMissingItemsAtTheInitialValues) {
   for (int version : {96, 97}) {
     SystemState back;
     ASSERT_TRUE(ReadBlock(back, version == 96 ? v96 : v97, version));
-    EXPECT_EQ(gSaveStream.Remaining(), 0);
+    EXPECT_EQ(stream_.Remaining(), 0);
     EXPECT_EQ(back.scrollValue, original.scrollValue) << version;
     EXPECT_EQ(back.textShadowOffset, 0);
   }
   SystemState fresh, back;
   ASSERT_TRUE(ReadBlock(back, WriteSystemStateBlock(original, 99), 99));
-  EXPECT_EQ(gSaveStream.Remaining(), 0);
+  EXPECT_EQ(stream_.Remaining(), 0);
   EXPECT_EQ(back.mouseOperation, original.mouseOperation);
   EXPECT_EQ(back.transitionId, -1);
   EXPECT_EQ(back.transitionFrames, 20);
@@ -195,7 +192,7 @@ TEST_F(SystemStateSave, OlderFormsLeaveTheirMissingItemsAtTheInitialValues) {
   for (int version = 96; version <= 139; ++version) {
     SystemState any;
     ASSERT_TRUE(ReadBlock(any, WriteSystemStateBlock(original, version), version)) << version;
-    EXPECT_EQ(gSaveStream.Remaining(), 0) << version;
+    EXPECT_EQ(stream_.Remaining(), 0) << version;
   }
 }
 
@@ -208,7 +205,7 @@ TEST_F(SystemStateSave, StringForms) {
   ASSERT_TRUE(ReadBlock(back, WriteSystemStateBlock(s, 139), 139));
   EXPECT_EQ(back.windowTitleText, "");
   EXPECT_EQ(back.messagePrefix.size(), 40000u);
-  EXPECT_EQ(gSaveStream.Remaining(), 0);
+  EXPECT_EQ(stream_.Remaining(), 0);
 }
 
 TEST_F(SystemStateSave, OldDisplayCodesAreUpgradedBeforeVersion125) {
@@ -250,7 +247,7 @@ TEST_F(SystemStateSave, CutStreamsRaiseTheOverrunAndKeepWhatWasRead) {
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
       SystemState back;
       EXPECT_FALSE(ReadBlock(back, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)), version));
-      EXPECT_TRUE(gSaveStream.overrun) << version << " " << cut;
+      EXPECT_TRUE(stream_.overrun) << version << " " << cut;
     }
   }
   // Item 33 (version 101) starts right after item 32: cut after its third int.
@@ -259,7 +256,7 @@ TEST_F(SystemStateSave, CutStreamsRaiseTheOverrunAndKeepWhatWasRead) {
   std::vector<uint8_t> cut(v101.begin(), v101.begin() + static_cast<long>(v100.size() + 12));
   SystemState back;
   EXPECT_FALSE(ReadBlock(back, cut, 101));
-  EXPECT_TRUE(gSaveStream.overrun);
+  EXPECT_TRUE(stream_.overrun);
   EXPECT_EQ(back.keyConfig.keys[0], original.keyConfig.keys[0]);
   EXPECT_EQ(back.keyConfig.padBits[0], original.keyConfig.padBits[0]);
   EXPECT_EQ(back.keyConfig.keys[1], original.keyConfig.keys[1]);
@@ -285,7 +282,7 @@ TEST_F(SystemStateSave, HugeListCountsRaiseTheOverrunWithoutGrowingTheLists) {
       bytes.resize(bytes.size() + 40, 0);
       SystemState back;
       EXPECT_FALSE(ReadBlock(back, bytes, 100)) << count;
-      EXPECT_TRUE(gSaveStream.overrun);
+      EXPECT_TRUE(stream_.overrun);
       EXPECT_EQ(back.transitionId, 5);
       EXPECT_TRUE(back.partyMemberTexts.empty());
       EXPECT_EQ(back.partyMemberIds.size(), 5u);

@@ -1,0 +1,195 @@
+// A whole save in the layout of every version from 96 to the current one, as the writers make it:
+// read and written again in the same version it is the same bytes, so no saved item is lost,
+// moved or changed by the way the blocks walk their fields.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/save_image.h"
+#include "data/database.h"
+#include "data/save_files.h"
+#include "data/save_stream.h"
+#include "present/picture/picture_list.h"
+#include "services/startup_facts.h"
+#include "tests/support/temp_folder.h"
+#include "tools/writers/database_writer.h"
+#include "tools/writers/save_writer.h"
+
+namespace {
+
+constexpr int kOldestVersion = 96;
+
+// A save file of `version`, as the writers make it.
+std::vector<uint8_t> WriteFile(SaveImage& image, int version) {
+  return WriteSaveFileBytes(image, "Stone Game", 1, static_cast<int16_t>(version));
+}
+
+// Reads the body of such a file: every block, then the closing marker and nothing after it.
+bool ReadFile(SaveImage& into, std::vector<uint8_t> file, int version) {
+  UnsealSaveFile(file);
+  SaveStream s;
+  s.BeginRead(std::move(file));
+  s.overrun = false;
+  uint8_t byte = 0;
+  for (size_t i = 0; i <= kSaveHeaderSize; ++i) s.ReadByte(byte);
+  std::string title;
+  int16_t saved = 0;
+  if (!s.ReadShortText(title) || !s.ReadInt16(saved) || saved != version) return false;
+  s.version = saved;
+  return ReadSaveBody(into, s) && s.ReadByte(byte) && byte == kSaveMarker && !s.overrun && s.Remaining() == 0;
+}
+
+class SaveVersionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedRoot_ = gDataRoot;
+    gDataRoot = folder_.path() + "/Data/";
+    Database changeable;
+    changeable.types.clear();
+    changeable.definitions.clear();
+    AddDatabaseType(changeable, "t0", {1, 2}, 2);
+    ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", changeable));
+    gChangeableFieldClasses = {{1, 2}};
+    gChangeableFieldDefaults = {{0, 0}};
+    gChangeableDatabase = changeable;
+    // Types 14 to 23 of the system database size the ten variable sets; ten BGM and BGS rows of
+    // the database's own before the spare ones.
+    gSystemDatabase = Database();
+    gSystemDatabase.types.clear();
+    gSystemDatabase.definitions.clear();
+    for (int t = 0; t < 24; ++t)
+      AddDatabaseType(gSystemDatabase, "s" + std::to_string(t), {1}, t >= 14 ? 50 : (t == 1 || t == 2) ? 20 : 1);
+    image_.Reset();  // its variable sets sized by the database above
+    image_.changeable = changeable;
+    Fill(image_);
+  }
+  void TearDown() override {
+    gChangeableDatabase = Database();
+    gSystemDatabase = Database();
+    gChangeableFieldClasses.clear();
+    gChangeableFieldDefaults.clear();
+    gDataRoot = savedRoot_;
+  }
+
+  // Every part holds values away from its fresh ones, each of a kind a read keeps as it is.
+  static void Fill(SaveImage& image) {
+    SystemState& s = image.system;
+    int n = 1000;
+    auto next = [&] { return ++n; };
+    s.saveByte0 = 7;
+    s.saveByte1 = 9;
+    for (int* f : {&s.playTimeSeconds, &s.saveInt0, &s.systemValue0, &s.messageX, &s.messageY, &s.choiceX, &s.choiceY,
+                   &s.decideSe, &s.cursorSe, &s.cancelSe, &s.initialChoiceCursor, &s.textFontSize, &s.panoramaImage,
+                   &s.panoramaScrollX, &s.panoramaScrollY, &s.fogImage, &s.fogScrollX, &s.fogScrollY, &s.fogDrawMode,
+                   &s.fogOpacity, &s.textSpeed, &s.defaultTextSpeed, &s.messageOpenDelay, &s.scrollValue,
+                   &s.textShadowOffset, &s.mouseOperation, &s.transitionId, &s.transitionFrames, &s.panoramaBlend,
+                   &s.fogBlend, &s.keyInputOption1, &s.keyInputOption2, &s.textValue28, &s.bgmVolume, &s.bgsVolume,
+                   &s.seVolume, &s.systemValue49, &s.textInputOption, &s.moveRouteOption, &s.rubyFontSize,
+                   &s.tileOption, &s.pictureOption, &s.fontThickness, &s.tileDrawOption, &s.mapStateOption,
+                   &s.characterSpeedX, &s.characterSpeedY, &s.cameraOffsetX, &s.cameraOffsetY, &s.drawOrderOption,
+                   &s.filterModeA, &s.filterModeB, &s.tileMaskMode, &s.choiceMarginX, &s.choiceMarginY,
+                   &s.keyConfig.keyRepeatDelay, &s.keyConfig.keyRepeatInterval, &s.filterOn, &s.languageOverride})
+      *f = next();
+    s.mapStateOption = 0;  // the tiles stay in the save
+    for (int k = 0; k < 3; ++k) {
+      s.toneCurrent[k] = static_cast<int16_t>(next());
+      s.toneTarget[k] = static_cast<int16_t>(next());
+      s.toneStart[k] = static_cast<int16_t>(next());
+      s.flashColour[k] = static_cast<int16_t>(next());
+      s.bgmFileValues[k] = next();
+      s.bgsFileValues[k] = next();
+      s.keyConfig.keys[k] = next();
+      s.keyConfig.padBits[k] = next();
+    }
+    for (int e = 0; e < 2; ++e) {
+      for (int k = 0; k < 3; ++k) s.colourA[e][k] = next(), s.colourB[e][k] = next();
+      s.blurA[e] = next(), s.blurB[e] = next();
+      s.colourATime[e] = next(), s.colourBTime[e] = next(), s.blurATime[e] = next(), s.blurBTime[e] = next();
+    }
+    s.toneRemaining = 11, s.toneDuration = 12, s.flashRemaining = 13, s.flashDuration = 14;
+    s.currentBgmId = 4;
+    s.currentBgsId = 6;
+    s.moveDuringEvents = 1;
+    s.partyValue = 77;
+    s.pageCursorX = 21, s.pageCursorY = 22, s.textInputX = 23, s.textInputY = 24;
+    s.choiceFrameOption = 0;
+    s.transitionWaitFlag = 1;
+    s.partyMemberTexts = {"Ann", "", "Bo"};
+    s.partyMemberIds = {3, 1, 4, 1, 5, 9};
+    s.choiceCursorBlend = 2;
+    s.followerSpacing = 5;
+    s.messagePrefix = "<";
+    s.messageSuffix = ">";
+    s.bgmFileName = "BGM/a.ogg";
+    s.bgsFileName = "BGS/b.ogg";
+    s.panoramaFileName = "Picture/p.png";
+    s.fogFileName = "Fog/f.png";
+    s.keyConfig.mouseCursorVisible = 0;
+    s.followerOption = 0;
+    s.systemText1 = "one";
+    s.systemText2 = "two";
+    s.systemText3 = "three";
+    s.keyConfig.inputOption1 = 0;
+    s.keyConfig.inputOption2 = 0;
+    s.windowTitleText = "Caption";
+    s.fontFaceRequests = {"A", "", "C", "D", "E"};
+
+    image.variables.SetNumber(2000004, 12);
+    image.variables.SetNumber(2000049, -5);
+    image.variables.SetString(3000002, "note");
+
+    GameMap& map = image.map;
+    map.mapId = 2;
+    map.mapData.header.width = 2;
+    map.mapData.header.height = 2;
+    for (std::vector<int32_t>& layer : map.mapData.tiles) layer = {500, 501, 502, 503};
+    map.tileImageNames.assign(32, "");
+    map.tileImageNames[0] = "base.png";
+    map.tileImageNames[15] = "a15.png";
+    map.tileImageNames[20] = "a20.png";
+    map.viewX = 48;
+    image.player.stepSize = 2;
+    image.player.followerTrackX = {7};
+    image.player.followerTrackY = {8};
+
+    for (int number : {3, 8}) {
+      PictureRecord p;
+      p.number = number;
+      p.fileName = "Picture/pic" + std::to_string(number) + ".png";
+      p.x = 40 + number;
+      p.y = 50;
+      p.opacity = 200;
+      p.angle = 30;
+      p.colorR = 120;
+      image.pictures.records.push_back(p);
+    }
+    image.pictures.RebuildIndex();
+  }
+
+  testsupport::TempFolder folder_{"grux_save_versions"};
+  std::string savedRoot_;
+  SaveImage image_;
+};
+
+TEST_F(SaveVersionsTest, ASaveOfEveryVersionReadAndWrittenAgainIsTheSameBytes) {
+  for (int version = kOldestVersion; version <= SaveStream::kWriteVersion; ++version) {
+    SCOPED_TRACE(version);
+    // A save older than 115 takes its map's tile flags from the tile set when read, so the
+    // comparison starts from the game as the version reads it.
+    SaveImage first;
+    ASSERT_TRUE(ReadFile(first, WriteFile(image_, version), version));
+    const std::vector<uint8_t> written = WriteFile(first, version);
+    if (version >= 115) EXPECT_EQ(written, WriteFile(image_, version));
+    SaveImage back;
+    ASSERT_TRUE(ReadFile(back, written, version));
+    EXPECT_EQ(WriteFile(back, version), written);
+    // What was read is what the current layout then holds: read once more, it is unchanged.
+    const std::vector<uint8_t> current = WriteFile(back, SaveStream::kWriteVersion);
+    SaveImage again;
+    ASSERT_TRUE(ReadFile(again, current, SaveStream::kWriteVersion));
+    EXPECT_EQ(WriteFile(again, SaveStream::kWriteVersion), current);
+  }
+}
+
+}  // namespace
