@@ -162,8 +162,7 @@ void DrawPictureEntry(const PictureRecord& p, int y, int fs, int k) {
       yy -= gGameMap.displayY / 4;
     }
     const double zoomX = Tweened(p.zoomX, p.zoomXFrom, r, d), zoomY = Tweened(p.zoomY, p.zoomYFrom, r, d);
-    const int w = p.isWindow ? static_cast<int>(p.cellWidth * p.zoomX / 100) : p.imageWidth;
-    const int h = p.isWindow ? static_cast<int>(p.cellHeight * p.zoomY / 100) : p.imageHeight;
+    const auto [w, h] = PictureListSize(p);
     const char* origin = OriginKey(p.anchor);
     std::string label, source;
     if (p.isString) {
@@ -252,14 +251,22 @@ struct VariableListView {
   int pageStart = 0;
   int x = 0, y = 0;
   int heldPasses = 0;  // kept from page to page while the input stays held
-  bool closed = false;
+  bool left = false;    // the developer left before the last page
 };
 
-// Waits for confirm or a click (or holding them for more than 30 passes); false when the window closed.
+// The keys that leave a list early: those of the picture list, so both lists leave alike.
+bool LeaveRequested() { return CtrlPressed() || gInput.cancel || gInput.mouseRight; }
+
+// Waits for confirm or a click (or holding them for more than 30 passes); false when the window
+// closed or the developer left the list (`left` tells which).
 bool WaitForNextPage(VariableListView& v) {
   for (;;) {
     if (PumpClosed()) return false;
     UpdateInput();
+    if (LeaveRequested()) {
+      v.left = true;
+      return false;
+    }
     if (gInput.confirmPressed || gInput.mouseLeftPressed) return true;
     if (gInput.confirm || gInput.mouseLeft) {
       if (++v.heldPasses > 30) return true;
@@ -370,6 +377,13 @@ int PictureListFooterCount(int page, int perPage, int total) {
   return static_cast<int>(std::min<int64_t>(int64_t{page + 1} * perPage, total));
 }
 
+std::pair<int, int> PictureListSize(const PictureRecord& p) {
+  if (p.isWindow) return {static_cast<int>(p.cellWidth * p.zoomX / 100), static_cast<int>(p.cellHeight * p.zoomY / 100)};
+  // A string picture has no image file: its image is the text, measured into the cell size.
+  if (p.isString) return {p.cellWidth, p.cellHeight};
+  return {p.imageWidth, p.imageHeight};
+}
+
 int VariableListPageWidth() {
   const int s = std::max(gDrawScale, 1);
   return std::max((gScreenWidth / s * s + 20) / 320 * 320, 320);
@@ -439,7 +453,7 @@ void ShowPictureList() {
     } else {
       upHeld = 0;
     }
-    if (CtrlPressed() || gInput.cancel || gInput.mouseRight) {
+    if (LeaveRequested()) {
       gPictureListPage = page;
       break;
     }
@@ -459,7 +473,10 @@ void ShowVariableList(bool restart) {
   v.pageWidth = VariableListPageWidth();
   // A second pass shows the columns that lay beyond the screen; the offset only grows, so it ends.
   for (int pass = 0; pass < 64; ++pass) {
-    if (!DrawVariableList(v)) return;
+    if (!DrawVariableList(v)) {
+      if (v.left) break;
+      return;  // the window closed: the engine's shutdown takes the capture
+    }
     const int lastColumn = v.x;
     if (gVariableListOffset > lastColumn - gScreenHeight) break;
     const int next = std::min(lastColumn + 6 * gTileSize * gDrawScale, v.pageWidth + gVariableListOffset);

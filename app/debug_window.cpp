@@ -51,6 +51,7 @@ constexpr size_t kShownLogBytes = 2000;
 struct DebugWindowView {
   int image = -1;
   int font = -1;
+  int labelFont = -1;  // the key label's: the largest size that fits beside the button
   std::string shownText;          // UTF-8, as last shown (or written to stderr)
   uint64_t echoedBytes = 0;       // gDebugLogAppendedBytes when stderr last got the new lines
 };
@@ -81,10 +82,25 @@ std::string ShownLogText() {
   return RemoveCarriageReturns(ConvertLegacyToUtf8(LegacyLocale(), tail));
 }
 
+constexpr const char* kKeyLabel = " F3:デバッグウィンドウ切換";
+
+// A font in which the key label fits its sunken box left of the button; -1 when none was made.
+int LabelFont() {
+  const int room = kButtonX1 - 1 - 4;
+  for (int size = 12; size >= 6; --size) {
+    const int font = DxNewFont(LookupMessage("Meiryo").c_str(), size, -1, kDxFontPlain);
+    if (font < 0) return -1;
+    if (size == 6 || DxTextWidthWithFont(kKeyLabel, -1, font) <= room) return font;
+    DxDeleteFont(font);
+  }
+  return -1;
+}
+
 void DrawDebugWindow(const std::string& text) {
   DebugWindowView& v = View();
   if (v.image < 0) v.image = DxCreateRenderImage(kDebugW, kDebugH);
   if (v.font < 0) v.font = DxNewFont(LookupMessage("Meiryo").c_str(), 12, -1, kDxFontPlain);
+  if (v.labelFont < 0) v.labelFont = LabelFont();
   if (v.image < 0) return;
   const int target = DxCurrentDrawTarget();
   int mode = 0, param = 255;
@@ -110,7 +126,7 @@ void DrawDebugWindow(const std::string& text) {
     for (size_t i = first; i < lines.size(); ++i, y += lineH)
       DxDrawTextWithFont(2, y, std::string(lines[i]).c_str(), black, v.font);
     DxDrawRectangle(0, kLogH + 4, kButtonX1 - 1, kDebugH - 6, DxColorValue(160, 160, 160), 0);
-    DxDrawTextWithFont(2, kLogH + 10, " F3:デバッグウィンドウ切換", black, v.font);
+    DxDrawTextWithFont(2, kLogH + 10, kKeyLabel, black, v.labelFont >= 0 ? v.labelFont : v.font);
     DxDrawRectangle(kButtonX1, kButtonY1, kButtonX2, kButtonY2, DxColorValue(225, 225, 225), 1);
     DxDrawRectangle(kButtonX1, kButtonY1, kButtonX2, kButtonY2, DxColorValue(100, 100, 100), 0);
     DxDrawTextWithFont(kButtonX1 + 4, kButtonY1 + 7, "ログ保存", black, v.font);
@@ -455,7 +471,8 @@ void DestroyDebugWindow() {
   DebugWindowView& v = View();
   if (v.image >= 0) DxDeleteImage(v.image);
   if (v.font >= 0) DxDeleteFont(v.font);
-  v.image = v.font = -1;
+  if (v.labelFont >= 0) DxDeleteFont(v.labelFont);
+  v.image = v.font = v.labelFont = -1;
 }
 
 void RefreshDebugWindow() {

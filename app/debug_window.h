@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/dx_system.h"
 #include "services/debug_log.h"
@@ -66,6 +67,10 @@ int PictureListFooterCount(int page, int perPage, int total);
 // The looked-up format filled with `args` in order: %s, and %d or %i with the flags "-" and "0", a
 // width and a precision ("%5d", "%.2i"), which FormatText does not know.
 std::string FormatDebugListText(const char* key, std::initializer_list<std::string> args);
+// The size the picture list shows: a window picture's window at its zoom, a string picture's
+// measured text, else the image's size.
+struct PictureRecord;
+std::pair<int, int> PictureListSize(const PictureRecord& p);
 // The variable list's page width: the screen width rounded to whole 320-pixel columns.
 int VariableListPageWidth();
 // The log text the debug window last showed (UTF-8), for tests and the stderr fallback.

@@ -9,6 +9,12 @@
 int64_t PacingClock::NowMicros() { return DxMicroCount(); }
 void PacingClock::SleepPumping(int ms) { DxSleepPumping(ms); }
 bool PacingClock::Pump() { return DxPumpMessages() != 0; }
+bool PacingClock::PumpUntil(int64_t targetMicros) {
+  while (NowMicros() <= targetMicros)
+    if (Pump()) return true;
+  return false;
+}
+bool PlatformPacingClock::PumpUntil(int64_t targetMicros) { return DxWaitUntilMicro(targetMicros + 1) != 0; }
 
 int FrameDivisorFromRate(int framesPerSecond) {
   // Above 60 frames per second the division would give 0, by which every timer divides.
@@ -88,9 +94,7 @@ bool FramePacer::Pace(int measuredFps, int& extraWaitMs, float skipFactor, Pacin
     ShiftDurations(now - lastStampMs);
     lateness = 0;
     clock.SleepPumping(std::max(0, extraWaitMs + 16 - durationsMs[2]));
-    while (clock.NowMicros() - frameStartMicros <= 16650) {
-      if (clock.Pump()) return false;
-    }
+    if (clock.PumpUntil(frameStartMicros + 16650)) return false;
     extraWaitMs = 0;
     // The test sees this turn's factor, so modes 0, 1 and 2 draw every first, second and fourth
     // frame at full speed.

@@ -12,6 +12,16 @@ class PacingClock {
   virtual void SleepPumping(int ms);
   // Pumps window messages; true when the window was closed.
   virtual bool Pump();
+  // Pumps window messages until NowMicros() passes `targetMicros`; true when the window was
+  // closed. This one spins on Pump, so that a clock that moves by its own pumps ends it.
+  virtual bool PumpUntil(int64_t targetMicros);
+};
+
+// The game's clock: it sleeps until just before the target instead of spinning on the messages,
+// which cost an idle game a tenth of a core.
+class PlatformPacingClock : public PacingClock {
+ public:
+  bool PumpUntil(int64_t targetMicros) override;
 };
 
 // Frames per second of the basic data to the frame divisor: 60 / fps, a setting below 1 or above

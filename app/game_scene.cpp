@@ -33,7 +33,7 @@
 
 GameScene* gGameScene = nullptr;
 namespace {
-PacingClock gDefaultClock;
+PlatformPacingClock gDefaultClock;
 }
 PacingClock* gPacingClock = &gDefaultClock;
 

@@ -14,6 +14,7 @@ namespace {
 struct SecondWindow {
   SDL_Window* window = nullptr;
   DxSecondWindowProc proc = nullptr;
+  int shownImage = -1;  // shown again whenever the system asks the window to repaint
   int testUsableW = 0, testUsableH = 0;
 };
 
@@ -42,30 +43,8 @@ uint32_t EventWindowId(const SDL_Event& e) {
   }
 }
 
-}  // namespace
-
-int DxOpenSecondWindow(const char* title, int x, int y, int width, int height, DxSecondWindowProc proc) {
-  SecondWindow& s = Second();
-  if (s.window) return 0;
-  if (!SDL_WasInit(SDL_INIT_VIDEO) || !platform::HasDisplay() || width <= 0 || height <= 0) return -1;
-  s.window = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_SHOWN);
-  if (!s.window) return -1;
-  s.proc = proc;
-  return 0;
-}
-
-int DxCloseSecondWindow() {
-  SecondWindow& s = Second();
-  if (s.window) SDL_DestroyWindow(s.window);
-  s.window = nullptr;
-  s.proc = nullptr;
-  return 0;
-}
-
-int DxIsSecondWindowOpen() { return Second().window ? 1 : 0; }
-
-int DxShowImageInSecondWindow(int image) {
-  SecondWindow& s = Second();
+// Copies the image onto the window's surface and shows it; -1 when either is gone.
+int Present(SecondWindow& s, int image) {
   platform::gfx::Image* source = platform::gfx::FindImage(image);
   if (!s.window || !source) return -1;
   SDL_Surface* target = SDL_GetWindowSurface(s.window);
@@ -80,10 +59,47 @@ int DxShowImageInSecondWindow(int image) {
   return SDL_UpdateWindowSurface(s.window) == 0 ? 0 : -1;
 }
 
+}  // namespace
+
+int DxOpenSecondWindow(const char* title, int x, int y, int width, int height, DxSecondWindowProc proc) {
+  SecondWindow& s = Second();
+  if (s.window) return 0;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || !platform::HasDisplay() || width <= 0 || height <= 0) return -1;
+  // Shown without taking the keyboard: the game's keys stay with the game's window.
+  s.window = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_HIDDEN);
+  if (!s.window) return -1;
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+  SDL_ShowWindow(s.window);
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+  s.proc = proc;
+  s.shownImage = -1;
+  DxFocusMainWindow();
+  return 0;
+}
+
+int DxCloseSecondWindow() {
+  SecondWindow& s = Second();
+  if (s.window) SDL_DestroyWindow(s.window);
+  s.window = nullptr;
+  s.proc = nullptr;
+  s.shownImage = -1;
+  return 0;
+}
+
+int DxIsSecondWindowOpen() { return Second().window ? 1 : 0; }
+
+int DxShowImageInSecondWindow(int image) {
+  SecondWindow& s = Second();
+  s.shownImage = image;
+  return Present(s, image);
+}
+
 int DxFocusMainWindow() {
   SDL_Window* main = platform::MainWindow();
   if (!main) return -1;
   SDL_RaiseWindow(main);
+  // Raising asks a window manager for the focus; without one only this gives the keyboard back.
+  if (SDL_GetWindowFlags(main) & SDL_WINDOW_SHOWN) SDL_SetWindowInputFocus(main);
   return 0;
 }
 
@@ -127,8 +143,14 @@ bool SecondWindowHandleEvent(const SDL_Event& event) {
   DxSecondWindowProc proc = s.proc;
   if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
     if (proc) proc(kDxSecondClose, 0, 0);
-  } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-    SDL_UpdateWindowSurface(s.window);
+  } else if (event.type == SDL_WINDOWEVENT &&
+             (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESTORED)) {
+    // A window surface made anew after a size change starts blank: the last image goes on it again.
+    if (Present(s, s.shownImage) != 0) SDL_UpdateWindowSurface(s.window);
+  } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    // The window only shows the log and takes clicks: the keyboard belongs to the game.
+    DxFocusMainWindow();
   } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
     if (proc) proc(kDxSecondClick, event.button.x, event.button.y);
   }

@@ -38,6 +38,11 @@ struct WindowState {
   bool useWindowSurface = false;
   SDL_Surface* backBufferSurface = nullptr;  // a view of the back buffer's pixels (owns nothing)
   void* backBufferPixels = nullptr;
+  // The frame last put on the window's surface (unscaled only), so that the next present sends
+  // only the rows that changed; `shownValid` is cleared whenever the surface may differ from it.
+  std::vector<uint32_t> shown;
+  SDL_Surface* shownSurface = nullptr;
+  bool shownValid = false;
   // Settings, kept across starts.
   int screenW = 640, screenH = 480, colorBits = 32;
   bool windowed = true;
@@ -196,6 +201,45 @@ bool RasterizedOnTheCpu(SDL_Renderer* renderer) {
          std::strstr(text, "swrast");
 }
 
+// The unscaled present: only the bands of rows that differ from the frame shown last go to the
+// window, and an unchanged frame costs one comparison. An idle map changes a few rows a frame.
+void PresentChangedRows(const platform::SurfaceView& view, SDL_Surface* window) {
+  WindowState& s = State();
+  const size_t w = static_cast<size_t>(view.width), h = static_cast<size_t>(view.height);
+  if (window != s.shownSurface || s.shown.size() != w * h) {
+    s.shown.assign(w * h, 0);
+    s.shownSurface = window;
+    s.shownValid = false;
+  }
+  constexpr int kMaxBands = 32;
+  SDL_Rect bands[kMaxBands];
+  int count = 0;
+  for (size_t y = 0; y < h;) {
+    const uint32_t* row = view.pixels + y * static_cast<size_t>(view.stride);
+    if (s.shownValid && std::memcmp(row, &s.shown[y * w], w * 4) == 0) {
+      ++y;
+      continue;
+    }
+    size_t end = y + 1;
+    while (end < h && !(s.shownValid && std::memcmp(view.pixels + end * static_cast<size_t>(view.stride),
+                                                     &s.shown[end * w], w * 4) == 0))
+      ++end;
+    // Past the last band the rest of the frame goes as one.
+    if (count == kMaxBands - 1) end = h;
+    for (size_t r = y; r < end; ++r)
+      std::memcpy(&s.shown[r * w], view.pixels + r * static_cast<size_t>(view.stride), w * 4);
+    bands[count++] = SDL_Rect{0, static_cast<int>(y), static_cast<int>(w), static_cast<int>(end - y)};
+    y = end;
+  }
+  s.shownValid = true;
+  if (count == 0) return;
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect band = bands[i];
+    SDL_BlitSurface(s.backBufferSurface, &bands[i], window, &band);
+  }
+  SDL_UpdateWindowSurfaceRects(s.window, bands, count);
+}
+
 // Copies the back buffer to the window's surface, fitted and letterboxed, and shows it.
 void PresentToWindowSurface(const platform::SurfaceView& view) {
   WindowState& s = State();
@@ -215,6 +259,11 @@ void PresentToWindowSurface(const platform::SurfaceView& view) {
   }
   platform::ScreenFit fit = platform::FitScreen(window->w, window->h, s.screenW, s.screenH);
   SDL_Rect dest{fit.x, fit.y, fit.w, fit.h};
+  if (fit.w == view.width && fit.h == view.height && fit.x == 0 && fit.y == 0) {
+    PresentChangedRows(view, window);
+    return;
+  }
+  s.shownValid = false;
   if (fit.w == view.width && fit.h == view.height) {
     if (fit.x > 0 || fit.y > 0) SDL_FillRect(window, nullptr, 0);
     SDL_BlitSurface(s.backBufferSurface, nullptr, window, &dest);
@@ -252,7 +301,13 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
       CallHook(kDxScRestore);
       s.maximized = false;
       break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+      // The system may have lost what the window showed: the next present sends the whole frame.
+      s.shownValid = false;
+      break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      s.shownValid = false;
       // A size the user chose becomes the scale the game reads back.
       if (s.windowed && !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_MAXIMIZED) && e.data1 > 0 && e.data2 > 0) {
         s.scaleX = (double)e.data1 / s.screenW;
@@ -291,6 +346,8 @@ void DestroyWindowObjects() {
   if (s.backBufferSurface) SDL_FreeSurface(s.backBufferSurface);
   s.backBufferSurface = nullptr;
   s.backBufferPixels = nullptr;
+  s.shownSurface = nullptr;
+  s.shownValid = false;
   s.useWindowSurface = false;
   if (s.texture) SDL_DestroyTexture(s.texture);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
@@ -546,22 +603,30 @@ int DxSleepPumping(int ms) {
     if (DxPumpMessages() != 0) return -1;
     int64_t left = target - NowMicros();
     if (left <= 0) return 0;
-    SleepMicros(std::min<int64_t>(left, 5000));
+    // A frame's wait in one sleep: each wake-up costs more than the messages it pumps, and a
+    // long wait still sees the close box within 20 ms.
+    SleepMicros(std::min<int64_t>(left, 20000));
   }
 }
 
 int DxWaitUntilMicro(int64_t targetMicros) {
+  if (DxPumpMessages() != 0) return -1;
   for (;;) {
-    if (DxPumpMessages() != 0) return -1;
     int64_t left = targetMicros - NowMicros();
     if (left <= 0) return 0;
     if (gTestSleep) {
       SleepMicros(left);  // an injected clock does not move by itself: the spin becomes one step
     } else if (left > 1500) {
-      SleepMicros(std::min<int64_t>(left - 1000, 4000));
+      // One sleep to a millisecond before the target: every wake-up pumps the messages, and
+      // short sleeps made an idle game wake ten times a frame.
+      SleepMicros(left - 1000);
     } else {
-      std::this_thread::yield();  // the last millisecond: the scheduler is too coarse to sleep
+      // The last millisecond: a sleep may overshoot it on a busy machine. The messages were
+      // pumped on the way here; pumping them on every turn of the spin cost more than it.
+      std::this_thread::yield();
+      continue;
     }
+    if (DxPumpMessages() != 0) return -1;
   }
 }
 

@@ -2,6 +2,7 @@
 // list's pages and bar, and leaving either when the window closes. The lists poll the input
 // themselves; the platform's sleep feeds them one scripted key change per pass.
 #include <deque>
+#include <memory>
 
 #include "app/debug_window.h"
 #include "data/database.h"
@@ -117,6 +118,36 @@ TEST_F(ListScreenTest, PictureListKeepsItsPageByHowItWasLeft) {
   }
 }
 
+// The list's "Size=" of each kind of picture: a string picture's is its measured text, not the
+// zero of an image it does not have.
+TEST_F(ListScreenTest, PictureListSizeOfStringWindowAndFilePictures) {
+  PictureRecord text;
+  PictureStringShowArgs args;
+  args.text = std::make_shared<const std::string>("Hello there");
+  text.ShowString(args);
+  const auto [tw, th] = PictureListSize(text);
+  EXPECT_GT(tw, 0);
+  EXPECT_GT(th, 0);
+  PictureStringShowArgs longer = args;
+  longer.text = std::make_shared<const std::string>("Hello there, and a good deal more");
+  PictureRecord wide;
+  wide.ShowString(longer);
+  EXPECT_GT(PictureListSize(wide).first, tw);
+  EXPECT_EQ(PictureListSize(wide).second, th);
+
+  PictureRecord window;
+  window.isWindow = 1;
+  window.cellWidth = 200;
+  window.cellHeight = 60;
+  window.zoomX = 150;
+  window.zoomY = 50;
+  EXPECT_EQ(PictureListSize(window), std::make_pair(300, 30));
+  PictureRecord file;
+  file.imageWidth = 64;
+  file.imageHeight = 48;
+  EXPECT_EQ(PictureListSize(file), std::make_pair(64, 48));
+}
+
 TEST_F(ListScreenTest, PictureListWithNoPicturesOrShiftAndNothingUnderTheCursor) {
   gScreen.sceneState = 1;
   gPictureListPage = 3;
@@ -162,6 +193,35 @@ TEST_F(ListScreenTest, VariableListPagesHoldTwoColumnsAndEndWithoutRecursion) {
     EXPECT_EQ(gScreen.sceneState, 1);
     EXPECT_EQ(script->pressesTaken, c.pages);
     script->Flush();
+  }
+}
+
+// Like the picture list, the variable list is left early with cancel or Ctrl: no further page
+// waits and the list does not start over, and the game goes on.
+TEST_F(ListScreenTest, VariableListIsLeftWithCancelOrCtrlOnAnyPage) {
+  struct {
+    const char* what;
+    std::deque<KeyChange> script;
+    int presses;
+  } cases[] = {
+      {"Escape on the first page", Taps({SDL_SCANCODE_ESCAPE}), 1},
+      {"Escape after two pages", Taps({SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE}), 3},
+      {"Ctrl on the first page", Taps({SDL_SCANCODE_LCTRL}), 1},
+  };
+  NameVariables(10000);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gScreen.sceneState = 1;
+    script->Reset();
+    script->changes = c.script;
+    // Presses after the leaving key would be taken by a list that did not leave.
+    script->Taps({SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN});
+    ShowVariableList(true);
+    EXPECT_EQ(gScreen.sceneState, 1);
+    EXPECT_EQ(script->pressesTaken, c.presses);
+    script->Flush();
+    DxPumpMessages();
+    UpdateInput();
   }
 }
 

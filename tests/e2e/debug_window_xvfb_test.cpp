@@ -1,12 +1,15 @@
 // Test play in a real window under Xvfb: "Game Test_Of_Main Use_Debug_Window" on the demo opens the
 // game window and the debug window beside it, PrintScreen writes the screenshot beside the
 // program whatever the current folder, the debug window's "save log" button writes DebugLog.txt
-// there too, and closing the game while the picture list waits ends it with exit code 0.
+// there too and its confirmation shows in the window's log area, F3 closing and opening the debug
+// window leaves the keyboard with the game's window, and closing the game while the picture list
+// waits ends it with exit code 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +74,25 @@ struct RunCleanup {
     fs::remove_all(root);
   }
 };
+
+// Dark (text) pixels in the log area of the debug window, read with ImageMagick's "import"; -1
+// when the window could not be read.
+int DarkLogPixels(const std::string& env, const std::string& window) {
+  const std::string ppm = Capture(env, "import -window " + window + " -depth 8 ppm:-");
+  int width = 0, height = 0, maxValue = 0, consumed = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxValue, &consumed) != 3 || maxValue != 255)
+    return -1;
+  const size_t start = static_cast<size_t>(consumed) + 1;
+  if (width <= 0 || height <= 0 || ppm.size() < start + static_cast<size_t>(width) * height * 3) return -1;
+  int dark = 0;
+  // The log's area is the top of the window, above the key label and the button.
+  for (int y = 0; y < std::min(height, 430); ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(ppm.data()) + start + (static_cast<size_t>(y) * width + x) * 3;
+      if (p[0] < 100 && p[1] < 100 && p[2] < 100) ++dark;
+    }
+  return dark;
+}
 
 std::vector<fs::path> Screenshots(const fs::path& folder) {
   std::vector<fs::path> found;
@@ -164,9 +186,40 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
     return text.str();
   }();
   EXPECT_FALSE(fs::exists(root / "elsewhere" / "DebugLog.txt"));
+  // The confirmation is logged: the log area shows its text.
+  if (!Which("import").empty()) {
+    int dark = 0;
+    for (int i = 0; i < 120 && dark <= 20; ++i) {
+      dark = DarkLogPixels(env, debugWindow);
+      if (dark <= 20) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_GT(dark, 20) << "the debug window's log area stays blank";
+  }
   Capture(env, "xdotool windowfocus --sync " + id);
   Press(env, "Return");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // F3 closes the debug window and F3 opens it again; the keyboard stays with the game's window.
+  Press(env, "F3");
+  for (int i = 0; i < 120 && windows.size() != 1; ++i) {
+    listWindows();
+    if (windows.size() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_EQ(windows.size(), 1u);
+  Press(env, "F3");
+  for (int i = 0; i < 120 && windows.size() != 2; ++i) {
+    listWindows();
+    if (windows.size() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_EQ(windows.size(), 2u);
+  std::string focused;
+  for (int i = 0; i < 40; ++i) {
+    focused = Capture(env, "xdotool getwindowfocus");
+    while (!focused.empty() && (focused.back() == '\n' || focused.back() == '\r')) focused.pop_back();
+    if (focused == id) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_EQ(focused, id) << "the new debug window took the keyboard";
 
   // The picture list holds the frame until it is left; closing the game there ends it in order.
   Press(env, "F7");

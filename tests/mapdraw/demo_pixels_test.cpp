@@ -35,6 +35,16 @@ bool VillagerStandsAt(int x) {
     if (e.id == 1) return Standing(e) && e.x == 2 * x && e.y == 2 * demo::kVillagerY;
   return false;
 }
+bool Empty(int layer, int x, int y) {
+  const int id = gGameMap.mapData.GetTile(layer, x, y);
+  return id == 0 || id == kEmptyTileId;
+}
+// True when an event stands on tile (x, y) or the one below it (whose sprite may reach up).
+bool EventNear(int x, int y) {
+  for (const Game_Event& e : gGameMap.events)
+    if (e.x / 2 == x && (e.y / 2 == y || e.y / 2 == y + 1)) return true;
+  return false;
+}
 // A point on the ground of a grass cell clear of flowers, tall-grass blades and grass spots.
 constexpr int kGroundDx = 28, kGroundDy = 28;
 
@@ -145,6 +155,41 @@ TEST_P(DemoPixelsTest, TheLakePathShowsTheWaterFramesAndCellsMoveWithTheScroll) 
   // The view scrolled east while the pond was on screen, and the pond moved with it.
   EXPECT_GT(scrolledFrames, 3);
   EXPECT_GT(lastDisplayX, firstDisplayX);
+}
+
+// At night (the lantern switch draws the field from its image list) the layers keep their places
+// among the characters: the tree tops still cover the villager's head at the route's end, and a
+// flower cell, opaque ground in the night images, stays under the player standing on it.
+TEST_P(DemoPixelsTest, AtNightTheTreeTopsStayOverTheVillagerAndTheGroundUnderThePlayer) {
+  const Rgb nightTreeTop{16, 44, 30};
+  const int routeEnd = demo::kVillagerX + demo::kVillagerRouteTiles;
+  int flowerX = -1, flowerY = -1;
+  size_t done = session.RunSteps({
+      DemoSession::Do([] {
+        for (Game_Event& e : gGameMap.events)
+          if (e.record.name == "Lantern switch") e.StartIfHasCommands();
+      }),
+      DemoSession::Until([] { return gSystemState.tileOption == 1 && !gScreen.tileSetReloadRequested; }),
+      // A flower cell with nothing over it, on screen: the player stands on it.
+      DemoSession::Do([&] {
+        const int left = gGameMap.displayX / 4 / Tile(), top = gGameMap.displayY / 4 / Tile();
+        for (int y = top + 1; y < top + gScreenHeight / Tile() - 1 && flowerX < 0; ++y)
+          for (int x = left + 1; x < left + gScreenWidth / Tile() - 1 && flowerX < 0; ++x)
+            if (gGameMap.mapData.GetTile(0, x, y) == demo::kChipFlowers && Empty(1, x, y) && Empty(2, x, y) &&
+                !EventNear(x, y))
+              flowerX = x, flowerY = y;
+        ASSERT_GE(flowerX, 0);
+        gPlayer.PlaceAt(2 * flowerX, 2 * flowerY, true);
+      }),
+      DemoSession::Wait(2),
+      DemoSession::Do([&] { EXPECT_EQ(CellPixel(flowerX, flowerY, 16, 8), kHeroBody); }),
+      DemoSession::Until([&] { return VillagerStandsAt(routeEnd); }),
+      DemoSession::Do([&] {
+        EXPECT_EQ(CellPixel(routeEnd, demo::kVillagerY, 16, 8), kVillagerBody);
+        EXPECT_EQ(CellPixel(routeEnd, demo::kVillagerY - 1, 16, 26), nightTreeTop);
+      }),
+  }, 1500);
+  EXPECT_EQ(done, 7u) << "the night or the villager's walk did not come";
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, DemoPixelsTest, ::testing::Values(1, 2),

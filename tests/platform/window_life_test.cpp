@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,6 +188,60 @@ TEST_F(WindowTest, WindowSettingsReachTheWindow) {
   EXPECT_EQ(DxConfineMouse(0, 0, 0), 0);
   DxSetScreenMode(320, 240, 32, 60);
   DxSetWindowScale(1.0);
+}
+
+// Unscaled, a present sends only the rows that changed since the last one: every change shows,
+// wherever it lies and however many rows change at once, and an unchanged frame leaves the window
+// as it was. A window surface that got other pixels is sent whole after an expose.
+TEST_F(WindowTest, UnscaledPresentsShowEveryChangedRow) {
+  ASSERT_EQ(DxSetScreenMode(16, 64, 32, 60), 0);
+  ASSERT_EQ(DxSetWindowScale(1.0), 0);
+  auto* window = static_cast<SDL_Window*>(DxMainWindowHandle());
+  if (SDL_GetRenderer(window)) GTEST_SKIP() << "a GPU renderer presents the whole texture";
+  platform::SurfaceView view = platform::BackBuffer();
+  ASSERT_EQ(view.height, 64);
+  auto shown = [&](int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4) return uint32_t{0};
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x], surface->format, &r, &g, &b);
+    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  };
+  auto matches = [&] {
+    for (int y = 0; y < view.height; ++y)
+      for (int x = 0; x < view.width; ++x)
+        if (shown(x, y) != (view.pixels[y * view.stride + x] & 0xFFFFFFu)) return false;
+    return true;
+  };
+  for (int y = 0; y < view.height; ++y)
+    for (int x = 0; x < view.width; ++x) view.pixels[y * view.stride + x] = 0xFF000000u | uint32_t(y * 4) << 8;
+  ASSERT_EQ(DxPresentScreen(), 0);
+  EXPECT_TRUE(matches());
+  // One pixel; the first and last rows; every other row (more bands than are kept apart).
+  const std::vector<std::vector<int>> changes = {{33}, {0, 63}, [] {
+    std::vector<int> rows;
+    for (int y = 0; y < 64; y += 2) rows.push_back(y);
+    return rows;
+  }()};
+  uint32_t colour = 0xFF102030u;
+  for (const std::vector<int>& rows : changes) {
+    for (int y : rows) view.pixels[y * view.stride + 5] = colour;
+    ASSERT_EQ(DxPresentScreen(), 0);
+    EXPECT_TRUE(matches()) << rows.size() << " rows changed";
+    colour += 0x00010101u;
+  }
+  // Pixels put on the surface from elsewhere stay until an expose asks for the whole frame.
+  SDL_FillRect(SDL_GetWindowSurface(window), nullptr, 0);
+  ASSERT_EQ(DxPresentScreen(), 0);
+  EXPECT_FALSE(matches());
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  expose.window.windowID = SDL_GetWindowID(window);
+  SDL_PushEvent(&expose);
+  DxPumpMessages();
+  ASSERT_EQ(DxPresentScreen(), 0);
+  EXPECT_TRUE(matches());
 }
 
 // The presented picture: the back buffer scaled by the filter chosen and letterboxed in the window.

@@ -424,6 +424,7 @@ void AddTileSets(Files& files) {
   field.flags[32 + kChipRock] = 0xF;
   field.flags[32 + kChipTreeTrunk] = 0xF;
   field.flags[32 + kChipTreeTop] = 0x10;  // drawn above the characters
+  field.flags[32 + kChipTreeTop + 2] = 0x10;  // the same at night: the image list reads it two chips on
   field.flags[32 + kChipSign] = 0xF;
   AddDemoTileFlags(field);
   files.push_back({"BasicData/TileSetData.dat", WriteTileSetFile({field})});
@@ -507,6 +508,7 @@ MapData FieldMap() {
 
   EventPage sign = Page(kActionButton, DemoSignCommands());
   sign.tileGraphicId = kChipSign;
+  MakeStandingObject(sign);
   AddDemoNameEntry(sign);
 
   EventPage villagerFirst = Page(kActionButton, {Message("Good morning!"), Comment("Greeting: common event 0"), Wait(10)});

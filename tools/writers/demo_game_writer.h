@@ -100,9 +100,11 @@ inline constexpr const char* kSignAnswers[4] = {"\\i[1] The lake lies to the eas
 constexpr int kChoiceCursorSize = 24;
 constexpr int kChoiceCursorFrames = 2;
 
-// Base tile-set chips (8 per row of the tile-set image).
-enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipFlowers = 3, kChipRock = 4,
-            kChipTreeTop = 5, kChipTreeTrunk = 6, kChipSign = 7, kChipCount = 16 };
+// Base tile-set chips (8 per row of the tile-set image). The image-list mode (the lantern's night)
+// reads a chip's draw priority from the flags two chips on, so chips 3 and 7 stay free: 7 carries
+// the tree top's "above the characters" for the night, and no chip reads the tree top's own flags.
+enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipRock = 4, kChipTreeTop = 5, kChipTreeTrunk = 6,
+            kChipFlowers = 13, kChipSign = 14, kChipCount = 16 };
 // Autotile numbers (slot n - 1 of the tile set's images; 1 is the empty tile).
 constexpr int kWater = 2;
 constexpr int kHedge = 3;

@@ -165,5 +165,8 @@ MapEventRecord demo::HouseDoorEvent(const std::vector<MapEventRecord>& existing)
   EventPage door = ScriptPage(0, WipeTo(kHouseMapId, kHouseArriveX, kHouseArriveY, kHouseTone, KeepFieldFog()));
   door.graphicFile = kHouseDoorGraphic;
   door.moveRoute.bytes[4] |= 0x08;  // pass-through
+  // A half step off the door in any direction still counts as standing on it.
+  door.triggerBytes.resize(std::max<size_t>(door.triggerBytes.size(), 3), 0);
+  door.triggerBytes[1] = door.triggerBytes[2] = 1;
   return Event(id, "House door", kHouseDoorX, kHouseDoorY, {door});
 }

@@ -98,6 +98,7 @@ void AddDemoPictureEvent(MapData& field) {
   EventPage show;
   show.conditions.triggerType = 0;  // the confirm key, facing it
   show.graphicFile = kEaselGraphic;
+  MakeStandingObject(show);
   script.push_back(MakeEndCommand());
   show.commands = script;
   show.commandCount = static_cast<int32_t>(show.commands.size());
@@ -167,6 +168,7 @@ MapEventRecord demo::PicturesShowcaseEvent(const std::vector<MapEventRecord>& ex
   EventPage page;
   page.conditions.triggerType = 0;  // the confirm key, facing it
   page.graphicFile = kEaselGraphic;
+  MakeStandingObject(page);
   page.commands = std::move(script);
   page.commandCount = static_cast<int32_t>(page.commands.size());
   MapEventRecord event;

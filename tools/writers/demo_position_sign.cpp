@@ -24,6 +24,7 @@ MapEventRecord demo::PositionSignEvent(const std::vector<MapEventRecord>& existi
   EventPage page;
   page.conditions.triggerType = 0;  // the confirm key, facing it
   page.tileGraphicId = kChipSign;
+  MakeStandingObject(page);
   page.commands = {
       ReadPlayerFact(kPositionTileXVariable, 0),
       ReadPlayerFact(kPositionTileYVariable, 1),

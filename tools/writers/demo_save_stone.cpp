@@ -7,6 +7,7 @@
 
 #include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
+#include "tools/writers/event_command_builder.h"
 
 using namespace demo;
 
@@ -52,6 +53,7 @@ MapEventRecord demo::SaveStoneEvent(const std::vector<MapEventRecord>& existing)
   EventPage page;
   page.conditions.triggerType = 0;  // the confirm key, facing it
   page.tileGraphicId = kChipRock;
+  MakeStandingObject(page);
   page.commands = SaveStoneCommands();
   page.commands.push_back(MakeEndCommand());
   page.commandCount = static_cast<int32_t>(page.commands.size());

@@ -10,6 +10,7 @@
 #include "data/event_command_code.h"
 #include "data/map_data.h"
 #include "tools/writers/demo_game_writer.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/media_writer.h"
 
 namespace demo {
@@ -47,6 +48,7 @@ MapEventRecord Sign(int id, int x, const std::string& words) {
   EventPage page;
   page.conditions.triggerType = 0;  // the confirm key, facing it
   page.tileGraphicId = kChipSign;
+  MakeStandingObject(page);
   page.commands = {Message(words), MakeEndCommand()};
   page.commandCount = static_cast<int32_t>(page.commands.size());
   MapEventRecord e;

@@ -6,6 +6,7 @@
 #include "data/event_command_code.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/demo_game_writer.h"
+#include "tools/writers/event_command_builder.h"
 
 namespace demo {
 namespace {
@@ -50,6 +51,7 @@ MapEventRecord NoticeBoardEvent(int id, int x, int y) {
   EventPage page;
   page.conditions.triggerType = 0;  // the confirm key
   page.tileGraphicId = kChipSign;
+  MakeStandingObject(page);
   page.commands = {
       SetSystemVariable(1, kNoticeTextX),
       SetSystemVariable(2, kNoticeTextY),
