@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 #include "platform/dx_file.h"
 #include "platform/path_layer.h"
@@ -42,9 +43,40 @@ bool FileWriter::Finish() {
   return ok;
 }
 
+bool FileWriter::FinishUnsynced() {
+  if (fd_ < 0) return false;
+  // Starts the write-back now, so the later fsync has little left to wait for.
+  sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  bool ok = close(fd_) == 0;
+  fd_ = -1;
+  return ok;
+}
+
 void FileWriter::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+}
+
+bool SyncFiles(const std::vector<std::string>& paths, const std::string& root) {
+  std::string top = ResolvePath(root);
+  while (top.size() > 1 && top.back() == '/') top.pop_back();
+  bool ok = true;
+  std::set<std::string> folders;
+  auto sync = [&](const std::string& path, int flags) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) return false;
+    bool synced = fsync(fd) == 0;
+    return close(fd) == 0 && synced;
+  };
+  for (const std::string& path : paths) {
+    std::string target = ResolvePath(path);
+    ok = sync(target, 0) && ok;
+    std::string folder = FolderOfPath(target);
+    while (folders.insert(folder).second && folder != top && folder != "/" && FolderHolds(top, folder))
+      folder = FolderOfPath(folder);
+  }
+  for (const std::string& folder : folders) ok = sync(folder, O_DIRECTORY) && ok;
+  return ok;
 }
 
 bool MoveFileReplacing(const std::string& from, const std::string& to) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -155,7 +156,8 @@ int32_t AvailableMemoryMiB() { return ToMiB(AvailableMemoryBytes()); }
 int32_t ProcessResidentMiB() { return ToMiB(ProcKibField("/proc/self/status", "VmRSS:")); }
 
 namespace {
-int64_t gFreeDiskBytesForTests = -1;
+// Read by the download worker's extraction as well as by saves.
+std::atomic<int64_t> gFreeDiskBytesForTests{-1};
 }  // namespace
 
 void SetFreeDiskBytesForTests(int64_t bytes) { gFreeDiskBytesForTests = bytes; }
