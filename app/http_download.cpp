@@ -106,6 +106,7 @@ class BodySink final : public platform::HttpSink {
   bool Reserve(size_t bytes) {
     try {
       body_.reserve(bytes);
+      platform::AdviseLargePages(body_.data(), body_.capacity());
       return true;
     } catch (const std::bad_alloc&) {
       return false;
@@ -238,24 +239,33 @@ bool ExtractEntries(platform::ZipReader& zip, const std::string& prefix, const s
     step = zip.Next();
   }
   // The files need not reach the disk one by one: all of them at once, after the last one.
-  std::string root = prefix.size() > 1 ? prefix.substr(0, prefix.find_last_of('/', prefix.size() - 2) + 1) : prefix;
-  return step == 0 && platform::SyncFiles(written, root);
+  return step == 0 && platform::SyncFiles(written);
 }
 
-// A received text in UTF-8, converted in pieces so that the conversion's own copies stay small.
+// A received text in UTF-8, converted in pieces so that the conversion's own copies stay small
+// and the memory of each converted piece goes back at once (the received bytes are consumed).
 // A piece ends after a byte below 0x80: no legacy code page uses such a byte as the first byte of
 // a character of two, and in UTF-8 it is a character of its own, so each piece converts as it
 // would within the whole text.
-std::string ConvertReceivedText(const std::string& locale, const std::string& bytes) {
+std::string ConvertReceivedText(const std::string& locale, std::string& bytes) {
   constexpr size_t kPiece = size_t{1} << 20;
   std::string out;
   out.reserve(bytes.size());
+  platform::AdviseLargePages(out.data(), out.capacity());
+  // Released a few megabytes at a time: each release splits the large pages it touches.
+  constexpr size_t kReleaseStep = size_t{4} << 20;
+  size_t released = 0;
   for (size_t start = 0; start < bytes.size();) {
     size_t end = std::min(bytes.size(), start + kPiece);
     while (end < bytes.size() && static_cast<unsigned char>(bytes[end - 1]) >= 0x80) ++end;
     out += ConvertLegacyToUtf8(locale, std::string_view(bytes).substr(start, end - start));
+    if (end - released >= kReleaseStep) {
+      platform::ReleasePages(bytes.data() + released, end - released);
+      released = end;
+    }
     start = end;
   }
+  std::string().swap(bytes);
   return out;
 }
 
@@ -447,7 +457,6 @@ void RunDownload(const DownloadJob& job, DownloadWorker* worker) {
   if (ok && job.target > 0) {
     if (job.convertText) {
       worker->receivedText = ConvertReceivedText(job.legacyLocale, sink.body());
-      std::string().swap(sink.body());
     } else {
       worker->receivedText = std::move(sink.body());
     }

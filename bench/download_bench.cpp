@@ -79,7 +79,7 @@ void RunDownloads(benchmark::State& state, DownloadRequest request) {
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     if (gDownloadState.publishedResult != 1) state.SkipWithError("download failed");
-    if (request.target > 0 && gVariables.GetString(request.target).size() != kBodySize)
+    if (request.target > 0 && gVariables.stringVariables[static_cast<size_t>(request.target % 1000000)].size() != kBodySize)
       state.SkipWithError("text variable incomplete");
     peakGrowth = std::max(peakGrowth, PeakMemoryKiB() - before);
     if (request.target > 0) gVariables.SetString(request.target, "");

@@ -45,7 +45,7 @@ bool FileWriter::Finish() {
 
 bool FileWriter::FinishUnsynced() {
   if (fd_ < 0) return false;
-  // Starts the write-back now, so the later fsync has little left to wait for.
+  // Starts the write-back now, so the later sync has little left to wait for.
   sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   bool ok = close(fd_) == 0;
   fd_ = -1;
@@ -57,25 +57,21 @@ void FileWriter::Close() {
   fd_ = -1;
 }
 
-bool SyncFiles(const std::vector<std::string>& paths, const std::string& root) {
-  std::string top = ResolvePath(root);
-  while (top.size() > 1 && top.back() == '/') top.pop_back();
+bool SyncFiles(const std::vector<std::string>& paths) {
+  // One syncfs per file system that holds them: a single commit of the journal and a single
+  // flush of the device's cache, where an fsync of each file pays for both every time.
   bool ok = true;
-  std::set<std::string> folders;
-  auto sync = [&](const std::string& path, int flags) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-    if (fd < 0) return false;
-    bool synced = fsync(fd) == 0;
-    return close(fd) == 0 && synced;
-  };
+  std::set<dev_t> synced;
   for (const std::string& path : paths) {
-    std::string target = ResolvePath(path);
-    ok = sync(target, 0) && ok;
-    std::string folder = FolderOfPath(target);
-    while (folders.insert(folder).second && folder != top && folder != "/" && FolderHolds(top, folder))
-      folder = FolderOfPath(folder);
+    int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      ok = false;
+    } else if (synced.insert(info.st_dev).second) {
+      ok = syncfs(fd) == 0 && ok;
+    }
+    if (fd >= 0) close(fd);
   }
-  for (const std::string& folder : folders) ok = sync(folder, O_DIRECTORY) && ok;
   return ok;
 }
 

@@ -29,11 +29,9 @@ class FileWriter {
   int fd_ = -1;
 };
 
-// Makes files and their folders' entries durable at once: one fsync of each file, then of each
-// folder from the one that holds it up to `root` (folders made for them included). After
-// FinishUnsynced the data is already written back, so the many fsyncs share the file system's
-// commits. False when any of them fails.
-bool SyncFiles(const std::vector<std::string>& paths, const std::string& root);
+// Makes files, and the folder entries that name them, durable at once: the file systems that
+// hold them are synced, once each. False when a file cannot be opened or a sync fails.
+bool SyncFiles(const std::vector<std::string>& paths);
 
 // Moves a file onto `to`, replacing a file there at once (the old one stays whole until then);
 // across file systems it is copied beside `to` and renamed. The source is gone on success.
