@@ -376,6 +376,7 @@ int RunApplication(const std::string& commandLine) {
   InitArchiveManager();
   SetArchiveUse(true);
   RemoveDownloadFolder();
+  RemoveStaleSaveTemporaries(gExeFolder);
 
   DataLocation location = LocateGameData();
   if (!location.ok) {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <new>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "platform/dx_system.h"
 #include "platform/file_writer.h"
 #include "platform/http_client.h"
+#include "platform/system_services.h"
 #include "platform/zip_reader.h"
 #include "services/error_report.h"
 #include "services/game_settings.h"
@@ -71,8 +75,9 @@ class BodySink final : public platform::HttpSink {
     announced_ = contentLength;
     worker_->totalBytes.store(contentLength, std::memory_order_relaxed);
     if (keepInMemory_ && contentLength > kMaxMemoryBody) return false;
-    // A lying length must not reserve much: the rest grows as the data comes.
-    if (keepInMemory_ && contentLength > 0) body_.reserve(static_cast<size_t>(std::min<int64_t>(contentLength, 16 << 20)));
+    // The announced length is reserved at once (address space only: a lying length costs no
+    // memory until data fills it); without one the buffer doubles as the data comes.
+    if (keepInMemory_ && contentLength > 0 && !Reserve(static_cast<size_t>(contentLength))) return false;
     return true;
   }
 
@@ -81,6 +86,10 @@ class BodySink final : public platform::HttpSink {
     if (announced_ >= 0 && received_ > announced_) return false;
     if (keepInMemory_) {
       if (received_ > kMaxMemoryBody) return false;
+      const size_t needed = static_cast<size_t>(received_);
+      if (needed > body_.capacity() &&
+          !Reserve(std::min(std::max(needed, body_.capacity() * 2), static_cast<size_t>(kMaxMemoryBody))))
+        return false;
       body_.append(static_cast<const char*>(data), size);
     }
     if (file_ && !file_->Write(data, size)) return false;
@@ -93,6 +102,17 @@ class BodySink final : public platform::HttpSink {
   std::string& body() { return body_; }
 
  private:
+  // A memory limit (ulimit -v) fails the download instead of ending the process.
+  bool Reserve(size_t bytes) {
+    try {
+      body_.reserve(bytes);
+      platform::AdviseLargePages(body_.data(), body_.capacity());
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
   DownloadWorker* worker_;
   bool keepInMemory_;
   platform::FileWriter* file_;
@@ -127,9 +147,17 @@ bool CancelRequested(const std::atomic<bool>* cancel) {
   return cancel && cancel->load(std::memory_order_relaxed);
 }
 
+// The bytes an extraction may still write: the entries' stated sizes, checked against the free
+// space before the first entry.
+struct ExtractionBudget {
+  uint64_t left = 0;
+};
+
 // Writes the current entry beside its target and renames it in place once it is whole; a cancel
-// seen between chunks drops the partial file.
-bool ExtractEntry(platform::ZipReader& zip, const std::string& target, const std::atomic<bool>* cancel) {
+// seen between chunks, or an entry that writes more than it stated or than the budget holds,
+// drops the partial file. The entry's data is not waited for on the disk (see ExtractEntries).
+bool ExtractEntry(platform::ZipReader& zip, const std::string& target, uint64_t statedSize,
+                  ExtractionBudget* budget, const std::atomic<bool>* cancel) {
   if (!zip.OpenEntry()) return false;
   std::string temp = target + ".part";
   platform::FileWriter out;
@@ -138,6 +166,7 @@ bool ExtractEntry(platform::ZipReader& zip, const std::string& target, const std
     if (!out.Create(temp)) return false;
   }
   static thread_local std::vector<unsigned char> chunk(1 << 16);
+  uint64_t written = 0;
   bool ok = true;
   while (ok) {
     if (CancelRequested(cancel)) {
@@ -149,17 +178,49 @@ bool ExtractEntry(platform::ZipReader& zip, const std::string& target, const std
       ok = n == 0;
       break;
     }
+    written += static_cast<uint64_t>(n);
+    // A header that states less than the data holds must not fill the disk past the check.
+    if (written > statedSize || static_cast<uint64_t>(n) > budget->left) {
+      ok = false;
+      break;
+    }
+    budget->left -= static_cast<uint64_t>(n);
     ok = out.Write(chunk.data(), static_cast<size_t>(n));
   }
   ok = zip.CloseEntry() && ok;
-  ok = out.Finish() && ok;
+  ok = out.FinishUnsynced() && ok;
   ok = ok && platform::MoveFileReplacing(temp, target);
   if (!ok) platform::DeleteFile(temp);
   return ok;
 }
 
+// The sum of the stated sizes of the entries an extraction writes (saturating); false for a
+// damaged directory.
+bool StatedExtractionSize(platform::ZipReader& zip, const std::string& legacyLocale, uint64_t* total) {
+  *total = 0;
+  int step = zip.First();
+  for (; step == 1; step = zip.Next()) {
+    platform::ZipEntryInfo entry;
+    if (!zip.Current(&entry)) return false;
+    std::string name = SafeEntryPath(entry, legacyLocale);
+    if (name.empty() || name.back() == '/') continue;
+    *total = entry.size > UINT64_MAX - *total ? UINT64_MAX : *total + entry.size;
+  }
+  return step == 0;
+}
+
 bool ExtractEntries(platform::ZipReader& zip, const std::string& prefix, const std::string& legacyLocale,
                     const std::atomic<bool>* cancel) {
+  // An archive whose entries would leave the disk without room for saves is refused whole,
+  // before anything is written (a small archive can state gigabytes).
+  uint64_t stated = 0;
+  if (!StatedExtractionSize(zip, legacyLocale, &stated)) return false;
+  const int64_t free = platform::FreeDiskBytes(prefix);
+  if (free >= 0 && stated > 0 &&
+      (free < kDiskReserveForSaves || stated > static_cast<uint64_t>(free - kDiskReserveForSaves)))
+    return false;
+  ExtractionBudget budget{stated};
+  std::vector<std::string> written;
   int step = zip.First();
   while (step == 1) {
     // A cancelled download must not make its caller wait for the rest of a large archive.
@@ -170,11 +231,42 @@ bool ExtractEntries(platform::ZipReader& zip, const std::string& prefix, const s
     if (!name.empty()) {
       std::string path = prefix + name;
       if (!CreateDirectoriesForPath(path)) return false;
-      if (name.back() != '/' && !ExtractEntry(zip, path, cancel)) return false;
+      if (name.back() != '/') {
+        if (!ExtractEntry(zip, path, entry.size, &budget, cancel)) return false;
+        written.push_back(std::move(path));
+      }
     }
     step = zip.Next();
   }
-  return step == 0;
+  // The files need not reach the disk one by one: all of them at once, after the last one.
+  return step == 0 && platform::SyncFiles(written);
+}
+
+// A received text in UTF-8, converted in pieces so that the conversion's own copies stay small
+// and the memory of each converted piece goes back at once (the received bytes are consumed).
+// A piece ends after a byte below 0x80: no legacy code page uses such a byte as the first byte of
+// a character of two, and in UTF-8 it is a character of its own, so each piece converts as it
+// would within the whole text.
+std::string ConvertReceivedText(const std::string& locale, std::string& bytes) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string out;
+  out.reserve(bytes.size());
+  platform::AdviseLargePages(out.data(), out.capacity());
+  // Released a few megabytes at a time: each release splits the large pages it touches.
+  constexpr size_t kReleaseStep = size_t{4} << 20;
+  size_t released = 0;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = std::min(bytes.size(), start + kPiece);
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end - 1]) >= 0x80) ++end;
+    out += ConvertLegacyToUtf8(locale, std::string_view(bytes).substr(start, end - start));
+    if (end - released >= kReleaseStep) {
+      platform::ReleasePages(bytes.data() + released, end - released);
+      released = end;
+    }
+    start = end;
+  }
+  std::string().swap(bytes);
+  return out;
 }
 
 void SplitPostText(const std::string& text, std::string* contentType, std::string* body) {
@@ -198,6 +290,18 @@ std::string CreateTempFile(const DownloadJob& job, platform::FileWriter* file) {
     if (file->Create(path)) return path;
   }
   return "";
+}
+
+// Stores the received text in the variable `id`. A string variable takes it without a copy: a
+// body of many megabytes would otherwise be copied within one frame and held twice.
+void StoreReceivedText(int32_t id, std::string* text) {
+  gVariables.SetString(id, std::string());  // the checks, reports and growth of the store
+  if (id >= VariableIds::kStringVariable && id <= VariableIds::kStringVariable + 999999) {
+    std::string& slot = gVariables.stringVariables[static_cast<size_t>(id - VariableIds::kStringVariable)];
+    slot.swap(*text);
+    return;
+  }
+  gVariables.SetString(id, *text);
 }
 
 void StopWorker() {
@@ -347,10 +451,15 @@ void RunDownload(const DownloadJob& job, DownloadWorker* worker) {
   BodySink sink(worker, keepInMemory, job.memoryOnly ? nullptr : &file);
   platform::HttpOutcome outcome = platform::HttpFetch(request, &sink);
   worker->httpStatus.store(outcome.status, std::memory_order_relaxed);
-  bool ok = outcome.ok && (job.memoryOnly || file.Finish());
+  // An archive is read back at once and then deleted: it need not wait for the disk.
+  bool ok = outcome.ok && (job.memoryOnly || (IsZipTarget(job.target) ? file.FinishUnsynced() : file.Finish()));
   file.Close();
   if (ok && job.target > 0) {
-    worker->receivedText = job.convertText ? ConvertLegacyToUtf8(job.legacyLocale, sink.body()) : sink.body();
+    if (job.convertText) {
+      worker->receivedText = ConvertReceivedText(job.legacyLocale, sink.body());
+    } else {
+      worker->receivedText = std::move(sink.body());
+    }
   }
   std::string destination = job.targetFolder;
   if (destination.empty() || destination.back() == '/') destination += job.fileName;
@@ -394,7 +503,7 @@ void PollDownload() {
     FinishDownload(w.message1, w.message2, w.message3);
     return;
   }
-  if (w.job.target > 0) gVariables.SetString(w.job.target, w.receivedText);
+  if (w.job.target > 0) StoreReceivedText(w.job.target, &w.receivedText);
   w.receivedText.clear();
   w.receivedText.shrink_to_fit();
   w.busy = false;

@@ -54,6 +54,9 @@ extern DownloadWorker gDownloadWorker;
 
 // The largest body kept in memory (a text target or a memory-only download).
 constexpr int64_t kMaxMemoryBody = int64_t{256} << 20;
+// The free space an extraction must leave on the disk, for the saves and the settings file that
+// follow it; an archive whose entries state more than the rest is refused whole.
+constexpr int64_t kDiskReserveForSaves = int64_t{16} << 20;
 // How many numbered temporary names are tried before a download fails.
 constexpr int kTempNameTries = 100;
 
@@ -72,7 +75,9 @@ void RunDownload(const DownloadJob& job, DownloadWorker* worker);
 // Extracts every safe entry of a zip archive below `prefix` (a folder path ending in "/");
 // `legacyLocale` decodes names not flagged UTF-8. False when the archive cannot be read or an
 // entry cannot be written whole, or when `cancel` is set (checked between entries and chunks; the
-// entry being written is dropped).
+// entry being written is dropped). An archive whose entries' stated sizes would leave less than
+// kDiskReserveForSaves free is refused before anything is written, and an entry that writes more
+// than it stated is dropped and fails the extraction. The files reach the disk together at the end.
 bool ExtractZipToFolder(const std::string& zipPath, const std::string& prefix,
                         const std::string& legacyLocale, const std::atomic<bool>* cancel = nullptr);
 bool ExtractZipBytesToFolder(const std::string& bytes, const std::string& prefix,

@@ -94,6 +94,7 @@ bool WriteSaveFile(bool report, const std::string& path) {
   std::vector<uint8_t> bytes(s.Buffer().begin(), s.Buffer().begin() + s.Position());
   s.Release();
   SealSaveFile(bytes, static_cast<uint32_t>(DxWallClockSeconds()));
+  RemoveStaleSaveTemporaries(gExeFolder);
   CreateSaveFolders(path);
   std::string folder = path.substr(0, path.find_last_of('/') + 1);
   const int64_t free = platform::FreeDiskBytes(folder.empty() ? gExeFolder : folder);

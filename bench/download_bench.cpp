@@ -1,6 +1,8 @@
 // A 100 MB download from a server on 127.0.0.1 into the game folder, against writing the same
 // 100 MB there with one WriteFileAtomic; the download also reports the growth of peak resident
-// memory and the processor time of the per-frame poll.
+// memory and the processor time of the per-frame poll. The same body into a string variable
+// (in memory only, or kept as a file too; converted from the legacy code page or not) gives the
+// cost of the text path against the file path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "app/http_download.h"
+#include "interp/variable_store.h"
 #include "platform/dx_file.h"
+#include "data/data_file_cursor.h"
 #include "services/startup_facts.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_folder.h"
@@ -48,7 +52,8 @@ void BM_WriteFileAtomic100MB(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteFileAtomic100MB)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_Download100MB(benchmark::State& state) {
+// Runs one download of the 100 MiB body per iteration; the request is `request` with the URL set.
+void RunDownloads(benchmark::State& state, DownloadRequest request) {
   testsupport::TempFolder folder("grux_bench_download");
   std::string savedExe = gExeFolder;
   gExeFolder = folder.path() + "/";
@@ -62,9 +67,7 @@ void BM_Download100MB(benchmark::State& state) {
   for (auto _ : state) {
     std::ofstream("/proc/self/clear_refs") << "5";
     long before = PeakMemoryKiB();
-    DownloadRequest request;
     request.url = server.Url("/big.bin");
-    request.folderText = "game/";
     StartDownload(request);
     while (gDownloadWorker.busy) {
       double start = ThreadCpuMicros();
@@ -76,7 +79,10 @@ void BM_Download100MB(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     if (gDownloadState.publishedResult != 1) state.SkipWithError("download failed");
+    if (request.target > 0 && gVariables.stringVariables[static_cast<size_t>(request.target % 1000000)].size() != kBodySize)
+      state.SkipWithError("text variable incomplete");
     peakGrowth = std::max(peakGrowth, PeakMemoryKiB() - before);
+    if (request.target > 0) gVariables.SetString(request.target, "");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
   state.counters["poll_us_mean"] = polls ? pollMicros / static_cast<double>(polls) : 0;
@@ -84,6 +90,33 @@ void BM_Download100MB(benchmark::State& state) {
   state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakGrowth) / 1024.0;
   gExeFolder = savedExe;
 }
+
+void BM_Download100MB(benchmark::State& state) {
+  DownloadRequest request;
+  request.folderText = "game/";
+  RunDownloads(state, request);
+}
 BENCHMARK(BM_Download100MB)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Arguments: memory only (1) or also a file (0); converted from code page 932 (1) or kept (0).
+void BM_Download100MBIntoText(benchmark::State& state) {
+  gVariables.stringVariables.resize(10);
+  const int savedLocale = gLegacyLocaleIndex;
+  gLegacyLocaleIndex = 1;
+  DownloadRequest request;
+  request.folderText = "game/";
+  request.target = 3000001;
+  request.memoryOnly = state.range(0) != 0;
+  request.convertText = state.range(1) != 0;
+  RunDownloads(state, request);
+  gLegacyLocaleIndex = savedLocale;
+}
+BENCHMARK(BM_Download100MBIntoText)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

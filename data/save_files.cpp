@@ -2,6 +2,7 @@
 
 #include "data/crt_random.h"
 #include "data/data_file_envelope.h"
+#include "platform/dx_file.h"
 #include "services/path_utils.h"
 
 namespace {
@@ -20,6 +21,11 @@ bool BuildSavePath(int slot, const std::string& prefixOrName, std::string* relat
   if (!IsSafeRelativePath(path, true)) return false;
   *relative = path;
   return true;
+}
+
+void RemoveStaleSaveTemporaries(const std::string& exeFolder) {
+  platform::RemoveStaleTemporaryFiles(exeFolder);
+  platform::RemoveStaleTemporaryFiles(exeFolder + kSaveFolder);
 }
 
 void SealSaveFile(std::vector<uint8_t>& bytes, uint32_t timeSeed) {

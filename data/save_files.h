@@ -14,14 +14,19 @@ constexpr uint8_t kSaveMarker = 0x19;
 constexpr int64_t kMinSaveFileSize = 24;
 // A save beyond this size is damage, not a game's state.
 constexpr int64_t kMaxSaveFileSize = int64_t{256} << 20;
-// The prefix of numbered save slots.
+// The prefix of numbered save slots, and their folder.
 inline constexpr const char* kSlotPrefix = "Save/SaveData";
+inline constexpr const char* kSaveFolder = "Save/";
 
 // The file a save names, relative to the executable folder: slot 1 and above the prefix with
 // the number (at least two digits) and ".sav", slot 0 the name itself. False (and `relative`
 // untouched) for a negative slot, an empty name, a name ending in a separator, or any name that
 // could leave the game folder.
 bool BuildSavePath(int slot, const std::string& prefixOrName, std::string* relative);
+
+// Removes the temporary files that saves and the settings file of a killed process left in the
+// executable folder (a path ending in "/") and in its Save folder. At start-up and before a save.
+void RemoveStaleSaveTemporaries(const std::string& exeFolder);
 
 // Seals a produced file in place: seeds drawn from a generator seeded with `timeSeed`, the
 // checksum of the plain bytes from offset 20, the scramble, and the header.

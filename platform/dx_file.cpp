@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -114,8 +116,10 @@ bool RenameNoReplaceOnDisk(const std::string& from, const std::string& to) {
   return platform::RenameNoReplaceByLink(from, to);
 }
 
-// A temporary file beside `target`, not yet existing; its name starts with "." and is unique
-// within this process and among processes.
+constexpr char kTemporaryMark[] = ".tmp";
+
+// A temporary file beside `target`, not yet existing: ".<name>.tmp<pid>_<n>", unique within this
+// process and among processes; RemoveStaleTemporaryFiles knows the pattern.
 std::string TemporaryNameFor(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   std::string folder, name;
@@ -123,8 +127,36 @@ std::string TemporaryNameFor(const std::string& target) {
   std::string prefix = folder == "/" ? folder : folder + "/";
   // Room for the suffix within the 255-byte limit of a name.
   if (name.size() > 200) name.resize(200);
-  return prefix + "." + name + ".tmp" + std::to_string(getpid()) + "_" +
+  return prefix + "." + name + kTemporaryMark + std::to_string(getpid()) + "_" +
          std::to_string(counter.fetch_add(1));
+}
+
+// The process id in a name of TemporaryNameFor's pattern; 0 for any other name.
+pid_t TemporaryNameOwner(std::string_view name) {
+  size_t mark = name.rfind(kTemporaryMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return 0;
+  std::string_view suffix = name.substr(mark + sizeof kTemporaryMark - 1);
+  size_t underscore = suffix.find('_');
+  if (underscore == 0 || underscore == std::string_view::npos || underscore > 9 || underscore + 1 == suffix.size())
+    return 0;
+  auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(suffix.substr(0, underscore)) || !digits(suffix.substr(underscore + 1))) return 0;
+  return static_cast<pid_t>(std::stol(std::string(suffix.substr(0, underscore))));
+}
+
+// A process that can no longer finish (or remove) the files it named: none runs with its id.
+// A process of another user answers EPERM and counts as running.
+bool ProcessIsGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Gives the unnamed file open as `fd` (O_TMPFILE) the name `path`, which must not exist.
+bool LinkUnnamed(int fd, const std::string& path) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  // Without /proc: the descriptor itself, which needs a privilege most players lack.
+  return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 // Moves a finished temporary file onto `target`; the temporary is removed when that fails.
@@ -135,6 +167,54 @@ bool CommitTemporary(const std::string& temp, const std::string& target, bool re
   if (ok) SyncFolder(folder);
   platform::InvalidateFolderIndex(folder);
   return ok;
+}
+
+// Writes a new file for `target` (its content from `fill`, then fsync) and puts it in place:
+// over an old file when `replace`, else only where nothing exists. The file is written unnamed
+// (O_TMPFILE) where the file system offers that, so a process killed while it writes leaves
+// nothing behind; it gets a temporary name only for the moment before the rename (or none, when
+// nothing is replaced). Elsewhere it is written under a temporary name throughout. `fill` may be
+// called a second time, from the start, when the unnamed file cannot be given a name.
+template <class Fill>
+bool WriteNewFile(const std::string& target, bool replace, int mode, platform::AtomicWriteFault fault, Fill fill) {
+  using platform::AtomicWriteFault;
+  auto written = [&](int fd) {
+    if (mode >= 0) fchmod(fd, static_cast<mode_t>(mode));
+    return fill(fd) && fault != AtomicWriteFault::kSync && fsync(fd) == 0;
+  };
+  const std::string folder = FolderOf(target);
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    if (!written(fd) || fault == AtomicWriteFault::kRename) {
+      close(fd);  // the unnamed file goes with its descriptor
+      return false;
+    }
+    const std::string name = replace ? TemporaryNameFor(target) : target;
+    if (LinkUnnamed(fd, name)) {
+      if (close(fd) != 0) {
+        unlink(name.c_str());
+        platform::InvalidateFolderIndex(folder);
+        return false;
+      }
+      if (replace) return CommitTemporary(name, target, true);
+      SyncFolder(folder);
+      platform::InvalidateFolderIndex(folder);
+      return true;
+    }
+    const bool exists = errno == EEXIST;
+    close(fd);
+    if (exists && !replace) return false;
+  }
+  const std::string temp = TemporaryNameFor(target);
+  fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = written(fd);
+  ok = close(fd) == 0 && ok;
+  if (!ok || fault == AtomicWriteFault::kRename) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return CommitTemporary(temp, target, replace);
 }
 
 bool IsFileHandle(int handle) { return platform::KindOfHandle(handle) == platform::HandleKind::File; }
@@ -372,20 +452,37 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   if (target.empty() || target.back() == '/') return false;
   const AtomicWriteFault fault = gAtomicWriteFault.load();
   if (fault == AtomicWriteFault::kOpen) return false;
-  std::string temp = TemporaryNameFor(target);
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
   struct stat old;
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-  // An injected short write stops half-way, as a full disk would.
-  bool ok = fault == AtomicWriteFault::kShortWrite ? WriteAll(fd, data, size / 2) && false : WriteAll(fd, data, size);
-  ok = ok && fault != AtomicWriteFault::kSync && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok || fault == AtomicWriteFault::kRename) {
-    unlink(temp.c_str());
-    return false;
+  const int mode = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? static_cast<int>(old.st_mode & 07777) : -1;
+  return WriteNewFile(target, true, mode, fault, [&](int fd) {
+    // An injected short write stops half-way, as a full disk would.
+    return fault == AtomicWriteFault::kShortWrite ? WriteAll(fd, data, size / 2) && false : WriteAll(fd, data, size);
+  });
+}
+
+int RemoveStaleTemporaryFiles(const std::string& folder) {
+  std::string resolved = ResolvePath(folder);
+  int dirFd = open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  DIR* dir = fdopendir(dirFd);
+  if (!dir) {
+    close(dirFd);
+    return 0;
   }
-  return CommitTemporary(temp, target, true);
+  int removed = 0;
+  while (dirent* entry = readdir(dir)) {
+    pid_t owner = TemporaryNameOwner(entry->d_name);
+    if (owner <= 0 || !ProcessIsGone(owner)) continue;
+    struct stat info;
+    if (fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  if (removed > 0) {
+    while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+    InvalidateFolderIndex(resolved);
+  }
+  return removed;
 }
 
 bool AppendToFile(const std::string& path, const void* data, size_t size) {
@@ -460,33 +557,19 @@ bool CopyFile(const std::string& from, const std::string& to, bool overwrite) {
     close(in);
     return false;
   }
-  std::string temp = TemporaryNameFor(target);
-  int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (out < 0) {
-    close(in);
-    return false;
-  }
-  fchmod(out, info.st_mode & 0777);
-  bool ok = true;
-  char chunk[65536];
-  while (ok) {
-    ssize_t n = read(in, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    ok = WriteAll(out, chunk, static_cast<size_t>(n));
-  }
-  close(in);
-  ok = ok && fsync(out) == 0;
-  ok = close(out) == 0 && ok;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
   // Without overwrite the final step itself refuses an existing target (no check-then-act gap).
-  return CommitTemporary(temp, target, overwrite);
+  bool ok = WriteNewFile(target, overwrite, static_cast<int>(info.st_mode & 0777), AtomicWriteFault::kNone, [&](int out) {
+    char chunk[65536];
+    for (off_t offset = 0;;) {
+      ssize_t n = pread(in, chunk, sizeof chunk, offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n == 0;
+      if (!WriteAll(out, chunk, static_cast<size_t>(n))) return false;
+      offset += n;
+    }
+  });
+  close(in);
+  return ok;
 }
 
 std::vector<DxFindData> ListDirectory(const std::string& path) {

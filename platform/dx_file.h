@@ -68,8 +68,14 @@ int64_t FileSize(const std::string& path);
 bool ReadFileRange(const std::string& path, uint64_t offset, size_t size,
                    std::vector<unsigned char>* out);
 // Writes through a temporary file in the same folder and a rename over the old file, so a failed
-// write leaves the old file as it was. Returns false on any failure.
+// write leaves the old file as it was. Returns false on any failure. Where the file system offers
+// unnamed files the temporary has no name until it is whole, so a killed process leaves none.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// Removes from `folder` (not below it) the temporary files that WriteFileAtomic and CopyFile
+// name ".<name>.tmp<pid>_<n>" whose process is gone: what a process killed at the moment of
+// the rename left. Never a file of a running process, nor any other name, link or folder.
+// Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& folder);
 // Makes the next atomic writes fail at one step, as a full disk or a failing device would
 // (tests); kNone restores normal writing.
 enum class AtomicWriteFault { kNone, kOpen, kShortWrite, kSync, kRename };

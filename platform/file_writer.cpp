@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 #include "platform/dx_file.h"
 #include "platform/path_layer.h"
@@ -42,9 +43,36 @@ bool FileWriter::Finish() {
   return ok;
 }
 
+bool FileWriter::FinishUnsynced() {
+  if (fd_ < 0) return false;
+  // Starts the write-back now, so the later sync has little left to wait for.
+  sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  bool ok = close(fd_) == 0;
+  fd_ = -1;
+  return ok;
+}
+
 void FileWriter::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+}
+
+bool SyncFiles(const std::vector<std::string>& paths) {
+  // One syncfs per file system that holds them: a single commit of the journal and a single
+  // flush of the device's cache, where an fsync of each file pays for both every time.
+  bool ok = true;
+  std::set<dev_t> synced;
+  for (const std::string& path : paths) {
+    int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      ok = false;
+    } else if (synced.insert(info.st_dev).second) {
+      ok = syncfs(fd) == 0 && ok;
+    }
+    if (fd >= 0) close(fd);
+  }
+  return ok;
 }
 
 bool MoveFileReplacing(const std::string& from, const std::string& to) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +18,9 @@ class FileWriter {
   bool Write(const void* data, size_t size);
   // Flushes the file to disk and closes it; false on any failure.
   bool Finish();
+  // Closes the file with its data on the way to the disk but not waited for (one of many files
+  // that SyncFiles makes durable together later); false on any failure.
+  bool FinishUnsynced();
   // Closes the file without flushing it.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -24,6 +28,10 @@ class FileWriter {
  private:
   int fd_ = -1;
 };
+
+// Makes files, and the folder entries that name them, durable at once: the file systems that
+// hold them are synced, once each. False when a file cannot be opened or a sync fails.
+bool SyncFiles(const std::vector<std::string>& paths);
 
 // Moves a file onto `to`, replacing a file there at once (the old one stays whole until then);
 // across file systems it is copied beside `to` and renamed. The source is gone on success.

@@ -2,11 +2,13 @@
 #include "platform/system_services.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -155,7 +157,8 @@ int32_t AvailableMemoryMiB() { return ToMiB(AvailableMemoryBytes()); }
 int32_t ProcessResidentMiB() { return ToMiB(ProcKibField("/proc/self/status", "VmRSS:")); }
 
 namespace {
-int64_t gFreeDiskBytesForTests = -1;
+// Read by the download worker's extraction as well as by saves.
+std::atomic<int64_t> gFreeDiskBytesForTests{-1};
 }  // namespace
 
 void SetFreeDiskBytesForTests(int64_t bytes) { gFreeDiskBytesForTests = bytes; }
@@ -176,6 +179,20 @@ int64_t FreeDiskBytes(const std::string& path) {
     target = folder;
   }
   return -1;
+}
+
+void AdviseLargePages(void* data, size_t size) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void ReleasePages(void* data, size_t size) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 bool ShellOpen(const std::string& target) {

@@ -54,6 +54,13 @@ int32_t ProcessResidentMiB();
 int64_t FreeDiskBytes(const std::string& path);
 // Tests stand in a figure for every file system; a negative value goes back to the real one.
 void SetFreeDiskBytesForTests(int64_t bytes);
+// Asks for large pages behind a big buffer about to be filled (a received body): one page fault
+// per 2 MiB instead of one per 4 KiB, which is most of the cost of filling fresh memory. Only
+// advice: harmless where the system has no large pages.
+void AdviseLargePages(void* data, size_t size);
+// Gives back to the system the whole pages within a buffer range that will never be read again
+// (a text consumed by its conversion); the buffer stays valid, those bytes read as zero.
+void ReleasePages(void* data, size_t size);
 // Opens a file or an address with the desktop's handler (xdg-open), without waiting.
 bool ShellOpen(const std::string& target);
 

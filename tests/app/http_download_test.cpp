@@ -21,8 +21,10 @@
 
 #include "data/data_file_cursor.h"
 #include "interp/variable_store.h"
+#include "platform/system_services.h"
 #include "services/game_settings.h"
 #include "services/startup_facts.h"
+#include "services/text_utils.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/zip_writer.h"
@@ -160,6 +162,27 @@ TEST_F(Download, AReceivedTextIsConvertedFromTheLegacyCodePageUnlessAskedNotTo) 
   }
   gLegacyLocaleIndex = savedLocale;
   EXPECT_FALSE(fs::exists(Path("t.txt")));  // memory only: nothing written
+}
+
+TEST_F(Download, ALongReceivedTextConvertsAsTheWholeTextWould) {
+  // Megabytes of two-byte characters without a single-byte one between (the text is converted in
+  // pieces that end after a byte below 0x80), then characters whose second byte is 0x5C or ASCII.
+  std::string body;
+  for (int i = 0; i < 250000; ++i) body += "\x83\x65\x83\x58\x83\x67";  // テスト
+  for (int i = 0; i < 400000; ++i) body += i % 3 ? "\x83\x5C" : "a\x82\xA0\n";  // ソ, a, あ
+  body += "\x83";  // a character cut short at the very end
+  TestServer server([&](const Request&, int fd) { Send(fd, Response("200 OK", body)); });
+  const int savedLocale = gLegacyLocaleIndex;
+  gLegacyLocaleIndex = 1;  // Japanese
+  DownloadRequest r = Get(server.Url("/long.txt"), "", 3000005);
+  r.memoryOnly = true;
+  r.convertText = true;
+  ASSERT_TRUE(StartDownload(r));
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  const std::string expected = ConvertLegacyToUtf8(gLocaleNames[1], body);
+  EXPECT_TRUE(gVariables.GetString(3000005) == expected);
+  gLegacyLocaleIndex = savedLocale;
 }
 
 TEST_F(Download, FailuresGiveMinusOneAndLeaveNothingBehind) {
@@ -414,6 +437,10 @@ TEST_F(Download, ALargeBodyStreamsToDiskInConstantMemoryWhileThePollStaysCheap) 
 
 class ZipExtraction : public Download {
  protected:
+  void TearDown() override {
+    platform::SetFreeDiskBytesForTests(-1);
+    Download::TearDown();
+  }
   bool Extract(const std::string& bytes) {
     std::ofstream(Path("in.zip"), std::ios::binary) << bytes;
     return ExtractZipToFolder(Path("in.zip"), Path("dest/"), ".932");
@@ -512,6 +539,77 @@ TEST_F(ZipExtraction, ACancelStopsBetweenEntriesAndLeavesNoPartialFile) {
   // Without a cancel the same archive is extracted whole.
   EXPECT_TRUE(Extract(zip));
   EXPECT_EQ(ReadFile(Path("dest/e099.bin")), entries.back().data);
+}
+
+// The archive with the uncompressed size of the entry `name` stated as `size`, in its local and
+// its central header: a small archive that claims a huge entry, or a header that lies.
+std::string WithStatedSize(std::string zip, const std::string& name, uint32_t size) {
+  auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  auto get16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8);
+  };
+  for (size_t at = 0; (at = zip.find("PK", at)) != std::string::npos; ++at) {
+    if (zip.compare(at, 4, "PK\x03\x04") == 0 && zip.compare(at + 30, get16(at + 26), name) == 0) put32(at + 22, size);
+    if (zip.compare(at, 4, "PK\x01\x02") == 0 && zip.compare(at + 46, get16(at + 28), name) == 0) put32(at + 24, size);
+  }
+  return zip;
+}
+
+TEST_F(ZipExtraction, AnArchiveThatWouldFillTheDiskIsRefusedBeforeAnythingIsWritten) {
+  const std::string zip = WriteStoredZip({{"a.txt", std::string(1000, 'a')}, {"b/b.txt", std::string(2000, 'b')}, {"c/", ""}});
+  const std::string bomb = WithStatedSize(WriteStoredZip({{"a.txt", "tiny"}, {"big.bin", "small"}}), "big.bin", 1u << 30);
+  struct Case {
+    const char* what;
+    const std::string* bytes;
+    int64_t free;
+    bool extracted;
+  } cases[] = {
+      {"room for the entries and the reserve", &zip, kDiskReserveForSaves + 3000, true},
+      {"one byte short of the reserve", &zip, kDiskReserveForSaves + 2999, false},
+      {"less free than the reserve", &zip, kDiskReserveForSaves - 1, false},
+      {"no free space at all", &zip, 0, false},
+      {"a 1 GiB entry in a small archive", &bomb, int64_t{512} << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Path("dest"));
+    fs::create_directories(Path("dest"));
+    std::ofstream(Path("dest/a.txt")) << "old";
+    platform::SetFreeDiskBytesForTests(c.free);
+    EXPECT_EQ(Extract(*c.bytes), c.extracted);
+    EXPECT_EQ(ReadFile(Path("dest/a.txt")), c.extracted ? std::string(1000, 'a') : "old");
+    if (!c.extracted) EXPECT_EQ(Tree(), (std::vector<std::string>{"dest/", "dest/a.txt", "in.zip"}));
+  }
+  // Downloaded, the bomb fails the download with -1 and leaves the old files; the next download works.
+  platform::SetFreeDiskBytesForTests(int64_t{512} << 20);
+  TestServer server([&](const Request& request, int fd) {
+    Send(fd, Response("200 OK", request.path == "/bomb.zip" ? bomb : zip));
+  });
+  ASSERT_TRUE(StartDownload(Get(server.Url("/bomb.zip"), "dest/", -5)));
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, -1);
+  EXPECT_EQ(ReadFile(Path("dest/a.txt")), "old");
+  EXPECT_FALSE(fs::exists(Path("dest/big.bin")));
+  EXPECT_TRUE(TempFolderEmpty());
+  ASSERT_TRUE(StartDownload(Get(server.Url("/good.zip"), "dest/", -5)));
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  EXPECT_EQ(ReadFile(Path("dest/b/b.txt")), std::string(2000, 'b'));
+}
+
+TEST_F(ZipExtraction, AnEntryHoldingMoreThanItsHeaderStatesIsDropped) {
+  const std::string liar =
+      WithStatedSize(WriteStoredZip({{"first.txt", "whole"}, {"liar.bin", std::string(200000, 'x')}}), "liar.bin", 10);
+  platform::SetFreeDiskBytesForTests(kDiskReserveForSaves + 1000);  // room for what the headers state
+  EXPECT_FALSE(Extract(liar));
+  EXPECT_FALSE(fs::exists(Path("dest/liar.bin")));
+  EXPECT_FALSE(fs::exists(Path("dest/liar.bin.part")));
+  platform::SetFreeDiskBytesForTests(-1);
+  EXPECT_FALSE(Extract(liar));  // with the real free space too
+  EXPECT_FALSE(fs::exists(Path("dest/liar.bin")));
+  EXPECT_FALSE(fs::exists(Path("dest/liar.bin.part")));
 }
 
 TEST_F(ZipExtraction, DownloadedArchivesAreExtractedFromFileOrMemory) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/save_game.h"
+#include "app/settings_file.h"
 #include "app/input_replay.h"
 #include "app/save_image.h"
 #include "present/screen/screen_object.h"
@@ -417,7 +418,24 @@ TEST_F(SaveFilesTest, TheCacheKeepsAtMostSixtyFourCleanImages) {
   EXPECT_EQ(PeekSaveVariable(0, 2000001, "Save/Pending.sav"), 1);
 }
 
-TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoads) {
+// The names of a folder's entries that look like a writer's temporary file.
+std::vector<std::string> TemporaryNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) names.push_back(entry.path().filename());
+  return names;
+}
+
+// A process id that no process has any more.
+pid_t DeadProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoadsAndNoTemporaryFile) {
   gVariables.SetNumber(2000001, 1);
   SaveSlot3();
   for (int round = 0; round < 6; ++round) {
@@ -428,6 +446,7 @@ TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoads) {
       for (int32_t n = 2;; ++n) {
         gVariables.SetNumber(2000001, n);
         SaveGame(3, kSlotPrefix);
+        WriteGameIni(n, 0);
       }
     }
     usleep(static_cast<useconds_t>(20000 + 15000 * round));
@@ -438,6 +457,23 @@ TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoads) {
     ASSERT_TRUE(LoadGame(3, LoadMode::kCacheOnly, kSlotPrefix));
     EXPECT_GE(PeekSaveVariable(3, 2000001, kSlotPrefix), 1);
   }
+  // What a kill at the moment of the rename leaves (or a file system without unnamed files, on
+  // which every kill during the write does), and a file of this running process, which stays.
+  const std::string dead = std::to_string(DeadProcessId());
+  WriteBytes(Exe("Save/.SaveData03.sav.tmp" + dead + "_7"), {1, 2, 3});
+  WriteBytes(Exe(".Game.ini.tmp" + dead + "_8"), {1});
+  const std::string own = ".Own.sav.tmp" + std::to_string(getpid()) + "_1";
+  WriteBytes(Exe("Save/" + own), {1});
+  RemoveStaleSaveTemporaries(gExeFolder);  // as at start-up
+  EXPECT_EQ(TemporaryNames(Exe("Save")), std::vector<std::string>{own});
+  EXPECT_TRUE(TemporaryNames(gExeFolder).empty());
+  fs::remove(Exe("Save/" + own));
+  // A save clears them too, before it writes.
+  WriteBytes(Exe("Save/.SaveData05.sav.tmp" + dead + "_9"), {1});
+  ASSERT_TRUE(SaveGame(3, kSlotPrefix));
+  EXPECT_TRUE(TemporaryNames(Exe("Save")).empty());
+  gSaveManager = SaveManager();
+  EXPECT_TRUE(LoadGame(3, false, false, kSlotPrefix));
 }
 
 TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {

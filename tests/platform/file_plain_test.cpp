@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -135,6 +136,65 @@ TEST_F(PlainFileTest, AtomicWriteReplacesWholeOrLeavesTheOldFile) {
   }
   // No temporary file is left behind.
   EXPECT_EQ(Names(), (std::vector<std::string>{"empty.txt", "folder", "save.sav"}));
+}
+
+TEST_F(PlainFileTest, AtomicWritesKeepTheModeAndNeverShowAHalfWrittenFile) {
+  Put("private.sav", "old");
+  fs::permissions(At("private.sav"), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(platform::WriteFileAtomic(At("private.sav"), "new", 3));
+  EXPECT_EQ(fs::status(At("private.sav")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Read("private.sav"), "new");
+  // A write that fails at any step leaves neither a temporary file nor a changed target.
+  for (platform::AtomicWriteFault fault : {platform::AtomicWriteFault::kShortWrite, platform::AtomicWriteFault::kSync,
+                                           platform::AtomicWriteFault::kRename}) {
+    platform::SetAtomicWriteFaultForTests(fault);
+    EXPECT_FALSE(platform::WriteFileAtomic(At("private.sav"), "newer", 5));
+    platform::SetAtomicWriteFaultForTests(platform::AtomicWriteFault::kNone);
+    EXPECT_EQ(Read("private.sav"), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"private.sav"});
+  }
+}
+
+TEST_F(PlainFileTest, StaleTemporaryFilesOfGoneProcessesAreRemovedAndNothingElse) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::string dead = std::to_string(child);
+  const std::string own = std::to_string(getpid());
+  // A process that runs (the test's parent) keeps its files.
+  const std::string live = std::to_string(getppid());
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".save.sav.tmp" + dead + "_3", true},
+      {".Game.ini.tmp" + dead + "_0", true},
+      {"." + std::string(200, 'n') + ".tmp" + dead + "_12", true},
+      {".save.sav.tmp" + own + "_3", false},
+      {".save.sav.tmp" + live + "_3", false},
+      {"save.sav.tmp" + dead + "_3", false},   // no leading dot
+      {".tmp" + dead + "_3", false},           // no name before the mark
+      {".save.sav.tmp" + dead + "_", false},
+      {".save.sav.tmp" + dead, false},
+      {".save.sav.tmp_3", false},
+      {".save.sav.tmp" + dead + "_3x", false},
+      {".save.sav.tmp" + dead + "_3.bak", false},
+      {"save.sav", false},
+  };
+  for (const Case& c : cases) Put(c.name, "x");
+  fs::create_directories(At(".folder.tmp" + dead + "_1"));
+  fs::create_symlink(At("save.sav"), At(".link.tmp" + dead + "_1"));
+  Put("Sub/.below.sav.tmp" + dead + "_1", "x");  // only the folder itself is cleaned
+
+  EXPECT_EQ(platform::RemoveStaleTemporaryFiles(root_ + "/"), 3);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(At(c.name)), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(At(".folder.tmp" + dead + "_1")));
+  EXPECT_TRUE(fs::is_symlink(At(".link.tmp" + dead + "_1")));
+  EXPECT_TRUE(fs::exists(At("Sub/.below.sav.tmp" + dead + "_1")));
+  EXPECT_EQ(platform::RemoveStaleTemporaryFiles(At("missing")), 0);
 }
 
 TEST_F(PlainFileTest, AppendCopyDeleteAndFolders) {
