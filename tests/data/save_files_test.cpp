@@ -473,7 +473,7 @@ TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoadsAndNoTemporaryF
   ASSERT_TRUE(SaveGame(3, kSlotPrefix));
   EXPECT_TRUE(TemporaryNames(Exe("Save")).empty());
   gSaveManager = SaveManager();
-  EXPECT_TRUE(LoadGame(3, false, false, kSlotPrefix));
+  EXPECT_TRUE(LoadGame(3, LoadMode::kCacheOnly, kSlotPrefix));
 }
 
 TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {

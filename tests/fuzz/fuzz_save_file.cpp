@@ -98,13 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         image.variables.stringVariables.size() > size)
       std::abort();
   }
-  auto valid = gSaveManager.validImages.find(save);
-  const bool peeked = valid != gSaveManager.validImages.end() && valid->second == 1;
+  const bool peeked = gSaveManager.ImageValid(save);
   // The load reads the file afresh (a refused one was set aside: put it back) and must judge it
   // as the peeks did: a slot list must never offer a save that then cannot be loaded.
   WriteFile(save, bytes);
   gSaveManager = SaveManager();
-  if (LoadGame(1, true, false, kSlotPrefix) != peeked) std::abort();
+  if (LoadGame(1, LoadMode::kApply, kSlotPrefix) != peeked) std::abort();
   ResetSaveManager();
   for (const auto& entry : std::filesystem::directory_iterator(gFolder + "Save")) std::filesystem::remove(entry.path());
   return 0;
