@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests and the fuzz drivers with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs everything with CTest; then the download tests (a worker
-# thread) once more under ThreadSanitizer.
+# thread) once more under ThreadSanitizer; then the optimised build that scripts/run_demo.sh makes
+# (the default compiler, Release) with its tests, so what players run is what is checked.
 # Every step runs even when an earlier one failed, so one failing test never hides another step's
 # result; the script ends with the list of failed steps and a non-zero code when there is one.
 set -uo pipefail
@@ -49,8 +50,18 @@ tsan_tests() {
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 \
     build-tsan/test_app --gtest_filter='Download*:ZipExtraction*'
 }
+# The configuration of scripts/run_demo.sh, with the tests on (fuzz drivers need clang: not here).
+release_build() {
+  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRUX_TESTS=ON &&
+    cmake --build build-release -j "$jobs"
+}
+release_tests() {
+  (cd build-release && ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
 if step "sanitizer build" sanitized_build; then step "sanitizer tests" sanitized_tests; else not_run "sanitizer tests"; fi
 if step "ThreadSanitizer build" tsan_build; then step "ThreadSanitizer tests" tsan_tests; else not_run "ThreadSanitizer tests"; fi
+if step "Release build" release_build; then step "Release tests" release_tests; else not_run "Release tests"; fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed steps:"
