@@ -143,7 +143,7 @@ TEST_F(GameRun, SignalAtAnyMomentEndsInOrder) {
     endSignal = c.signal;
     RunResult r = Run({}, c.afterMs);
     ExpectOrderlyEnd(r);
-    if (c.failedStartBox) EXPECT_NE(r.stderrText.find("SoftModeFlag=1"), std::string::npos) << r.stderrText;
+    if (c.failedStartBox) { EXPECT_NE(r.stderrText.find("SoftModeFlag=1"), std::string::npos) << r.stderrText; }
   }
 }
 
