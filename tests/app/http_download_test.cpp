@@ -60,13 +60,17 @@ class Download : public testing::Test {
     gExeFolder = savedExe;
   }
   std::string Path(const std::string& relative) const { return folder.path() + "/" + relative; }
-  // Polls as the frame loop would until the download ends (at most ten seconds).
+  // Polls as the frame loop would until the download ends (or hangs).
   void WaitForEnd() {
-    for (int i = 0; i < 2000 && gDownloadWorker.busy; ++i) {
-      PollDownload();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    PollUntil([] { return !gDownloadWorker.busy; });
     ASSERT_FALSE(gDownloadWorker.busy);
+  }
+  // Polls as the frame loop would until `done` holds (or the download hangs).
+  static void PollUntil(const std::function<bool()>& done) {
+    grux_test::WaitUntil([&] {
+      PollDownload();
+      return done();
+    }, 30, std::chrono::milliseconds(5));
   }
   bool TempFolderEmpty() const {
     std::error_code error;
@@ -131,10 +135,7 @@ TEST_F(Download, ChunkedBodyHasNoTotalAndCompletesIntoAStringVariable) {
     Send(fd, "6\r\n world\r\n0\r\n\r\n");
   });
   ASSERT_TRUE(StartDownload(Get(server.Url("/news.txt"), "", 3000007)));
-  for (int i = 0; i < 2000 && gDownloadState.publishedBytesRead < 5; ++i) {
-    PollDownload();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  PollUntil([] { return gDownloadState.publishedBytesRead >= 5; });
   EXPECT_EQ(gDownloadState.publishedBytesRead, 5);
   EXPECT_EQ(gDownloadState.publishedTotalBytes, -1);
   EXPECT_EQ(gDownloadState.publishedResult, 0);
@@ -287,10 +288,7 @@ TEST_F(Download, CancelOnAStalledResponseEndsAtOnceWithoutATemporaryFile) {
   DownloadRequest request = Get(server.Url("/stall.bin"), "");
   request.waitFlag = &waitFlag;
   ASSERT_TRUE(StartDownload(request));
-  for (int i = 0; i < 2000 && gDownloadState.publishedBytesRead < 3; ++i) {
-    PollDownload();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  PollUntil([] { return gDownloadState.publishedBytesRead >= 3; });
   ASSERT_EQ(gDownloadState.publishedBytesRead, 3);
   EXPECT_FALSE(TempFolderEmpty());
   CancelDownload();
@@ -499,8 +497,7 @@ TEST_F(ZipExtraction, ACancelStopsBetweenEntriesAndLeavesNoPartialFile) {
   std::atomic<bool> cancel{false};
   bool result = true;
   std::thread extraction([&] { result = ExtractZipToFolder(Path("in.zip"), Path("dest/"), ".932", &cancel); });
-  for (int i = 0; i < 10000 && !fs::exists(Path("dest/e000.bin")); ++i)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  grux_test::WaitUntil([&] { return fs::exists(Path("dest/e000.bin")); }, 30, std::chrono::microseconds(100));
   cancel.store(true);
   extraction.join();
   EXPECT_FALSE(result);

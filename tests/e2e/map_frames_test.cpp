@@ -271,7 +271,9 @@ TEST_F(MapFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerWalkingFrom
     if (!glint.empty()) glints.insert(glint.front());
     const int villager = VillagerLeft(frame);
     if (villager >= 0 && number - firstMapFrame < 240) villagerPlaces.insert(villager);
-    return number - firstMapFrame < 240 || glints.size() < 2;
+    // Done once both motions are seen (the villager's within its first 4 s).
+    const bool villagerSeen = villagerPlaces.size() >= 2 || number - firstMapFrame >= 240;
+    return !villagerSeen || glints.size() < 2;
   });
   EXPECT_EQ(status, 0) << ReadWholeFile(root / "game.txt.err");
   EXPECT_GE(mapFrames, 3);

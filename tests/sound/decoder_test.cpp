@@ -145,8 +145,7 @@ TEST(SoundDecoder, FloatSamplesComeOutFiniteAndInRange) {
 
 // An MP3 whose header claims two billion frames and whose rate changes after its first frames
 // loads whole or streamed: it ends where the rate changes, its length is what the file can hold,
-// and nothing in proportion to the claim is allocated (a library walking the claimed frames would
-// hang the test).
+// and nothing in proportion to the claim is allocated (the load's time: bench/lying_mp3_bench.cpp).
 TEST_F(SoundLoad, ALyingMp3LoadsAtOnceAndEndsWhereItsRateChanges) {
   const std::vector<uint8_t> file = soundtest::LyingMp3();
   ASSERT_FALSE(file.empty());

@@ -33,7 +33,7 @@ inline double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 // Calls `done` every `step` until it returns true (true) or the hang deadline passes (false).
 inline bool WaitUntil(const std::function<bool()>& done, double seconds = 30,
-                      std::chrono::milliseconds step = std::chrono::milliseconds(10)) {
+                      std::chrono::microseconds step = std::chrono::milliseconds(10)) {
   const auto until = std::chrono::steady_clock::now() + HangDeadline(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() >= until) return done();
