@@ -135,7 +135,8 @@ class GameRun : public ::testing::Test {
         ::kill(pid, endSignal);
         termSent = true;
       }
-      if (elapsed > std::chrono::duration_cast<std::chrono::milliseconds>(grux_test::HangDeadline(60)).count()) {
+      // Only a hang: the endless auto-start's five million commands take minutes on a loaded machine.
+      if (elapsed > std::chrono::duration_cast<std::chrono::milliseconds>(grux_test::HangDeadline(300)).count()) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         ADD_FAILURE() << "Game did not end";

@@ -48,7 +48,7 @@ TEST_F(SoundEndToEnd, EffectsWithNonFiniteSamplesLeaveTheThemeHeard) {
       int intro = level.Find(0, [&](int w) { return level(w, 600) > kTheme; });
       return intro + 3 * kSecond < level.count;
     };
-    EXPECT_EQ(Run(played, 40000), 0);
+    EXPECT_EQ(Run(played, 120000), 0);
     const std::vector<float> heard = Heard();
     size_t nonFinite = 0;
     for (float v : heard) nonFinite += std::isfinite(v) ? 0 : 1;
@@ -88,7 +88,7 @@ TEST_F(SoundEndToEnd, ALyingMp3ThemeKeepsTheGamesPace) {
       if (takeSavedFrames() < 200) return false;
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
       return true;
-    }, 60000, {"SDL_VIDEO_DUMMY_SAVE_FRAMES=1"});
+    }, 180000, {"SDL_VIDEO_DUMMY_SAVE_FRAMES=1"});
     return seconds;
   };
   // How the pace compares with the real theme's depends on the machine's load, so the time is

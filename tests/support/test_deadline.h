@@ -26,6 +26,12 @@ inline std::chrono::steady_clock::duration HangDeadline(double seconds = 30) {
       std::chrono::duration<double>(seconds * TimeScale()));
 }
 
+// The same in whole seconds (at least 1), for a command such as `timeout`.
+inline long HangSeconds(double seconds = 30) {
+  const long whole = static_cast<long>(seconds * TimeScale() + 0.5);
+  return whole > 0 ? whole : 1;
+}
+
 // Seconds since `start`, for tests that print how long something took.
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
