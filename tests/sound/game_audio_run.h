@@ -72,11 +72,15 @@ class SoundEndToEnd : public ::testing::Test {
   }
 
   // What the driver wrote so far (interleaved float stereo at 48 kHz).
+  // In one read: it is asked for every 250 ms while the file grows by 384 KB a second.
   std::vector<float> Heard() {
-    std::ifstream in(root / "audio.raw", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> stereo(bytes.size() / sizeof(float) / 2 * 2);
-    if (!stereo.empty()) std::memcpy(stereo.data(), bytes.data(), stereo.size() * sizeof(float));
+    std::ifstream in(root / "audio.raw", std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    std::vector<float> stereo(size > 0 ? static_cast<size_t>(size) / sizeof(float) / 2 * 2 : 0);
+    if (stereo.empty()) return stereo;
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(stereo.data()), static_cast<std::streamsize>(stereo.size() * sizeof(float)));
+    stereo.resize(static_cast<size_t>(in.gcount()) / sizeof(float) / 2 * 2);
     return stereo;
   }
 
