@@ -27,6 +27,7 @@
 #include "tests/app/scripted_keys.h"
 #include "tests/support/demo_session.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/test_deadline.h"
 
 namespace {
 
@@ -259,7 +260,8 @@ TEST_F(DownloadDuringF12, CancelsTheWorkerBeforeTheTitle) {
         ASSERT_TRUE(StartDownload(request));
       }),
       DemoSession::Until([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the worker runs on real time
+        // The worker runs on real time: the frames give it 30 s in all before the test calls it stuck.
+        std::this_thread::sleep_for(grux_test::HangDeadline(30) / 3000);
         return gDownloadState.publishedBytesRead == 3;
       }),
       DemoSession::Do([&] { tempWhileRunning = tempFiles(); }),

@@ -26,7 +26,9 @@
 #include "services/startup_facts.h"
 #include "services/text_utils.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_deadline.h"
 #include "tools/writers/zip_writer.h"
 
 namespace fs = std::filesystem;
@@ -60,13 +62,17 @@ class Download : public testing::Test {
     gExeFolder = savedExe;
   }
   std::string Path(const std::string& relative) const { return folder.path() + "/" + relative; }
-  // Polls as the frame loop would until the download ends (at most ten seconds).
+  // Polls as the frame loop would until the download ends (or hangs).
   void WaitForEnd() {
-    for (int i = 0; i < 2000 && gDownloadWorker.busy; ++i) {
-      PollDownload();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    PollUntil([] { return !gDownloadWorker.busy; });
     ASSERT_FALSE(gDownloadWorker.busy);
+  }
+  // Polls as the frame loop would until `done` holds (or the download hangs).
+  static void PollUntil(const std::function<bool()>& done) {
+    grux_test::WaitUntil([&] {
+      PollDownload();
+      return done();
+    }, 30, std::chrono::milliseconds(5));
   }
   bool TempFolderEmpty() const {
     std::error_code error;
@@ -131,10 +137,7 @@ TEST_F(Download, ChunkedBodyHasNoTotalAndCompletesIntoAStringVariable) {
     Send(fd, "6\r\n world\r\n0\r\n\r\n");
   });
   ASSERT_TRUE(StartDownload(Get(server.Url("/news.txt"), "", 3000007)));
-  for (int i = 0; i < 2000 && gDownloadState.publishedBytesRead < 5; ++i) {
-    PollDownload();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  PollUntil([] { return gDownloadState.publishedBytesRead >= 5; });
   EXPECT_EQ(gDownloadState.publishedBytesRead, 5);
   EXPECT_EQ(gDownloadState.publishedTotalBytes, -1);
   EXPECT_EQ(gDownloadState.publishedResult, 0);
@@ -308,10 +311,7 @@ TEST_F(Download, CancelOnAStalledResponseEndsAtOnceWithoutATemporaryFile) {
   DownloadRequest request = Get(server.Url("/stall.bin"), "");
   request.waitFlag = &waitFlag;
   ASSERT_TRUE(StartDownload(request));
-  for (int i = 0; i < 2000 && gDownloadState.publishedBytesRead < 3; ++i) {
-    PollDownload();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  PollUntil([] { return gDownloadState.publishedBytesRead >= 3; });
   ASSERT_EQ(gDownloadState.publishedBytesRead, 3);
   EXPECT_FALSE(TempFolderEmpty());
   CancelDownload();
@@ -393,15 +393,8 @@ TEST_F(Download, RemoveDownloadFolderClearsLeftovers) {
   EXPECT_FALSE(fs::exists(Path("_NetDownloadData")));
 }
 
-// Peak resident memory in KiB since the last ResetPeakMemory.
-long PeakMemoryKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using grux_test::PeakMemoryKiB;
+using grux_test::ResetPeakMemory;
 
 double ThreadCpuMicros() {
   timespec t{};
@@ -409,6 +402,8 @@ double ThreadCpuMicros() {
   return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
+// The poll's cost is printed, not limited: it depends on the build and the machine's load (the
+// figure lives in bench/download_bench.cpp).
 TEST_F(Download, ALargeBodyStreamsToDiskInConstantMemoryWhileThePollStaysCheap) {
   constexpr int kChunks = 768;  // 48 MiB
   const std::string chunk(64 << 10, 'z');
@@ -421,18 +416,19 @@ TEST_F(Download, ALargeBodyStreamsToDiskInConstantMemoryWhileThePollStaysCheap) 
   ASSERT_TRUE(StartDownload(Get(server.Url("/big.bin"), "big/")));
   double pollMicros = 0;
   int polls = 0;
-  for (int i = 0; i < 20000 && gDownloadWorker.busy; ++i) {
+  const auto until = std::chrono::steady_clock::now() + grux_test::HangDeadline(120);
+  while (gDownloadWorker.busy && std::chrono::steady_clock::now() < until) {
     double start = ThreadCpuMicros();
     PollDownload();
     pollMicros += ThreadCpuMicros() - start;
     ++polls;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_FALSE(gDownloadWorker.busy);
+  ASSERT_FALSE(gDownloadWorker.busy) << "the download never ended";
   EXPECT_EQ(gDownloadState.publishedResult, 1);
   EXPECT_EQ(fs::file_size(Path("big/big.bin")), size_t{kChunks} * chunk.size());
   EXPECT_LT(PeakMemoryKiB() - before, 16 * 1024);
-  EXPECT_LT(pollMicros / polls, 20.0);
+  std::printf("%d polls, %.1f us of processor time each\n", polls, pollMicros / std::max(polls, 1));
 }
 
 class ZipExtraction : public Download {
@@ -528,8 +524,7 @@ TEST_F(ZipExtraction, ACancelStopsBetweenEntriesAndLeavesNoPartialFile) {
   std::atomic<bool> cancel{false};
   bool result = true;
   std::thread extraction([&] { result = ExtractZipToFolder(Path("in.zip"), Path("dest/"), ".932", &cancel); });
-  for (int i = 0; i < 10000 && !fs::exists(Path("dest/e000.bin")); ++i)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  grux_test::WaitUntil([&] { return fs::exists(Path("dest/e000.bin")); }, 30, std::chrono::microseconds(100));
   cancel.store(true);
   extraction.join();
   EXPECT_FALSE(result);

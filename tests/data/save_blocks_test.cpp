@@ -416,7 +416,7 @@ TEST_F(SaveBlocksTest, MapBlocksOfEveryOlderLayoutRead) {
     EXPECT_EQ(back.displayY, 12);
     EXPECT_EQ(back.mapData.tiles[2].size(), c.tiles ? 4u : 0u);
     EXPECT_EQ(back.viewX, c.view ? 48 : 0);
-    if (c.version >= 115) EXPECT_EQ(back.tileFlags, (std::vector<int32_t>{1, 2, 3}));
+    if (c.version >= 115) { EXPECT_EQ(back.tileFlags, (std::vector<int32_t>{1, 2, 3})); }
   }
 }
 

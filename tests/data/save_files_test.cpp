@@ -266,7 +266,7 @@ TEST_F(SaveFilesTest, DamagedSavesAreRefusedAndSetAside) {
     EXPECT_EQ(LoadGame(4, LoadMode::kCacheOnly, kSlotPrefix), c.loads);
     EXPECT_EQ(fs::exists(path + ".broken"), c.setAside);
     EXPECT_EQ(fs::exists(path), !c.setAside && std::string(c.what) != "version 140");
-    if (c.loads) EXPECT_EQ(PeekSaveVariable(4, 2000001, kSlotPrefix), 5);
+    if (c.loads) { EXPECT_EQ(PeekSaveVariable(4, 2000001, kSlotPrefix), 5); }
   }
   // A folder where the save should be: refused, not taken for a missing file.
   fs::remove_all(Exe("Save"));
@@ -534,7 +534,7 @@ TEST_F(SaveFilesTest, WholeSavesOfEveryOlderVersionLoad) {
     const SaveImage& back = gSaveManager.Image(Exe("Save/SaveData04.sav"));
     EXPECT_EQ(back.map.mapId, 2);
     EXPECT_EQ(back.map.mapData.tiles[2].size(), c.tiles);
-    if (c.tiles) EXPECT_EQ(back.map.mapData.tiles[2][3], 503);
+    if (c.tiles) { EXPECT_EQ(back.map.mapData.tiles[2][3], 503); }
     if (c.version >= 115) {
       // Older saves take their flags from the tile set; newer ones keep 16 up to version 137.
       ASSERT_EQ(back.map.tileFlags.size(), c.flags);

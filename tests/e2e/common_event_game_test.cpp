@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_deadline.h"
 #include "tools/writers/common_event_game_writer.h"
 #include "tools/writers/map_writer.h"
 
@@ -29,13 +30,13 @@ class CommonEventGame : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // Writes the game, runs Game headless (at most 20 s) and gives its exit code and the texts of
+  // Writes the game, runs Game headless (killed only when it hangs) and gives its exit code and the texts of
   // its message boxes, which go to stderr without a display.
   int RunGame(bool testPlay, std::vector<std::string>& reported, std::string& err) {
     for (const ArchiveInputFile& f : BuildCommonEventGameFiles(testPlay))
       EXPECT_TRUE(WriteGameDataBytes((root / "Data" / f.path).string(), f.bytes)) << f.path;
     std::string command = "cd '" + root.string() + "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LANG=C " +
-                          "timeout -s KILL 20 ./Game" + (testPlay ? " Test_Of_Main" : "") + " >/dev/null 2>stderr.txt";
+                          "timeout -s KILL " + std::to_string(grux_test::HangSeconds(120)) + " ./Game" + (testPlay ? " Test_Of_Main" : "") + " >/dev/null 2>stderr.txt";
     int status = std::system(command.c_str());
     std::ifstream in(root / "stderr.txt", std::ios::binary);
     err.assign(std::istreambuf_iterator<char>(in), {});

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/spawn_game.h"
+#include "tests/support/test_deadline.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace fs = std::filesystem;
@@ -122,7 +123,10 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
                                               {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
   ASSERT_GT(server, 0);
   cleanup.server = server;
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The server listens once its socket is there.
+  ASSERT_TRUE(grux_test::WaitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 30,
+                                   std::chrono::milliseconds(50)))
+      << "Xvfb did not start";
   const std::string env = "DISPLAY=" + display;
   const pid_t game = testsupport::SpawnGame((root / "Game").string(),
                                             {env, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "LANG=C"},
@@ -140,10 +144,10 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
     for (std::string line; std::getline(lines, line);)
       if (!line.empty()) windows.push_back(line);
   };
-  for (int i = 0; i < 120 && windows.size() < 2; ++i) {
+  grux_test::WaitUntil([&] {
     listWindows();
-    if (windows.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
+    return windows.size() >= 2;
+  }, 60, std::chrono::milliseconds(250));
   EXPECT_EQ(windows.size(), 2u);
   // The game's window is the wide one (the caption changes with the game's state).
   std::string id;
@@ -157,13 +161,13 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
   ASSERT_FALSE(id.empty());
 
   // PrintScreen until the frame loop runs and takes the shot; any key ends its confirmation.
-  for (int i = 0; i < 60 && Screenshots(root).empty(); ++i) {
+  grux_test::WaitUntil([&] {
     Capture(env, "xdotool windowfocus --sync " + id);
     Press(env, "Print");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     Press(env, "Shift_L");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
+    return !Screenshots(root).empty();
+  }, 60, std::chrono::milliseconds(300));
   EXPECT_FALSE(Screenshots(root).empty());
   EXPECT_TRUE(Screenshots(root / "elsewhere").empty());
 
@@ -175,10 +179,11 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
   for (const std::string& w : windows)
     if (w != id) debugWindow = w;
   ASSERT_FALSE(debugWindow.empty());
-  for (int i = 0; i < 20 && !fs::exists(root / "DebugLog.txt"); ++i) {
+  grux_test::WaitUntil([&] {
+    if (fs::exists(root / "DebugLog.txt")) return true;
     Capture(env, "xdotool mousemove --window " + debugWindow + " 165 458 click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
+    return false;
+  }, 30, std::chrono::milliseconds(500));
   EXPECT_TRUE(fs::exists(root / "DebugLog.txt")) << [&] {
     std::ifstream in(root / "game.txt");
     std::stringstream text;
@@ -224,7 +229,7 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
   // The picture list holds the frame until it is left; closing the game there ends it in order.
   Press(env, "F7");
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_EQ(StopProcess(game, SIGTERM, 20), 0);
+  EXPECT_EQ(StopProcess(game, SIGTERM, 30), 0);
   cleanup.game = -1;
 }
 

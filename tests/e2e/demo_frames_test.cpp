@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/spawn_game.h"
+#include "tests/support/test_deadline.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -142,22 +143,22 @@ class DemoFrames : public ::testing::Test {
     }
   }
 
-  // Runs Game until `done` or 90 seconds, reading the frames meanwhile; true when it exited cleanly.
+  // Runs Game until `done` (or a hang), reading the frames meanwhile; true when it exited cleanly.
   bool RunGame(const std::function<bool()>& done, const std::function<void(bool)>& take) {
     const pid_t pid = testsupport::SpawnGame(
         (root / "Game").string(), {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "SDL_AUDIODRIVER=dummy", "LANG=C"},
         "", root.string());
     if (pid <= 0) return false;
     const auto start = std::chrono::steady_clock::now();
-    while (!done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(90)) {
+    while (!done() && std::chrono::steady_clock::now() - start < grux_test::HangDeadline(90)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       take(false);
     }
     ::kill(pid, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) != pid; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!WIFEXITED(status)) {
+    const bool ended = grux_test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30,
+                                            std::chrono::milliseconds(20));
+    if (!ended || !WIFEXITED(status)) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
     }

@@ -17,6 +17,7 @@
 #include "tests/support/demo_map_edit.h"
 #include "tests/e2e/saved_image.h"
 #include "tests/support/spawn_game.h"
+#include "tests/support/test_deadline.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace fs = std::filesystem;
@@ -99,15 +100,15 @@ TEST(DemoHouseFrames, SavedFramesGoFromTheFieldIntoTheHouse) {
       {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "SDL_AUDIODRIVER=dummy", "LANG=C"}, "", root.string());
   ASSERT_GT(pid, 0);
   const auto start = std::chrono::steady_clock::now();
-  while (firstHouse < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(90)) {
+  while (firstHouse < 0 && std::chrono::steady_clock::now() - start < grux_test::HangDeadline(90)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     take(false);
   }
   ::kill(pid, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) != pid; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!WIFEXITED(status)) {
+  const bool ended = grux_test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30,
+                                          std::chrono::milliseconds(20));
+  if (!ended || !WIFEXITED(status)) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }

@@ -18,6 +18,7 @@
 
 #include "data/archive_key_texts.h"
 #include "tests/support/spawn_game.h"
+#include "tests/support/test_deadline.h"
 #include "tools/writers/archive_writer.h"
 #include "tools/writers/basic_data_writer.h"
 #include "tools/writers/common_event_writer.h"
@@ -134,7 +135,8 @@ class GameRun : public ::testing::Test {
         ::kill(pid, endSignal);
         termSent = true;
       }
-      if (elapsed > (readyToEnd ? 60000 : 20000)) {
+      // Only a hang: the endless auto-start's five million commands take minutes on a loaded machine.
+      if (elapsed > std::chrono::duration_cast<std::chrono::milliseconds>(grux_test::HangDeadline(300)).count()) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         ADD_FAILURE() << "Game did not end";

@@ -143,7 +143,7 @@ TEST_F(GameRun, SignalAtAnyMomentEndsInOrder) {
     endSignal = c.signal;
     RunResult r = Run({}, c.afterMs);
     ExpectOrderlyEnd(r);
-    if (c.failedStartBox) EXPECT_NE(r.stderrText.find("SoftModeFlag=1"), std::string::npos) << r.stderrText;
+    if (c.failedStartBox) { EXPECT_NE(r.stderrText.find("SoftModeFlag=1"), std::string::npos) << r.stderrText; }
   }
 }
 
@@ -463,8 +463,12 @@ TEST_F(GameRun, ReturningToTheTitleRunsTheStartUpAgain) {
       {Report("tick"), ScriptCommand({300}, 0, {"extra.common"}), ScriptCommand({180, 30}), ScriptCommand({174})});
   WriteFiles("Data", GameWithCommonEvents({start}));
   WriteBytes("extra.common", WriteCommonImportFile({CommonEventNamed("Imported", kCalledOnly, {Report("imported")})}));
-  // A restart takes well under a second; the margin keeps a loaded machine from failing the test.
-  RunResult r = Run({}, 8000);
+  // Ended once the start-up has run twice, however long a loaded machine takes to get there.
+  auto twice = [&] {
+    const std::vector<std::string> seen = MessageLines(Read("stderr.txt"));
+    return std::count(seen.begin(), seen.end(), "tick") >= 2 && std::count(seen.begin(), seen.end(), "imported") >= 2;
+  };
+  RunResult r = Run({}, 1, twice);
   ExpectOrderlyEnd(r);
   std::vector<std::string> lines = MessageLines(r.stderrText);
   EXPECT_GE(std::count(lines.begin(), lines.end(), "tick"), 2) << r.stderrText;

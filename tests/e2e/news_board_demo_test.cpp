@@ -11,6 +11,7 @@
 #include "interp/variable_store.h"
 #include "present/text/window_hand_over.h"
 #include "tests/support/demo_session.h"
+#include "tests/support/test_deadline.h"
 #include "tests/support/http_test_server.h"
 #include "tools/writers/demo_news_board.h"
 
@@ -39,9 +40,11 @@ Outcome TalkToTheBoard(const std::string& folder) {
       DemoSession::Tap(SDL_SCANCODE_UP),
       DemoSession::Wait(10),
       DemoSession::Tap(SDL_SCANCODE_RETURN),
-      // The script waits for the download; the frames run faster than the network.
+      // The script waits for the download; the frames run faster than the network, so each gives
+      // it some real time: the frame limit below then lets a loaded machine's download take about
+      // 30 s (times GRUX_TEST_TIME_SCALE) before the test calls it stuck.
       DemoSession::Until([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(grux_test::HangDeadline(30) / 3000);
         return gWindowHandOver.windowOpen;
       }),
   }, 3000);

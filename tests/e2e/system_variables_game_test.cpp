@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_deadline.h"
 #include "tools/writers/common_event_writer.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/map_writer.h"
@@ -119,7 +120,7 @@ TEST(SystemVariablesGame, RowsReportTheirValuesAndTheGameEnds) {
     ASSERT_TRUE(WriteGameDataBytes((root / "Data" / f.path).string(), f.bytes)) << f.path;
   const std::string command = "cd '" + root.string() +
                               "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LANG=C "
-                              "timeout -s KILL 30 ./Game >/dev/null 2>stderr.txt";
+                              "timeout -s KILL " + std::to_string(grux_test::HangSeconds(120)) + " ./Game >/dev/null 2>stderr.txt";
   const int status = std::system(command.c_str());
   std::ifstream in(root / "stderr.txt", std::ios::binary);
   const std::string err((std::istreambuf_iterator<char>(in)), {});

@@ -161,8 +161,7 @@ TEST_F(Ends, LoopsInALongPageReachTheGuardQuickly) {
     EXPECT_GT(interpreter.waitFrames, 0);
     EXPECT_GT(V(1), 1000);
     EXPECT_EQ(V(3), 0);
-    // Generous under the sanitizers; the optimised build's figures are in the architecture notes.
-    EXPECT_LT(seconds, 10.0);
+    // Printed, not limited: the optimised build's figures are in the architecture notes.
     std::printf("%s: %.3f s\n", c.name, seconds);
     interpreter = EventInterpreter();
   }

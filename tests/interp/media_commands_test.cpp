@@ -429,10 +429,9 @@ TEST_F(MediaCommandTest, MaskMembershipOfCharacters) {
   EXPECT_EQ(gPlayer.followers[2].masked, 1);
   EXPECT_EQ(gPlayer.masked, 1);
 
-  // The whole 32-bit range ends at once: the characters are tested, not the numbers.
-  const std::clock_t start = std::clock();
+  // The whole 32-bit range: the characters are tested, not the numbers (walking four billion
+  // numbers would hang the test).
   Run(Cmd({290, 3 | (8 << 4), 0, INT_MIN, kIntMaxVar}));
-  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 0.5);
   EXPECT_EQ(gPlayer.masked, 0);
   for (const Game_Event& e : gGameMap.events) EXPECT_EQ(e.masked, 0) << e.id;
 

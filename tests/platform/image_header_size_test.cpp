@@ -1,8 +1,7 @@
 // Image headers that claim far more pixels than their data holds are refused before the canvas
 // is taken: a few bytes must not cost a gigabyte and seconds of clearing.
-#include <chrono>
-
 #include "tests/platform/graphics_test_support.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -52,12 +51,12 @@ TEST_F(ScreenTest, HugeHeadersWithShortDataAreRefusedAtOnce) {
       {"DXT1 header only", DdsHeader(16384, 16384, 0x4, 0x31545844, 0)},
       {"DXT5 one block", [] { auto b = DdsHeader(16384, 16384, 0x4, 0x35545844, 0); b.resize(144); return b; }()},
   };
-  auto start = std::chrono::steady_clock::now();
+  grux_test::ResetPeakMemory();
+  const long peakBefore = grux_test::PeakMemoryKiB();
   for (const Case& c : cases)
     EXPECT_EQ(DxImageFromMemory(c.file.data(), static_cast<int64_t>(c.file.size())), -1) << c.what;
-  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  // Clearing even one 16384 x 16384 canvas takes far longer than this.
-  EXPECT_LT(took.count(), 250);
+  // Clearing even one 16384 x 16384 canvas touches a gigabyte.
+  EXPECT_LT(grux_test::PeakMemoryKiB() - peakBefore, 64 * 1024);
 }
 
 TEST_F(ScreenTest, RunLengthDataThatFillsTheCanvasStillDecodes) {

@@ -1,5 +1,6 @@
 // The boundary check: direct system and library calls outside platform/ fail it, ordinary game
-// code passes. Each case is one source line put into a scratch tree and checked alone.
+// code passes. Each case is one source line in a file of its own in a scratch tree; the check runs
+// once over the whole tree and must name exactly the files of the faulty lines.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -15,22 +18,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A probe: one source line in a file of the scratch tree.
+struct Probe {
+  std::string file, line;
+};
+
 class BoundaryCheckTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(root_.empty()); }
-  // Exit status of the check over a tree holding only `line` in `file`.
-  int Check(const std::string& file, const std::string& line) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path(), error);
-    fs::path path = fs::path(root_) / file;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "#include <string>\n" << line << "\n";
-    std::string command = "bash " GRUX_SOURCE_DIR "/scripts/check_platform_boundary.sh '" + root_ + "' >/dev/null";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Writes each probe into its own file (after an ordinary include) and runs the check once over
+  // them all; the files it names. `status` receives its exit status.
+  std::set<std::string> Flagged(const std::vector<Probe>& probes, int* status) {
+    for (const Probe& p : probes) {
+      fs::path path = fs::path(tree_) / p.file;
+      fs::create_directories(path.parent_path());
+      std::ofstream(path) << "#include <string>\n" << p.line << "\n";
+    }
+    const std::string out = root_ + "/check.txt";
+    std::string command = "bash " GRUX_SOURCE_DIR "/scripts/check_platform_boundary.sh '" + tree_ + "' >'" + out + "'";
+    const int raw = std::system(command.c_str());
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::set<std::string> flagged;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos) flagged.insert(line.substr(0, colon));
+    }
+    return flagged;
   }
   testsupport::TempFolder folder_{"grux_boundary"};
   std::string root_ = folder_.path();
+  std::string tree_ = root_ + "/tree";
 };
 
 TEST_F(BoundaryCheckTest, DirectCallsOutsideThePlatformFail) {
@@ -63,9 +81,14 @@ TEST_F(BoundaryCheckTest, DirectCallsOutsideThePlatformFail) {
       "#include \"platform/window_state.h\"",
       "#include \"platform/back_buffer.h\"",
   };
-  for (const char* folder : {"app", "data", "interp", "map", "present", "dict"}) {
-    for (const char* line : lines) EXPECT_EQ(Check(std::string(folder) + "/probe.cpp", line), 1) << folder << ": " << line;
-  }
+  std::vector<Probe> probes;
+  for (const char* folder : {"app", "data", "interp", "map", "present", "dict"})
+    for (const char* line : lines)
+      probes.push_back({std::string(folder) + "/probe" + std::to_string(probes.size()) + ".cpp", line});
+  int status = -1;
+  const std::set<std::string> flagged = Flagged(probes, &status);
+  EXPECT_EQ(status, 1);
+  for (const Probe& p : probes) EXPECT_EQ(flagged.count(p.file), 1u) << p.file << ": " << p.line;
 }
 
 TEST_F(BoundaryCheckTest, OrdinaryGameCodePasses) {
@@ -82,18 +105,35 @@ TEST_F(BoundaryCheckTest, OrdinaryGameCodePasses) {
       "// fopen() would bypass the file layer",
       "run = exit(1);  // platform-boundary: ok",
   };
-  for (const char* line : lines) EXPECT_EQ(Check("app/probe.cpp", line), 0) << line;
+  std::vector<Probe> probes;
+  for (const char* line : lines) probes.push_back({"app/probe" + std::to_string(probes.size()) + ".cpp", line});
   // The platform itself may call anything.
-  EXPECT_EQ(Check("platform/probe.cpp", "FILE* f = fopen(\"a\", \"r\");"), 0);
+  probes.push_back({"platform/probe.cpp", "FILE* f = fopen(\"a\", \"r\");"});
+  int status = -1;
+  const std::set<std::string> flagged = Flagged(probes, &status);
+  EXPECT_EQ(status, 0);
+  for (const Probe& p : probes) EXPECT_EQ(flagged.count(p.file), 0u) << p.file << ": " << p.line;
 }
 
 TEST_F(BoundaryCheckTest, PlatformStandsAloneAndTheDictionaryNeedsOnlyTheStandardLibrary) {
-  EXPECT_EQ(Check("platform/probe.cpp", "#include \"app/application.h\""), 1);
-  EXPECT_EQ(Check("platform/probe.h", "#include \"data/database.h\""), 1);
-  EXPECT_EQ(Check("platform/probe.cpp", "#include \"platform/dx_file.h\""), 0);
-  EXPECT_EQ(Check("dict/probe.cpp", "#include \"platform/dx_file.h\""), 1);
-  EXPECT_EQ(Check("dict/probe.cpp", "#include \"app/text_utils.h\""), 1);
-  EXPECT_EQ(Check("dict/probe.cpp", "#include \"dict/message_table.h\""), 0);
+  struct Case {
+    Probe probe;
+    bool faulty;
+  };
+  const Case cases[] = {
+      {{"platform/probe1.cpp", "#include \"app/application.h\""}, true},
+      {{"platform/probe2.h", "#include \"data/database.h\""}, true},
+      {{"platform/probe3.cpp", "#include \"platform/dx_file.h\""}, false},
+      {{"dict/probe4.cpp", "#include \"platform/dx_file.h\""}, true},
+      {{"dict/probe5.cpp", "#include \"app/text_utils.h\""}, true},
+      {{"dict/probe6.cpp", "#include \"dict/message_table.h\""}, false},
+  };
+  std::vector<Probe> probes;
+  for (const Case& c : cases) probes.push_back(c.probe);
+  int status = -1;
+  const std::set<std::string> flagged = Flagged(probes, &status);
+  EXPECT_EQ(status, 1);
+  for (const Case& c : cases) EXPECT_EQ(flagged.count(c.probe.file), c.faulty ? 1u : 0u) << c.probe.file << ": " << c.probe.line;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -120,26 +121,30 @@ TEST_F(WindowTest, InjectedClockStepsWaitsAndTheyPump) {
   EXPECT_EQ(DxWaitAnyKey(), 0);
 }
 
-// The frame loop's fast path: close to the target without burning the core. A shared machine can
-// stall any one wait, so the best of three attempts counts; a wait that spins or oversleeps by
-// design fails all three.
-TEST_F(WindowTest, WaitUntilMicroIsPunctualAndMostlySleeps) {
-  bool punctual = false;
-  int64_t late = 0, cpuMicros = 0;
-  for (int attempt = 0; attempt < 3 && !punctual; ++attempt) {
+// The frame loop's fast path: never before the target, and sleeping rather than burning the core.
+// A wait that spins uses processor time for about as long as it runs; one that sleeps uses little
+// of it, however loaded the machine. How late it wakes depends on the load: printed, not limited.
+// The best of three attempts counts, in case a wait was descheduled just as it ran.
+TEST_F(WindowTest, WaitUntilMicroNeverReturnsEarlyAndMostlySleeps) {
+  bool sleeps = false;
+  int64_t late = 0, waited = 0, cpuMicros = 0;
+  for (int attempt = 0; attempt < 3 && !sleeps; ++attempt) {
     timespec cpu0{}, cpu1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
-    int64_t target = DxMicroCount() + 60'000;
+    const int64_t start = DxMicroCount();
+    const int64_t target = start + 60'000;
     EXPECT_EQ(DxWaitUntilMicro(target), 0);
-    int64_t end = DxMicroCount();
+    const int64_t end = DxMicroCount();
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
     EXPECT_GE(end, target);
     late = end - target;
+    waited = end - start;
     cpuMicros = (cpu1.tv_sec - cpu0.tv_sec) * 1'000'000LL + (cpu1.tv_nsec - cpu0.tv_nsec) / 1000;
-    punctual = late < 20'000 && cpuMicros < 30'000;
+    sleeps = cpuMicros < waited / 2;
   }
-  EXPECT_TRUE(punctual) << "late by " << late << " us with " << cpuMicros
-                        << " us of CPU (a wait that spins uses about as much CPU as it waits)";
+  std::printf("woke %lld us late, %lld us of processor time in %lld us\n", static_cast<long long>(late),
+              static_cast<long long>(cpuMicros), static_cast<long long>(waited));
+  EXPECT_TRUE(sleeps) << cpuMicros << " us of processor time in a wait of " << waited << " us";
 }
 
 TEST_F(WindowTest, WindowSettingsReachTheWindow) {

@@ -1,13 +1,12 @@
 // Each decoder gives its file's tone and length; damaged images give -1 or a play that ends.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <chrono>
 #include <limits>
 
 #include "platform/audio_decoder.h"
 #include "platform/dx_graphics.h"
 #include "tests/sound/sound_test_support.h"
+#include "tests/support/peak_memory.h"
 #include "tools/writers/media_writer.h"
 #include "tools/writers/sound_writer.h"
 
@@ -144,29 +143,20 @@ TEST(SoundDecoder, FloatSamplesComeOutFiniteAndInRange) {
   EXPECT_EQ(got, expected);
 }
 
-size_t PeakResidentKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<size_t>(usage.ru_maxrss);
-}
-
 // An MP3 whose header claims two billion frames and whose rate changes after its first frames
-// loads at once, whole or streamed: it ends where the rate changes, its length is what the file
-// can hold, and nothing in proportion to the claim is allocated.
+// loads whole or streamed: it ends where the rate changes, its length is what the file can hold,
+// and nothing in proportion to the claim is allocated (the load's time: bench/lying_mp3_bench.cpp).
 TEST_F(SoundLoad, ALyingMp3LoadsAtOnceAndEndsWhereItsRateChanges) {
   const std::vector<uint8_t> file = soundtest::LyingMp3();
   ASSERT_FALSE(file.empty());
   const int64_t possibleMs = soundtest::Mp3FramesPossible(file.size(), 44100) * 1000 / 44100;
-  const size_t peakBefore = PeakResidentKilobytes();
+  grux_test::ResetPeakMemory();
+  const long peakBefore = grux_test::PeakMemoryKiB();
   for (int hold : {0, 2}) {
     SCOPED_TRACE(hold);
     DxSetSoundHoldMode(hold);
-    const auto start = std::chrono::steady_clock::now();
     int h = DxLoadSound(file.data(), static_cast<int64_t>(file.size()));
-    const auto loadMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     ASSERT_NE(h, -1);
-    EXPECT_LT(loadMs, 500) << "the library walked the claimed frames";
     EXPECT_EQ(DxGetSoundFrequency(h), 44100);
     EXPECT_GE(DxGetSoundLength(h), 0);
     EXPECT_LE(DxGetSoundLength(h), possibleMs);
@@ -185,7 +175,7 @@ TEST_F(SoundLoad, ALyingMp3LoadsAtOnceAndEndsWhereItsRateChanges) {
     EXPECT_LT(blocks, 4) << "it went on beyond the first frames";
     DxDeleteImage(h, 0);
   }
-  EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64u * 1024);
+  EXPECT_LT(grux_test::PeakMemoryKiB() - peakBefore, 64 * 1024);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "tests/sound/sound_test_support.h"
 #include "tests/support/spawn_game.h"
+#include "tests/support/test_deadline.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace soundtest {
@@ -46,8 +47,9 @@ class SoundEndToEnd : public ::testing::Test {
                                              static_cast<std::streamsize>(bytes.size()));
   }
 
-  // Runs Game with the disk audio driver until `done` (asked every 250 ms) holds or `maxMs` have
-  // passed, then sends SIGTERM; the exit code. `variables` are added to the run's own, and the
+  // Runs Game with the disk audio driver until `done` (asked every 250 ms) holds or `maxMs` (a
+  // deadline that only catches a hang, times GRUX_TEST_TIME_SCALE) have passed, then sends
+  // SIGTERM; the exit code. `variables` are added to the run's own, and the
   // game's folder is its working folder.
   int Run(const std::function<bool()>& done, int maxMs, const std::vector<std::string>& variables = {}) {
     std::filesystem::remove(root / "audio.raw");  // a file of an earlier run is not this one's
@@ -56,14 +58,12 @@ class SoundEndToEnd : public ::testing::Test {
     env.insert(env.end(), variables.begin(), variables.end());
     pid_t pid = testsupport::SpawnGame((root / "Game").string(), env, (root / "stderr.txt").string(), root.string());
     if (pid < 0) return -1;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(maxMs) && !done())
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    grux_test::WaitUntil(done, maxMs / 1000.0, std::chrono::milliseconds(250));
     ::kill(pid, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) != pid; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!WIFEXITED(status)) {
+    const bool ended = grux_test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30,
+                                            std::chrono::milliseconds(20));
+    if (!ended || !WIFEXITED(status)) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       return -1;
@@ -72,11 +72,15 @@ class SoundEndToEnd : public ::testing::Test {
   }
 
   // What the driver wrote so far (interleaved float stereo at 48 kHz).
+  // In one read: it is asked for every 250 ms while the file grows by 384 KB a second.
   std::vector<float> Heard() {
-    std::ifstream in(root / "audio.raw", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> stereo(bytes.size() / sizeof(float) / 2 * 2);
-    if (!stereo.empty()) std::memcpy(stereo.data(), bytes.data(), stereo.size() * sizeof(float));
+    std::ifstream in(root / "audio.raw", std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    std::vector<float> stereo(size > 0 ? static_cast<size_t>(size) / sizeof(float) / 2 * 2 : 0);
+    if (stereo.empty()) return stereo;
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(stereo.data()), static_cast<std::streamsize>(stereo.size() * sizeof(float)));
+    stereo.resize(static_cast<size_t>(in.gcount()) / sizeof(float) / 2 * 2);
     return stereo;
   }
 

@@ -73,7 +73,7 @@ TEST_F(SoundEndToEnd, TheShowcasesPlayTheThemeTheEffectsAndTheSongInOrder) {
     std::vector<float> heard = Heard();
     t = Follow(Windows(heard));
     return t.silence >= 0;
-  }, 40000);
+  }, 120000);
   EXPECT_EQ(exitCode, 0);
   std::vector<float> heard = Heard();
   Windows level(heard);
@@ -136,7 +136,7 @@ TEST_F(SoundEndToEnd, WithoutASoundfontTheShowcasesPlayOnWithoutMidi) {
   int exitCode = Run([&] {
     std::vector<float> heard = Heard();
     return follow(Windows(heard));
-  }, 30000);
+  }, 120000);
   ::unsetenv("GRUX_SOUNDFONT");
   EXPECT_EQ(exitCode, 0);
   std::ifstream err(root / "stderr.txt", std::ios::binary);
@@ -160,7 +160,7 @@ TEST_F(SoundEndToEnd, AMissingMusicFileIsReportedInTheErrorLog) {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     return text.find("--------------------") != std::string::npos;
   };
-  EXPECT_EQ(Run(reported, 40000), 0);
+  EXPECT_EQ(Run(reported, 120000), 0);
   std::ifstream in(root / "Game_ErrorLog.txt", std::ios::binary);
   std::string log((std::istreambuf_iterator<char>(in)), {});
   // The three lines of the report in whichever language the game chose, then the separator.

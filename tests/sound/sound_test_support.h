@@ -7,18 +7,11 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/dx_sound.h"
+#include "tests/support/lying_mp3.h"
 #include "tools/writers/sound_writer.h"
 
 namespace soundtest {
 
-// An MP3 as a fuzzer found one: its first frames at 44100 Hz (600 Hz for 2304 frames), then twelve
-// frames at 16 kHz and more at 44100 Hz, behind a header claiming 2,114,079,044 frames.
-inline std::vector<uint8_t> LyingMp3() {
-  return EncodeSplicedMp3({{MakeToneSamples({{600, 2304}}, 1, 44100, 0.3f), 1, 44100},
-                           {MakeToneSamples({{600, 12 * 576}}, 1, 16000, 0.3f), 1, 16000},
-                           {MakeToneSamples({{600, 8 * 1152}}, 1, 44100, 0.3f), 1, 44100}},
-                          2114079044u);
-}
 // The most frames an MPEG-1 file of `bytes` bytes can hold at `rate` (all at 32 kbit/s).
 inline int64_t Mp3FramesPossible(size_t bytes, int rate) { return static_cast<int64_t>(bytes) * 8 * rate / 32000; }
 

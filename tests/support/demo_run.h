@@ -145,17 +145,17 @@ class DemoRun {
   using Step = std::function<bool(int elapsed)>;
   // Runs the steps in order; the loop ends after the last one (or at `maxFrames`). Returns how many
   // steps finished, so that a test can tell where a script got stuck. `eachFrame`, when given, runs
-  // first at every frame, with the map's frame counter.
+  // first at every frame, with the map's frame counter. A step's frames are counted, not taken
+  // from the map's counter: a load puts the saved counter back, which may lie behind.
   size_t RunSteps(std::vector<Step> steps, int maxFrames = 3000, std::function<void(int)> eachFrame = {}) {
     size_t index = 0;
-    int stepStart = -1;
+    int elapsed = 0;
     Run([&](int frame) {
       if (eachFrame) eachFrame(frame);
       while (index < steps.size()) {
-        if (stepStart < 0) stepStart = frame;
-        if (!steps[index](frame - stepStart)) return true;
+        if (!steps[index](elapsed++)) return true;
         ++index;
-        stepStart = -1;
+        elapsed = 0;
         return index < steps.size();
       }
       return false;
