@@ -292,18 +292,6 @@ std::string CreateTempFile(const DownloadJob& job, platform::FileWriter* file) {
   return "";
 }
 
-// Stores the received text in the variable `id`. A string variable takes it without a copy: a
-// body of many megabytes would otherwise be copied within one frame and held twice.
-void StoreReceivedText(int32_t id, std::string* text) {
-  gVariables.SetString(id, std::string());  // the checks, reports and growth of the store
-  if (id >= VariableIds::kStringVariable && id <= VariableIds::kStringVariable + 999999) {
-    std::string& slot = gVariables.stringVariables[static_cast<size_t>(id - VariableIds::kStringVariable)];
-    slot.swap(*text);
-    return;
-  }
-  gVariables.SetString(id, *text);
-}
-
 void StopWorker() {
   if (!gDownloadWorker.thread.joinable()) return;
   gDownloadWorker.cancel.store(true, std::memory_order_relaxed);
@@ -503,7 +491,9 @@ void PollDownload() {
     FinishDownload(w.message1, w.message2, w.message3);
     return;
   }
-  if (w.job.target > 0) StoreReceivedText(w.job.target, &w.receivedText);
+  // A string variable takes the text without a copy: a body of many megabytes would otherwise be
+  // copied within one frame and held twice.
+  if (w.job.target > 0) gVariables.SetString(w.job.target, std::move(w.receivedText));
   w.receivedText.clear();
   w.receivedText.shrink_to_fit();
   w.busy = false;

@@ -343,6 +343,14 @@ void VariableStore::SetNumber(int32_t id, int32_t value, Database* database) {
   }
 }
 
+void VariableStore::SetString(int32_t id, std::string&& text) {
+  if (!In(id, kStringVariable, 3999999)) return SetString(id, static_cast<const std::string&>(text));
+  mapOverride = -1;
+  size_t index = static_cast<size_t>(id % 1000000);
+  if (stringVariables.size() <= index) stringVariables.resize(index + 1);
+  stringVariables[index] = std::move(text);
+}
+
 void VariableStore::SetString(int32_t id, const std::string& text, Database* database) {
   mapOverride = -1;
   if (In(id, kOldCommonSelf, 1599999)) {

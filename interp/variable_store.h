@@ -71,6 +71,8 @@ struct VariableStore {
   std::string GetString(int32_t id, Database* database = nullptr);
   void SetNumber(int32_t id, int32_t value, Database* database = nullptr);
   void SetString(int32_t id, const std::string& text, Database* database = nullptr);
+  // The same, moving a large text (a download's body) into a string variable without a copy.
+  void SetString(int32_t id, std::string&& text);
   bool IsNumeric(int32_t id) const;
   // Address of a number's storage for the precompiler's operand pointers, or null.
   int32_t* GetAddress(int32_t id, int commonEventIndex);
