@@ -372,7 +372,11 @@ std::string RemoveCarriageReturns(std::string_view text) {
 }
 
 std::string ScreenshotFileName(const DxDateTime& t) {
-  auto two = [](int v) { return (v >= 0 && v < 10 ? "0" : "") + std::to_string(v); };
+  auto two = [](int v) {
+    std::string digits = std::to_string(v);
+    if (v >= 0 && v < 10) digits.insert(digits.begin(), '0');
+    return digits;
+  };
   return "ScreenShot_" + std::to_string(t.year) + "_" + two(t.month) + two(t.day) + "_" + two(t.hour) + "_" +
          two(t.minute) + "_" + two(t.second) + ".png";
 }
