@@ -19,6 +19,7 @@
 #include "present/picture/picture_list.h"
 #include "present/text/choice_window.h"
 #include "present/text/window_hand_over.h"
+#include "tests/support/demo_save_stone.h"
 #include "tests/support/demo_session.h"
 #include "tools/writers/demo_game_writer.h"
 
@@ -39,25 +40,6 @@ Step WalkTo(SDL_Scancode key, int x) {
   };
 }
 
-// Talks to the stone north of the player and picks a row of its choice.
-std::vector<Step> UseStone(int row) {
-  std::vector<Step> steps = {
-      DemoSession::Until([] { return !gPlayer.IsBusy() && gMainInterpreter.IsIdle(); }),
-      DemoSession::Tap(SDL_SCANCODE_UP),
-      DemoSession::Wait(6),
-      DemoSession::Tap(SDL_SCANCODE_RETURN),
-      DemoSession::Until([] {
-        return gWindowHandOver.messageFullyShown && gCurrentChoiceWindow && gCurrentChoiceWindow->open &&
-               gCurrentChoiceWindow->openDelay <= 0;
-      }),
-  };
-  for (int i = 0; i < row; ++i) {
-    steps.push_back(DemoSession::Tap(SDL_SCANCODE_DOWN));
-    steps.push_back(DemoSession::Wait(4));
-  }
-  steps.push_back(DemoSession::Tap(SDL_SCANCODE_RETURN));
-  return steps;
-}
 
 TEST(SaveStoneDemoTest, WalkSaveWalkOnLoadBringsTheSavedGameBack) {
   testsupport::TempFolder folder{"grux_demo_save"};
@@ -72,7 +54,7 @@ TEST(SaveStoneDemoTest, WalkSaveWalkOnLoadBringsTheSavedGameBack) {
 
   std::vector<Step> steps = {DemoSession::Wait(5), WalkTo(SDL_SCANCODE_RIGHT, demo::kSaveStoneX)};
   steps.push_back(DemoSession::Do([&] { gVariables.SetString(kMarker, "saved"); }));
-  for (Step& s : UseStone(0)) steps.push_back(std::move(s));
+  for (Step& s : testsupport::UseSaveStone(0)) steps.push_back(std::move(s));
   steps.push_back(DemoSession::Until([&] { return std::filesystem::exists(slot1) && gMainInterpreter.IsIdle(); }));
   steps.push_back(DemoSession::Do([&] {
     savedX = gPlayer.x;
@@ -82,7 +64,7 @@ TEST(SaveStoneDemoTest, WalkSaveWalkOnLoadBringsTheSavedGameBack) {
   steps.push_back(WalkTo(SDL_SCANCODE_LEFT, demo::kSaveStoneX - 3));
   steps.push_back(DemoSession::Do([] { gVariables.SetString(kMarker, "changed"); }));
   steps.push_back(WalkTo(SDL_SCANCODE_RIGHT, demo::kSaveStoneX));
-  for (Step& s : UseStone(1)) steps.push_back(std::move(s));
+  for (Step& s : testsupport::UseSaveStone(1)) steps.push_back(std::move(s));
   steps.insert(steps.end() - 1, DemoSession::Do([&] { shownBeforeLoad = gVariables.GetNumber(demo::kSaveStoneShownVariable); }));
   // The frame the load came in: the saved pictures are back, under the load's transition.
   steps.push_back(DemoSession::Until([&] {

@@ -12,6 +12,7 @@
 #include "map/game_player.h"
 #include "present/text/choice_window.h"
 #include "present/text/window_hand_over.h"
+#include "tests/support/demo_save_stone.h"
 #include "tests/support/demo_session.h"
 #include "tools/writers/demo_game_writer.h"
 
@@ -23,21 +24,7 @@ using Step = DemoSession::Step;
 // Talks to the stone north of the player, picks row `row` of its choice, and waits until the
 // stone's script has ended with no window open; `said` gets the last message shown.
 std::vector<Step> UseStone(int row, std::string& said) {
-  std::vector<Step> steps = {
-      DemoSession::Until([] { return !gPlayer.IsBusy() && gMainInterpreter.IsIdle(); }),
-      DemoSession::Tap(SDL_SCANCODE_UP),
-      DemoSession::Wait(6),
-      DemoSession::Tap(SDL_SCANCODE_RETURN),
-      DemoSession::Until([] {
-        return gWindowHandOver.messageFullyShown && gCurrentChoiceWindow && gCurrentChoiceWindow->open &&
-               gCurrentChoiceWindow->openDelay <= 0;
-      }),
-  };
-  for (int i = 0; i < row; ++i) {
-    steps.push_back(DemoSession::Tap(SDL_SCANCODE_DOWN));
-    steps.push_back(DemoSession::Wait(4));
-  }
-  steps.push_back(DemoSession::Tap(SDL_SCANCODE_RETURN));
+  std::vector<Step> steps = testsupport::UseSaveStone(row);
   // No key from here on: the message closes by itself.
   steps.push_back(DemoSession::Until([&said] {
     said = gWindowHandOver.lastMessageText;
