@@ -75,6 +75,8 @@ std::string ErrorLogPath() {
 void RemoveErrorLog() { platform::DeleteFile(ErrorLogPath()); }
 
 bool AppendErrorLog(const std::string& line) {
+  const std::string path = ErrorLogPath();
+  if (platform::FileSize(path) >= kErrorLogLimitBytes) return false;
   std::string text = line + "\r\n";
-  return platform::AppendToFile(ErrorLogPath(), text.data(), text.size());
+  return platform::AppendToFile(path, text.data(), text.size());
 }

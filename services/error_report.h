@@ -3,6 +3,7 @@
 // in, at start-up, what the overlay shows and what it tells of the running event
 // (SetErrorReportHooks). Without hooks a report is dropped, as while no scene runs.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The running point of scripts that run outside an interpreter's command (the map event, common
@@ -37,6 +38,9 @@ std::string DescribeProcessingPoint();
 
 // --- Error log "Game_ErrorLog.txt" in the executable folder -----------------------------------
 void RemoveErrorLog();
-// Appends the line and CR LF; false when the log cannot be written (it is never deleted then).
+// Appends the line and CR LF; false when the log cannot be written (it is never deleted then) or
+// has reached kErrorLogLimitBytes: a game that raises an error on every frame with nobody to
+// answer it (headless) must not fill the disk.
+constexpr int64_t kErrorLogLimitBytes = 8 << 20;
 bool AppendErrorLog(const std::string& line);
 std::string ErrorLogPath();

@@ -221,6 +221,10 @@ TEST_F(FolderTest, ErrorLogAppendsAndNeverDeletesOnFailure) {
     EXPECT_EQ(Read(root / "Game_ErrorLog.txt"), "one\r\ntwo\r\n");
     fs::permissions(root / "Game_ErrorLog.txt", fs::perms::owner_all);
   }
+  // A full log takes no more lines.
+  fs::resize_file(root / "Game_ErrorLog.txt", kErrorLogLimitBytes);
+  EXPECT_FALSE(AppendErrorLog("four"));
+  EXPECT_EQ(fs::file_size(root / "Game_ErrorLog.txt"), static_cast<uintmax_t>(kErrorLogLimitBytes));
   RemoveErrorLog();
   EXPECT_FALSE(fs::exists(root / "Game_ErrorLog.txt"));
   gExeFolder = saved;
