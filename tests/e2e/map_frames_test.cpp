@@ -392,15 +392,18 @@ class WindowedGame : public MapFrames {
     for (auto [x, y] : roof) corner = {std::min(corner.first, x), std::min(corner.second, y)};
     return corner;
   }
-  // The player's cell, from where the well stands against where it stood at the start (the view
-  // follows the player); nothing while the view moves.
-  std::optional<std::pair<int, int>> PlayerCell() {
+  // The player's place in half tiles, from where the well stands against where it stood at the
+  // start (the view follows the player); nothing while the view moves. A short tap on a busy
+  // machine may stop the player half a tile from a cell, so whole cells alone would mislead.
+  std::optional<std::pair<int, int>> PlayerHalfCell() {
     std::optional<Image> a = Screenshot(), b = Screenshot();
     if (!a || !b) return std::nullopt;
     auto wa = WellRoof(*a), wb = WellRoof(*b);
     if (!wa || !wb || *wa != *wb) return std::nullopt;
-    return std::pair<int, int>{demo::kStartX - (wa->first - wellAtStart->first) / kTile,
-                               demo::kStartY - (wa->second - wellAtStart->second) / kTile};
+    constexpr int kHalf = kTile / 2;
+    const int dx = wa->first - wellAtStart->first, dy = wa->second - wellAtStart->second;
+    if (dx % kHalf != 0 || dy % kHalf != 0) return std::nullopt;
+    return std::pair<int, int>{2 * demo::kStartX - dx / kHalf, 2 * demo::kStartY - dy / kHalf};
   }
   // Holds `key` briefly (by default shorter than a step takes) so that the game starts one step.
   void Tap(const std::string& key, int holdMs = 80) {
@@ -409,14 +412,18 @@ class WindowedGame : public MapFrames {
     ASSERT_EQ(RunTool({"xdotool", "keyup", key}, env, "key.txt"), 0);
   }
   // Steps until the player stands on (x, y): each step is checked on the screen and repeated when
-  // the game missed it.
+  // the game missed it or stopped half a tile off.
   void WalkTo(int x, int y) {
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    const std::pair<int, int> target{2 * x, 2 * y};
+    for (int attempt = 0; attempt < 60; ++attempt) {
       std::optional<std::pair<int, int>> at;
-      grux_test::WaitUntil([&] { return (at = PlayerCell()).has_value(); }, 30, std::chrono::milliseconds(0));
+      grux_test::WaitUntil([&] { return (at = PlayerHalfCell()).has_value(); }, 30, std::chrono::milliseconds(0));
       ASSERT_TRUE(at) << "the view never came to rest";
-      if (*at == std::pair<int, int>{x, y}) return;
-      ASSERT_NO_FATAL_FAILURE(Tap(at->second < y ? "Down" : at->second > y ? "Up" : at->first < x ? "Right" : "Left"));
+      if (*at == target) return;
+      ASSERT_NO_FATAL_FAILURE(Tap(at->second < target.second   ? "Down"
+                                  : at->second > target.second ? "Up"
+                                  : at->first < target.first   ? "Right"
+                                                               : "Left"));
     }
     FAIL() << "the player never reached (" << x << ", " << y << ")";
   }
