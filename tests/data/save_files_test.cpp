@@ -27,6 +27,7 @@
 #include "services/error_report.h"
 #include "services/random.h"
 #include "services/startup_facts.h"
+#include "tests/data/save_test_databases.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/save_writer.h"
@@ -61,19 +62,7 @@ class SaveFilesTest : public ::testing::Test {
     gBasicData.SetDefaults();
     gBasicData.texts.resize(1);
     gBasicData.texts[0] = "Stone Game";
-    Database current;
-    current.types.clear();
-    current.definitions.clear();
-    AddDatabaseType(current, "t0", {1, 2}, 2);
-    ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", current));
-    gChangeableFieldClasses = {{1, 2}};
-    gChangeableFieldDefaults = {{0, 0}};
-    gChangeableDatabase = current;
-    // Types 14 to 23 of the system database size the ten variable sets.
-    gSystemDatabase = Database();
-    gSystemDatabase.types.clear();
-    gSystemDatabase.definitions.clear();
-    for (int t = 0; t < 24; ++t) AddDatabaseType(gSystemDatabase, "s" + std::to_string(t), {1}, t >= 14 ? 50 : 1);
+    ASSERT_TRUE(InstallSaveTestDatabases(gDataRoot));
     gSystemState = SystemState();
     gVariables = VariableStore();
     gVariables.LinkSystemState(&gSystemState);

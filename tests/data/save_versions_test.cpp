@@ -12,6 +12,7 @@
 #include "data/save_stream.h"
 #include "present/picture/picture_list.h"
 #include "services/startup_facts.h"
+#include "tests/data/save_test_databases.h"
 #include "tests/support/filled_system_state.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
@@ -46,23 +47,10 @@ class SaveVersionsTest : public ::testing::Test {
   void SetUp() override {
     savedRoot_ = gDataRoot;
     gDataRoot = folder_.path() + "/Data/";
-    Database changeable;
-    changeable.types.clear();
-    changeable.definitions.clear();
-    AddDatabaseType(changeable, "t0", {1, 2}, 2);
-    ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", changeable));
-    gChangeableFieldClasses = {{1, 2}};
-    gChangeableFieldDefaults = {{0, 0}};
-    gChangeableDatabase = changeable;
-    // Types 14 to 23 of the system database size the ten variable sets; ten BGM and BGS rows of
-    // the database's own before the spare ones.
-    gSystemDatabase = Database();
-    gSystemDatabase.types.clear();
-    gSystemDatabase.definitions.clear();
-    for (int t = 0; t < 24; ++t)
-      AddDatabaseType(gSystemDatabase, "s" + std::to_string(t), {1}, t >= 14 ? 50 : (t == 1 || t == 2) ? 20 : 1);
+    // Ten BGM and BGS rows of the database's own before the spare ones.
+    ASSERT_TRUE(InstallSaveTestDatabases(gDataRoot, 20));
     image_.Reset();  // its variable sets sized by the database above
-    image_.changeable = changeable;
+    image_.changeable = gChangeableDatabase;
     Fill(image_);
   }
   void TearDown() override {

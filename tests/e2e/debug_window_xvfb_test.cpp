@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/demo_folder.h"
 #include "tests/support/spawn_game.h"
 #include "tests/support/test_deadline.h"
 #include "tools/writers/demo_game_writer.h"
@@ -108,16 +109,8 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
   const fs::path root = fs::temp_directory_path() / ("grux_debug_xvfb_" + std::to_string(::getpid()));
   fs::remove_all(root);
   RunCleanup cleanup{root};
-  fs::create_directories(root / "Data");
   fs::create_directories(root / "elsewhere");
-  fs::copy_file(GRUX_BINARY_DIR "/Game", root / "Game");
-  fs::permissions(root / "Game", fs::perms::owner_all);
-  for (const ArchiveInputFile& f : BuildDemoGameFiles()) {
-    fs::path path = root / "Data" / f.path;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
-                                                static_cast<std::streamsize>(f.bytes.size()));
-  }
+  testsupport::LayDemoGame(root);
   const std::string display = ":" + std::to_string(110 + ::getpid() % 80);
   const pid_t server = testsupport::SpawnGame(xvfb, {}, (root / "xvfb.txt").string(), "",
                                               {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/demo_folder.h"
 #include "tests/support/spawn_game.h"
 #include "tests/support/test_deadline.h"
 #include <signal.h>
@@ -95,14 +96,7 @@ class DemoFrames : public ::testing::Test {
   void SetUp() override {
     root = fs::temp_directory_path() / ("grux_frames_e2e_" + std::to_string(::getpid()));
     fs::remove_all(root);
-    fs::create_directories(root);
-    fs::copy_file(GRUX_BINARY_DIR "/Game", root / "Game");
-    for (const ArchiveInputFile& f : BuildDemoGameFiles()) {
-      fs::path path = root / "Data" / f.path;
-      fs::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
-                                                 static_cast<std::streamsize>(f.bytes.size()));
-    }
+    testsupport::LayDemoGame(root);
   }
   void TearDown() override { fs::remove_all(root); }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/demo_folder.h"
 #include "tests/support/demo_map_edit.h"
 #include "tests/e2e/saved_image.h"
 #include "tests/support/spawn_game.h"
@@ -57,14 +58,7 @@ bool OpenDoorAtOnce(const fs::path& dataFolder) {
 TEST(DemoHouseFrames, SavedFramesGoFromTheFieldIntoTheHouse) {
   const fs::path root = fs::temp_directory_path() / ("grux_house_e2e_" + std::to_string(::getpid()));
   fs::remove_all(root);
-  fs::create_directories(root);
-  fs::copy_file(GRUX_BINARY_DIR "/Game", root / "Game");
-  for (const ArchiveInputFile& f : BuildDemoGameFiles()) {
-    fs::path path = root / "Data" / f.path;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-  }
+  testsupport::LayDemoGame(root);
   // Without the sound showcases and the pictures page (automatic pages that run first, for
   // seconds) the door's page runs at once.
   ASSERT_TRUE(e2etest::DropDemoMapEvents(

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/demo_folder.h"
 #include "tests/support/demo_map_edit.h"
 #include "tests/e2e/saved_image.h"
 #include "tests/support/demo_colours.h"
@@ -109,15 +110,7 @@ class MapFrames : public ::testing::Test {
            ("grux_frames_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
-    fs::create_directories(root / "Data");
-    fs::copy_file(GRUX_BINARY_DIR "/Game", root / "Game");
-    fs::permissions(root / "Game", fs::perms::owner_all);
-    for (const ArchiveInputFile& f : BuildDemoGameFiles()) {
-      fs::path path = root / "Data" / f.path;
-      fs::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
-                                                  static_cast<std::streamsize>(f.bytes.size()));
-    }
+    testsupport::LayDemoGame(root);
   }
   void TearDown() override {
     for (pid_t pid : running_) Stop(pid, SIGKILL);

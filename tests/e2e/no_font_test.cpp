@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/e2e/saved_image.h"
+#include "tests/support/demo_folder.h"
 #include "tests/support/spawn_game.h"
 #include "tools/writers/demo_game_writer.h"
 
@@ -58,15 +59,7 @@ class NoFontGame : public ::testing::Test {
     root = fs::temp_directory_path() / ("grux_nofont_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
-    fs::create_directories(root / "Data");
-    fs::copy_file(GRUX_BINARY_DIR "/Game", root / "Game");
-    fs::permissions(root / "Game", fs::perms::owner_all);
-    for (const ArchiveInputFile& f : BuildDemoGameFiles()) {
-      fs::path path = root / "Data" / f.path;
-      fs::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-    }
+    testsupport::LayDemoGame(root);
     std::ofstream(root / "fonts.conf") << "<fontconfig></fontconfig>\n";
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 
 #include "tests/e2e/game_run_fixture.h"
 #include "tools/writers/common_event_game_writer.h"
+#include "tools/writers/event_command_builder.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ constexpr int32_t kCount = 2000001;  // normal variable 1: the saves made
 constexpr int32_t kRead = 2000002;   // normal variable 2: the count read back from slot 1
 constexpr int32_t kSelfStop = 1600099;
 constexpr uint8_t kAutoStart = 0x21;  // while the condition (operator ==) holds
-
-EventCommand Command(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.indent = static_cast<int8_t>(indent);
-  c.strings = std::move(strings);
-  return c;
-}
 
 CommonEvent AutoStart(std::vector<EventCommand> commands) {
   CommonEvent event;
@@ -37,13 +30,13 @@ CommonEvent AutoStart(std::vector<EventCommand> commands) {
 
 // Endless, without a wait: count, save slot 1.
 CommonEvent SavingLoop() {
-  return AutoStart({Command({170}), Command({121, kCount, 1, 0, 0x10C}, 1), Command({220, 0, 1}, 1), Command({498})});
+  return AutoStart({Command({170}), Command({121, kCount, 1, 0, 0x10C}, {}, 1), Command({220, 0, 1}, {}, 1), Command({498})});
 }
 
 // Reads the count out of slot 1 (the checks of a load: title, body, checksum), reports it and
 // ends the game.
 CommonEvent ReadBack() {
-  return AutoStart({Command({221, kRead, 1, kCount}), Command({106}, 0, {"MessageBox:count \\v[2]"}), Command({175})});
+  return AutoStart({Command({221, kRead, 1, kCount}), Command({106}, {"MessageBox:count \\v[2]"}), Command({175})});
 }
 
 class StopDuringSaves : public GameRun {

@@ -17,6 +17,7 @@
 #include "tests/support/test_deadline.h"
 #include "tools/writers/common_event_writer.h"
 #include "tools/writers/demo_game_writer.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/map_writer.h"
 
 namespace fs = std::filesystem;
@@ -65,15 +66,7 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-EventCommand Command(std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.indent = static_cast<int8_t>(indent);
-  c.strings = std::move(strings);
-  return c;
-}
-
-EventCommand Report(const std::string& text, int indent = 0) { return Command({106}, indent, {"MessageBox:" + text}); }
+EventCommand Report(const std::string& text, int indent = 0) { return Command({106}, {"MessageBox:" + text}, indent); }
 
 std::vector<ArchiveInputFile> SystemVariableGame() {
   std::vector<EventCommand> script;
