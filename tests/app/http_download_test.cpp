@@ -575,7 +575,9 @@ TEST_F(ZipExtraction, AnArchiveThatWouldFillTheDiskIsRefusedBeforeAnythingIsWrit
     platform::SetFreeDiskBytesForTests(c.free);
     EXPECT_EQ(Extract(*c.bytes), c.extracted);
     EXPECT_EQ(ReadFile(Path("dest/a.txt")), c.extracted ? std::string(1000, 'a') : "old");
-    if (!c.extracted) EXPECT_EQ(Tree(), (std::vector<std::string>{"dest/", "dest/a.txt", "in.zip"}));
+    if (!c.extracted) {
+      EXPECT_EQ(Tree(), (std::vector<std::string>{"dest/", "dest/a.txt", "in.zip"}));
+    }
   }
   // Downloaded, the bomb fails the download with -1 and leaves the old files; the next download works.
   platform::SetFreeDiskBytesForTests(int64_t{512} << 20);

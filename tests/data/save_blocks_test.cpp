@@ -275,7 +275,7 @@ class ChangeableBlockTest : public SaveBlocksTest {
     Database current;
     current.types.clear();
     current.definitions.clear();
-    for (size_t t = 0; t < classes.size(); ++t) AddDatabaseType(current, "t" + std::to_string(t), classes[t], 1);
+    for (size_t t = 0; t < classes.size(); ++t) AddDatabaseType(current, std::string("t") + std::to_string(t), classes[t], 1);
     ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", current));
     gChangeableFieldClasses.assign(classes.size(), {});
     for (size_t t = 0; t < classes.size(); ++t)

@@ -20,6 +20,6 @@ inline bool InstallSaveTestDatabases(const std::string& dataRoot, int soundRows 
   gSystemDatabase.types.clear();
   gSystemDatabase.definitions.clear();
   for (int t = 0; t < 24; ++t)
-    AddDatabaseType(gSystemDatabase, "s" + std::to_string(t), {1}, t >= 14 ? 50 : (t == 1 || t == 2) ? soundRows : 1);
+    AddDatabaseType(gSystemDatabase, std::string("s") + std::to_string(t), {1}, t >= 14 ? 50 : (t == 1 || t == 2) ? soundRows : 1);
   return true;
 }

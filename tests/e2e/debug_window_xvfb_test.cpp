@@ -111,7 +111,7 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
   RunCleanup cleanup{root};
   fs::create_directories(root / "elsewhere");
   testsupport::LayDemoGame(root);
-  const std::string display = ":" + std::to_string(110 + ::getpid() % 80);
+  const std::string display = std::string(":") + std::to_string(110 + ::getpid() % 80);
   const pid_t server = testsupport::SpawnGame(xvfb, {}, (root / "xvfb.txt").string(), "",
                                               {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
   ASSERT_GT(server, 0);

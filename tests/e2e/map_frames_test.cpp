@@ -343,7 +343,7 @@ class WindowedGame : public MapFrames {
     ASSERT_GT(server, 0);
     grux_test::WaitUntil([&] {
       std::string number = ReadWholeFile(root / "display.txt");
-      if (!number.empty() && number.back() == '\n') display = ":" + number.substr(0, number.size() - 1);
+      if (!number.empty() && number.back() == '\n') display = std::string(":") + number.substr(0, number.size() - 1);
       return !display.empty();
     }, 30, std::chrono::milliseconds(50));
     ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << ReadWholeFile(root / "xvfb.txt.err");

@@ -194,7 +194,7 @@ TEST_F(NoFontGame, InAWindowUnderXvfbTheOverlayShowsItsTextAndSigtermEndsIt) {
   ASSERT_TRUE(Within(30, [&] {
     std::string number = Read("display.txt");
     if (number.empty() || number.back() != '\n') return false;
-    display = ":" + number.substr(0, number.size() - 1);
+    display = std::string(":") + number.substr(0, number.size() - 1);
     return true;
   })) << "Xvfb did not start: " << Read("xvfb.txt.err");
 

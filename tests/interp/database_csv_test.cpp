@@ -24,7 +24,7 @@ class DatabaseCsv : public FlowTest {
     // Changeable and user type 0: HP (integer) and Name (text), 1 entry; type 1 the same with 3.
     for (Database* db : {&gChangeableDatabase, &gUserDatabase}) {
       for (int t = 0; t < 2; ++t) {
-        AddDatabaseType(*db, "T" + std::to_string(t), {1, 2}, t == 0 ? 1 : 3);
+        AddDatabaseType(*db, std::string("T") + std::to_string(t), {1, 2}, t == 0 ? 1 : 3);
         db->definitions.back().fieldNames = {"HP", "Name"};
       }
       db->types[0].entries[0].ints = {10};
