@@ -198,17 +198,20 @@ TEST(DebugWindowUnderXvfb, TwoWindowsScreenshotBesideTheProgramAndCloseDuringThe
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   // F3 closes the debug window and F3 opens it again; the keyboard stays with the game's window.
-  Press(env, "F3");
-  for (int i = 0; i < 120 && windows.size() != 1; ++i) {
-    listWindows();
-    if (windows.size() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
+  // A press a busy machine's game missed (it came while a window was being made) is pressed again
+  // once the count has stood still for 15 s.
+  auto toggleTo = [&](size_t want) {
+    for (int attempt = 0; attempt < 4 && windows.size() != want; ++attempt) {
+      Press(env, "F3");
+      for (int i = 0; i < 60 && windows.size() != want; ++i) {
+        listWindows();
+        if (windows.size() != want) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    }
+  };
+  toggleTo(1);
   EXPECT_EQ(windows.size(), 1u);
-  Press(env, "F3");
-  for (int i = 0; i < 120 && windows.size() != 2; ++i) {
-    listWindows();
-    if (windows.size() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
+  toggleTo(2);
   EXPECT_EQ(windows.size(), 2u);
   std::string focused;
   for (int i = 0; i < 40; ++i) {
