@@ -1,9 +1,10 @@
 // Fingerprint of the demo run in process: the demo is written to a temporary folder and played
-// headless on a stepped clock through a fixed script of keys (the start-up showcases and the
-// greeting, the sign with its choice and name entry, the notice board, the well). Prints a hash of
-// the back buffer and of the mixed audio per block of frames, then of the whole run. Run it before
-// and after a change that must not change behaviour and compare the outputs; compare only outputs
-// of the same build configuration (float mixing may round differently under other flags).
+// headless on a stepped clock through a fixed script of keys (the greeting, which closes by itself;
+// the picture gallery, music box and piano confirmed from the path below the start; the sign with
+// its choice and name entry; the notice board; the well). Prints a hash of the back buffer and of
+// the mixed audio per block of frames, then of the whole run. Run it before and after a change that
+// must not change behaviour and compare the outputs; compare only outputs of the same build
+// configuration (float mixing may round differently under other flags).
 //
 //   cmake --build build-test --target demo_fingerprint
 //   build-test/demo_fingerprint [frames per block, default 60] > after.txt; diff before.txt after.txt
@@ -103,20 +104,25 @@ void Add(std::vector<Step>& script, std::vector<Step> steps) {
   script.insert(script.end(), steps.begin(), steps.end());
 }
 
-// Holds `key` until `arrived` holds, then lets go and waits for the player to stand still.
-void WalkUntil(std::vector<Step>& script, SDL_Scancode key, std::function<bool()> arrived) {
-  Add(script, {[key, arrived](int elapsed) {
+bool AtRest() { return gPlayer.realX == gPlayer.TargetRealX() && gPlayer.realY == gPlayer.TargetRealY(); }
+
+// Holds `key` until the player stands on tile column `tile` (a row for the up and down keys),
+// then lets go and waits until the step has ended and the player stands still on the tile.
+void WalkTo(std::vector<Step>& script, SDL_Scancode key, int tile) {
+  const bool vertical = key == SDL_SCANCODE_UP || key == SDL_SCANCODE_DOWN;
+  Add(script, {[key, tile, vertical](int elapsed) {
                  if (elapsed == 0) DemoRun::Press(key);
-                 if (!arrived()) return false;
+                 if ((vertical ? gPlayer.y : gPlayer.x) != 2 * tile) return false;
                  DemoRun::Release(key);
                  return true;
                },
-               DemoRun::Until([] { return !gPlayer.IsBusy(); })});
+               DemoRun::Until([] { return AtRest() && !gPlayer.IsBusy(); })});
 }
 
-// Faces north and talks to what stands there.
-std::vector<Step> ReadNorth() {
-  return {DemoRun::Tap(SDL_SCANCODE_UP), DemoRun::Wait(10), DemoRun::Tap(SDL_SCANCODE_RETURN)};
+// Turns to face `key`'s way (a tap too short to take a step) and confirms: talks to what stands
+// there.
+std::vector<Step> Confirm(SDL_Scancode key) {
+  return {DemoRun::Hold(key, 6), DemoRun::Wait(4), DemoRun::Tap(SDL_SCANCODE_RETURN)};
 }
 
 // Closes the message shown and waits until nothing runs, then `settle` frames more.
@@ -124,16 +130,28 @@ std::vector<Step> Dismiss(int settle) {
   return {DemoRun::Wait(5), DemoRun::Tap(SDL_SCANCODE_RETURN), DemoRun::Until(Idle), DemoRun::Wait(settle)};
 }
 
+// Confirms the showcase below the path at column `x` and waits until its script has run to the end.
+void Showcase(std::vector<Step>& script, const char* name, SDL_Scancode side, int x) {
+  WalkTo(script, side, x);
+  Add(script, Confirm(SDL_SCANCODE_DOWN));
+  Add(script, {DemoRun::Until([] { return gMainInterpreter.IsRunning(); }), Mark(name),
+               DemoRun::Until([] { return !gMainInterpreter.IsRunning(); }), DemoRun::Wait(30)});
+}
+
 std::vector<Step> Script() {
   using namespace demo;
   using D = DemoRun;
   std::vector<Step> s;
-  // The showcases (sound, MIDI, pictures) hold the player for seconds; then the greeting.
-  Add(s, {D::Until(MessageShown), Mark("greeting")});
-  Add(s, Dismiss(5));
+  // The greeting shows at once and closes by itself, while the player may already walk.
+  Add(s, {D::Until([] { return gWindowHandOver.windowOpen; }), Mark("greeting"), D::Until(Idle), D::Wait(5)});
+  // The showcases on the row below the path south of the start: pictures, sound, MIDI.
+  WalkTo(s, SDL_SCANCODE_DOWN, kStartY + 1);
+  Showcase(s, "picture gallery", SDL_SCANCODE_LEFT, kGalleryX);
+  Showcase(s, "music box", SDL_SCANCODE_RIGHT, kMusicBoxX);
+  Showcase(s, "piano", SDL_SCANCODE_RIGHT, kPianoX);
   // The sign, one tile east of the start and a row up: its words, the choice and the answer.
-  WalkUntil(s, SDL_SCANCODE_RIGHT, [] { return gPlayer.x >= 2 * (kStartX + 1); });
-  Add(s, ReadNorth());
+  WalkTo(s, SDL_SCANCODE_UP, kStartY);
+  Add(s, Confirm(SDL_SCANCODE_UP));
   Add(s, {D::Until([] {
             return gWindowHandOver.messageFullyShown && gCurrentChoiceWindow && gCurrentChoiceWindow->open &&
                    gCurrentChoiceWindow->openDelay <= 0;
@@ -148,14 +166,16 @@ std::vector<Step> Script() {
           D::Tap(SDL_SCANCODE_RETURN), D::Until([] { return gTextInputOpen == 0; }), D::Until(MessageShown)});
   Add(s, Dismiss(5));
   // The notice board, further east on the same row: the moved message, then the mist.
-  WalkUntil(s, SDL_SCANCODE_RIGHT, [] { return gPlayer.x >= 2 * kNoticeBoardX; });
-  Add(s, ReadNorth());
+  WalkTo(s, SDL_SCANCODE_RIGHT, kNoticeBoardX);
+  Add(s, Confirm(SDL_SCANCODE_UP));
   Add(s, {D::Until(MessageShown), Mark("notice board")});
   Add(s, Dismiss(10));
-  // The well, back west in the start column and south: the map display freezes, then comes back.
-  WalkUntil(s, SDL_SCANCODE_LEFT, [] { return gPlayer.x <= 2 * kWellX; });
-  Add(s, {D::Hold(SDL_SCANCODE_DOWN, 60), D::Wait(5), D::Tap(SDL_SCANCODE_RETURN),
-          D::Until([] { return gSystemState.mapDisplayLive == 0; }), Mark("well frozen"),
+  // The well, back west in the start column and south past the path: the map display freezes,
+  // then comes back.
+  WalkTo(s, SDL_SCANCODE_LEFT, kWellX);
+  WalkTo(s, SDL_SCANCODE_DOWN, kWellY - 1);
+  Add(s, Confirm(SDL_SCANCODE_DOWN));
+  Add(s, {D::Until([] { return gSystemState.mapDisplayLive == 0; }), Mark("well frozen"),
           D::Until([] { return gSystemState.mapDisplayLive != 0; }), Mark("well released"), D::Wait(30)});
   return s;
 }
