@@ -27,7 +27,7 @@
 #include "services/error_report.h"
 #include "services/random.h"
 #include "services/startup_facts.h"
-#include "tests/data/save_test_databases.h"
+#include "tests/app/save_test_databases.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/save_writer.h"

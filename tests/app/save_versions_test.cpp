@@ -12,7 +12,7 @@
 #include "data/save_stream.h"
 #include "present/picture/picture_list.h"
 #include "services/startup_facts.h"
-#include "tests/data/save_test_databases.h"
+#include "tests/app/save_test_databases.h"
 #include "tests/support/filled_system_state.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
