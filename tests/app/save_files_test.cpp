@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/error_overlay.h"
 #include "app/save_game.h"
 #include "app/settings_file.h"
 #include "app/input_replay.h"
@@ -78,7 +79,7 @@ class SaveFilesTest : public ::testing::Test {
     platform::SetWallClockForTests(nullptr);
     platform::SetAtomicWriteFaultForTests(platform::AtomicWriteFault::kNone);
     platform::SetFreeDiskBytesForTests(-1);
-    SetErrorReportHooks(ErrorReportHooks());
+    InstallErrorOverlay();  // the shell's error hooks, as the test main left them
     InstallSaveHooks();
     gSaveManager = SaveManager();
     gPendingSaves.clear();
