@@ -11,6 +11,7 @@
 #include "dict/message_dictionary.h"
 #include "interp/database_command_flags.h"
 #include "interp/event_interpreter.h"
+#include "interp/variable_assign.h"
 #include "services/safe_arithmetic.h"
 #include "present/screen/screen_object.h"
 
@@ -56,16 +57,7 @@ inline void FastVariableOperation(int32_t form, const EventCommand& command) {
   int32_t a = *p[1];
   int32_t b = *p[2];
   int32_t x = calc == 0 ? WrapAdd(a, b) : calc == 1 ? WrapSub(a, b) : WrapMul(a, b);
-  int32_t& target = *p[0];
-  switch (assign) {
-    case 0: target = x; break;
-    case 1: target = WrapAdd(target, x); break;
-    case 2: target = WrapSub(target, x); break;
-    case 3: target = WrapMul(target, x); break;
-    default:
-      if (x != 0) target = WrapDiv(target, x);
-      break;
-  }
+  AssignWrapping(assign, *p[0], x);
 }
 
 }  // namespace
@@ -340,14 +332,14 @@ void EventInterpreter::RunFastDatabaseWrite(const EventCommand& command) {
     int64_t id = DatabaseIdBase(db) + int64_t{type} * 1000000 + int64_t{data} * 100 + field;
     if (id < INT32_MIN || id > INT32_MAX) return;
     int32_t cell = gVariables.GetNumber(static_cast<int32_t>(id), &db);
-    ApplyDataOperator(op, cell, value);
+    AssignWrapping(op, cell, value);
     gVariables.SetNumber(static_cast<int32_t>(id), cell, &db);
     return;
   }
   // A type cut by a later command no longer holds the number the precompiler checked.
   if (db.GetDataCount(type) <= data) db.ResizeType(type, data + 1);
   int32_t* cell = NumberSlot(db, type, data, slot);
-  if (cell) ApplyDataOperator(op, *cell, value);
+  if (cell) AssignWrapping(op, *cell, value);
 }
 
 void EventInterpreter::RunFastDatabaseRead(const EventCommand& command) {
@@ -364,5 +356,5 @@ void EventInterpreter::RunFastDatabaseRead(const EventCommand& command) {
   // Checked also when the precompiler found the number in range: a later command may cut a type.
   int32_t* cell = db.GetDataCount(type) <= data ? nullptr : NumberSlot(db, type, data, Jump(command, 1));
   int32_t source = cell ? *cell : *command.operandPointers[2];
-  ApplyDataOperator(Jump(command, 2), target, source);
+  AssignWrapping(Jump(command, 2), target, source);
 }

@@ -41,6 +41,26 @@ static bool SaveTarget(EventInterpreter& interpreter, int32_t arg, bool byNumber
   return true;
 }
 
+namespace {
+
+// The save and the value that reading (221) or writing (222) one value names: args[2] a slot
+// when it is a number variable, else a file; args[3] the value's id, or the variable holding it
+// when bit 0 of args[4] is set. The slot is read before the id, as scripts see the reads happen.
+struct SaveValueTarget {
+  int slot = 0;
+  std::string path;
+  int32_t id = 0;
+};
+
+bool DecodeSaveValueTarget(EventInterpreter& interpreter, const EventCommand& command, SaveValueTarget* at) {
+  if (!SaveTarget(interpreter, command.Arg(2), gVariables.IsNumeric(command.Arg(2)), &at->slot, &at->path))
+    return false;
+  at->id = command.ArgCount() >= 5 && (command.Arg(4) & 1) ? interpreter.ReadVariable(command.Arg(3)) : command.Arg(3);
+  return true;
+}
+
+}  // namespace
+
 bool EventInterpreter::CmdSaveLoad() {
   const EventCommand& command = *currentCommand;
   const SaveHooks& hooks = CurrentSaveHooks();
@@ -75,30 +95,26 @@ bool EventInterpreter::CmdSaveLoad() {
 bool EventInterpreter::CmdReadSaveData() {
   const EventCommand& command = *currentCommand;
   const SaveHooks& hooks = CurrentSaveHooks();
-  int slot = 0;
-  std::string path;
-  if (!SaveTarget(*this, command.Arg(2), gVariables.IsNumeric(command.Arg(2)), &slot, &path)) return true;
-  const int32_t id = command.ArgCount() >= 5 && (command.Arg(4) & 1) ? ReadVariable(command.Arg(3)) : command.Arg(3);
+  SaveValueTarget at;
+  if (!DecodeSaveValueTarget(*this, command, &at)) return true;
   const int32_t target = command.Arg(1);
   if (gVariables.IsNumeric(target))
-    StoreVariable(target, hooks.peekVariable ? hooks.peekVariable(slot, id, path) : 0);
+    StoreVariable(target, hooks.peekVariable ? hooks.peekVariable(at.slot, at.id, at.path) : 0);
   else
-    StoreString(target, hooks.peekString ? hooks.peekString(slot, id, path) : std::string());
+    StoreString(target, hooks.peekString ? hooks.peekString(at.slot, at.id, at.path) : std::string());
   return true;
 }
 
 bool EventInterpreter::CmdWriteSaveData() {
   const EventCommand& command = *currentCommand;
   const SaveHooks& hooks = CurrentSaveHooks();
-  int slot = 0;
-  std::string path;
-  if (!SaveTarget(*this, command.Arg(2), gVariables.IsNumeric(command.Arg(2)), &slot, &path)) return true;
-  const int32_t id = command.ArgCount() >= 5 && (command.Arg(4) & 1) ? ReadVariable(command.Arg(3)) : command.Arg(3);
+  SaveValueTarget at;
+  if (!DecodeSaveValueTarget(*this, command, &at)) return true;
   const int32_t source = command.Arg(1);
   if (gVariables.IsNumeric(source)) {
-    if (hooks.pokeVariable) hooks.pokeVariable(slot, id, ReadVariable(source), path);
+    if (hooks.pokeVariable) hooks.pokeVariable(at.slot, at.id, ReadVariable(source), at.path);
   } else if (hooks.pokeString) {
-    hooks.pokeString(slot, id, ReadString(source), path);
+    hooks.pokeString(at.slot, at.id, ReadString(source), at.path);
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "interp/common_event_slot.h"
 #include "interp/database_command_flags.h"
 #include "interp/event_interpreter.h"
+#include "interp/variable_assign.h"
 #include "services/safe_arithmetic.h"
 #include "interp/script_text.h"
 #include "present/text/text_conversions.h"
@@ -177,7 +178,7 @@ bool EventInterpreter::CmdDatabase() {
       if (numberCell) {
         if (!gVariables.IsNumeric(source))
           return Report(LookupMessage("DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"));
-        ApplyDataOperator(op, number, ReadVariable(source));
+        AssignWrapping(op, number, ReadVariable(source));
         StoreVariable(cell, number);
       } else {
         if (gVariables.IsNumeric(source))
@@ -191,7 +192,7 @@ bool EventInterpreter::CmdDatabase() {
         if (!gVariables.IsNumeric(id))
           return Report(LookupMessage("DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"),
                         Message("代入先 %d", {FormatInt(cell)}));
-        ApplyDataOperator(op, number, ReadVariable(id));
+        AssignWrapping(op, number, ReadVariable(id));
         StoreVariable(cell, number);
       } else {
         if (gVariables.IsNumeric(id))
@@ -209,7 +210,7 @@ bool EventInterpreter::CmdDatabase() {
   const int32_t target = flags.valueMode == 1 ? ReadVariable(command.Arg(5)) : command.Arg(5);
   auto combineInto = [&](int32_t value) {
     int32_t current = ReadVariable(target);
-    ApplyDataOperator(op, current, value);
+    AssignWrapping(op, current, value);
     StoreVariable(target, current);
   };
   auto storeTextInto = [&](const std::string& value) {

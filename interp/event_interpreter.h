@@ -172,10 +172,12 @@ struct EventInterpreter final : WindowWaiter {
   bool CmdStringOperation();
   bool CmdKeyInput();
   bool CmdVariableOperationPlus();
-  // Media
+  // Input simulation
   bool CmdSimulateInput();
   bool CmdSetInputPermissions();
+  // Transfers
   bool CmdTransfer();
+  // Media
   bool CmdSound();
   bool CmdObsoleteVoice();
   bool CmdPicture();

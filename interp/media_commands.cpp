@@ -1,10 +1,9 @@
-// Sound, pictures, input simulation, transfers, tone, transitions, shake, scroll and effects.
+// Sound, tone, transitions, shake, scroll and effects on pictures, characters and the screen.
 #include "interp/event_interpreter.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "interp/map_links.h"
 #include "interp/script_text.h"
@@ -17,9 +16,7 @@
 #include "present/sound/sound_manager.h"
 #include "present/text/message_parser.h"
 #include "present/text/text_conversions.h"
-#include "present/text/window_hand_over.h"
 #include "services/error_report.h"
-#include "services/input_state.h"
 #include "services/startup_facts.h"
 #include "state/system_state.h"
 
@@ -84,36 +81,11 @@ bool EventInterpreter::CmdObsoleteVoice() {
 
 namespace {
 
-// A key code of the scripts (100 + key index) as a key index; the subtraction is wide so that
-// any 32-bit value lands on an end of the table.
-size_t KeyIndexOf(int32_t code) { return static_cast<size_t>(std::clamp<int64_t>(int64_t{code} - 100, 0, 255)); }
-
-// The basic keys the simulation and permission commands select by bit: 0 confirm, 1 cancel,
-// 2 sub, 4 down, 5 left, 6 right, 7 up (bit 3 names none).
-struct BasicKeyFlags {
-  int bit;
-  uint8_t InputState::*force;
-  uint8_t InputState::*enabled;
-  uint8_t InputState::*playerUse;
-};
-constexpr BasicKeyFlags kBasicKeys[] = {
-    {0, &InputState::forceConfirm, &InputState::confirmEnabled, &InputState::confirmPlayerUse},
-    {1, &InputState::forceCancel, &InputState::cancelEnabled, &InputState::cancelPlayerUse},
-    {2, &InputState::forceSub, &InputState::subEnabled, &InputState::subPlayerUse},
-    {4, &InputState::forceDown, &InputState::downEnabled, &InputState::downPlayerUse},
-    {5, &InputState::forceLeft, &InputState::leftEnabled, &InputState::leftPlayerUse},
-    {6, &InputState::forceRight, &InputState::rightEnabled, &InputState::rightPlayerUse},
-    {7, &InputState::forceUp, &InputState::upEnabled, &InputState::upPlayerUse},
-};
-
 // A tone value of the scripts (0..200, 100 neutral) as an offset -255..255; a value outside
 // 0..200 gives the nearest end instead of overflowing.
 int ToneOffset(int32_t value) {
   return static_cast<int>(std::clamp<int64_t>((int64_t{value} - 100) * 255 / 100, -255, 255));
 }
-
-// A half-tile position from a tile position, saturated.
-int HalfTiles(int32_t tiles) { return SaturateInt(int64_t{tiles} * 2); }
 
 // A character flash or blink colour: three values -100..100 packed around 100.
 int PackedEffectColour(int32_t r, int32_t g, int32_t b) {
@@ -132,136 +104,6 @@ int64_t PlayerViewOrigin(int precise, int screenPixels, int offset, int tiles, i
 }
 
 }  // namespace
-
-// Simulated input (125): sets keys as pressed for the next input update.
-bool EventInterpreter::CmdSimulateInput() {
-  const EventCommand& c = *currentCommand;
-  InputState& in = gInput;
-  in.simulationPresent = 1;
-  const uint32_t a1 = static_cast<uint32_t>(c.Arg(1));
-  switch (a1 >> 28) {
-    case 0:
-      for (const BasicKeyFlags& key : kBasicKeys)
-        if (a1 & (1u << key.bit)) in.*key.force = 1;
-      break;
-    case 1:
-      in.forcedKeys[KeyIndexOf(ReadVariable(c.Arg(2)))] = 1;
-      break;
-    case 2:
-      if (a1 & 0x1) in.forceMouseLeft = 1;
-      if (a1 & 0x2) in.forceMouseRight = 1;
-      if (a1 & 0x4) in.forceMouseMiddle = 1;
-      if (a1 & 0x8) {
-        in.forcedMouseX = ReadVariable(c.Arg(2));
-        in.forcedMouseY = ReadVariable(c.Arg(3));
-      }
-      if (a1 & 0x10) {
-        in.forcedWheel = ReadVariable(c.Arg(2));
-        in.forceWheel = 1;
-      }
-      break;
-    default:
-      break;
-  }
-  return true;
-}
-
-// Input permissions (126): bit 8 keeps a basic key from the player alone, bit 9 from everyone.
-bool EventInterpreter::CmdSetInputPermissions() {
-  const EventCommand& c = *currentCommand;
-  InputState& in = gInput;
-  const uint32_t a1 = static_cast<uint32_t>(c.Arg(1));
-  const uint32_t mode = a1 >> 28;
-  if (mode == 0) {
-    const uint8_t enable = (a1 & 0x200) ? 0 : 1;
-    const uint8_t playerUse = (a1 & 0x300) ? 0 : 1;
-    for (const BasicKeyFlags& key : kBasicKeys) {
-      if (!(a1 & (1u << key.bit))) continue;
-      in.*key.enabled = enable;
-      in.*key.playerUse = playerUse;
-    }
-  } else if (mode == 1) {
-    const uint8_t enable = (a1 & 0x100) ? 0 : 1;
-    const uint32_t which = a1 & 0xF;
-    if (which == 0) {
-      if (c.Arg(2) == -1)
-        std::fill(std::begin(in.keyEnabled), std::end(in.keyEnabled), enable);
-      else
-        in.keyEnabled[KeyIndexOf(ReadVariable(c.Arg(2)))] = enable;
-    } else if (which == 1) {
-      in.mouseEnabled = enable;
-    } else if (which == 2) {
-      in.padEnabled = enable;
-    } else if (which == 3) {
-      std::fill(std::begin(in.keyEnabled), std::end(in.keyEnabled), enable);
-      in.mouseEnabled = enable;
-      in.padEnabled = enable;
-    }
-  }
-  return true;
-}
-
-// Transfer (130). The raw target numbers are the command's own and differ from FindCharacter's:
-// -1 is the player and -2 this map event as written, while a value read from a variable follows
-// FindCharacter's numbering except that -2 is the player; -10001 sends the player to a place of
-// the system database (type 7). A read value of -1000 or below names nobody.
-bool EventInterpreter::CmdTransfer() {
-  const EventCommand& c = *currentCommand;
-  const int32_t raw = c.Arg(1);
-  const bool fromVariable = raw >= 1000000;
-  Game_Character* character = nullptr;
-  bool player = raw == -1 || raw == -10001;
-  if (raw == -2) {
-    character = FindCharacter(-1);
-  } else if (!player) {
-    const int32_t v = ReadVariable(raw);
-    if (v <= -1000) return true;
-    if (v == -2) {
-      player = true;
-    } else {
-      character = FindCharacter(raw);
-    }
-  }
-  const int32_t options = c.ArgCount() > 5 ? c.Arg(5) : 0;
-  const bool precise = (options & 1) != 0;
-  if (player) {
-    if (gTransferRequest.requested || gScreen.transitionActive) return false;
-    int32_t mapId = gGameMap.mapId;
-    int x = 0;
-    int y = 0;
-    if (raw == -10001) {
-      const int32_t n = ReadVariable(c.Arg(2));
-      mapId = ReadVariable(gSystemDatabase.GetInt(7, n, 0));
-      x = HalfTiles(ReadVariable(gSystemDatabase.GetInt(7, n, 1)));
-      y = HalfTiles(ReadVariable(gSystemDatabase.GetInt(7, n, 2)));
-    } else {
-      if (c.Arg(4) != -1 && !fromVariable) mapId = ReadVariable(c.Arg(4));
-      x = ReadVariable(c.Arg(2));
-      y = ReadVariable(c.Arg(3));
-      if (!precise) {
-        x = HalfTiles(x);
-        y = HalfTiles(y);
-      }
-    }
-    gTransferRequest.requested = true;
-    gTransferRequest.mapId = mapId;
-    gTransferRequest.x = x;
-    gTransferRequest.y = y;
-    waitFrames = 1;
-  } else if (character) {
-    character->PlaceAt(ReadVariable(c.Arg(2)), ReadVariable(c.Arg(3)), precise);
-  } else {
-    return true;
-  }
-  const int transition = (options >> 4) & 0xF;
-  // The fade-out-only flag is set only with a transition that starts: set alone it would leave
-  // the screen drawing nothing.
-  if ((transition == 1 || transition == 2) && !gWindowHandOver.windowOpen && !gScreen.transitionActive) {
-    if (transition == 2) gScreen.transitionOnly = true;
-    gScreen.StartTransition();
-  }
-  return true;
-}
 
 // Tone and flash (151): the values 0..200 (100 neutral) of three bytes of args[1] or of three
 // operands.

@@ -42,7 +42,7 @@ bool StaysInGameFolder(const std::string& path) {
          IsSafeRelativePath(path, true);
 }
 
-// A refused read or list: reported in test play only.
+// A refused read, list or write: reported in test play only.
 void ReportOutsideInTestPlay(const std::string& detail) {
   if (gTestPlay) ShowErrorOverlay(true, LookupMessage(kOutsideTestMessage), detail, DescribeProcessingPoint());
 }
@@ -197,9 +197,7 @@ bool ReadQueryOrFile(EventInterpreter& run, const EventCommand& command, std::st
     return true;
   }
   if (!StaysInGameFolder(*s)) {
-    if (gTestPlay)
-      ShowErrorOverlay(true, LookupMessage(kOutsideTestMessage), LookupMessage(kOutsideMessage),
-                       DescribeProcessingPoint());
+    ReportOutsideInTestPlay(LookupMessage(kOutsideMessage));
     return false;
   }
   std::string text;
@@ -221,9 +219,7 @@ bool ReadQueryOrFile(EventInterpreter& run, const EventCommand& command, std::st
 bool ReadFileAsBase64(std::string* s) {
   *s = ConvertCodesToEscapes(std::move(*s));
   if (!StaysInGameFolder(*s)) {
-    if (gTestPlay)
-      ShowErrorOverlay(true, LookupMessage(kOutsideTestMessage), LookupMessage(kOutsideMessage),
-                       DescribeProcessingPoint());
+    ReportOutsideInTestPlay(LookupMessage(kOutsideMessage));
     return false;
   }
   std::string bytes;
@@ -238,9 +234,7 @@ void WriteTextToFile(const EventCommand& command, const std::string& s, const st
     return;
   }
   if (s.find(':') != std::string::npos || s.find("..") != std::string::npos) {
-    if (gTestPlay)
-      ShowErrorOverlay(true, LookupMessage(kOutsideTestMessage), LookupMessage(kOutsideMessage),
-                       DescribeProcessingPoint());
+    ReportOutsideInTestPlay(LookupMessage(kOutsideMessage));
     return;
   }
   std::string path = ConvertCodesToEscapes(s);

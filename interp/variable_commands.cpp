@@ -180,21 +180,11 @@ void EventInterpreter::RunPreparedVariableOperation(const EventCommand& command)
   }
   int32_t& target = *p[0];
   switch (a) {
-    case 0: target = x; break;
-    case 1: target = WrapAdd(target, x); break;
-    case 2: target = WrapSub(target, x); break;
-    case 3: target = WrapMul(target, x); break;
-    case 4:
-      if (x != 0) target = WrapDiv(target, x);
-      break;
-    case 5: target = x == 0 ? 0 : WrapRem(target, x); break;
-    case 6: target = std::max(target, x); break;
-    case 7: target = std::min(target, x); break;
     case 8: target = WrapAbs(x); break;
     case 9: target = PreparedAngleOf(left, right); break;
     case 10: target = TruncateToInt32(SineTimes1000(x)); break;
     case 11: target = TruncateToInt32(CosineTimes1000(x)); break;
-    default: break;
+    default: AssignWrapping(a, target, x); break;
   }
 }
 
