@@ -87,9 +87,10 @@ class OverlayDrawState {
   int blendParam_ = 255;
 };
 
-// The window closed while the overlay waited: every interpreter stops and the game ends.
+// The window closed while the overlay waited: every interpreter stops and the game ends. The
+// frame's command count filled to the per-frame limit stops each interpreter at its next command.
 void EndGameFromOverlay() {
-  gCommandsThisFrame = 5000000;
+  gCommandsThisFrame = kMaxCommandsPerFrame;
   gScreen.sceneState = -1;
 }
 

@@ -12,36 +12,26 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
 #include "platform/graphics_internal.h"
+#include "tests/support/tga_image.h"
 
 namespace {
 
 constexpr int kW = 1280, kH = 720;
 
-std::vector<uint8_t> Tga(int w, int h, uint32_t seed, bool holes) {
-  std::vector<uint8_t> b(18, 0);
-  b[2] = 2;
-  b[12] = static_cast<uint8_t>(w);
-  b[13] = static_cast<uint8_t>(w >> 8);
-  b[14] = static_cast<uint8_t>(h);
-  b[15] = static_cast<uint8_t>(h >> 8);
-  b[16] = 32;
-  b[17] = 0x28;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint32_t a = holes ? ((x + y) % 7 == 0 ? 0 : (x * 5 + y) % 3 == 0 ? 128 : 255) : 255;
-      uint32_t c = seed * 2654435761u + static_cast<uint32_t>(x * 31 + y * 17);
-      b.push_back(static_cast<uint8_t>(c));
-      b.push_back(static_cast<uint8_t>(c >> 8));
-      b.push_back(static_cast<uint8_t>(c >> 16));
-      b.push_back(static_cast<uint8_t>(a));
-    }
-  }
-  return b;
+// The images' straight pixels: a colour of each position and seed, with holes and half-covered
+// pixels where asked.
+uint32_t StraightPixel(int x, int y, uint32_t seed, bool holes) {
+  uint32_t a = holes ? ((x + y) % 7 == 0 ? 0 : (x * 5 + y) % 3 == 0 ? 128 : 255) : 255;
+  uint32_t c = (seed * 2654435761u + static_cast<uint32_t>(x * 31 + y * 17)) & 0xFFFFFF;
+  return (a << 24) | c;
 }
 
 int Image(int w, int h, uint32_t seed, bool holes) {
-  std::vector<uint8_t> t = Tga(w, h, seed, holes);
-  return DxImageFromMemory(t.data(), static_cast<int64_t>(t.size()));
+  std::vector<uint32_t> argb;
+  argb.reserve(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) argb.push_back(StraightPixel(x, y, seed, holes));
+  return ImageOf(w, h, argb);
 }
 
 struct Scene {
@@ -68,8 +58,8 @@ pixman_image_t* PixmanImage(std::vector<uint32_t>* px, int w, int h, uint32_t se
   px->resize(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      uint32_t a = holes ? ((x + y) % 7 == 0 ? 0 : (x * 5 + y) % 3 == 0 ? 128 : 255) : 255;
-      uint32_t c = (seed * 2654435761u + static_cast<uint32_t>(x * 31 + y * 17)) & 0xFFFFFF;
+      // pixman's images hold premultiplied colour.
+      const uint32_t c = StraightPixel(x, y, seed, holes), a = c >> 24;
       uint32_t r = ((c >> 16) & 0xFF) * a / 255, g = ((c >> 8) & 0xFF) * a / 255, b = (c & 0xFF) * a / 255;
       (*px)[static_cast<size_t>(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
     }

@@ -8,18 +8,13 @@
 #include <cstdlib>
 #include <new>
 
-#include "services/startup_facts.h"
 #include "services/input_state.h"
 #include "services/random.h"
-#include "data/basic_data.h"
 #include "map/game_map.h"
-#include "present/screen/screen_object.h"
-#include "present/text/window_hand_over.h"
 #include "state/system_state.h"
-#include "interp/event_interpreter.h"
 #include "bench/allocation_counter.h"
 #include "bench/shell_hooks.h"
-
+#include "tests/support/map_world.h"
 
 namespace {
 
@@ -31,29 +26,10 @@ MoveCommand Cmd(uint8_t code, std::initializer_list<int32_t> args = {}) {
 }
 
 void BuildWorld() {
-  gTileSize = 32;
-  gFrameDivisor = 1;
-  gScreenWidth = 640;
-  gScreenHeight = 480;
-  gDrawScale = 1;
-  gBasicData.SetDefaults();
-  gSystemState = SystemState();
-  ResetMainInterpreter();
-  gScreen = ScreenObject();
-  gTransferRequest = TransferRequest();
-  gWindowHandOver = WindowHandOver();
+  testsupport::ResetMapWorld();
   GenerateRandom(2, 4242);
+  testsupport::MakeFloorMap(60, 40);
   GameMap& map = gGameMap;
-  map = GameMap();
-  map.mapId = 1;
-  map.mapData.header.width = 60;
-  map.mapData.header.height = 40;
-  map.mapData.ResetTiles();
-  for (int x = 0; x < 60; ++x)
-    for (int y = 0; y < 40; ++y) map.mapData.SetTile(0, x, y, 1);
-  map.tileFlags.assign(96, 0);
-  map.baseTileFlags = map.tileFlags;
-  map.terrainTags.assign(96, 0);
   MoveRoute route;
   route.bytes[5] = 1;  // repeat
   route.commands = {Cmd(29, {4}), Cmd(32), Cmd(2), Cmd(45, {200}), Cmd(2), Cmd(47, {3}), Cmd(1), Cmd(33), Cmd(1)};

@@ -28,6 +28,7 @@
 #include "services/startup_facts.h"
 #include "tools/writers/media_writer.h"
 #include "tools/writers/movie_writer.h"
+#include "bench/screen_game_folder.h"
 #include "bench/shell_hooks.h"
 
 namespace {
@@ -77,22 +78,12 @@ void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::GraphicsStart(kW, kH);
-  gScreenWidth = kW;
-  gScreenHeight = kH;
-  gDrawScale = 1;
-  gFrameDivisor = 1;
-  gBasicData.values.resize(16);
-  std::string root = "/tmp/grux_movie_bench_" + std::to_string(static_cast<long>(::getpid())) + "/";
-  platform::CreateDirectories(root);
-  const std::vector<uint8_t> movie = EncodeMovie(Spec720(120));
-  platform::WriteFileAtomic(root + "m_loop.mp4", movie.data(), movie.size());
+  StartBenchScreenAndFolder(kW, kH, "movie");
+  WriteBenchFile("m_loop.mp4", EncodeMovie(Spec720(120)));
   RgbaImage still(kW, kH);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) still.At(x, y) = 0xFF000000u | static_cast<uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | 90);
-  const std::vector<uint8_t> png = EncodePng(still);
-  platform::WriteFileAtomic(root + "still.png", png.data(), png.size());
-  gDataRoot = root;
+  WriteBenchFile("still.png", EncodePng(still));
   MovieSpec claiming;
   claiming.codec = MovieCodec::Vp8;
   claiming.width = claiming.height = 16;
@@ -100,8 +91,7 @@ void Setup() {
   claiming.withSound = false;
   claiming.keyFrameWidth = 9744;
   claiming.keyFrameHeight = 9766;
-  const std::vector<uint8_t> claims = EncodeMovie(claiming);
-  platform::WriteFileAtomic(root + "claims_loop.webm", claims.data(), claims.size());
+  WriteBenchFile("claims_loop.webm", EncodeMovie(claiming));
 }
 
 // One game frame of the picture layers: the update, the layer's draw and the presentation's

@@ -26,6 +26,7 @@
 #include "present/picture/picture_range.h"
 #include "tools/writers/media_writer.h"
 #include "bench/allocation_counter.h"
+#include "bench/screen_game_folder.h"
 #include "bench/shell_hooks.h"
 
 namespace {
@@ -37,23 +38,14 @@ void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::GraphicsStart(kW, kH);
-  gScreenWidth = kW;
-  gScreenHeight = kH;
-  gDrawScale = 1;
-  gFrameDivisor = 1;
-  gBasicData.values.resize(16);
+  StartBenchScreenAndFolder(kW, kH, "picture");
   gBasicData.values[15] = 320;
-  std::string root = "/tmp/grux_picture_bench_" + std::to_string(static_cast<long>(::getpid())) + "/";
-  platform::CreateDirectories(root);
   RgbaImage image(128, 128);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x)
       image.At(x, y) = ((x + y) % 7 == 0 ? 0u : (x * 5 + y) % 3 == 0 ? 0x80000000u : 0xFF000000u) |
                        static_cast<uint32_t>((x * 2) << 16 | (y * 2) << 8 | 90);
-  std::vector<uint8_t> png = EncodePng(image);
-  platform::WriteFileAtomic(root + "p.png", png.data(), png.size());
-  gDataRoot = root;
+  WriteBenchFile("p.png", EncodePng(image));
 }
 
 void ShowTwoHundred() {

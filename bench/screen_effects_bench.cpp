@@ -16,26 +16,18 @@
 #include "present/screen/screen_object.h"
 #include "state/system_state.h"
 #include "bench/shell_hooks.h"
+#include "tests/support/tga_image.h"
 
 namespace {
 
 constexpr int kW = 1280, kH = 720;
 
-int ImageOf(int w, int h, uint32_t (*pixel)(int x, int y)) {
-  std::vector<uint8_t> b(18, 0);
-  b[2] = 2;
-  b[12] = static_cast<uint8_t>(w);
-  b[13] = static_cast<uint8_t>(w >> 8);
-  b[14] = static_cast<uint8_t>(h);
-  b[15] = static_cast<uint8_t>(h >> 8);
-  b[16] = 32;
-  b[17] = 0x28;
+int ImageFrom(int w, int h, uint32_t (*pixel)(int x, int y)) {
+  std::vector<uint32_t> argb;
+  argb.reserve(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t c = pixel(x, y);
-      for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(c >> (8 * k)));
-    }
-  return DxImageFromMemory(b.data(), static_cast<int64_t>(b.size()));
+    for (int x = 0; x < w; ++x) argb.push_back(pixel(x, y));
+  return ImageOf(w, h, argb);
 }
 
 uint32_t Noise(int x, int y) { return 0xFF000000u | ((static_cast<uint32_t>(x * 31 + y * 17) * 2654435761u) >> 8); }
@@ -64,9 +56,9 @@ Scene& S() {
   gScreenWidth = kW;
   gScreenHeight = kH;
   gDrawScale = 1;
-  scene->picture = ImageOf(kW, kH, Noise);
-  scene->distinct = ImageOf(kW, kH, Distinct);
-  scene->rule = ImageOf(kW, kH, Diagonal);
+  scene->picture = ImageFrom(kW, kH, Noise);
+  scene->distinct = ImageFrom(kW, kH, Distinct);
+  scene->rule = ImageFrom(kW, kH, Diagonal);
   gScreen.CreateCaptureGraphs();
   DxSelectDrawTarget(-2);
   DxDrawImageAt(0, 0, scene->picture, 0);

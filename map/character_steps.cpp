@@ -497,120 +497,86 @@ void Game_Character::SlideByPixels(int dx, int dy) {
   // Real movement in quarter pixels; wrapping a coordinate back into the map does not count.
   int64_t movedX = 0;
   int64_t movedY = 0;
-  auto shiftX = [&](int64_t q) {
-    realX = SaturateInt(realX + q);
-    movedX += q;
+  // One axis of the slide: its cell, pixel offset and real position, the offset across it (a
+  // character off its cell across the axis must also be able to enter the neighbouring cell),
+  // and the directions forward, backward and across.
+  struct Axis {
+    int& cell;
+    int& offset;
+    int& real;
+    int64_t& moved;
+    const int& crossOffset;
+    bool loops;
+    int64_t span;  // the map's size along the axis in half tiles
+    int forward, backward, across;
+    bool isX;
   };
-  auto shiftY = [&](int64_t q) {
-    realY = SaturateInt(realY + q);
-    movedY += q;
+  auto slide = [&](const Axis& a, int64_t r) {
+    auto shift = [&](int64_t q) {
+      a.real = SaturateInt(a.real + q);
+      a.moved += q;
+    };
+    auto canStep = [&](int direction, int64_t toward) {
+      if (!CanMove(x, y, direction)) return false;
+      if (a.crossOffset <= 0) return true;
+      const int next = SaturateInt(int64_t{a.cell} + toward);
+      return a.isX ? CanMove(next, y, a.across) : CanMove(x, next, a.across);
+    };
+    // On a looping axis the cell stays inside the map, the real position going along by a lap;
+    // once a whole lap was walked unstopped, further whole laps are dropped.
+    int64_t cells = 0;
+    auto wrap = [&] {
+      if (!a.loops || a.span <= 0) return;
+      if (a.cell >= a.span || a.cell < 0) {
+        const int64_t lap = a.cell >= a.span ? -a.span : a.span;
+        a.cell = SaturateInt(a.cell + lap);
+        a.real = SaturateInt(a.real + lap * 2 * gTileSize);
+      }
+      if (++cells >= a.span && std::llabs(r) >= a.span * g) r %= a.span * g;
+    };
+    if (r > 0) {
+      for (;;) {
+        if (!canStep(a.forward, 1)) {
+          shift(-4 * int64_t{a.offset});
+          a.offset = 0;
+          break;
+        }
+        if (r + a.offset < g) {
+          a.offset = SaturateInt(a.offset + r);
+          shift(4 * r);
+          break;
+        }
+        a.cell = SaturateInt(int64_t{a.cell} + 1);
+        slideCrossed = 1;
+        shift(4 * g);
+        if (r == g) break;
+        r -= g;
+        wrap();
+        if (r == 0) break;
+      }
+    } else if (r < 0) {
+      while (r != 0) {
+        if (!canStep(a.backward, -1)) {
+          const int64_t m = std::max(r, -int64_t{a.offset});
+          shift(4 * m);
+          a.offset = SaturateInt(a.offset + m);
+          break;
+        }
+        if (r + a.offset >= 0) {
+          a.offset = SaturateInt(a.offset + r);
+          shift(4 * r);
+          break;
+        }
+        a.cell = SaturateInt(int64_t{a.cell} - 1);
+        slideCrossed = 1;
+        shift(-4 * g);
+        r += g;
+        wrap();
+      }
+    }
   };
-  // On a looping axis x stays inside the map, realX going along by a lap; once a whole lap was
-  // walked unstopped, further whole laps are dropped.
-  auto wrapX = [&](int64_t& rest, int64_t& cells) {
-    if (!map.loopX || w2 <= 0) return;
-    if (x >= w2 || x < 0) {
-      const int64_t lap = x >= w2 ? -w2 : w2;
-      x = SaturateInt(x + lap);
-      realX = SaturateInt(realX + lap * 2 * gTileSize);
-    }
-    if (++cells >= w2 && std::llabs(rest) >= w2 * g) rest %= w2 * g;
-  };
-  auto wrapY = [&](int64_t& rest, int64_t& cells) {
-    if (!map.loopY || h2 <= 0) return;
-    if (y >= h2 || y < 0) {
-      const int64_t lap = y >= h2 ? -h2 : h2;
-      y = SaturateInt(y + lap);
-      realY = SaturateInt(realY + lap * 2 * gTileSize);
-    }
-    if (++cells >= h2 && std::llabs(rest) >= h2 * g) rest %= h2 * g;
-  };
-
-  int64_t r = dx;
-  int64_t cells = 0;
-  if (r > 0) {
-    for (;;) {
-      if (!CanMove(x, y, 6) || (pixelOffsetY > 0 && !CanMove(SaturateInt(int64_t{x} + 1), y, 2))) {
-        shiftX(-4 * int64_t{pixelOffsetX});
-        pixelOffsetX = 0;
-        break;
-      }
-      if (r + pixelOffsetX < g) {
-        pixelOffsetX = SaturateInt(pixelOffsetX + r);
-        shiftX(4 * r);
-        break;
-      }
-      x = SaturateInt(int64_t{x} + 1);
-      slideCrossed = 1;
-      shiftX(4 * g);
-      if (r == g) break;
-      r -= g;
-      wrapX(r, cells);
-      if (r == 0) break;
-    }
-  } else if (r < 0) {
-    while (r != 0) {
-      if (!CanMove(x, y, 4) || (pixelOffsetY > 0 && !CanMove(SaturateInt(int64_t{x} - 1), y, 2))) {
-        const int64_t m = std::max(r, -int64_t{pixelOffsetX});
-        shiftX(4 * m);
-        pixelOffsetX = SaturateInt(pixelOffsetX + m);
-        break;
-      }
-      if (r + pixelOffsetX >= 0) {
-        pixelOffsetX = SaturateInt(pixelOffsetX + r);
-        shiftX(4 * r);
-        break;
-      }
-      x = SaturateInt(int64_t{x} - 1);
-      slideCrossed = 1;
-      shiftX(-4 * g);
-      r += g;
-      wrapX(r, cells);
-    }
-  }
-
-  r = dy;
-  cells = 0;
-  if (r > 0) {
-    for (;;) {
-      if (!CanMove(x, y, 2) || (pixelOffsetX > 0 && !CanMove(x, SaturateInt(int64_t{y} + 1), 6))) {
-        shiftY(-4 * int64_t{pixelOffsetY});
-        pixelOffsetY = 0;
-        break;
-      }
-      if (r + pixelOffsetY < g) {
-        pixelOffsetY = SaturateInt(pixelOffsetY + r);
-        shiftY(4 * r);
-        break;
-      }
-      y = SaturateInt(int64_t{y} + 1);
-      slideCrossed = 1;
-      shiftY(4 * g);
-      if (r == g) break;
-      r -= g;
-      wrapY(r, cells);
-      if (r == 0) break;
-    }
-  } else if (r < 0) {
-    while (r != 0) {
-      if (!CanMove(x, y, 8) || (pixelOffsetX > 0 && !CanMove(x, SaturateInt(int64_t{y} - 1), 6))) {
-        const int64_t m = std::max(r, -int64_t{pixelOffsetY});
-        shiftY(4 * m);
-        pixelOffsetY = SaturateInt(pixelOffsetY + m);
-        break;
-      }
-      if (r + pixelOffsetY >= 0) {
-        pixelOffsetY = SaturateInt(pixelOffsetY + r);
-        shiftY(4 * r);
-        break;
-      }
-      y = SaturateInt(int64_t{y} - 1);
-      slideCrossed = 1;
-      shiftY(-4 * g);
-      r += g;
-      wrapY(r, cells);
-    }
-  }
+  slide(Axis{x, pixelOffsetX, realX, movedX, pixelOffsetY, map.loopX != 0, w2, 6, 4, 2, true}, dx);
+  slide(Axis{y, pixelOffsetY, realY, movedY, pixelOffsetX, map.loopY != 0, h2, 2, 8, 6, false}, dy);
 
   if (dx != 0 || dy != 0) sliding = 1;
   slideMovedX = SaturateInt(slideMovedX + movedX / 4);

@@ -88,18 +88,18 @@ void CombineRow(uint32_t* d, const uint32_t* s, int step, int n, const CombinePa
     }
     uint32_t dc = d[i];
     uint32_t da = dc >> 24, dr = (dc >> 16) & 0xFF, dg = (dc >> 8) & 0xFF, db = dc & 0xFF;
-    if constexpr (Mode == 2) {
+    if constexpr (Mode == kDxBlendAdd) {
       dr = std::min<uint32_t>(255, dr + Div255(sr * k));
       dg = std::min<uint32_t>(255, dg + Div255(sg * k));
       db = std::min<uint32_t>(255, db + Div255(sb * k));
       da = std::min<uint32_t>(255, da + Div255(sa * k));
-    } else if constexpr (Mode == 3) {
+    } else if constexpr (Mode == kDxBlendSubtract) {
       uint32_t r = Div255(sr * k), g = Div255(sg * k), b = Div255(sb * k);
       dr = dr > r ? dr - r : 0;
       dg = dg > g ? dg - g : 0;
       db = db > b ? db - b : 0;
-    } else if constexpr (Mode == 4 || Mode == 11) {
-      uint32_t m = Mode == 4 ? (HasCov ? Div255(255 * cov[i]) : 255) : k;
+    } else if constexpr (Mode == kDxBlendMultiply || Mode == kDxBlendMultiplyAlpha) {
+      uint32_t m = Mode == kDxBlendMultiply ? (HasCov ? Div255(255 * cov[i]) : 255) : k;
       sr = std::min(sr, sa);
       sg = std::min(sg, sa);
       sb = std::min(sb, sa);
@@ -107,7 +107,7 @@ void CombineRow(uint32_t* d, const uint32_t* s, int step, int n, const CombinePa
       dg = Div255(dg * (255 - Div255((sa - sg) * m)));
       db = Div255(db * (255 - Div255((sa - sb) * m)));
     } else {
-      if constexpr (Mode == 10) {
+      if constexpr (Mode == kDxBlendInvertedSource) {
         sr = sa - std::min(sr, sa);
         sg = sa - std::min(sg, sa);
         sb = sa - std::min(sb, sa);
@@ -127,6 +127,7 @@ using CombineFn = void (*)(uint32_t*, const uint32_t*, int, int, const CombinePa
 
 // The vector versions of the same formulas for the modes that whole-image draws use (alpha/none,
 // add, subtract, multiply alpha), without coverage: SSE2 always, AVX2 where the processor has it.
+// The formulas are written once, in graphics_composite_lanes.h, over each width's lane operations.
 // Pixels are widened to 16-bit lanes; x / 255 is (x + 128 + ((x + 128) >> 8)) >> 8 as in the
 // scalar code, so every width gives the same bytes. Three kinds of run:
 //   General: the formula as written.
@@ -137,40 +138,37 @@ enum class RunKind { General, Copy, Full };
 
 int gVectorCap = 2;  // 0 SSE2, 1 AVX2, 2 AVX-512
 
-// t = x + 128; (t + (t >> 8)) >> 8 equals t x 257 >> 16 for every t below 65536.
-inline __m128i Div255x(__m128i x) {
-  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+// The SSE2 lanes: four pixels a block.
+namespace sse {
+#define GRUX_LANES
+using V = __m128i;
+inline V Zero() { return _mm_setzero_si128(); }
+inline V Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+inline V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+inline V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+inline V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+inline V MulHiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+inline V Min16(V a, V b) { return _mm_min_epi16(a, b); }
+inline V SubsU16(V a, V b) { return _mm_subs_epu16(a, b); }
+inline V AddsU8(V a, V b) { return _mm_adds_epu8(a, b); }
+inline V And(V a, V b) { return _mm_and_si128(a, b); }
+inline V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+inline V Or(V a, V b) { return _mm_or_si128(a, b); }
+template <int N>
+inline V Shl16(V a) { return _mm_slli_epi16(a, N); }
+template <int N>
+inline V Shr16(V a) { return _mm_srli_epi16(a, N); }
+inline V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+inline V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+inline V PackUs16(V a, V b) { return _mm_packus_epi16(a, b); }
+inline V AlphaLanes(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+inline V InverseAlphaWords(V v) {
+  V a = _mm_srli_epi32(_mm_xor_si128(v, _mm_set1_epi32(-1)), 24);
+  return _mm_or_si128(a, _mm_slli_epi32(a, 16));
 }
-inline __m128i AlphaLanes(__m128i v) {  // broadcast lane 3 (alpha) of each pixel to its four lanes
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
-}
-
-template <int Mode, bool HasMul, RunKind Kind>
-inline __m128i CombineHalf(__m128i s, __m128i d, __m128i mul, __m128i k, __m128i alphaOnly) {
-  const __m128i c255 = _mm_set1_epi16(255);
-  if constexpr (HasMul) {
-    s = _mm_min_epi16(_mm_mulhi_epu16(_mm_slli_epi16(s, 8), mul), c255);
-  }
-  if constexpr (Kind == RunKind::Copy) {
-    (void)d;
-    return s;
-  } else if constexpr (Mode == 2) {
-    return _mm_add_epi16(d, Div255x(_mm_mullo_epi16(s, k)));
-  } else if constexpr (Mode == 3) {
-    __m128i c = _mm_andnot_si128(alphaOnly, Div255x(_mm_mullo_epi16(s, k)));
-    return _mm_subs_epu16(d, c);
-  } else if constexpr (Mode == 11) {
-    __m128i sa = AlphaLanes(s);
-    __m128i diff = _mm_sub_epi16(sa, _mm_min_epi16(s, sa));
-    __m128i t = _mm_sub_epi16(c255, Div255x(_mm_mullo_epi16(diff, k)));
-    t = _mm_or_si128(_mm_andnot_si128(alphaOnly, t), _mm_and_si128(alphaOnly, c255));
-    return Div255x(_mm_mullo_epi16(d, t));
-  } else {
-    __m128i c = Kind == RunKind::Full ? s : Div255x(_mm_mullo_epi16(s, k));
-    __m128i inv = _mm_sub_epi16(c255, AlphaLanes(c));
-    return _mm_add_epi16(c, Div255x(_mm_mullo_epi16(d, inv)));
-  }
-}
+#include "platform/graphics_composite_lanes.h"
+#undef GRUX_LANES
+}  // namespace sse
 
 // `rows` rows of n pixels, `dstStride` and `srcStride` apart (the source stride is ignored for a
 // solid colour, step 0).
@@ -193,7 +191,7 @@ void CombineRowsSse(uint32_t* d, int dstStride, const uint32_t* s, int step, int
     for (; i + 4 <= n; i += 4) {
       __m128i sv = step ? _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha) : solid;
       __m128i* dp = reinterpret_cast<__m128i*>(d + i);
-      if constexpr (Kind == RunKind::Full && Mode == 2) {
+      if constexpr (Kind == RunKind::Full && Mode == kDxBlendAdd) {
         _mm_storeu_si128(dp, _mm_adds_epu8(_mm_loadu_si128(dp), sv));
         continue;
       }
@@ -207,22 +205,10 @@ void CombineRowsSse(uint32_t* d, int dstStride, const uint32_t* s, int step, int
           continue;
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
-        // min(255, S + D x (255 - Sa) / 255): 255 - Sa in both 16-bit halves of each pixel, the
-        // channels in the low bytes of 16-bit lanes, the sum a saturating byte add.
-        __m128i a = _mm_srli_epi32(_mm_xor_si128(sv, _mm_set1_epi32(-1)), 24);
-        __m128i inv = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-        __m128i dv = _mm_loadu_si128(dp);
-        __m128i rb = Div255x(_mm_mullo_epi16(_mm_and_si128(dv, _mm_set1_epi16(0xFF)), inv));
-        __m128i ag = Div255x(_mm_mullo_epi16(_mm_srli_epi16(dv, 8), inv));
-        _mm_storeu_si128(dp, _mm_adds_epu8(sv, _mm_or_si128(rb, _mm_slli_epi16(ag, 8))));
+        _mm_storeu_si128(dp, sse::OverFull(sv, _mm_loadu_si128(dp)));
         continue;
       }
-      __m128i dv = _mm_loadu_si128(dp);
-      __m128i lo =
-          CombineHalf<Mode, HasMul, Kind>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), mul, k, alphaOnly);
-      __m128i hi =
-          CombineHalf<Mode, HasMul, Kind>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), mul, k, alphaOnly);
-      _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+      _mm_storeu_si128(dp, sse::CombineBlock<Mode, HasMul, Kind>(sv, _mm_loadu_si128(dp), mul, k, k, alphaOnly));
     }
     if (i < n) CombineRow<Mode, HasMul, false>(d + i, s + (step ? i : 0), step, n - i, p, nullptr);
   }
@@ -249,59 +235,56 @@ void CombineRowCovSse(uint32_t* d, const uint32_t* s, int step, int n, const Com
       uint32_t cv;
       std::memcpy(&cv, cov + i, 4);
       if (cv == 0) continue;
-      __m128i kv = Div255x(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cv)), zero),
-                                           _mm_set1_epi16(static_cast<short>(param))));
+      __m128i kv = sse::Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cv)), zero),
+                                               _mm_set1_epi16(static_cast<short>(param))));
       kv = _mm_unpacklo_epi16(kv, kv);  // k0 k0 k1 k1 k2 k2 k3 k3
       __m128i k01 = _mm_unpacklo_epi32(kv, kv), k23 = _mm_unpackhi_epi32(kv, kv);
       __m128i sv = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), orAlpha);
       __m128i* dp = reinterpret_cast<__m128i*>(d + i);
-      __m128i dv = _mm_loadu_si128(dp);
-      __m128i lo = CombineHalf<1, HasMul, RunKind::General>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero),
-                                                            mul, k01, alphaOnly);
-      __m128i hi = CombineHalf<1, HasMul, RunKind::General>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero),
-                                                            mul, k23, alphaOnly);
-      _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+      _mm_storeu_si128(dp, sse::CombineBlock<kDxBlendAlpha, HasMul, RunKind::General>(sv, _mm_loadu_si128(dp), mul,
+                                                                                     k01, k23, alphaOnly));
     }
   }
-  if (i < n) CombineRow<1, HasMul, true>(d + i, s + static_cast<intptr_t>(i) * step, step, n - i, p, cov + i);
+  if (i < n) {
+    CombineRow<kDxBlendAlpha, HasMul, true>(d + i, s + static_cast<intptr_t>(i) * step, step, n - i, p, cov + i);
+  }
 }
 
 #define GRUX_AVX2 __attribute__((target("avx2")))
 
-GRUX_AVX2 inline __m256i Div255y(__m256i x) {
-  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+// The AVX2 lanes: eight pixels a block, each 16-byte half of a register working as the SSE2 lanes do.
+namespace avx2 {
+#define GRUX_LANES GRUX_AVX2
+using V = __m256i;
+GRUX_LANES inline V Zero() { return _mm256_setzero_si256(); }
+GRUX_LANES inline V Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+GRUX_LANES inline V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+GRUX_LANES inline V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+GRUX_LANES inline V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+GRUX_LANES inline V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+GRUX_LANES inline V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
+GRUX_LANES inline V SubsU16(V a, V b) { return _mm256_subs_epu16(a, b); }
+GRUX_LANES inline V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+GRUX_LANES inline V And(V a, V b) { return _mm256_and_si256(a, b); }
+GRUX_LANES inline V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+GRUX_LANES inline V Or(V a, V b) { return _mm256_or_si256(a, b); }
+template <int N>
+GRUX_LANES inline V Shl16(V a) { return _mm256_slli_epi16(a, N); }
+template <int N>
+GRUX_LANES inline V Shr16(V a) { return _mm256_srli_epi16(a, N); }
+GRUX_LANES inline V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+GRUX_LANES inline V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+GRUX_LANES inline V PackUs16(V a, V b) { return _mm256_packus_epi16(a, b); }
+GRUX_LANES inline V AlphaLanes(V v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+// One byte shuffle puts 255 - Sa in place.
+GRUX_LANES inline V InverseAlphaWords(V v) {
+  const V alphaWords = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128, 3,
+                                        -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
+  return _mm256_shuffle_epi8(_mm256_xor_si256(v, _mm256_set1_epi32(-1)), alphaWords);
 }
-GRUX_AVX2 inline __m256i AlphaLanesY(__m256i v) {
-  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
-}
-
-// The AVX2 twin of CombineHalf: the same operations on four pixels at a time.
-template <int Mode, bool HasMul, RunKind Kind>
-GRUX_AVX2 inline __m256i CombineHalfY(__m256i s, __m256i d, __m256i mul, __m256i k, __m256i alphaOnly) {
-  const __m256i c255 = _mm256_set1_epi16(255);
-  if constexpr (HasMul) {
-    s = _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), mul), c255);
-  }
-  if constexpr (Kind == RunKind::Copy) {
-    (void)d;
-    return s;
-  } else if constexpr (Mode == 2) {
-    return _mm256_add_epi16(d, Div255y(_mm256_mullo_epi16(s, k)));
-  } else if constexpr (Mode == 3) {
-    __m256i c = _mm256_andnot_si256(alphaOnly, Div255y(_mm256_mullo_epi16(s, k)));
-    return _mm256_subs_epu16(d, c);
-  } else if constexpr (Mode == 11) {
-    __m256i sa = AlphaLanesY(s);
-    __m256i diff = _mm256_sub_epi16(sa, _mm256_min_epi16(s, sa));
-    __m256i t = _mm256_sub_epi16(c255, Div255y(_mm256_mullo_epi16(diff, k)));
-    t = _mm256_or_si256(_mm256_andnot_si256(alphaOnly, t), _mm256_and_si256(alphaOnly, c255));
-    return Div255y(_mm256_mullo_epi16(d, t));
-  } else {
-    __m256i c = Kind == RunKind::Full ? s : Div255y(_mm256_mullo_epi16(s, k));
-    __m256i inv = _mm256_sub_epi16(c255, AlphaLanesY(c));
-    return _mm256_add_epi16(c, Div255y(_mm256_mullo_epi16(d, inv)));
-  }
-}
+#include "platform/graphics_composite_lanes.h"
+#undef GRUX_LANES
+}  // namespace avx2
 
 template <int Mode, bool HasMul, RunKind Kind>
 GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, int step, int srcStride, int n, int rows,
@@ -313,9 +296,6 @@ GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, in
   const __m256i alphaOnly = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFF000000000000ull));
   const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(p.orAlpha));
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i alphaWords = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15,
-                                              -128, 3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128,
-                                              15, -128);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i solid = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(*s)), orAlpha);
   // The last partial block is read and written through a lane mask, so no scalar tail is needed.
@@ -337,7 +317,7 @@ GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, in
       if constexpr (Kind == RunKind::Copy && !HasMul) {
         out = sv;
       } else {
-        if constexpr (Kind == RunKind::Full && Mode == 1) {
+        if constexpr (Kind == RunKind::Full && Mode == kDxBlendAlpha) {
           if (whole && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, alphaMask), alphaMask)) == -1) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), sv);
             continue;
@@ -345,20 +325,12 @@ GRUX_AVX2 void CombineRowsAvx2(uint32_t* d, int dstStride, const uint32_t* s, in
           if (_mm256_testz_si256(sv, sv)) continue;
         }
         dv = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp)) : _mm256_maskload_epi32(dp, lanesLeft);
-        if constexpr (Kind == RunKind::Full && Mode == 2) {
+        if constexpr (Kind == RunKind::Full && Mode == kDxBlendAdd) {
           out = _mm256_adds_epu8(dv, sv);
         } else if constexpr (Kind == RunKind::Full) {
-          // As in the SSE2 loop, with 255 - Sa put in place by one byte shuffle.
-          __m256i inv = _mm256_shuffle_epi8(_mm256_xor_si256(sv, _mm256_set1_epi32(-1)), alphaWords);
-          __m256i rb = Div255y(_mm256_mullo_epi16(_mm256_and_si256(dv, _mm256_set1_epi16(0xFF)), inv));
-          __m256i ag = Div255y(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), inv));
-          out = _mm256_adds_epu8(sv, _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)));
+          out = avx2::OverFull(sv, dv);
         } else {
-          __m256i lo = CombineHalfY<Mode, HasMul, Kind>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
-                                                       mul, k, alphaOnly);
-          __m256i hi = CombineHalfY<Mode, HasMul, Kind>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
-                                                       mul, k, alphaOnly);
-          out = _mm256_packus_epi16(lo, hi);
+          out = avx2::CombineBlock<Mode, HasMul, Kind>(sv, dv, mul, k, k, alphaOnly);
         }
       }
       if (whole) {
@@ -385,7 +357,7 @@ GRUX_AVX512 inline __m512i Div255z(__m512i x) {
 // One block of FullRowsAvx512: all sixteen lanes (Whole), or those in `lanes`.
 template <int Mode, bool Whole>
 GRUX_AVX512 inline void FullBlockAvx512(uint32_t* d, __m512i sv, __mmask16 lanes) {
-  if constexpr (Mode == 1) {
+  if constexpr (Mode == kDxBlendAlpha) {
     // Alpha 255 is a source of at least 0xFF000000.
     const __m512i opaqueFloor = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
     if (_mm512_mask_cmpge_epu32_mask(lanes, sv, opaqueFloor) == lanes) {
@@ -400,7 +372,7 @@ GRUX_AVX512 inline void FullBlockAvx512(uint32_t* d, __m512i sv, __mmask16 lanes
   }
   __m512i dv = Whole ? _mm512_loadu_si512(d) : _mm512_maskz_loadu_epi32(lanes, d);
   __m512i out;
-  if constexpr (Mode == 2) {
+  if constexpr (Mode == kDxBlendAdd) {
     out = _mm512_adds_epu8(dv, sv);
   } else {
     // 255 - Sa in both 16-bit halves of each pixel; red and blue, then alpha and green, in the
@@ -425,7 +397,7 @@ GRUX_AVX512 inline void FullBlockAvx512(uint32_t* d, __m512i sv, __mmask16 lanes
 template <int Mode>
 GRUX_AVX512 void FullRowsAvx512(uint32_t* d, int dstStride, const uint32_t* s, int step, int srcStride, int n, int rows,
                                 const CombineParams& p) {
-  const __m512i orAlpha = _mm512_set1_epi32(static_cast<int>(Mode == 2 ? p.orAlpha : 0));
+  const __m512i orAlpha = _mm512_set1_epi32(static_cast<int>(Mode == kDxBlendAdd ? p.orAlpha : 0));
   const __m512i solid = _mm512_or_si512(_mm512_set1_epi32(static_cast<int>(*s)), orAlpha);
   const int whole = n & ~15;
   const __mmask16 tail = static_cast<__mmask16>((1u << (n & 15)) - 1);
@@ -436,12 +408,12 @@ GRUX_AVX512 void FullRowsAvx512(uint32_t* d, int dstStride, const uint32_t* s, i
     int i = 0;
     for (; i < whole; i += 16) {
       __m512i sv = step ? _mm512_loadu_si512(s + i) : solid;
-      if constexpr (Mode == 2) sv = _mm512_or_si512(sv, orAlpha);
+      if constexpr (Mode == kDxBlendAdd) sv = _mm512_or_si512(sv, orAlpha);
       FullBlockAvx512<Mode, true>(d + i, sv, 0xFFFF);
     }
     if (tail != 0) {
       __m512i sv = step ? _mm512_maskz_loadu_epi32(tail, s + i) : solid;
-      if constexpr (Mode == 2) sv = _mm512_or_si512(sv, orAlpha);
+      if constexpr (Mode == kDxBlendAdd) sv = _mm512_or_si512(sv, orAlpha);
       FullBlockAvx512<Mode, false>(d + i, sv, tail);
     }
   }
@@ -472,7 +444,7 @@ struct Combiner {
 
 template <int Mode, bool HasMul, RunKind Kind>
 Combiner Widest() {
-  if constexpr (Kind == RunKind::Full && !HasMul && (Mode == 1 || Mode == 2)) {
+  if constexpr (Kind == RunKind::Full && !HasMul && (Mode == kDxBlendAlpha || Mode == kDxBlendAdd)) {
     if (HaveAvx512()) return {FullRowAvx512<Mode>, FullRowsAvx512<Mode>};
   }
   if (HaveAvx2()) return {CombineRowAvx2Body<Mode, HasMul, Kind>, CombineRowsAvx2<Mode, HasMul, Kind>};
@@ -481,10 +453,10 @@ Combiner Widest() {
 
 template <int Mode, bool HasMul>
 Combiner PickVector(const CombineParams& p) {
-  if constexpr (Mode == 1) {
+  if constexpr (Mode == kDxBlendAlpha) {
     if (p.orAlpha != 0 && p.param == 255) return Widest<Mode, HasMul, RunKind::Copy>();
   }
-  if constexpr ((Mode == 1 || Mode == 2) && !HasMul) {
+  if constexpr ((Mode == kDxBlendAlpha || Mode == kDxBlendAdd) && !HasMul) {
     if (p.param == 255) return Widest<Mode, HasMul, RunKind::Full>();
   }
   return Widest<Mode, HasMul, RunKind::General>();
@@ -492,10 +464,11 @@ Combiner PickVector(const CombineParams& p) {
 
 template <int Mode>
 Combiner PickFor(bool mul, bool cov, const CombineParams& p) {
-  if constexpr (Mode == 1 || Mode == 2 || Mode == 3 || Mode == 11) {
+  if constexpr (Mode == kDxBlendAlpha || Mode == kDxBlendAdd || Mode == kDxBlendSubtract ||
+                Mode == kDxBlendMultiplyAlpha) {
     if (!cov) return mul ? PickVector<Mode, true>(p) : PickVector<Mode, false>(p);
   }
-  if constexpr (Mode == 1) return {mul ? CombineRowCovSse<true> : CombineRowCovSse<false>, nullptr};
+  if constexpr (Mode == kDxBlendAlpha) return {mul ? CombineRowCovSse<true> : CombineRowCovSse<false>, nullptr};
   if (mul) return {cov ? CombineRow<Mode, true, true> : CombineRow<Mode, true, false>, nullptr};
   return {cov ? CombineRow<Mode, false, true> : CombineRow<Mode, false, false>, nullptr};
 }
@@ -503,12 +476,12 @@ Combiner PickFor(bool mul, bool cov, const CombineParams& p) {
 // The combine functions for the current mode; `p` must already carry the parameter and orAlpha.
 Combiner PickCombine(int mode, bool mul, bool cov, const CombineParams& p) {
   switch (mode) {
-    case kDxBlendAdd: return PickFor<2>(mul, cov, p);
-    case kDxBlendSubtract: return PickFor<3>(mul, cov, p);
-    case kDxBlendMultiply: return PickFor<4>(mul, cov, p);
-    case kDxBlendMultiplyAlpha: return PickFor<11>(mul, cov, p);
-    case kDxBlendInvertedSource: return PickFor<10>(mul, cov, p);
-    default: return PickFor<1>(mul, cov, p);
+    case kDxBlendAdd: return PickFor<kDxBlendAdd>(mul, cov, p);
+    case kDxBlendSubtract: return PickFor<kDxBlendSubtract>(mul, cov, p);
+    case kDxBlendMultiply: return PickFor<kDxBlendMultiply>(mul, cov, p);
+    case kDxBlendMultiplyAlpha: return PickFor<kDxBlendMultiplyAlpha>(mul, cov, p);
+    case kDxBlendInvertedSource: return PickFor<kDxBlendInvertedSource>(mul, cov, p);
+    default: return PickFor<kDxBlendAlpha>(mul, cov, p);
   }
 }
 

@@ -2,34 +2,23 @@
 // picture gallery's states appear in the frames in order. Frames are read and deleted while the game
 // runs, so that at most a few of them (0.9 MB each) are on disk at a time. A second run starts the
 // second pictures showcase at once and looks for its string picture.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/demo_folder.h"
+#include "tests/support/saved_frames.h"
 #include "tests/support/spawn_game.h"
-#include "tests/support/test_deadline.h"
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
-#include <map>
-#include <thread>
 
 #include "tests/support/demo_map_edit.h"
 #include "tests/e2e/saved_image.h"
 #include "tools/writers/demo_game_writer.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -73,24 +62,6 @@ FrameState Classify(const SavedImage& f) {
   return s;
 }
 
-// The first page of the event named `name` made automatic, so that the showcase runs without a
-// player to confirm it.
-bool StartShowcaseAtOnce(const fs::path& dataFolder, const std::string& name) {
-  const fs::path mapPath = dataFolder / demo::kFieldMapFile;
-  MapData field;
-  if (!LoadMapFile(field, mapPath.string())) return false;
-  bool found = false;
-  for (MapEventRecord& e : field.events)
-    if (e.name == name && !e.pages.empty()) {
-      e.pages[0].conditions.triggerType = 1;
-      found = true;
-    }
-  std::vector<uint8_t> bytes = WriteMapFile(field);
-  std::ofstream out(mapPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return found && static_cast<bool>(out);
-}
-
 class DemoFrames : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,19 +70,6 @@ class DemoFrames : public ::testing::Test {
     testsupport::LayDemoGame(root);
   }
   void TearDown() override { fs::remove_all(root); }
-
-  // The saved frames by number ("SDL_window<id>-<number>.bmp").
-  std::map<long, fs::path> SavedFrames() {
-    std::map<long, fs::path> frames;
-    for (const auto& entry : fs::directory_iterator(root)) {
-      std::string name = entry.path().filename().string();
-      size_t dash = name.rfind('-');
-      if (name.rfind("SDL_window", 0) != 0 || dash == std::string::npos || entry.path().extension() != ".bmp")
-        continue;
-      frames[std::strtol(name.c_str() + dash + 1, nullptr, 10)] = entry.path();
-    }
-    return frames;
-  }
 
   // Reads and deletes the saved frames, all but the newest unless `all` (it may be half written).
   void TakeFrames(bool all) {
@@ -123,41 +81,21 @@ class DemoFrames : public ::testing::Test {
     });
   }
   void TakeFrames(bool all, const std::function<void(long, const SavedImage&)>& look) {
-    std::map<long, fs::path> frames = SavedFrames();
-    if (!all && !frames.empty()) frames.erase(std::prev(frames.end()));
-    for (const auto& [number, path] : frames) {
-      {
-        std::optional<SavedImage> frame = e2etest::ReadBmp(path);
-        if (frame && frame->width >= 640 && frame->height >= 480) {
-          look(number, *frame);
-          ++framesRead;
-        }
+    testsupport::TakeSavedFrames(root, all, [&](long number, const fs::path& path) {
+      std::optional<SavedImage> frame = e2etest::ReadBmp(path);
+      if (frame && frame->width >= 640 && frame->height >= 480) {
+        look(number, *frame);
+        ++framesRead;
       }
-      fs::remove(path);
-    }
+    });
   }
 
   // Runs Game until `done` (or a hang), reading the frames meanwhile; true when it exited cleanly.
   bool RunGame(const std::function<bool()>& done, const std::function<void(bool)>& take) {
-    const pid_t pid = testsupport::SpawnGame(
-        (root / "Game").string(), {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1", "SDL_AUDIODRIVER=dummy", "LANG=C"},
-        "", root.string());
-    if (pid <= 0) return false;
-    const auto start = std::chrono::steady_clock::now();
-    while (!done() && std::chrono::steady_clock::now() - start < grux_test::HangDeadline(90)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      take(false);
-    }
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    const bool ended = grux_test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30,
-                                            std::chrono::milliseconds(20));
-    if (!ended || !WIFEXITED(status)) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
+    const int exitCode = testsupport::RunGameUntil((root / "Game").string(), testsupport::FrameSavingVariables(),
+                                                   root.string(), done, [&] { take(false); });
     take(true);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return exitCode == 0;
   }
 
   fs::path root;
@@ -166,7 +104,7 @@ class DemoFrames : public ::testing::Test {
 };
 
 TEST_F(DemoFrames, SavedFramesShowThePicturesPageInOrder) {
-  ASSERT_TRUE(StartShowcaseAtOnce(root / "Data", "Picture gallery"));
+  ASSERT_TRUE(e2etest::StartDemoMapEventAtOnce(root / "Data", "Picture gallery"));
   // The dummy driver saves into the working folder.
   EXPECT_TRUE(RunGame([&] { return firstGone >= 0; }, [&](bool all) { TakeFrames(all); }));
   ASSERT_GT(framesRead, 0) << "no frame was saved";
@@ -180,7 +118,7 @@ TEST_F(DemoFrames, SavedFramesShowThePicturesPageInOrder) {
 namespace {
 
 TEST_F(DemoFrames, SavedFramesShowTheShowcasesStringPicture) {
-  ASSERT_TRUE(StartShowcaseAtOnce(root / "Data", "Easel"));
+  ASSERT_TRUE(e2etest::StartDemoMapEventAtOnce(root / "Data", "Easel"));
   // Icon 1 (an opaque square) leads the string picture's text.
   const testsupport::Rgb icon{static_cast<int>((demo::kIcon1Colour >> 16) & 0xFF),
                               static_cast<int>((demo::kIcon1Colour >> 8) & 0xFF), static_cast<int>(demo::kIcon1Colour & 0xFF)};

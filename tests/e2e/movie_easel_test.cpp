@@ -16,6 +16,7 @@
 #include "platform/movie_playback.h"
 #include "present/picture/picture_list.h"
 #include "tests/sound/sound_test_support.h"
+#include "tests/support/demo_easel.h"
 #include "tests/support/demo_session.h"
 #include "tools/writers/movie_writer.h"
 
@@ -39,8 +40,6 @@ const PictureRecord* MoviePicture() {
   if (at >= gPictureList.records.size() || gPictureList.records[at].number != kMoviePicture) return nullptr;
   return &gPictureList.records[at];
 }
-
-bool AtRest() { return gPlayer.realX == gPlayer.TargetRealX() && gPlayer.realY == gPlayer.TargetRealY(); }
 
 // Where the script has got to with the movie.
 enum class Stage { kNone, kPlaying, kPaused, kSought, kPlayingAgain };
@@ -122,20 +121,10 @@ bool DueAt(int shown, int ms) {
 }
 
 TEST_F(MovieEasel, TheEaselsMovieMovesWithItsTimeStandsWhilePausedAndIsHeardWhilePlaying) {
-  size_t done = session.RunSteps(
-      {
-          DemoSession::Wait(10),
-          // Two steps west (to the hedge), face north (the easel blocks the step) and confirm.
-          DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_LEFT); }),
-          DemoSession::Until([] { return gPlayer.x == 2 * demo::kEaselX; }),
-          DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_LEFT); }),
-          DemoSession::Until(AtRest),
-          DemoSession::Hold(SDL_SCANCODE_UP, 6),
-          DemoSession::Wait(4),
-          DemoSession::Hold(SDL_SCANCODE_RETURN, 4),
-          DemoSession::Until([&] { return erased; }),
-      },
-      3000, [&](int) { Look(); });
+  std::vector<DemoSession::Step> script = {DemoSession::Wait(10)};
+  testsupport::ConfirmTheEasel(script);
+  script.push_back(DemoSession::Until([&] { return erased; }));
+  size_t done = session.RunSteps(script, 3000, [&](int) { Look(); });
   ASSERT_EQ(done, 9u) << "the script stopped before the movie's picture was erased";
 
   const auto playing = In(Stage::kPlaying), paused = In(Stage::kPaused), sought = In(Stage::kSought),

@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "data/save_stream.h"
 #include "tests/fuzz/fuzz_game_folder.h"
+#include "tests/support/small_save_image.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/save_writer.h"
 
@@ -28,19 +29,7 @@ void WriteSeed(const std::string& folder, int n, int version, const std::vector<
 }
 
 void WriteSeeds(const std::string& folder) {
-  SaveImage image;
-  image.map.mapId = 1;
-  image.map.mapData.header.width = 5;
-  image.map.mapData.header.height = 4;
-  image.map.mapData.ResetTiles();
-  image.map.events.resize(3);
-  image.map.events[2].SetGraphic("e.png");
-  image.map.tileFlags.assign(20, 1);
-  image.player.stepHistory = {2, 4};
-  image.player.followerTrackX = {1};
-  image.player.followerTrackY = {2};
-  image.variables.stringVariables = {"a", "b"};
-  AddDatabaseType(image.changeable, "t", {1, 2}, 3);
+  SaveImage image = testsupport::SmallSaveImage();
   WriteSeed(folder, 0, 139, WriteSaveBodyBytes(image));
   image.system.mapStateOption = 1;
   WriteSeed(folder, 1, 139, WriteSaveBodyBytes(image));

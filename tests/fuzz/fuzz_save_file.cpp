@@ -21,6 +21,7 @@
 #include "data/save_files.h"
 #include "data/save_stream.h"
 #include "tests/fuzz/fuzz_game_folder.h"
+#include "tests/support/small_save_image.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/save_writer.h"
 
@@ -48,17 +49,7 @@ void WriteSeed(const std::string& path, std::vector<uint8_t> file) {
 
 // A save of every version the writers make, of a small game and of an empty one.
 void WriteSeeds(const std::string& folder) {
-  SaveImage image;
-  image.map.mapId = 1;
-  image.map.mapData.header.width = 4;
-  image.map.mapData.header.height = 3;
-  image.map.mapData.ResetTiles();
-  image.map.events.resize(2);
-  image.map.events[1].SetGraphic("e.png");
-  image.map.tileFlags.assign(12, 1);
-  image.player.stepHistory = {2, 4};
-  image.variables.stringVariables = {"a", "b"};
-  AddDatabaseType(image.changeable, "t", {1, 2}, 2);
+  SaveImage image = testsupport::SmallSaveImage();
   for (int version = kOldestVersion; version <= SaveStream::kWriteVersion; ++version)
     WriteSeed(folder + "/v" + std::to_string(version),
               WriteSaveFileBytes(image, kTitle, 1000u + static_cast<uint32_t>(version), static_cast<int16_t>(version)));

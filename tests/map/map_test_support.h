@@ -6,71 +6,23 @@
 #include <cstdint>
 #include <vector>
 
-#include "services/startup_facts.h"
-#include "data/basic_data.h"
-#include "interp/common_event_slot.h"
-#include "map/game_map.h"
-#include "present/screen/screen_object.h"
-#include "present/text/window_hand_over.h"
-#include "state/system_state.h"
-#include "interp/event_interpreter.h"
+#include "tests/support/map_world.h"
 
 namespace maptest {
 
 // Chip ids with the setting index chip + 32.
-constexpr int kFloor = 1;
-constexpr int kWall = 2;
-constexpr int kChipSlots = 64;
+constexpr int kFloor = testsupport::kFloorChip;
+constexpr int kWall = testsupport::kWallChip;
+constexpr int kChipSlots = testsupport::kMapChipSlots;
 
 class MapTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    gTileSize = 32;
-    gFrameDivisor = 1;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
-    gDrawScale = 1;
-    gBasicData.SetDefaults();
-    gSystemState = SystemState();
-    ResetMainInterpreter();
-    gScreen = ScreenObject();
-    gTransferRequest = TransferRequest();
-    gWindowHandOver = WindowHandOver();
-    gCommonEventSlots.clear();
-    gGameMap = GameMap();
-    gPlayer = Game_Player();
-    gVisibleTileRange = VisibleTileRange();
-    ResetAnimationThresholds();
-  }
-  void TearDown() override {
-    gGameMap = GameMap();
-    gPlayer = Game_Player();
-    gBasicData.SetDefaults();
-    gSystemState = SystemState();
-    ResetMainInterpreter();
-    gScreen = ScreenObject();
-    gTransferRequest = TransferRequest();
-    gWindowHandOver = WindowHandOver();
-    gCommonEventSlots.clear();
-    ResetAnimationThresholds();
-  }
+  void SetUp() override { testsupport::ResetMapWorld(); }
+  void TearDown() override { testsupport::ResetMapWorld(); }
 
   // A w x h map (tiles), every cell of layer 0 the plain floor, layers 1 and 2 empty.
   static void MakeMap(int w, int h, bool loopX = false, bool loopY = false) {
-    GameMap& m = gGameMap;
-    m = GameMap();
-    m.mapId = 1;
-    m.mapData.header.width = w;
-    m.mapData.header.height = h;
-    m.mapData.ResetTiles();
-    for (int x = 0; x < w; ++x)
-      for (int y = 0; y < h; ++y) m.mapData.SetTile(0, x, y, kFloor);
-    m.tileFlags.assign(32 + kChipSlots, 0);
-    m.baseTileFlags = m.tileFlags;
-    m.terrainTags.assign(32 + kChipSlots, 0);
-    m.tileFlags[32 + kWall] = 0xF;
-    m.loopX = loopX;
-    m.loopY = loopY;
+    testsupport::MakeFloorMap(w, h, loopX, loopY);
   }
   static void SetChipFlags(int chip, int32_t flags) { gGameMap.tileFlags[static_cast<size_t>(32 + chip)] = flags; }
   static void SetTile(int layer, int x, int y, int32_t id) { gGameMap.mapData.SetTile(layer, x, y, id); }

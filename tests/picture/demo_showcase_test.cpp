@@ -1,13 +1,12 @@
 // The demo's second pictures showcase run in process: nothing shows until the player confirms the
 // easel; then its pictures appear where the script puts them, and all are gone at its end.
 #include "present/picture/picture_list.h"
+#include "tests/support/demo_easel.h"
 #include "tests/support/demo_session.h"
 
 namespace {
 
 using testsupport::DemoSession;
-
-bool AtRest() { return gPlayer.realX == gPlayer.TargetRealX() && gPlayer.realY == gPlayer.TargetRealY(); }
 
 bool HasPicture(int number) {
   size_t at = FindPictureIndex(number);
@@ -27,21 +26,16 @@ TEST(DemoShowcaseTest, ConfirmingTheEaselShowsAndErasesItsPictures) {
   constexpr int first = demo::kShowcaseFirstPicture;
   int beforeConfirm = -1, shown = 0, after = -1;
   uint32_t textBefore = 0, textShown = 0, mapUnderHue = 0, hue = 0;
-  size_t done = session.RunSteps({
+  std::vector<DemoSession::Step> script = {
       DemoSession::Wait(30),
       DemoSession::Do([&] {
         beforeConfirm = ShowcasePictures();
         textBefore = DemoSession::Pixel(demo::kShowcaseTextX + 12, demo::kShowcaseTextY + 12);
         mapUnderHue = DemoSession::Pixel(demo::kShowcaseToneX - 32, demo::kShowcaseLowY - 32);
       }),
-      // Two steps west (to the hedge), face north (the easel blocks the step) and confirm.
-      DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_LEFT); }),
-      DemoSession::Until([] { return gPlayer.x == 2 * demo::kEaselX; }),
-      DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_LEFT); }),
-      DemoSession::Until(AtRest),
-      DemoSession::Hold(SDL_SCANCODE_UP, 6),
-      DemoSession::Wait(4),
-      DemoSession::Hold(SDL_SCANCODE_RETURN, 4),
+  };
+  testsupport::ConfirmTheEasel(script);
+  script.insert(script.end(), {
       DemoSession::Until([] { return HasPicture(first + 7); }),
       DemoSession::Wait(30),
       DemoSession::Do([&] {
@@ -54,6 +48,7 @@ TEST(DemoShowcaseTest, ConfirmingTheEaselShowsAndErasesItsPictures) {
       DemoSession::Wait(2),
       DemoSession::Do([&] { after = ShowcasePictures(); }),
   });
+  size_t done = session.RunSteps(script);
   ASSERT_EQ(done, 15u);
   EXPECT_EQ(beforeConfirm, 0) << "nothing before the player asks";
   EXPECT_EQ(shown, 9) << "pictures 40..47 and the movie's, 48";

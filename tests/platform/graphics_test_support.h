@@ -1,5 +1,5 @@
 // Helpers of the renderer's pixel tests: a back buffer per test, images built in memory as TGA
-// files (32-bit, top-down, straight alpha), and pixel reads.
+// files (tests/support/tga_image.h), and pixel reads.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,34 +8,11 @@
 
 #include "platform/back_buffer.h"
 #include "platform/dx_graphics.h"
+#include "tests/support/tga_image.h"
 
 struct Rgba {
   int r, g, b, a;
 };
-
-// A TGA file of `w` x `h` pixels given row by row as straight 0xAARRGGBB.
-inline std::vector<uint8_t> MakeTga(int w, int h, const std::vector<uint32_t>& argb) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = static_cast<uint8_t>(w);
-  out[13] = static_cast<uint8_t>(w >> 8);
-  out[14] = static_cast<uint8_t>(h);
-  out[15] = static_cast<uint8_t>(h >> 8);
-  out[16] = 32;
-  out[17] = 0x28;  // top-down, 8 alpha bits
-  for (uint32_t c : argb) {
-    out.push_back(static_cast<uint8_t>(c));
-    out.push_back(static_cast<uint8_t>(c >> 8));
-    out.push_back(static_cast<uint8_t>(c >> 16));
-    out.push_back(static_cast<uint8_t>(c >> 24));
-  }
-  return out;
-}
-
-inline int ImageOf(int w, int h, const std::vector<uint32_t>& argb) {
-  std::vector<uint8_t> tga = MakeTga(w, h, argb);
-  return DxImageFromMemory(tga.data(), static_cast<int64_t>(tga.size()));
-}
 
 inline int SolidImage(int w, int h, uint32_t argb) {
   return ImageOf(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, argb));

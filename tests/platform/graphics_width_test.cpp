@@ -125,7 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{11, 200, 255, 255, 255, 1},  // multiply alpha
                       WidthCase{0, 255, 200, 180, 160, 0},   // a tone pass: copy with brightness
                       WidthCase{1, 255, 510, 128, 0, 1},     // alpha with brightness
-                      WidthCase{2, 255, 300, 255, 90, 1}));  // add with brightness
+                      WidthCase{1, 90, 400, 255, 30, 1},     // alpha faded with brightness
+                      WidthCase{2, 255, 300, 255, 90, 1},    // add with brightness
+                      WidthCase{2, 140, 510, 60, 255, 1},    // add faded with brightness
+                      WidthCase{3, 255, 255, 255, 255, 1},   // subtract at full parameter
+                      WidthCase{3, 170, 350, 0, 120, 1},     // subtract with brightness
+                      WidthCase{11, 255, 255, 255, 255, 1},  // multiply alpha at full parameter
+                      WidthCase{11, 120, 500, 200, 10, 1},   // multiply alpha with brightness
+                      WidthCase{11, 255, 255, 255, 255, 0}));  // multiply alpha, opaque source
 
 // The eight-at-a-time bilinear sampler and the one-at-a-time one agree on a turned, zoomed draw.
 TEST_F(ScreenTest, BilinearSamplingIsTheSameAtEveryWidth) {

@@ -49,6 +49,21 @@ inline bool DropDemoMapEvents(const std::filesystem::path& dataFolder, const std
   });
 }
 
+// Rewrites the demo's field map below `dataFolder` so that the first page of the event named
+// `name` starts by itself, for a run without a player to confirm it. False when the map cannot be
+// read or has no such event.
+inline bool StartDemoMapEventAtOnce(const std::filesystem::path& dataFolder, const std::string& name) {
+  return EditDemoMap(dataFolder, [&](MapData& field) {
+    bool found = false;
+    for (MapEventRecord& e : field.events) {
+      if (e.name != name || e.pages.empty()) continue;
+      e.pages.front().conditions.triggerType = 1;  // automatic
+      found = true;
+    }
+    return found;
+  });
+}
+
 // Rewrites the demo's field map below `dataFolder` so that the first page of each event of `ids`
 // starts by itself and erases its event at its end: each runs once, as soon as the field is
 // entered, in the order of the ids (automatic pages start lowest id first). False when the map

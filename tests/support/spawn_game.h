@@ -2,13 +2,20 @@
 // caller's, standard output is discarded and standard error goes to a file (or nowhere).
 #pragma once
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/support/test_deadline.h"
 
 extern char** environ;
 
@@ -51,6 +58,38 @@ inline bool CatchesSignal(pid_t pid, int signal) {
     return signal > 0 && signal <= 64 && ((mask >> (signal - 1)) & 1) != 0;
   }
   return false;
+}
+
+// Sends SIGTERM to a spawned game and reaps it, waiting up to a deadline that only catches a
+// hang; a game still running then is killed. The exit code, or -1 when the game did not exit by
+// itself (killed, or ended by a signal).
+inline int StopGame(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  const bool ended = grux_test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30,
+                                          std::chrono::milliseconds(20));
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts Game as SpawnGame does (standard error discarded) and calls `poll` every 100 ms until
+// `done` holds or `hangSeconds` (a deadline that only catches a hang) have passed; then stops it
+// with StopGame. The exit code, or -1 (not started, or not exited by itself).
+inline int RunGameUntil(const std::string& exe, std::vector<std::string> variables, const std::string& workFolder,
+                        const std::function<bool()>& done, const std::function<void()>& poll,
+                        double hangSeconds = 90) {
+  const pid_t pid = SpawnGame(exe, std::move(variables), "", workFolder);
+  if (pid <= 0) return -1;
+  const auto until = std::chrono::steady_clock::now() + grux_test::HangDeadline(hangSeconds);
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    poll();
+  }
+  return StopGame(pid);
 }
 
 }  // namespace testsupport

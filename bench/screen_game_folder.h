@@ -1,0 +1,32 @@
+// The start of the picture and movie benchmarks: the renderer on a back buffer of the benchmark's
+// size, the screen globals to match, and an empty game folder below the system's temporary
+// folder that the game reads its files from.
+#pragma once
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/basic_data.h"
+#include "platform/back_buffer.h"
+#include "platform/dx_file.h"
+#include "services/startup_facts.h"
+#include "tools/writers/media_writer.h"
+
+// Starts a `width` x `height` screen and makes "/tmp/grux_<name>_bench_<pid>/" the data folder.
+inline void StartBenchScreenAndFolder(int width, int height, const std::string& name) {
+  platform::GraphicsStart(width, height);
+  gScreenWidth = width;
+  gScreenHeight = height;
+  gDrawScale = 1;
+  gFrameDivisor = 1;
+  gBasicData.values.resize(16);
+  gDataRoot = "/tmp/grux_" + name + "_bench_" + std::to_string(static_cast<long>(::getpid())) + "/";
+  platform::CreateDirectories(gDataRoot);
+}
+
+// Writes `bytes` as the data folder's file `name`.
+inline void WriteBenchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  platform::WriteFileAtomic(gDataRoot + name, bytes.data(), bytes.size());
+}
