@@ -98,6 +98,7 @@ TEST(DownloadFileName, TakesTheLastSegmentBeforeTheQuery) {
       {"http://host/a/b.zip?x=1/y", "b.zip"},
       {"http://host/dir/", "index.htm"},
       {"http://host", "host"},
+      {"/x.txt", "x.txt"},
       {"http://host/x\\..\\y", ""},
       {"http://host/a:b", ""},
       {"http://host/..", ""},
