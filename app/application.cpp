@@ -350,6 +350,7 @@ void InstallShellHooks() {
   InstallErrorOverlay();
   InstallSaveHooks();
   InstallGraphicsReload();
+  InstallDownloadWorker();
   SetRestartReleaseHandler(ReleaseForRestart);
   ConnectVariablesToText();
   ConnectMapToPictures();

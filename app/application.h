@@ -42,9 +42,9 @@ ScreenSetup ComputeScreenSetup(int tileSizeByte, int width, int height, int scal
 void DrawLoadingScreen(int n);
 
 // Start-up, title processing and the outer loop; -1 after a start-up failure.
-// Hands the shell's overlay and reload handler to the services and connects the subsystems that
-// reach each other through hooks (text escapes to the variables, pictures to the map). Called
-// once at start-up; test programs and tools that run the game in process call it too.
+// Hands the shell's overlay, reload handler and download worker to the services and connects the
+// subsystems that reach each other through hooks (text escapes to the variables, pictures to the
+// map). Called once at start-up; test programs and tools that run the game in process call it too.
 void InstallShellHooks();
 int RunApplication(const std::string& commandLine);
 // The orderly end with the given exit code (0 normally).

@@ -7,7 +7,8 @@
 
 #include "services/download_state.h"
 
-// What one download was asked to do; the worker gets its own copy at the start.
+// What one download was asked to do. The game thread fills it before the worker starts and the
+// worker gets its own copy; neither changes it afterwards.
 struct DownloadJob {
   std::string url;
   std::string fileName;      // taken from the URL
@@ -27,65 +28,65 @@ struct DownloadJob {
   int lowSpeedSeconds = 30;
 };
 
-// The one download: the main thread's fields, and what the worker reports.
-struct DownloadWorker {
-  // An exit that skips the shutdown's cancel still stops the worker before it is destroyed.
-  ~DownloadWorker() {
-    cancel.store(true);
-    if (thread.joinable()) thread.join();
-  }
-  bool busy = false;
-  DownloadJob job;
-  int startTick = 0;
-  std::thread thread;
-  // Written by the worker while it runs, read by the poll every frame.
+// What both threads touch while the worker runs: the worker reports, the game thread reads each
+// frame and asks for a cancel. Atomics only.
+struct DownloadProgress {
   std::atomic<int64_t> bytesRead{0};
   std::atomic<int64_t> totalBytes{-1};  // -1: no length announced
   std::atomic<int> httpStatus{-1};
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false};        // the result below is complete
   std::atomic<bool> cancel{false};
-  // Written by the worker, read only after the join.
-  int result = -1;
-  std::string receivedText;
+};
+
+// What the worker hands back: written by the worker alone, read by the game thread only after
+// the join.
+struct DownloadResult {
+  bool ok = false;
+  std::string receivedText;  // a string variable's text
   std::string message1, message2, message3;
+};
+
+// The one download. The game thread owns `game`; `progress` is shared through atomics; `result`
+// is the worker's until the join.
+struct DownloadWorker {
+  // An exit that skips the shutdown's cancel still stops the worker before it is destroyed.
+  ~DownloadWorker() {
+    progress.cancel.store(true);
+    if (game.thread.joinable()) game.thread.join();
+  }
+  struct GameSide {
+    bool busy = false;
+    int target = 0;  // the running download's target (a string variable takes its text)
+    int startTick = 0;
+    std::thread thread;
+    // The timeouts every download is started with (tests shorten them).
+    int connectTimeoutSeconds = 15;
+    int lowSpeedSeconds = 30;
+  } game;
+  DownloadProgress progress;
+  DownloadResult result;
 };
 
 extern DownloadWorker gDownloadWorker;
 
 // The largest body kept in memory (a text target or a memory-only download).
 constexpr int64_t kMaxMemoryBody = int64_t{256} << 20;
-// The free space an extraction must leave on the disk, for the saves and the settings file that
-// follow it; an archive whose entries state more than the rest is refused whole.
-constexpr int64_t kDiskReserveForSaves = int64_t{16} << 20;
 // How many numbered temporary names are tried before a download fails.
 constexpr int kTempNameTries = 100;
 
+// Hands the worker's start and cancel to the scripts' download requests (services/download_state.h).
+// Part of the shell's hooks (InstallShellHooks).
+void InstallDownloadWorker();
 // Removes the temporary download folder left by an earlier run.
 void RemoveDownloadFolder();
-// Starts a download; false only while another one runs. Main thread.
+// Starts a download; false only while another one runs. Game thread.
 bool StartDownload(const DownloadRequest& request);
 // Once per frame: publishes the progress and collects a finished download's result.
 void PollDownload();
-// Ends a download with result -1, showing the messages that are not empty.
+// Ends a download with result -1, showing the messages that are not empty. Game thread, while no
+// worker runs.
 void FinishDownload(const std::string& message1 = "", const std::string& message2 = "",
                     const std::string& message3 = "");
-// The worker thread's entry and body.
-int DownloadThreadProc(DownloadWorker* worker);
-void RunDownload(const DownloadJob& job, DownloadWorker* worker);
-// Extracts every safe entry of a zip archive below `prefix` (a folder path ending in "/");
-// `legacyLocale` decodes names not flagged UTF-8. False when the archive cannot be read or an
-// entry cannot be written whole, or when `cancel` is set (checked between entries and chunks; the
-// entry being written is dropped). An archive whose entries' stated sizes would leave less than
-// kDiskReserveForSaves free is refused before anything is written, and an entry that writes more
-// than it stated is dropped and fails the extraction. The files reach the disk together at the end.
-bool ExtractZipToFolder(const std::string& zipPath, const std::string& prefix,
-                        const std::string& legacyLocale, const std::atomic<bool>* cancel = nullptr);
-bool ExtractZipBytesToFolder(const std::string& bytes, const std::string& prefix,
-                             const std::string& legacyLocale, const std::atomic<bool>* cancel = nullptr);
-// Creates every folder named before a "/" of `path`; false when one cannot be created.
-bool CreateDirectoriesForPath(const std::string& path);
-// True when a file or folder exists at `path`.
-bool FileExists(const std::string& path);
 // The file name a URL gives (the part after its last "/", before any "?"); "index.htm" for a
 // URL ending in "/"; "" when there is none or it is unsafe as a file name.
 std::string DownloadFileName(const std::string& url);

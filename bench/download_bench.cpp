@@ -69,7 +69,7 @@ void RunDownloads(benchmark::State& state, DownloadRequest request) {
     long before = PeakMemoryKiB();
     request.url = server.Url("/big.bin");
     StartDownload(request);
-    while (gDownloadWorker.busy) {
+    while (gDownloadWorker.game.busy) {
       double start = ThreadCpuMicros();
       PollDownload();
       double spent = ThreadCpuMicros() - start;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/http_download.h"
+#include "app/zip_extraction.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/zip_writer.h"
 

@@ -17,8 +17,7 @@ bool BuildSavePath(int slot, const std::string& prefixOrName, std::string* relat
     if (number.size() < 2) number = "0" + number;
     path += number + ".sav";
   }
-  if (path.empty() || path.back() == '/' || path.back() == '\\') return false;
-  if (!IsSafeRelativePath(path, true)) return false;
+  if (!IsSafeRelativePath(path, kSaveFileRule)) return false;
   *relative = path;
   return true;
 }

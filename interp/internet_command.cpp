@@ -75,7 +75,7 @@ bool EventInterpreter::CmdInternet() {
                        request.url, DescribeProcessingPoint());
     return true;
   }
-  if (!IsSafeRelativePath(request.folderText, true)) {
+  if (!DownloadFolderFromText(request.folderText)) {
     ShowErrorOverlay(true, LookupMessage("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                      request.folderText, DescribeProcessingPoint());
     return true;

@@ -529,6 +529,16 @@ bool CreateDirectories(const std::string& path) {
   return DirectoryExists(target);
 }
 
+bool CreateParentDirectories(const std::string& path) {
+  // Split on "/" only: every byte of a UTF-8 sequence is 0x80 or above, so none is a separator.
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    std::string folder = path.substr(0, slash);
+    if (folder.empty() || folder.back() == '/' || DirectoryExists(folder)) continue;
+    if (!CreateDirectories(folder)) return false;
+  }
+  return true;
+}
+
 bool DeleteDirectoryTree(const std::string& path) {
   std::string target = ResolvePath(path);
   while (target.size() > 1 && target.back() == '/') target.pop_back();

@@ -87,6 +87,9 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 bool DeleteFile(const std::string& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
+// Creates every folder named before a "/" of `path` (the folders a file at `path` needs, or all
+// of a path ending in "/"); false when one cannot be created.
+bool CreateParentDirectories(const std::string& path);
 // Removes a folder and everything below it; true when it is gone afterwards. Refuses (false) the
 // executable folder and every folder that holds it.
 bool DeleteDirectoryTree(const std::string& path);

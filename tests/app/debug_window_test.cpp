@@ -270,8 +270,8 @@ TEST_F(DownloadDuringF12, CancelsTheWorkerBeforeTheTitle) {
   EXPECT_EQ(done, 3u);  // F12 ends the frame loop in the frame it is seen
   EXPECT_TRUE(tempWhileRunning);
   EXPECT_EQ(gDownloadState.publishedResult, -1);
-  EXPECT_FALSE(gDownloadWorker.busy);
-  EXPECT_FALSE(gDownloadWorker.thread.joinable());
+  EXPECT_FALSE(gDownloadWorker.game.busy);
+  EXPECT_FALSE(gDownloadWorker.game.thread.joinable());
   EXPECT_EQ(waitFlag, 0);
   EXPECT_FALSE(tempFiles());
   EXPECT_FALSE(fs::exists(gExeFolder + "stall.bin"));

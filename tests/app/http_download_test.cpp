@@ -1,5 +1,6 @@
 // The download worker against a small HTTP server on 127.0.0.1 run by the test itself.
 #include "app/http_download.h"
+#include "app/zip_extraction.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ class Download : public testing::Test {
     savedExe = gExeFolder;
     gExeFolder = folder.path() + "/";
     gDownloadState = DownloadState();
-    gDownloadWorker.job.lowSpeedSeconds = 30;
+    gDownloadWorker.game.lowSpeedSeconds = 30;
     gVariables.stringVariables.resize(100);
   }
   void TearDown() override {
@@ -64,8 +65,8 @@ class Download : public testing::Test {
   std::string Path(const std::string& relative) const { return folder.path() + "/" + relative; }
   // Polls as the frame loop would until the download ends (or hangs).
   void WaitForEnd() {
-    PollUntil([] { return !gDownloadWorker.busy; });
-    ASSERT_FALSE(gDownloadWorker.busy);
+    PollUntil([] { return !gDownloadWorker.game.busy; });
+    ASSERT_FALSE(gDownloadWorker.game.busy);
   }
   // Polls as the frame loop would until `done` holds (or the download hangs).
   static void PollUntil(const std::function<bool()>& done) {
@@ -97,6 +98,7 @@ TEST(DownloadFileName, TakesTheLastSegmentBeforeTheQuery) {
       {"http://host/a/b.zip?x=1/y", "b.zip"},
       {"http://host/dir/", "index.htm"},
       {"http://host", "host"},
+      {"/x.txt", "x.txt"},
       {"http://host/x\\..\\y", ""},
       {"http://host/a:b", ""},
       {"http://host/..", ""},
@@ -316,7 +318,7 @@ TEST_F(Download, CancelOnAStalledResponseEndsAtOnceWithoutATemporaryFile) {
   EXPECT_FALSE(TempFolderEmpty());
   CancelDownload();
   EXPECT_EQ(gDownloadState.publishedResult, -1);
-  EXPECT_FALSE(gDownloadWorker.busy);
+  EXPECT_FALSE(gDownloadWorker.game.busy);
   EXPECT_EQ(waitFlag, 0);
   EXPECT_TRUE(TempFolderEmpty());
   EXPECT_FALSE(fs::exists(Path("stall.bin")));
@@ -327,7 +329,7 @@ TEST_F(Download, AStalledServerEndsWithMinusOneThroughTheLowSpeedAbort) {
     Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
     server.WaitForReleaseOrHangUp(fd);
   });
-  gDownloadWorker.job.lowSpeedSeconds = 1;
+  gDownloadWorker.game.lowSpeedSeconds = 1;
   ASSERT_TRUE(StartDownload(Get(server.Url("/stall.bin"), "")));
   WaitForEnd();
   EXPECT_EQ(gDownloadState.publishedResult, -1);
@@ -361,8 +363,8 @@ TEST_F(Download, RefusedStartsEndAtOnce) {
     DownloadRequest r = Get(c.url, c.folder);
     r.waitFlag = &waitFlag;
     EXPECT_TRUE(StartDownload(r));
-    EXPECT_FALSE(gDownloadWorker.busy);
-    EXPECT_FALSE(gDownloadWorker.thread.joinable());
+    EXPECT_FALSE(gDownloadWorker.game.busy);
+    EXPECT_FALSE(gDownloadWorker.game.thread.joinable());
     EXPECT_EQ(gDownloadState.publishedResult, -1);
     EXPECT_EQ(waitFlag, 0);
   }
@@ -417,14 +419,14 @@ TEST_F(Download, ALargeBodyStreamsToDiskInConstantMemoryWhileThePollStaysCheap) 
   double pollMicros = 0;
   int polls = 0;
   const auto until = std::chrono::steady_clock::now() + grux_test::HangDeadline(120);
-  while (gDownloadWorker.busy && std::chrono::steady_clock::now() < until) {
+  while (gDownloadWorker.game.busy && std::chrono::steady_clock::now() < until) {
     double start = ThreadCpuMicros();
     PollDownload();
     pollMicros += ThreadCpuMicros() - start;
     ++polls;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_FALSE(gDownloadWorker.busy) << "the download never ended";
+  ASSERT_FALSE(gDownloadWorker.game.busy) << "the download never ended";
   EXPECT_EQ(gDownloadState.publishedResult, 1);
   EXPECT_EQ(fs::file_size(Path("big/big.bin")), size_t{kChunks} * chunk.size());
   EXPECT_LT(PeakMemoryKiB() - before, 16 * 1024);

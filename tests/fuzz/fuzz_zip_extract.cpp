@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/http_download.h"
+#include "app/zip_extraction.h"
 #include "tools/writers/zip_writer.h"
 
 namespace fs = std::filesystem;
