@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libpixman-1-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2

@@ -28,18 +28,12 @@
 #include "tests/support/demo_session.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/test_deadline.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::DemoSession;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs the body with the process's current folder elsewhere, so that files written "beside the
 // program" cannot land there by accident.
@@ -526,7 +520,7 @@ TEST_F(DebugLogTest, SavedLogLandsBesideTheProgramWithLfLineEnds) {
   CurrentFolderElsewhere elsewhere;
   gDebugLogText = "one\r\ntwo\r\r\nthree";
   SaveDebugLog();
-  EXPECT_EQ(ReadFile(folder.path() + "/DebugLog.txt"), "one\ntwo\nthree");
+  EXPECT_EQ(testsupport::ReadWholeFile(folder.path() + "/DebugLog.txt"), "one\ntwo\nthree");
   EXPECT_TRUE(elsewhere.Empty());
 }
 

@@ -31,6 +31,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_deadline.h"
 #include "tools/writers/zip_writer.h"
+#include "tests/support/read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -40,13 +41,6 @@ using testsupport::Request;
 using testsupport::Response;
 using testsupport::Send;
 using testsupport::TestServer;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class Download : public testing::Test {
  protected:
@@ -125,7 +119,7 @@ TEST_F(Download, GetWithLengthLandsInTheFolderAndPublishesTheLength) {
   EXPECT_EQ(gDownloadState.httpStatus, 200);
   EXPECT_EQ(waitFlag, 0);
   EXPECT_EQ(gDownloadState.waitFlag, nullptr);
-  EXPECT_EQ(ReadFile(Path("save/data.bin")), body);
+  EXPECT_EQ(testsupport::ReadWholeFile(Path("save/data.bin")), body);
   EXPECT_TRUE(TempFolderEmpty());
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].method, "GET");
@@ -147,7 +141,7 @@ TEST_F(Download, ChunkedBodyHasNoTotalAndCompletesIntoAStringVariable) {
   WaitForEnd();
   EXPECT_EQ(gDownloadState.publishedResult, 1);
   EXPECT_EQ(gVariables.GetString(3000007), "hello world");
-  EXPECT_EQ(ReadFile(Path("news.txt")), "hello world");
+  EXPECT_EQ(testsupport::ReadWholeFile(Path("news.txt")), "hello world");
 }
 
 TEST_F(Download, AReceivedTextIsConvertedFromTheLegacyCodePageUnlessAskedNotTo) {
@@ -343,7 +337,7 @@ TEST_F(Download, AFolderTextNamingAFileSavesAsThatFileAndReplacesItWhole) {
   ASSERT_TRUE(StartDownload(Get(server.Url("/remote.txt"), "save\\data.txt")));
   WaitForEnd();
   EXPECT_EQ(gDownloadState.publishedResult, 1);
-  EXPECT_EQ(ReadFile(Path("save/data.txt")), "new contents");
+  EXPECT_EQ(testsupport::ReadWholeFile(Path("save/data.txt")), "new contents");
   EXPECT_FALSE(fs::exists(Path("save/remote.txt")));
 }
 
@@ -472,8 +466,8 @@ TEST_F(ZipExtraction, RecreatesFoldersAndSkipsEntriesThatWouldLeave) {
   EXPECT_EQ(Tree(), (std::vector<std::string>{"dest/", "dest/a/", "dest/a/b/", "dest/a/b/c.txt", "dest/d/",
                                                "dest/d/e.txt", "dest/ok.txt", "dest/\xC3\xBC.txt",
                                                "dest/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt", "in.zip"}));
-  EXPECT_EQ(ReadFile(Path("dest/a/b/c.txt")), "deep");
-  EXPECT_EQ(ReadFile(Path("dest/d/e.txt")), "backslash");
+  EXPECT_EQ(testsupport::ReadWholeFile(Path("dest/a/b/c.txt")), "deep");
+  EXPECT_EQ(testsupport::ReadWholeFile(Path("dest/d/e.txt")), "backslash");
 }
 
 TEST_F(ZipExtraction, DamagedArchivesFailAndLeaveNoPartialFile) {
@@ -498,7 +492,7 @@ TEST_F(ZipExtraction, DamagedArchivesFailAndLeaveNoPartialFile) {
   fs::create_directories(Path("dest"));
   std::ofstream(Path("dest/one.txt")) << "old";
   EXPECT_TRUE(Extract(good));
-  EXPECT_EQ(ReadFile(Path("dest/one.txt")), "first entry");
+  EXPECT_EQ(testsupport::ReadWholeFile(Path("dest/one.txt")), "first entry");
 }
 
 TEST_F(ZipExtraction, ACancelStopsBetweenEntriesAndLeavesNoPartialFile) {
@@ -535,7 +529,7 @@ TEST_F(ZipExtraction, ACancelStopsBetweenEntriesAndLeavesNoPartialFile) {
   EXPECT_EQ(partFiles(), 0);
   // Without a cancel the same archive is extracted whole.
   EXPECT_TRUE(Extract(zip));
-  EXPECT_EQ(ReadFile(Path("dest/e099.bin")), entries.back().data);
+  EXPECT_EQ(testsupport::ReadWholeFile(Path("dest/e099.bin")), entries.back().data);
 }
 
 // The archive with the uncompressed size of the entry `name` stated as `size`, in its local and
@@ -576,7 +570,7 @@ TEST_F(ZipExtraction, AnArchiveThatWouldFillTheDiskIsRefusedBeforeAnythingIsWrit
     std::ofstream(Path("dest/a.txt")) << "old";
     platform::SetFreeDiskBytesForTests(c.free);
     EXPECT_EQ(Extract(*c.bytes), c.extracted);
-    EXPECT_EQ(ReadFile(Path("dest/a.txt")), c.extracted ? std::string(1000, 'a') : "old");
+    EXPECT_EQ(testsupport::ReadWholeFile(Path("dest/a.txt")), c.extracted ? std::string(1000, 'a') : "old");
     if (!c.extracted) {
       EXPECT_EQ(Tree(), (std::vector<std::string>{"dest/", "dest/a.txt", "in.zip"}));
     }
@@ -589,13 +583,13 @@ TEST_F(ZipExtraction, AnArchiveThatWouldFillTheDiskIsRefusedBeforeAnythingIsWrit
   ASSERT_TRUE(StartDownload(Get(server.Url("/bomb.zip"), "dest/", -5)));
   WaitForEnd();
   EXPECT_EQ(gDownloadState.publishedResult, -1);
-  EXPECT_EQ(ReadFile(Path("dest/a.txt")), "old");
+  EXPECT_EQ(testsupport::ReadWholeFile(Path("dest/a.txt")), "old");
   EXPECT_FALSE(fs::exists(Path("dest/big.bin")));
   EXPECT_TRUE(TempFolderEmpty());
   ASSERT_TRUE(StartDownload(Get(server.Url("/good.zip"), "dest/", -5)));
   WaitForEnd();
   EXPECT_EQ(gDownloadState.publishedResult, 1);
-  EXPECT_EQ(ReadFile(Path("dest/b/b.txt")), std::string(2000, 'b'));
+  EXPECT_EQ(testsupport::ReadWholeFile(Path("dest/b/b.txt")), std::string(2000, 'b'));
 }
 
 TEST_F(ZipExtraction, AnEntryHoldingMoreThanItsHeaderStatesIsDropped) {
@@ -622,7 +616,7 @@ TEST_F(ZipExtraction, DownloadedArchivesAreExtractedFromFileOrMemory) {
     ASSERT_TRUE(StartDownload(r));
     WaitForEnd();
     EXPECT_EQ(gDownloadState.publishedResult, 1);
-    EXPECT_EQ(ReadFile(Path("mods/pack/readme.txt")), "inside");
+    EXPECT_EQ(testsupport::ReadWholeFile(Path("mods/pack/readme.txt")), "inside");
     EXPECT_FALSE(fs::exists(Path("mods/pack.zip")));
     EXPECT_TRUE(TempFolderEmpty());
   }

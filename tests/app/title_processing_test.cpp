@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // A clock that moves only when the program sleeps, so the waits can be measured.
-int64_t gFakeNow = 0;
-int64_t FakeNow() { return gFakeNow; }
-void FakeSleep(int64_t micros) { gFakeNow += micros; }
+int64_t gTitleClockNow = 0;
+int64_t TitleClockNow() { return gTitleClockNow; }
+void TitleClockSleep(int64_t micros) { gTitleClockNow += micros; }
 
 class TitleProcessing : public testing::Test {
  protected:
@@ -127,11 +127,11 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
 // steps), every later one fades in first.
 TEST_F(TitleProcessing, FadesInOnlyAfterTheFirstPass) {
   StartUp(false);
-  platform::SetTimeSourceForTests(FakeNow, FakeSleep);
+  platform::SetTimeSourceForTests(TitleClockNow, TitleClockSleep);
   for (int64_t expected : {4 * 16000, 8 * 16000, 8 * 16000}) {
-    int64_t before = gFakeNow;
+    int64_t before = gTitleClockNow;
     RunTitleProcessing();
-    EXPECT_EQ(gFakeNow - before, expected);
+    EXPECT_EQ(gTitleClockNow - before, expected);
   }
 }
 

@@ -125,7 +125,7 @@ TEST_F(SaveBlocksTest, ExtraGraphicNamesOfAnyLengthAreReadWhole) {
   EXPECT_EQ(r.Remaining(), 0);
 }
 
-GameMap SmallMap() {
+GameMap SmallGameMap() {
   GameMap m;
   m.mapId = 3;
   m.displayX = 100;
@@ -148,7 +148,7 @@ GameMap SmallMap() {
 }
 
 TEST_F(SaveBlocksTest, MapBlockRoundTripsOrLeavesTheTilesToTheMapFile) {
-  const GameMap original = SmallMap();
+  const GameMap original = SmallGameMap();
   const std::vector<uint8_t> bytes = Encode([&](SaveStream& s) { original.WriteState(s); });
   SaveStream r;
   r.BeginRead(bytes);
@@ -174,7 +174,7 @@ TEST_F(SaveBlocksTest, MapBlockRoundTripsOrLeavesTheTilesToTheMapFile) {
 
 TEST_F(SaveBlocksTest, OldMapBlocksCutAutotileNamesAndFlags) {
   // A version-137 block: 15 autotile names; the flags list is cut to 16 on reading.
-  GameMap original = SmallMap();
+  GameMap original = SmallGameMap();
   const std::vector<uint8_t> full = Encode([&](SaveStream& s) {
     // The block as a version-137 writer made it: 1 + 15 names.
     s.WriteInt32(original.mapId);

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* kPath = "BasicData/TileSetData.dat";
+const char* kTileSetPath = "BasicData/TileSetData.dat";
 
 TileSet StoredSet(size_t entries, uint32_t flag) {
   TileSet t;
@@ -24,7 +24,7 @@ TileSet StoredSet(size_t entries, uint32_t flag) {
 class TileSetTest : public ::testing::Test {
  protected:
   bool Load(const std::vector<uint8_t>& bytes) {
-    folder.Write(kPath, bytes);
+    folder.Write(kTileSetPath, bytes);
     return LoadTileSets(list);
   }
   TempGameFolder folder;

@@ -41,7 +41,7 @@ size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-bool OnPath(const std::string& tool) {
+bool ToolOnPath(const std::string& tool) {
   const char* path = std::getenv("PATH");
   std::string all = path ? path : "";
   for (size_t start = 0; start <= all.size();) {
@@ -185,7 +185,7 @@ OverlaySeen FindOverlay(const e2etest::SavedImage& shot) {
 
 TEST_F(NoFontGame, InAWindowUnderXvfbTheOverlayShowsItsTextAndSigtermEndsIt) {
   for (const char* tool : {"Xvfb", "import"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh adds xvfb and imagemagick)";
+    if (!ToolOnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh adds xvfb and imagemagick)";
   // The server picks a free display and writes its number to fd 3.
   pid_t server = StartTool({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, "xvfb.txt",
                            "display.txt");

@@ -1,6 +1,7 @@
 // Images the end-to-end tests read from disk: the frames SDL's dummy driver saves (BMP, 24 or 32
 // bits, uncompressed) and screenshots (binary PPM), read in place from the file's bytes.
 #pragma once
+#include "tests/support/read_file.h"
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "tests/support/demo_colours.h"
 
 namespace e2etest {
+
+using testsupport::ReadWholeFile;
 
 // Rows of `stride` bytes from `offset`, `bytes` per pixel, blue first (BMP) or red first (PPM),
 // top-down unless `bottomUp`.
@@ -51,19 +54,6 @@ struct SavedImage {
   }
 };
 
-// In one read: a character at a time through a stream iterator, a saved frame (0.9 MB) cost more
-// than the game took to draw it in the sanitized build, and the frame tests fell behind the game.
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return {};
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), size);
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
-}
 
 inline uint32_t LittleEndian(const std::string& d, size_t at, int bytes) {
   uint32_t v = 0;

@@ -15,12 +15,12 @@ namespace {
 constexpr int32_t kCount = 2000001;  // normal variable 1: the saves made
 constexpr int32_t kRead = 2000002;   // normal variable 2: the count read back from slot 1
 constexpr int32_t kSelfStop = 1600099;
-constexpr uint8_t kAutoStart = 0x21;  // while the condition (operator ==) holds
+constexpr uint8_t kSavesAutoStart = 0x21;  // while the condition (operator ==) holds
 
 CommonEvent AutoStart(std::vector<EventCommand> commands) {
   CommonEvent event;
   event.name = "Start";
-  event.trigger = kAutoStart;
+  event.trigger = kSavesAutoStart;
   event.conditionVariable = kSelfStop;
   event.conditionValue = 0;
   commands.push_back(MakeEndCommand());

@@ -66,7 +66,7 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-EventCommand Report(const std::string& text, int indent = 0) { return Command({106}, {"MessageBox:" + text}, indent); }
+EventCommand ReportBox(const std::string& text, int indent = 0) { return Command({106}, {"MessageBox:" + text}, indent); }
 
 std::vector<ArchiveInputFile> SystemVariableGame() {
   std::vector<EventCommand> script;
@@ -80,9 +80,9 @@ std::vector<ArchiveInputFile> SystemVariableGame() {
     if (large) script.push_back(Command({121, kSelf0, id, kLargeBase, 0x8 | (1 << 12)}));
     script.push_back(Command({111, 1, large ? kSelf0 : id, large ? row.read - kLargeBase : row.read, row.comparison | 0x10}));
     script.push_back(Command({401, 1}));
-    script.push_back(Report(std::string(row.what) + " ok", 1));
+    script.push_back(ReportBox(std::string(row.what) + " ok", 1));
     script.push_back(Command({401, 0}));
-    script.push_back(Report(std::string(row.what) + " FAILED", 1));
+    script.push_back(ReportBox(std::string(row.what) + " FAILED", 1));
     script.push_back(Command({499}));
   }
   script.push_back(Command({175}));

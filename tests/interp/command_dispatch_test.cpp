@@ -7,9 +7,9 @@
 namespace interptest {
 namespace {
 
-constexpr int32_t kVar = 2000000;  // normal variable 0
+constexpr int32_t kDispatchVar = 2000000;  // normal variable 0
 // "normal variable n += literal v".
-EventCommand AddTo(int n, int32_t v, int indent = 0) { return Cmd({121, kVar + n, v, 0, 0x100 | 0x4 | 0x8}, indent); }
+EventCommand DispatchAddTo(int n, int32_t v, int indent = 0) { return Cmd({121, kDispatchVar + n, v, 0, 0x100 | 0x4 | 0x8}, indent); }
 
 EventCommand Fast(int32_t code, std::vector<int32_t> jumps, std::vector<int32_t*> pointers = {}, int indent = 0) {
   EventCommand command = Cmd({code}, indent);
@@ -26,13 +26,13 @@ class DispatchTest : public InterpTest {
     run.Start(&list, -1, 0);
     return run.ExecuteCommands();
   }
-  int32_t Var(int n) { return gVariables.GetNumber(kVar + n); }
+  int32_t Var(int n) { return gVariables.GetNumber(kDispatchVar + n); }
   std::vector<EventCommand> list;
   EventInterpreter run;
 };
 
 TEST_F(DispatchTest, InlineCommandsRunOnUntilAReturningOne) {
-  EXPECT_TRUE(Execute(List({AddTo(1, 5), AddTo(1, 6), Cmd({101}), AddTo(1, 100)})));
+  EXPECT_TRUE(Execute(List({DispatchAddTo(1, 5), DispatchAddTo(1, 6), Cmd({101}), DispatchAddTo(1, 100)})));
   EXPECT_EQ(Var(1), 11);
   EXPECT_EQ(run.line, 2);
   EXPECT_EQ(run.currentCommand, &list[2]);
@@ -44,18 +44,18 @@ TEST_F(DispatchTest, InlineCommandsRunOnUntilAReturningOne) {
   EXPECT_FALSE(run.IsRunning());
   EXPECT_EQ(run.line, -1);
   // Codes without a handler are skipped.
-  EXPECT_TRUE(Execute(List({Cmd({0}), Cmd({103}), Cmd({212}), Cmd({99999}), Cmd({-5}), AddTo(2, 1)})));
+  EXPECT_TRUE(Execute(List({Cmd({0}), Cmd({103}), Cmd({212}), Cmd({99999}), Cmd({-5}), DispatchAddTo(2, 1)})));
   EXPECT_EQ(Var(2), 1);
 }
 
 TEST_F(DispatchTest, TheCommandLimitEndsTheCall) {
   gCommandsThisFrame = kMaxCommandsPerFrame;
-  EXPECT_TRUE(Execute(List({AddTo(1, 5)})));
+  EXPECT_TRUE(Execute(List({DispatchAddTo(1, 5)})));
   EXPECT_EQ(Var(1), 0);
   EXPECT_EQ(run.line, -1) << "the line before the first command";
   // An endless loop of fast forms stops at the limit.
   gCommandsThisFrame = kMaxCommandsPerFrame - 10;
-  EXPECT_TRUE(Execute(List({AddTo(1, 1), Fast(498000, {-1})})));
+  EXPECT_TRUE(Execute(List({DispatchAddTo(1, 1), Fast(498000, {-1})})));
   EXPECT_EQ(gCommandsThisFrame, kMaxCommandsPerFrame);
   EXPECT_EQ(Var(1), 5);
   EXPECT_TRUE(run.IsRunning());
@@ -63,21 +63,21 @@ TEST_F(DispatchTest, TheCommandLimitEndsTheCall) {
 
 TEST_F(DispatchTest, JumpsOutsideTheListEndTheRun) {
   for (int32_t target : {1000, INT_MAX, -2, INT_MIN}) {
-    EXPECT_TRUE(Execute(List({Fast(103000, {target}), AddTo(1, 1)}))) << target;
+    EXPECT_TRUE(Execute(List({Fast(103000, {target}), DispatchAddTo(1, 1)}))) << target;
     EXPECT_FALSE(run.IsRunning()) << target;
   }
   EXPECT_EQ(Var(1), 0);
   // -1 makes line 0 the next one, like any other jump.
   gCommandsThisFrame = kMaxCommandsPerFrame - 5;
-  Execute(List({AddTo(1, 1), Fast(103000, {-1})}));
+  Execute(List({DispatchAddTo(1, 1), Fast(103000, {-1})}));
   EXPECT_EQ(Var(1), 3);
 }
 
 TEST_F(DispatchTest, SkippedCommentsAndBranches) {
   std::vector<EventCommand> commands;
   commands.push_back(Fast(103000, {9}));
-  for (int i = 1; i < 10; ++i) commands.push_back(AddTo(1, 1));
-  commands.push_back(AddTo(2, 1));
+  for (int i = 1; i < 10; ++i) commands.push_back(DispatchAddTo(1, 1));
+  commands.push_back(DispatchAddTo(2, 1));
   commands.push_back(MakeEndCommand());
   list = commands;
   run.Start(&list, -1, 0);
@@ -95,19 +95,19 @@ TEST_F(DispatchTest, SkippedCommentsAndBranches) {
   for (const Case& c : cases) {
     left = c.left;
     right = c.right;
-    gVariables.SetNumber(kVar + 3, 0);
+    gVariables.SetNumber(kDispatchVar + 3, 0);
     // Line 0 branches to line 2 (j[6] = 1) or line 4 (j[10] = 3).
     run.branchStates[2] = 7;
-    Execute(List({Fast(111000 + c.op, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3}, {&left, &right}, 2), AddTo(3, 100),
-                  AddTo(3, 1), Cmd({101}), AddTo(3, 10)}));
+    Execute(List({Fast(111000 + c.op, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3}, {&left, &right}, 2), DispatchAddTo(3, 100),
+                  DispatchAddTo(3, 1), Cmd({101}), DispatchAddTo(3, 10)}));
     EXPECT_EQ(Var(3), c.holds ? 1 : 10) << "op " << c.op << " " << c.left << " " << c.right;
     EXPECT_EQ(run.branchStates[2], kBranchStateNone);
   }
 
   // A case label: entered when the branch state matches, skipped to j[1] otherwise.
   for (int32_t state : {4, 5}) {
-    gVariables.SetNumber(kVar + 3, 0);
-    list = List({Fast(420000, {0, 3}), AddTo(3, 1), Cmd({101}), AddTo(3, 10)});
+    gVariables.SetNumber(kDispatchVar + 3, 0);
+    list = List({Fast(420000, {0, 3}), DispatchAddTo(3, 1), Cmd({101}), DispatchAddTo(3, 10)});
     list[0].args = {420000, 4};
     list[0].indent = 1;
     run.Start(&list, -1, 0);
@@ -122,7 +122,7 @@ TEST_F(DispatchTest, FastLoops) {
   // 498001 at the loop end: the count runs down, then the loop is left.
   run.loopIndents = {0};
   run.loopCounts = {2};
-  list = List({AddTo(1, 1), Fast(498001, {-1}), AddTo(2, 1)});
+  list = List({DispatchAddTo(1, 1), Fast(498001, {-1}), DispatchAddTo(2, 1)});
   std::vector<EventCommand> loop = list;
   run.commands = &loop;
   run.line = 0;
@@ -134,11 +134,11 @@ TEST_F(DispatchTest, FastLoops) {
 
   // 176000: back to the head while the count lasts, else to the end with the stacks popped.
   for (int32_t count : {1, 0}) {
-    list = List({Fast(176000, {1, 2}), AddTo(4, 1), AddTo(4, 10), Cmd({101})});
+    list = List({Fast(176000, {1, 2}), DispatchAddTo(4, 1), DispatchAddTo(4, 10), Cmd({101})});
     run.Start(&list, -1, 0);
     run.loopIndents = {0};
     run.loopCounts = {count};
-    gVariables.SetNumber(kVar + 4, 0);
+    gVariables.SetNumber(kDispatchVar + 4, 0);
     run.ExecuteCommands();
     EXPECT_EQ(Var(4), count ? 10 : 0) << "line " << (count ? 2 : 3) << " runs next";
     EXPECT_EQ(run.line, 3);
@@ -149,7 +149,7 @@ TEST_F(DispatchTest, FastLoops) {
   }
 
   // 171000 breaks out: jump and pop.
-  list = List({Fast(171000, {1}), AddTo(1, 100), AddTo(5, 1)});
+  list = List({Fast(171000, {1}), DispatchAddTo(1, 100), DispatchAddTo(5, 1)});
   run.Start(&list, -1, 0);
   run.loopIndents = {0};
   run.loopCounts = {5};
@@ -161,12 +161,12 @@ TEST_F(DispatchTest, FastLoops) {
   for (int32_t code : {171000, 176000, 498001}) {
     run.loopIndents.clear();
     run.loopCounts.clear();
-    EXPECT_TRUE(Execute(List({Fast(code, {5, 5}), AddTo(6, 1)}))) << code;
+    EXPECT_TRUE(Execute(List({Fast(code, {5, 5}), DispatchAddTo(6, 1)}))) << code;
     EXPECT_TRUE(run.loopCounts.empty());
   }
   // 179000 skips an empty counted loop; 498000 jumps back to the head.
-  gVariables.SetNumber(kVar + 1, 0);
-  Execute(List({Fast(179000, {1}), AddTo(1, 1), AddTo(1, 10)}));
+  gVariables.SetNumber(kDispatchVar + 1, 0);
+  Execute(List({Fast(179000, {1}), DispatchAddTo(1, 1), DispatchAddTo(1, 10)}));
   EXPECT_EQ(Var(1), 10);
 }
 

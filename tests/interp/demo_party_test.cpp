@@ -38,7 +38,7 @@ void TalkToCat(std::vector<Step>& steps, int follows) {
   steps.push_back(DemoSession::Until(PlayerFree));
 }
 
-int CountPixels(uint32_t rgb) {
+int CountPartyPixels(uint32_t rgb) {
   int n = 0;
   for (int y = 0; y < gScreenHeight; ++y)
     for (int x = 0; x < gScreenWidth; ++x) n += DemoSession::Pixel(x, y) == rgb;
@@ -88,7 +88,7 @@ TEST_F(DemoPartyTest, TheCatFollowsOnARugWithShapedEdgesAndLeavesAgain) {
     catY = gPlayer.followers[0].y;
     playerX = gPlayer.x;
     playerY = gPlayer.y;
-    furFollowing = CountPixels(kFur);
+    furFollowing = CountPartyPixels(kFur);
     // A quarter's corner pixel of a rug cell: an edge shape frames it, the joined shape is filled.
     auto corner = [](int cx, int cy, int dx, int dy) {
       return DemoSession::Pixel(cx * demo::kTileSize - gGameMap.displayX / 4 + dx,
@@ -106,7 +106,7 @@ TEST_F(DemoPartyTest, TheCatFollowsOnARugWithShapedEdgesAndLeavesAgain) {
       if (ev.x == 2 * demo::kCatX && ev.y == kRowPY) catGraphicAfter = ev.graphicName;
   }));
   // The fur count before the talk: the cat sits in view at its place.
-  steps.insert(steps.begin() + 1, DemoSession::Do([&] { furBefore = CountPixels(kFur); }));
+  steps.insert(steps.begin() + 1, DemoSession::Do([&] { furBefore = CountPartyPixels(kFur); }));
 
   const size_t expected = steps.size();
   ASSERT_EQ(session.RunSteps(steps, 3000), expected) << "the step that did not finish";

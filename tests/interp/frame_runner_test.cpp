@@ -15,14 +15,14 @@
 namespace interptest {
 namespace {
 
-constexpr int32_t kVar = 2000000;
-EventCommand AddTo(int n, int32_t v) { return Cmd({121, kVar + n, v, 0, 0x100 | 0x4 | 0x8}); }
+constexpr int32_t kRunnerVar = 2000000;
+EventCommand RunnerAddTo(int n, int32_t v) { return Cmd({121, kRunnerVar + n, v, 0, 0x100 | 0x4 | 0x8}); }
 // var n := var n x 10 + k: the order in which runs happen.
 std::vector<EventCommand> Mark(int k) {
-  return {Cmd({121, kVar + 4, 10, 0, 0x300 | 0x4 | 0x8}), AddTo(4, k)};
+  return {Cmd({121, kRunnerVar + 4, 10, 0, 0x300 | 0x4 | 0x8}), RunnerAddTo(4, k)};
 }
 // A key-input command that waits: the run yields on the next pass, so one step runs per frame.
-EventCommand WaitForKey() { return Cmd({123, kVar + 8, 0x80 | 0x10}); }
+EventCommand WaitForKey() { return Cmd({123, kRunnerVar + 8, 0x80 | 0x10}); }
 
 class FrameRunnerTest : public InterpTest {
  protected:
@@ -54,20 +54,20 @@ class FrameRunnerTest : public InterpTest {
     gCommandsThisFrame = 0;
     interpreter.RunFrame();
   }
-  int32_t Var(int n) { return gVariables.GetNumber(kVar + n); }
+  int32_t Var(int n) { return gVariables.GetNumber(kRunnerVar + n); }
 };
 
 TEST_F(FrameRunnerTest, ARunningChildRunsAloneAndHandsItsResultBack) {
-  std::vector<EventCommand> own = List({AddTo(1, 1), WaitForKey()});
+  std::vector<EventCommand> own = List({RunnerAddTo(1, 1), WaitForKey()});
   EventInterpreter parent;
   parent.Start(&own, -1, 0);
-  std::vector<EventCommand> called = List({AddTo(2, 1)});
+  std::vector<EventCommand> called = List({RunnerAddTo(2, 1)});
   EventInterpreter& child = parent.AddChild();
   child.Start(&called, -1, 1);
   child.waitFrames = 2;
   gVariables.SetNumber(15000101, 55);
   gVariables.SetString(15000105, "text");
-  parent.pendingResultTarget = kVar + 3;
+  parent.pendingResultTarget = kRunnerVar + 3;
   parent.pendingResultSource = 15000101;
 
   Frame(parent);
@@ -93,7 +93,7 @@ TEST_F(FrameRunnerTest, ARunningChildRunsAloneAndHandsItsResultBack) {
 
 TEST_F(FrameRunnerTest, WaitsCountDownByTheFrameDivisor) {
   gFrameDivisor = 2;
-  std::vector<EventCommand> list = List({AddTo(1, 1), WaitForKey()});
+  std::vector<EventCommand> list = List({RunnerAddTo(1, 1), WaitForKey()});
   EventInterpreter run;
   run.Start(&list, -1, 0);
   run.waitFrames = 10;
@@ -122,7 +122,7 @@ TEST_F(FrameRunnerTest, WaitsCountDownByTheFrameDivisor) {
   };
   gFrameDivisor = 1;
   for (const Wait& w : waits) {
-    gVariables.SetNumber(kVar + 1, 0);
+    gVariables.SetNumber(kRunnerVar + 1, 0);
     run.Start(&list, -1, 0);
     w.set(run);
     Frame(run);
@@ -137,7 +137,7 @@ TEST_F(FrameRunnerTest, WaitsCountDownByTheFrameDivisor) {
 
 TEST_F(FrameRunnerTest, TheRouteWaitEndsWhenItsCharacterIsGone) {
   AddEvent(2, 0, {});
-  std::vector<EventCommand> list = List({Cmd({201, 2}), AddTo(1, 1), WaitForKey()});
+  std::vector<EventCommand> list = List({Cmd({201, 2}), RunnerAddTo(1, 1), WaitForKey()});
   EventInterpreter run;
   run.Start(&list, -1, 0);
   run.currentCommand = &list[0];
@@ -161,8 +161,8 @@ TEST_F(FrameRunnerTest, StartOrderIsReservationThenMapEventThenAutoStart) {
   }
   // Common event 2 starts by itself while normal variable 9 is 0, and ends its own condition.
   gCommonEvents[2].trigger = 0x21;
-  gCommonEvents[2].conditionVariable = kVar + 9;
-  gCommonEvents[2].commands.insert(gCommonEvents[2].commands.begin(), AddTo(9, 1));
+  gCommonEvents[2].conditionVariable = kRunnerVar + 9;
+  gCommonEvents[2].commands.insert(gCommonEvents[2].commands.begin(), RunnerAddTo(9, 1));
   gMainInterpreter.SetupMain(1);
   std::vector<EventCommand> eventMarks = Mark(3);
   AddEvent(0, 0, eventMarks);
@@ -202,7 +202,7 @@ TEST_F(FrameRunnerTest, TheMainRunTurnsItsEventAndGivesItsDirectionBack) {
 }
 
 TEST_F(FrameRunnerTest, AnAutomaticEventKeepsItsStartFlagAndStartsAgain) {
-  AddEvent(0, 1, {AddTo(1, 1), WaitForKey()});
+  AddEvent(0, 1, {RunnerAddTo(1, 1), WaitForKey()});
   Event(0).starting = 1;
   Frame(gMainInterpreter);
   EXPECT_EQ(Var(1), 1);
@@ -225,7 +225,7 @@ TEST_F(FrameRunnerTest, AReservationBeyondTheCommonEventsIsDropped) {
 }
 
 TEST_F(FrameRunnerTest, TooManyCommandsShowTheGuardAndWaitThreeFrames) {
-  std::vector<EventCommand> list = List({AddTo(1, 1), Cmd({498000})});
+  std::vector<EventCommand> list = List({RunnerAddTo(1, 1), Cmd({498000})});
   list[1].jumpList = {-1};
   EventInterpreter run;
   run.Start(&list, -1, 0);
@@ -273,7 +273,7 @@ class StopSignalTest : public FrameRunnerTest {
   }
   // An endless loop (no wait) of a save of slot 1 and a count in variable n.
   static std::vector<EventCommand> SavingLoop(int n) {
-    EventCommand add = AddTo(n, 1);
+    EventCommand add = RunnerAddTo(n, 1);
     add.indent = 1;
     return List({Cmd({170}), add, Cmd({220, 0, 1}, 1), Cmd({498})});
   }
@@ -285,7 +285,7 @@ class StopSignalTest : public FrameRunnerTest {
 // at the frame loop's next pump), and the command guard reports nothing.
 TEST_F(StopSignalTest, AStopEndsTheFrameAfterTheCommandItArrivedIn) {
   std::vector<EventCommand> saving = SavingLoop(1);
-  std::vector<EventCommand> counting = List({Cmd({170}), Cmd({121, kVar + 2, 1, 0, 0x10C}, 1), Cmd({498})});
+  std::vector<EventCommand> counting = List({Cmd({170}), Cmd({121, kRunnerVar + 2, 1, 0, 0x10C}, 1), Cmd({498})});
   EventInterpreter run;
   run.Start(&saving, -1, 0);
   EventInterpreter other;
@@ -306,7 +306,7 @@ TEST_F(StopSignalTest, AStopEndsTheFrameAfterTheCommandItArrivedIn) {
 // not only when it hands back to the frame runner: here a plain loop (no fast forms), which
 // without the test would run to the guard.
 TEST_F(StopSignalTest, ALoopOfHandledCommandsEndsAtTheFirstOne) {
-  std::vector<EventCommand> list = List({Cmd({170}), Cmd({121, kVar + 1, 1, 0, 0x10C}, 1), Cmd({498})});
+  std::vector<EventCommand> list = List({Cmd({170}), Cmd({121, kRunnerVar + 1, 1, 0, 0x10C}, 1), Cmd({498})});
   EventInterpreter run;
   run.Start(&list, -1, 0);
   ::raise(SIGTERM);
@@ -318,7 +318,7 @@ TEST_F(StopSignalTest, ALoopOfHandledCommandsEndsAtTheFirstOne) {
 }
 
 TEST_F(FrameRunnerTest, ADatabaseReadPastTheEndIsReportedOnce) {
-  std::vector<EventCommand> list = List({Cmd({121, kVar + 1, 1000000000 + 5 * 1000000, 0, 0x8}), WaitForKey()});
+  std::vector<EventCommand> list = List({Cmd({121, kRunnerVar + 1, 1000000000 + 5 * 1000000, 0, 0x8}), WaitForKey()});
   EventInterpreter run;
   run.Start(&list, -1, 2);
   Frame(run);
@@ -328,7 +328,7 @@ TEST_F(FrameRunnerTest, ADatabaseReadPastTheEndIsReportedOnce) {
 }
 
 TEST_F(FrameRunnerTest, TheAbortRequestEndsTheMainRunOnly) {
-  std::vector<EventCommand> list = List({AddTo(1, 1), WaitForKey()});
+  std::vector<EventCommand> list = List({RunnerAddTo(1, 1), WaitForKey()});
   gMainInterpreter.Start(&list, -1, 0);
   gMainInterpreter.AddChild().AddChild();
   gMainInterpreter.waitingForWindow = 1;
@@ -360,14 +360,14 @@ TEST_F(FrameRunnerTest, FindCharacterNamesEveryKind) {
   AddEvent(7, 0, {});
   EventInterpreter run;
   run.mapEventId = 7;
-  gVariables.SetNumber(kVar + 2, -4);
+  gVariables.SetNumber(kRunnerVar + 2, -4);
   struct Case {
     int32_t id;
     Game_Character* expected;
   } cases[] = {
       {-2, &gPlayer},           {-3, &gPlayer.followers[0]}, {-7, &gPlayer.followers[4]}, {-8, nullptr},
       {INT_MIN, nullptr},       {-1, &Event(7)},              {0, &Event(0)},              {7, &Event(7)},
-      {8, nullptr},             {kVar + 2, &gPlayer.followers[1]},
+      {8, nullptr},             {kRunnerVar + 2, &gPlayer.followers[1]},
   };
   for (const Case& c : cases) EXPECT_EQ(run.FindCharacter(c.id), c.expected) << c.id;
   run.mapEventId = -1;
@@ -391,7 +391,7 @@ TEST_F(FrameRunnerTest, SkipToSameIndentStopsBeforeTheNextCommandAtTheIndent) {
 
 TEST_F(FrameRunnerTest, CopiesRunTheirOwnListAndOwnNoTextInput) {
   EventInterpreter original;
-  original.ownCommands = List({AddTo(1, 1), AddTo(1, 2)});
+  original.ownCommands = List({RunnerAddTo(1, 1), RunnerAddTo(1, 2)});
   original.Start(&original.ownCommands, -1, 0);
   original.currentCommand = &original.ownCommands[1];
   const int field = DxNewTextInput(10, 0, 0, 0, 0, 0);
@@ -508,11 +508,11 @@ TEST_F(FrameRunnerTest, CharacterFactsReadAndWriteTheCharacters) {
 
 TEST_F(FrameRunnerTest, MoveRoutesResolveTheirArgumentsForTheMovedCharacter) {
   AddEvent(4, 0, {});
-  gVariables.SetNumber(kVar + 1, 33);
+  gVariables.SetNumber(kRunnerVar + 1, 33);
   MoveRoute route;
   MoveCommand step;
   step.code = 1;
-  step.args = {kVar + 1, 7};
+  step.args = {kRunnerVar + 1, 7};
   MoveCommand variableStep;
   variableStep.code = 28;
   variableStep.args = {1100000 + 2, 1100000 + 2};

@@ -110,7 +110,7 @@ TEST_F(MapPartyTest, MoveDuringEventsLetsEventsWanderWhileTheMainRunRuns) {
 }
 
 
-constexpr int32_t kVar = 2000000;  // normal variable 0
+constexpr int32_t kPartyVar = 2000000;  // normal variable 0
 constexpr int32_t kRestore = -1000000;
 
 // The flags of a map fresh from set-up: index i holds i.
@@ -131,21 +131,21 @@ TEST_F(MapPartyTest, ChipSettingChangesTheFlagsOfOneSettingIndex) {
       {"chip number 8 in the image-list mode", 8, 0, 1, 33},
       {"chip number 0 is autotile 1", 0, 0, 0, 0},
       {"chip number -11 is index 8", -11, 0, 0, 8},
-      {"chip index 16 from a variable", kVar, 16, 0, 32},
-      {"chip index 5 from a variable", kVar, 5, 0, 5},
-      {"chip index 15 from a variable in the image-list mode", kVar, 15, 1, 16},
-      {"chip index beyond the table", kVar, 80, 0, -1},
-      {"chip index INT_MAX", kVar, INT_MAX, 0, -1},
-      {"chip index INT_MAX in the image-list mode", kVar, INT_MAX, 1, -1},
-      {"chip index -1 in the image-list mode", kVar, -1, 1, -1},
-      {"chip index -2", kVar, -2, 0, -1},
+      {"chip index 16 from a variable", kPartyVar, 16, 0, 32},
+      {"chip index 5 from a variable", kPartyVar, 5, 0, 5},
+      {"chip index 15 from a variable in the image-list mode", kPartyVar, 15, 1, 16},
+      {"chip index beyond the table", kPartyVar, 80, 0, -1},
+      {"chip index INT_MAX", kPartyVar, INT_MAX, 0, -1},
+      {"chip index INT_MAX in the image-list mode", kPartyVar, INT_MAX, 1, -1},
+      {"chip index -1 in the image-list mode", kPartyVar, -1, 1, -1},
+      {"chip index -2", kPartyVar, -2, 0, -1},
   };
   for (const Case& c : cases) {
     MakeMap(4, 4);
     NumberFlags();
     gSystemState.tileOption = c.tileOption;
     gScreen.tileSetReloadRequested = false;
-    gVariables.SetNumber(kVar, c.variable);
+    gVariables.SetNumber(kPartyVar, c.variable);
     Run(Cmd({240, c.chipArg, static_cast<int32_t>(0x80000001u)}));
     std::vector<int32_t> expected = gGameMap.baseTileFlags;
     if (c.changedIndex >= 0) expected[static_cast<size_t>(c.changedIndex)] = static_cast<int32_t>(0x80000001u);
@@ -193,8 +193,8 @@ TEST_F(MapPartyTest, TileSetChangeTakesImagesFlagsAndTagsButNotTheMapHeader) {
     gGameMap.mapData.header.tileSetNumber = 0;
     gSystemState.tileOption = c.tileOption;
     gScreen.tileSetReloadRequested = gScreen.eventGraphicsReload = gTileSkipTableDirty = false;
-    gVariables.SetNumber(kVar, c.number);
-    Run(Cmd({241, kVar}));
+    gVariables.SetNumber(kPartyVar, c.number);
+    Run(Cmd({241, kPartyVar}));
     EXPECT_EQ(gGameMap.mapData.header.tileSetNumber, 0) << c.number;
     EXPECT_EQ(gScreen.tileSetReloadRequested, c.taken) << c.number;
     EXPECT_EQ(gScreen.eventGraphicsReload, c.taken) << c.number;
@@ -270,8 +270,8 @@ TEST_F(MapPartyTest, MapChipsAreCutAtTheEdgeAndJoinTowardsTheOutside) {
   EXPECT_EQ(TileAt(1, 5, 3), 500214);
 
   // A chip index from a variable: 40 on older data is setting index 56, tile id 24.
-  gVariables.SetNumber(kVar, 40);
-  Run(Cmd({242, 1, 0, 0, 1, 1, kVar}));
+  gVariables.SetNumber(kPartyVar, 40);
+  Run(Cmd({242, 1, 0, 0, 1, 1, kPartyVar}));
   EXPECT_EQ(TileAt(0, 0, 0), 24);
 }
 
@@ -304,8 +304,8 @@ TEST_F(MapPartyTest, MapChipsOutsideTheMapOrTheTableChangeNothing) {
     EXPECT_EQ(gTileSkipTableDirty, !c.refused) << c.what;
   }
   // Width INT_MAX runs to the edge.
-  gVariables.SetNumber(kVar, INT_MAX);
-  Run(SetChips(1, 1, 1, kVar, kVar, 10));
+  gVariables.SetNumber(kPartyVar, INT_MAX);
+  Run(SetChips(1, 1, 1, kPartyVar, kPartyVar, 10));
   EXPECT_EQ(TileAt(0, 5, 3), 2);
   EXPECT_EQ(TileAt(0, 0, 0), 1);
 }
@@ -389,11 +389,11 @@ TEST_F(PartyTest, MembersAreInsertedReplacedRemovedAndGathered) {
 
 TEST_F(PartyTest, NameFromATextOrFromAVariableHoldingItsId) {
   gVariables.SetString(3000002, "Cat\\\\.png");
-  gVariables.SetNumber(kVar, 3000002);
+  gVariables.SetNumber(kPartyVar, 3000002);
   EventCommand direct = Cmd({270, 2 | 0x100, 1, 3000002});
   Run(direct);
   EXPECT_EQ(gPlayer.graphicName, "Cat\\.png");
-  EventCommand viaVariable = Cmd({270, 2 | 0x100, 2, kVar});
+  EventCommand viaVariable = Cmd({270, 2 | 0x100, 2, kPartyVar});
   Run(viaVariable);
   EXPECT_EQ(gPlayer.followers[0].graphicName, "Cat\\.png");
 }
@@ -502,7 +502,7 @@ TEST_F(PartyTest, ALongRunOfBackslashesIsCleanedInLinearTime) {
 // Every command of the family with edge values, variables holding them and random texts in every
 // argument, on a 1 x 1, a 10 x 8 looping and a 200 x 200 map, one command a frame.
 TEST_F(PartyTest, SeededBadInputIsHarmless) {
-  const int32_t pool[] = {INT_MIN, -1, 0, 1, INT_MAX, -1000000, 2, 6, 7, 16, 40, kVar, kVar + 1, 3000000};
+  const int32_t pool[] = {INT_MIN, -1, 0, 1, INT_MAX, -1000000, 2, 6, 7, 16, 40, kPartyVar, kPartyVar + 1, 3000000};
   const int32_t codes[] = {230, 231, 240, 241, 242, 270};
   std::mt19937 random(31);
   auto pick = [&](auto& list) { return list[random() % std::size(list)]; };
@@ -523,8 +523,8 @@ TEST_F(PartyTest, SeededBadInputIsHarmless) {
     gPlayer.followers.assign(m.w == 10 ? 2 : 5, Game_Character());
     const size_t followers = gPlayer.followers.size();
     for (int frame = 0; frame < 600; ++frame) {
-      gVariables.SetNumber(kVar, pick(pool));
-      gVariables.SetNumber(kVar + 1, pick(pool));
+      gVariables.SetNumber(kPartyVar, pick(pool));
+      gVariables.SetNumber(kPartyVar + 1, pick(pool));
       gVariables.SetString(3000000, text());
       if (random() % 50 == 0) gSystemState.partyMemberTexts.assign(random() % 9, text());
       gSystemState.tileOption = static_cast<int>(random() % 2);

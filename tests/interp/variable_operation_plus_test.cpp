@@ -24,13 +24,13 @@
 namespace interptest {
 namespace {
 
-constexpr int32_t kSix = 0x1, kIndirect = 0x10, kPrecise = 0x20;
+constexpr int32_t kPlusSix = 0x1, kPlusIndirect = 0x10, kPlusPrecise = 0x20;
 constexpr int kCharacter = 1, kPosition = 2, kSystem = 3, kPicture = 4;
-constexpr int32_t kTarget = 2000000;  // normal variable 0
+constexpr int32_t kPlusTarget = 2000000;  // normal variable 0
 constexpr int32_t kHolder = 2000001;  // normal variable 1
 constexpr int32_t kUntouched = 123456;
 
-int32_t Flags(int kind, int op = 0, int positionFact = 0, int32_t bits = 0) {
+int32_t PlusFlags(int kind, int op = 0, int positionFact = 0, int32_t bits = 0) {
   return bits | (op << 8) | (kind << 12) | (positionFact << 16);
 }
 
@@ -101,18 +101,18 @@ class VariableOperationPlusTest : public InterpTest {
 
   // Runs command 124 on normal variable 0 holding `cur`; the number left there.
   int32_t Run(int32_t flags, int32_t a3 = 0, int32_t a4 = 0, int32_t cur = kUntouched) {
-    gVariables.SetNumber(kTarget, cur);
-    EventCommand command = Cmd({124, kTarget, flags, a3, a4});
+    gVariables.SetNumber(kPlusTarget, cur);
+    EventCommand command = Cmd({124, kPlusTarget, flags, a3, a4});
     run.currentCommand = &command;
     EXPECT_TRUE(run.CmdVariableOperationPlus());
     run.currentCommand = nullptr;
-    return gVariables.GetNumber(kTarget);
+    return gVariables.GetNumber(kPlusTarget);
   }
-  int32_t Character(int32_t who, int32_t fact) { return Run(Flags(kCharacter), who, fact); }
+  int32_t Character(int32_t who, int32_t fact) { return Run(PlusFlags(kCharacter), who, fact); }
   int32_t Position(int fact, int32_t x, int32_t y, bool precise = false) {
-    return Run(Flags(kPosition, 0, fact, precise ? kPrecise : 0), x, y);
+    return Run(PlusFlags(kPosition, 0, fact, precise ? kPlusPrecise : 0), x, y);
   }
-  int32_t System(int32_t fact) { return Run(Flags(kSystem), fact); }
+  int32_t System(int32_t fact) { return Run(PlusFlags(kSystem), fact); }
 
   EventInterpreter run;
   int savedTileSize = 32;
@@ -477,11 +477,11 @@ TEST_F(VariableOperationPlusTest, PictureFacts) {
   gVariables.SetNumber(kHolder, 1);
   gInput.mouseX = 50;
   gInput.mouseY = 40;
-  EXPECT_EQ(Run(Flags(kPicture), kHolder, 8), 1) << "mouse over the picture";
+  EXPECT_EQ(Run(PlusFlags(kPicture), kHolder, 8), 1) << "mouse over the picture";
   gInput.mouseX = 200;
-  EXPECT_EQ(Run(Flags(kPicture), 1, 8), 0) << "mouse beside it";
-  EXPECT_EQ(Run(Flags(kPicture), 1, 2), 100) << "width";
-  EXPECT_EQ(Run(Flags(kPicture), 2, 9), 0) << "no such picture";
+  EXPECT_EQ(Run(PlusFlags(kPicture), 1, 8), 0) << "mouse beside it";
+  EXPECT_EQ(Run(PlusFlags(kPicture), 1, 2), 100) << "width";
+  EXPECT_EQ(Run(PlusFlags(kPicture), 2, 9), 0) << "no such picture";
   gPictureList.Clear(true);
   gPictureList = PictureList();
   gPictureImageCache.ReleaseAll();
@@ -508,15 +508,15 @@ TEST_F(VariableOperationPlusTest, Operators) {
       {"min", 7, 4, 9, 0, 4},
       {"abs", 8, 0, -9, 0, 9},
       {"abs of INT_MIN", 8, 0, INT_MIN, 0, INT_MIN},
-      {"six-digit limit", 0, 0, INT_MIN, kSix, -999999},
-      {"six-digit limit after the sum", 1, 999999, 1, kSix, 999999},
+      {"six-digit limit", 0, 0, INT_MIN, kPlusSix, -999999},
+      {"six-digit limit after the sum", 1, 999999, 1, kPlusSix, 999999},
       {"9 stores nothing", 9, 77, 5, 0, 77},
       {"15 stores nothing", 15, 77, 5, 0, 77},
   };
   for (const Case& c : cases) {
     // System fact 14 hands the command any number: this interpreter's map event id.
     run.mapEventId = c.v;
-    EXPECT_EQ(Run(Flags(kSystem, c.op, 0, c.bits), 14, 0, c.cur), c.expected) << c.what;
+    EXPECT_EQ(Run(PlusFlags(kSystem, c.op, 0, c.bits), 14, 0, c.cur), c.expected) << c.what;
   }
 }
 
@@ -524,7 +524,7 @@ TEST_F(VariableOperationPlusTest, TargetsAndKinds) {
   // Indirect: variable 1 holds 5, so normal variable 5 receives the fact.
   gVariables.SetNumber(kHolder, 5);
   gVariables.SetNumber(2000005, 40);
-  EventCommand indirect = Cmd({124, kHolder, Flags(kSystem, 1, 0, kIndirect), 15});
+  EventCommand indirect = Cmd({124, kHolder, PlusFlags(kSystem, 1, 0, kPlusIndirect), 15});
   run.currentCommand = &indirect;
   EXPECT_TRUE(run.CmdVariableOperationPlus());
   EXPECT_EQ(gVariables.GetNumber(2000005), 60);
@@ -537,11 +537,11 @@ TEST_F(VariableOperationPlusTest, TargetsAndKinds) {
   // Kinds outside 1..4 do nothing at all; the others ask the events to refresh.
   for (int kind : {0, 5, 15}) {
     gEventsNeedRefresh = false;
-    EXPECT_EQ(Run(Flags(kind), 15), kUntouched) << kind;
+    EXPECT_EQ(Run(PlusFlags(kind), 15), kUntouched) << kind;
     EXPECT_FALSE(gEventsNeedRefresh) << kind;
   }
   gEventsNeedRefresh = false;
-  EXPECT_EQ(Run(Flags(kSystem, 12), 15), kUntouched);
+  EXPECT_EQ(Run(PlusFlags(kSystem, 12), 15), kUntouched);
   EXPECT_TRUE(gEventsNeedRefresh);
   // A command without arguments reads everything as 0.
   EventCommand bare = Cmd({124});

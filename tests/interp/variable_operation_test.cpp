@@ -11,11 +11,11 @@
 namespace interptest {
 namespace {
 
-constexpr int32_t kSix = 0x1, kReal = 0x2, kLitA = 0x4, kLitB = 0x8, kIndT = 0x10, kIndA = 0x20, kIndB = 0x40,
+constexpr int32_t kOperationSix = 0x1, kReal = 0x2, kLitA = 0x4, kLitB = 0x8, kIndT = 0x10, kIndA = 0x20, kIndB = 0x40,
                   kRange = 0x10000;
-constexpr int32_t kTarget = 2000000;  // normal variable 0
+constexpr int32_t kOperationTarget = 2000000;  // normal variable 0
 
-int32_t Flags(int assign, int calc, int32_t bits) { return bits | (assign << 8) | (calc << 12); }
+int32_t OperationFlags(int assign, int calc, int32_t bits) { return bits | (assign << 8) | (calc << 12); }
 
 class VariableOperationTest : public InterpTest {
  protected:
@@ -25,9 +25,9 @@ class VariableOperationTest : public InterpTest {
   }
   // target := cur, then the operation on literal right sides.
   int32_t Compute(int32_t cur, int32_t a, int32_t b, int assign, int calc, int32_t bits = 0) {
-    gVariables.SetNumber(kTarget, cur);
-    Run(Cmd({121, kTarget, a, b, Flags(assign, calc, bits | kLitA | kLitB)}));
-    return gVariables.GetNumber(kTarget);
+    gVariables.SetNumber(kOperationTarget, cur);
+    Run(Cmd({121, kOperationTarget, a, b, OperationFlags(assign, calc, bits | kLitA | kLitB)}));
+    return gVariables.GetNumber(kOperationTarget);
   }
   EventInterpreter run;
 };
@@ -41,8 +41,8 @@ TEST_F(VariableOperationTest, IntegerAndRealArithmetic) {
     int32_t expected;
   } cases[] = {
       {"sum clamps to the wide bound", 0, 1500000000, 1500000000, 0, 0, 0, 2000000000},
-      {"six-digit limit", 0, 1500000000, 1500000000, 0, 0, kSix, 999999},
-      {"negative six-digit limit", 0, -5000000, 0, 0, 0, kSix, -999999},
+      {"six-digit limit", 0, 1500000000, 1500000000, 0, 0, kOperationSix, 999999},
+      {"negative six-digit limit", 0, -5000000, 0, 0, 0, kOperationSix, -999999},
       {"difference clamps", 0, -2000000000, 2000000000, 0, 1, 0, -2000000000},
       {"product clamps", 0, 100000, 100000, 0, 2, 0, 2000000000},
       {"division by 0 divides by 1", 0, 7, 0, 0, 3, 0, 7},
@@ -67,7 +67,7 @@ TEST_F(VariableOperationTest, IntegerAndRealArithmetic) {
       {"angle up", 0, 0, 10, 9, 0, 0, 900},
       {"angle left", 0, -10, 0, 9, 0, 0, 1800},
       {"angle down-right", 0, 10, -10, 9, 0, 0, 3150},
-      {"angle ignores the limit", 0, -10, 0, 9, 0, kSix, 1800},
+      {"angle ignores the limit", 0, -10, 0, 9, 0, kOperationSix, 1800},
       {"sine 90", 0, 900, 0, 10, 0, 0, 1000},
       {"sine 30", 0, 300, 0, 10, 0, 0, 499},
       {"sine 210", 0, 2100, 0, 10, 0, 0, -499},
@@ -125,9 +125,9 @@ TEST_F(VariableOperationTest, RightSidesReadVariablesTextsAndIndirectIds) {
       {"indirect B", 1, 2000002, kIndB | kLitA, 41},
   };
   for (const Case& c : cases) {
-    gVariables.SetNumber(kTarget, 0);
-    Run(Cmd({121, kTarget, c.a, c.b, Flags(0, 0, c.bits)}));
-    EXPECT_EQ(gVariables.GetNumber(kTarget), c.expected) << c.what;
+    gVariables.SetNumber(kOperationTarget, 0);
+    Run(Cmd({121, kOperationTarget, c.a, c.b, OperationFlags(0, 0, c.bits)}));
+    EXPECT_EQ(gVariables.GetNumber(kOperationTarget), c.expected) << c.what;
   }
   EXPECT_EQ(TakeLog(), "");
 
@@ -136,41 +136,41 @@ TEST_F(VariableOperationTest, RightSidesReadVariablesTextsAndIndirectIds) {
     int32_t target, a, b, bits;
     const char* message;
   } errors[] = {
-      {"indirect A below the ids", kTarget, 5, 0, kIndA | kLitB, "右辺１に999999以下の場所を読み込もうとしました > 5"},
-      {"indirect B below the ids", kTarget, 0, 6, kIndB | kLitA, "右辺２に999999以下の場所を読み込もうとしました > 6"},
+      {"indirect A below the ids", kOperationTarget, 5, 0, kIndA | kLitB, "右辺１に999999以下の場所を読み込もうとしました > 5"},
+      {"indirect B below the ids", kOperationTarget, 0, 6, kIndB | kLitA, "右辺２に999999以下の場所を読み込もうとしました > 6"},
       {"indirect target below the ids", 2000003, 1, 0, kIndT | kLitA | kLitB, "999999以下の場所に格納しようとしました > 7"},
   };
   for (const Error& e : errors) {
-    gVariables.SetNumber(kTarget, 99);
+    gVariables.SetNumber(kOperationTarget, 99);
     gVariables.SetNumber(2000003, 7);
-    Run(Cmd({121, e.target, e.a, e.b, Flags(0, 0, e.bits)}));
+    Run(Cmd({121, e.target, e.a, e.b, OperationFlags(0, 0, e.bits)}));
     std::string log = TakeLog();
     EXPECT_TRUE(Logged(log, e.message)) << e.what << ": " << log;
-    EXPECT_EQ(gVariables.GetNumber(kTarget), 99) << e.what;
+    EXPECT_EQ(gVariables.GetNumber(kOperationTarget), 99) << e.what;
     EXPECT_EQ(gVariables.GetNumber(2000003), 7) << e.what;
   }
   // An indirect target that names a variable.
   gVariables.SetNumber(2000003, 2000004);
-  Run(Cmd({121, 2000003, 5, 0, Flags(0, 0, kIndT | kLitA | kLitB)}));
+  Run(Cmd({121, 2000003, 5, 0, OperationFlags(0, 0, kIndT | kLitA | kLitB)}));
   EXPECT_EQ(gVariables.GetNumber(2000004), 5);
   EXPECT_EQ(gVariables.GetNumber(2000003), 2000004);
 }
 
 TEST_F(VariableOperationTest, RangesRepeatOverConsecutiveTargets) {
-  Run(Cmd({121, kTarget + 10, 3, 0, Flags(0, 0, kLitA | kLitB | kRange), 2}));
-  for (int i = 9; i <= 13; ++i) EXPECT_EQ(gVariables.GetNumber(kTarget + i), i >= 10 && i <= 12 ? 3 : 0) << i;
-  Run(Cmd({121, kTarget + 20, 4, 0, Flags(0, 0, kLitA | kLitB | kRange), -5}));
-  EXPECT_EQ(gVariables.GetNumber(kTarget + 20), 4);
-  EXPECT_EQ(gVariables.GetNumber(kTarget + 21), 0);
+  Run(Cmd({121, kOperationTarget + 10, 3, 0, OperationFlags(0, 0, kLitA | kLitB | kRange), 2}));
+  for (int i = 9; i <= 13; ++i) EXPECT_EQ(gVariables.GetNumber(kOperationTarget + i), i >= 10 && i <= 12 ? 3 : 0) << i;
+  Run(Cmd({121, kOperationTarget + 20, 4, 0, OperationFlags(0, 0, kLitA | kLitB | kRange), -5}));
+  EXPECT_EQ(gVariables.GetNumber(kOperationTarget + 20), 4);
+  EXPECT_EQ(gVariables.GetNumber(kOperationTarget + 21), 0);
   // Passes end where the id leaves 32 bits, and a range never runs more than a million passes:
   // each pass here draws one random number for A.
-  Run(Cmd({121, INT_MAX - 1, 8000005, 0, Flags(0, 0, kLitB | kRange), 50}));
+  Run(Cmd({121, INT_MAX - 1, 8000005, 0, OperationFlags(0, 0, kLitB | kRange), 50}));
   TakeLog();  // ids above the databases refuse the store
   GenerateRandom(2, 99);
   for (int i = 0; i < 1000000; ++i) GenerateRandom(0);
   uint32_t afterMillion = GenerateRandom(1);
   GenerateRandom(2, 99);
-  Run(Cmd({121, 4000000, 8000005, 0, Flags(0, 0, kLitB | kRange), INT_MAX}));
+  Run(Cmd({121, 4000000, 8000005, 0, OperationFlags(0, 0, kLitB | kRange), INT_MAX}));
   EXPECT_EQ(GenerateRandom(1), afterMillion);
   EXPECT_EQ(TakeLog(), "");
 }
@@ -180,12 +180,12 @@ TEST_F(VariableOperationTest, DatabaseCellTargets) {
   gChangeableDatabase.types[1].fieldKinds = {1000, 1001};
   gChangeableDatabase.ResizeType(1, 1);
   gVariables.SetNumber(2000001, 2);  // the data number, read from a variable
-  Run(Cmd({121, 1100000000, 6, 0, Flags(0, 0, kLitA | kLitB), 1, 2000001, 1}));
+  Run(Cmd({121, 1100000000, 6, 0, OperationFlags(0, 0, kLitA | kLitB), 1, 2000001, 1}));
   EXPECT_EQ(gChangeableDatabase.GetInt(1, 2, 1), 6);
   EXPECT_EQ(gChangeableDatabase.GetDataCount(1), 3);
   // A packed id outside 32 bits stores nothing.
-  Run(Cmd({121, 1100000000, 6, 0, Flags(0, 0, kLitA | kLitB), 300000, 0, 0}));
-  Run(Cmd({121, 1100000000, 6, 0, Flags(0, 0, kLitA | kLitB), -300000, 0, 0}));
+  Run(Cmd({121, 1100000000, 6, 0, OperationFlags(0, 0, kLitA | kLitB), 300000, 0, 0}));
+  Run(Cmd({121, 1100000000, 6, 0, OperationFlags(0, 0, kLitA | kLitB), -300000, 0, 0}));
   EXPECT_EQ(TakeLog(), "");
 }
 
@@ -209,24 +209,24 @@ TEST_F(VariableOperationTest, StringTargetsAppendTexts) {
   };
   for (const Case& c : cases) {
     gVariables.SetString(3000000, "xyz");
-    Run(Cmd({121, 3000000, c.a, c.b, Flags(c.assign, c.calc, c.bits)}));
+    Run(Cmd({121, 3000000, c.a, c.b, OperationFlags(c.assign, c.calc, c.bits)}));
     EXPECT_EQ(gVariables.GetString(3000000), c.expected) << c.what;
   }
   EXPECT_EQ(TakeLog(), "");
   for (int32_t bits : {0, kLitA}) {
     gVariables.SetString(3000000, "xyz");
-    Run(Cmd({121, 3000000, bits ? 5 : 2000005, 0, Flags(1, 0, bits)}));
+    Run(Cmd({121, 3000000, bits ? 5 : 2000005, 0, OperationFlags(1, 0, bits)}));
     EXPECT_TRUE(Logged(TakeLog(), "格納先の内容が文字列なのに数値を格納しようとしました"));
     EXPECT_EQ(gVariables.GetString(3000000), "xyz");
   }
   // The added texts are expanded as a message would show them.
   gVariables.SetNumber(2000001, 40);
   gVariables.SetString(3000003, "v=\\v[1]");
-  Run(Cmd({121, 3000000, 3000003, 0, Flags(0, 0, 0)}));
+  Run(Cmd({121, 3000000, 3000003, 0, OperationFlags(0, 0, 0)}));
   EXPECT_EQ(gVariables.GetString(3000000), "v=40");
   gVariables.SetString(3000000, "xyz");
   // A range over string targets does nothing.
-  Run(Cmd({121, 3000000, 3000001, 0, Flags(0, 0, kRange), 2}));
+  Run(Cmd({121, 3000000, 3000001, 0, OperationFlags(0, 0, kRange), 2}));
   EXPECT_EQ(gVariables.GetString(3000000), "xyz");
 }
 
@@ -289,14 +289,14 @@ class KeyInputTest : public InterpTest {
  protected:
   // Runs command 123 with the device and mode bits and returns what it stored.
   int32_t Poll(int32_t options, int32_t extra = 0) {
-    list = List({Cmd({123, kTarget, options, extra})});
+    list = List({Cmd({123, kOperationTarget, options, extra})});
     run.Start(&list, -1, 0);
     run.currentCommand = &list[0];
-    gVariables.SetNumber(kTarget, -12345);
+    gVariables.SetNumber(kOperationTarget, -12345);
     ResetInputGlobals();
     setInput(gInput);
     run.CmdKeyInput();
-    return gVariables.GetNumber(kTarget);
+    return gVariables.GetNumber(kOperationTarget);
   }
   std::function<void(InputState&)> setInput = [](InputState&) {};
   std::vector<EventCommand> list;
@@ -368,7 +368,7 @@ TEST_F(KeyInputTest, BasicKeysTouchAndTheWait) {
   run.line = 1;  // the frame runner advanced past the command
   gInput.confirmPressed = 1;
   run.PollKeyInput();
-  EXPECT_EQ(gVariables.GetNumber(kTarget), 10);
+  EXPECT_EQ(gVariables.GetNumber(kOperationTarget), 10);
   EXPECT_FALSE(run.waitingForKey);
 }
 

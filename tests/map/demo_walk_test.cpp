@@ -36,7 +36,7 @@ struct WalkResult {
   std::vector<Positions> samples;
 };
 
-Game_Event& EventById(int id) {
+Game_Event& DemoEventById(int id) {
   for (Game_Event& e : gGameMap.events)
     if (e.id == id) return e;
   ADD_FAILURE() << "no event " << id;
@@ -49,8 +49,8 @@ constexpr int kRouteEndPX = 2 * (demo::kVillagerX + demo::kVillagerRouteTiles);
 constexpr int kBesidePX = kRouteEndPX + 2;  // east of the villager's route end
 constexpr int kRowPY = 2 * demo::kStartY;
 
-bool AtRest(const Game_Character& c) { return c.realX == c.TargetRealX() && c.realY == c.TargetRealY(); }
-bool PlayerFree() { return AtRest(gPlayer) && !gPlayer.forcedRoute && gMainInterpreter.IsIdle() && !gWindowHandOver.windowOpen; }
+bool StopsAtRest(const Game_Character& c) { return c.realX == c.TargetRealX() && c.realY == c.TargetRealY(); }
+bool PlayerFreeToWalk() { return StopsAtRest(gPlayer) && !gPlayer.forcedRoute && gMainInterpreter.IsIdle() && !gWindowHandOver.windowOpen; }
 int SelfVariable0(int eventId) { return gVariables.GetNumber(demo::MapEventSelf(eventId, 0)); }
 
 class DemoWalkTest : public ::testing::Test {
@@ -76,7 +76,7 @@ class DemoWalkTest : public ::testing::Test {
   // lets go and waits until it stands there.
   static std::vector<Step> WalkUntil(SDL_Scancode key, std::function<bool()> arrived) {
     return {DemoSession::Do([key] { DemoSession::Press(key); }), DemoSession::Until(arrived),
-            DemoSession::Do([key] { DemoSession::Release(key); }), DemoSession::Until(PlayerFree)};
+            DemoSession::Do([key] { DemoSession::Release(key); }), DemoSession::Until(PlayerFreeToWalk)};
   }
 
   WalkResult Walk() {
@@ -85,7 +85,7 @@ class DemoWalkTest : public ::testing::Test {
     auto add = [&](std::vector<Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
     // Left from the start: the player stops east of the hedge, and the view follows it.
     add({DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_LEFT); }),
-         DemoSession::Until([] { return AtRest(gPlayer) && gPlayer.x == 2 * (demo::kHedgeColumn + 1); }),
+         DemoSession::Until([] { return StopsAtRest(gPlayer) && gPlayer.x == 2 * (demo::kHedgeColumn + 1); }),
          DemoSession::Wait(20),
          DemoSession::Do([&] {
            DemoSession::Release(SDL_SCANCODE_LEFT);
@@ -95,7 +95,7 @@ class DemoWalkTest : public ::testing::Test {
     // Along the row to the lake's column, then down: it stops on the path above the water.
     add(WalkUntil(SDL_SCANCODE_RIGHT, [] { return gPlayer.x == 2 * demo::kLakeNorthX; }));
     add({DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_DOWN); }),
-         DemoSession::Until([] { return AtRest(gPlayer) && gPlayer.y == 2 * demo::kLakeNorthY; }),
+         DemoSession::Until([] { return StopsAtRest(gPlayer) && gPlayer.y == 2 * demo::kLakeNorthY; }),
          DemoSession::Wait(20),
          DemoSession::Do([&] {
            DemoSession::Release(SDL_SCANCODE_DOWN);
@@ -110,20 +110,20 @@ class DemoWalkTest : public ::testing::Test {
     add(WalkUntil(SDL_SCANCODE_DOWN, [] { return gPlayer.y == 2 * demo::kVillagerY; }));
     // While the villager waits at the route's end: face it (it blocks the step) and talk.
     add({DemoSession::Until([] {
-           const Game_Event& v = EventById(1);
-           return v.x == kRouteEndPX && AtRest(v) && v.waitCount > 10;
+           const Game_Event& v = DemoEventById(1);
+           return v.x == kRouteEndPX && StopsAtRest(v) && v.waitCount > 10;
          }),
          DemoSession::Tap(SDL_SCANCODE_LEFT), DemoSession::Tap(SDL_SCANCODE_RETURN),
-         DemoSession::Until([] { return EventById(1).pageIndex == 1; }),
+         DemoSession::Until([] { return DemoEventById(1).pageIndex == 1; }),
          DemoSession::Do([&] {
            r.variable0 = gVariables.GetNumber(demo::kDemoVariable0);
-           r.villagerPage = EventById(1).pageIndex;
+           r.villagerPage = DemoEventById(1).pageIndex;
          }),
          // The message closes by the confirm key; the page's script then ends.
          [](int elapsed) {
            if (elapsed % 6 == 0) DemoSession::Press(SDL_SCANCODE_RETURN);
            if (elapsed % 6 == 2) DemoSession::Release(SDL_SCANCODE_RETURN);
-           return elapsed % 6 == 3 && PlayerFree();
+           return elapsed % 6 == 3 && PlayerFreeToWalk();
          }});
     // Up the column, west onto the row below the stone, and up onto it: it counts and pushes the
     // player a tile up. Stepping down onto it again does the same.
@@ -131,21 +131,21 @@ class DemoWalkTest : public ::testing::Test {
     add(WalkUntil(SDL_SCANCODE_LEFT, [] { return gPlayer.x == kStonePX; }));
     add({DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_UP); }),
          DemoSession::Until([] { return SelfVariable0(demo::kStoneId) == 1; }),
-         DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_UP); }), DemoSession::Until(PlayerFree),
+         DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_UP); }), DemoSession::Until(PlayerFreeToWalk),
          DemoSession::Do([&] { r.afterFirstPushY = gPlayer.y; }),
          DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_DOWN); }),
          DemoSession::Until([] { return SelfVariable0(demo::kStoneId) == 2; }),
-         DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_DOWN); }), DemoSession::Until(PlayerFree),
+         DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_DOWN); }), DemoSession::Until(PlayerFreeToWalk),
          DemoSession::Do([&] { r.afterSecondPushY = gPlayer.y; }), DemoSession::Wait(10)});
     // Every frame: the villager's tile and, every 10 frames, everyone's position.
     for (Step& step : steps) {
       step = [step, &r](int elapsed) {
         const int frame = gGameMap.frameCounter;
         if (frame >= static_cast<int>(r.villagerTileX.size())) r.villagerTileX.resize(static_cast<size_t>(frame) + 1, -1);
-        r.villagerTileX[static_cast<size_t>(frame)] = EventById(1).x / 2;
+        r.villagerTileX[static_cast<size_t>(frame)] = DemoEventById(1).x / 2;
         if (frame % 10 == 0 && (r.samples.empty() || r.samples.back().frame != frame)) {
-          const Game_Event& v = EventById(1);
-          const Game_Event& w = EventById(demo::kWandererId);
+          const Game_Event& v = DemoEventById(1);
+          const Game_Event& w = DemoEventById(demo::kWandererId);
           r.samples.push_back({frame, gPlayer.x, gPlayer.y, v.x, v.y, w.x, w.y});
         }
         return step(elapsed);
@@ -158,7 +158,7 @@ class DemoWalkTest : public ::testing::Test {
     r.frameCount = SelfVariable0(demo::kFrameCounterId);
     r.framesRun = gGameMap.frameCounter;
     r.autoDone = gVariables.GetNumber(demo::kAutoEraseDoneVariable);
-    r.autoErased = EventById(demo::kAutoEraseId).erased != 0;
+    r.autoErased = DemoEventById(demo::kAutoEraseId).erased != 0;
     return r;
   }
 
@@ -224,8 +224,8 @@ TEST_F(DemoWalkTest, KeysWalkTheFieldAndTheReplayRepeatsIt) {
   std::vector<Positions> replayed;
   second.Run([&](int frame) {
     if (frame % 10 == 0) {
-      const Game_Event& v = EventById(1);
-      const Game_Event& w = EventById(demo::kWandererId);
+      const Game_Event& v = DemoEventById(1);
+      const Game_Event& w = DemoEventById(demo::kWandererId);
       replayed.push_back({frame, gPlayer.x, gPlayer.y, v.x, v.y, w.x, w.y});
     }
     return frame < walk.endFrame;

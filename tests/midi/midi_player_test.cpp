@@ -14,7 +14,7 @@ namespace {
 
 using platform::MidiPlayer;
 using State = platform::MidiSequencer::State;
-constexpr int kRate = 48000;
+constexpr int kPlayerRate = 48000;
 
 using miditest::TempoChangeSong;
 
@@ -22,7 +22,7 @@ struct Rig {
   RecordingSynth* synth;
   MidiPlayer player;
   std::vector<float> out;
-  Rig() : Rig(std::make_unique<RecordingSynth>(kRate)) {}
+  Rig() : Rig(std::make_unique<RecordingSynth>(kPlayerRate)) {}
   explicit Rig(std::unique_ptr<RecordingSynth> s) : synth(s.get()), player(std::move(s)) {}
 
   void Add(int list, const std::vector<uint8_t>& bytes) { ASSERT_TRUE(player.AddSong(list, bytes.data(), bytes.size())); }
@@ -30,7 +30,7 @@ struct Rig {
   void RenderMs(int ms) {
     for (int i = 0; i < ms / 10; ++i) {
       out.assign(2 * 480, 0.0f);
-      player.Mix(out.data(), 480, kRate);
+      player.Mix(out.data(), 480, kPlayerRate);
     }
   }
   std::vector<double> NoteOnTimes() const {
@@ -249,7 +249,7 @@ TEST(MidiPlayerTest, APackedSongSpreadsItsMessagesOverRenderCalls) {
   SmfTrack t;
   for (int i = 0; i < 20000; ++i) t.NoteOn(0, i % 16, i % 128, 1 + i % 127);
   t.End(960);  // 1 s
-  auto synth = std::make_unique<RecordingSynth>(kRate, false);
+  auto synth = std::make_unique<RecordingSynth>(kPlayerRate, false);
   RecordingSynth* counter = synth.get();
   MidiPlayer player(std::move(synth));
   std::vector<uint8_t> file = BuildSmf(0, 480, {t});
@@ -259,7 +259,7 @@ TEST(MidiPlayerTest, APackedSongSpreadsItsMessagesOverRenderCalls) {
   int64_t before = 0;
   int calls = 0;
   while (counter->sent < 20000 && calls < 100) {
-    player.Mix(out.data(), 480, kRate);
+    player.Mix(out.data(), 480, kPlayerRate);
     EXPECT_LE(counter->sent - before, 5000);
     before = counter->sent;
     ++calls;

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kRenderRate = 48000;
 constexpr const char* kSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // Power of one frequency in the left channel of interleaved stereo samples.
-double Power(const std::vector<float>& stereo, size_t from, size_t frames, double frequency, int rate = kRate) {
+double Power(const std::vector<float>& stereo, size_t from, size_t frames, double frequency, int rate = kRenderRate) {
   double level = soundtest::ToneLevel(stereo.data() + 2 * from, static_cast<int>(frames), 2, frequency, rate);
   return level * level;
 }
@@ -40,7 +40,7 @@ struct SynthRig {
   platform::MidiPlayer player;
   int rate;
   // The synth is made at 48 kHz; `mixRate` is the rate the mixer asks for.
-  explicit SynthRig(int mixRate = kRate) : player(platform::CreateFluidSynth(kSoundfont, kRate)), rate(mixRate) {}
+  explicit SynthRig(int mixRate = kRenderRate) : player(platform::CreateFluidSynth(kSoundfont, kRenderRate)), rate(mixRate) {}
   std::vector<float> Render(int ms) {
     std::vector<float> out(static_cast<size_t>(rate / 1000 * ms) * 2, 0.0f);
     for (size_t at = 0; at < out.size() / 2; at += 512)
@@ -50,8 +50,8 @@ struct SynthRig {
 };
 
 TEST(MidiRenderTest, MissingSoundfontMakesNoSynth) {
-  EXPECT_EQ(platform::CreateFluidSynth("/nonexistent/none.sf2", kRate), nullptr);
-  EXPECT_EQ(platform::CreateFluidSynth(nullptr, kRate), nullptr);
+  EXPECT_EQ(platform::CreateFluidSynth("/nonexistent/none.sf2", kRenderRate), nullptr);
+  EXPECT_EQ(platform::CreateFluidSynth(nullptr, kRenderRate), nullptr);
 }
 
 // The note sounds, and at its own pitch (or the shifted one): the power at its frequency stands
@@ -59,7 +59,7 @@ TEST(MidiRenderTest, MissingSoundfontMakesNoSynth) {
 TEST(MidiRenderTest, ANoteSoundsAtItsPitch) {
   struct Case {
     int key, shift, rate;
-  } cases[] = {{69, 0, kRate}, {60, 0, kRate}, {69, 3, kRate}, {69, 0, 44100}};
+  } cases[] = {{69, 0, kRenderRate}, {60, 0, kRenderRate}, {69, 3, kRenderRate}, {69, 0, 44100}};
   for (const Case& c : cases) {
     SynthRig rig(c.rate);
     std::vector<uint8_t> song = OneNote(c.key);
@@ -86,7 +86,7 @@ TEST(MidiRenderTest, AttenuationSilencesAndScales) {
     rig.player.SetAttenuation(attenuations[i]);
     rig.player.Play(1, 0, 0);
     std::vector<float> out = rig.Render(400);
-    peaks[i] = Peak(out, kRate / 5, kRate / 5);
+    peaks[i] = Peak(out, kRenderRate / 5, kRenderRate / 5);
   }
   EXPECT_EQ(peaks[0], 0.0);
   EXPECT_GT(peaks[2], 0.01);
@@ -104,7 +104,7 @@ TEST(MidiRenderTest, StopAndPauseLetTheNoteDieAway) {
     else rig.player.Stop();
     std::vector<float> out = rig.Render(2000);
     // The release tail of an organ is short; reverb dies away within two seconds.
-    EXPECT_LT(Peak(out, kRate * 3 / 2, kRate / 2), 0.002) << pause;
+    EXPECT_LT(Peak(out, kRenderRate * 3 / 2, kRenderRate / 2), 0.002) << pause;
   }
 }
 

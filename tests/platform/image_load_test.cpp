@@ -87,7 +87,7 @@ std::vector<uint8_t> SmallTiff() {
 }
 
 // A DDS header (128 bytes) of `w` x `h` with the given pixel-format fields.
-std::vector<uint8_t> DdsHeader(int w, int h, uint32_t flags, uint32_t fourcc, uint32_t bits) {
+std::vector<uint8_t> DdsFileHeader(int w, int h, uint32_t flags, uint32_t fourcc, uint32_t bits) {
   std::vector<uint8_t> b(128, 0);
   std::copy_n("DDS ", 4, b.begin());
   auto at = [&](size_t o, uint32_t v) {
@@ -108,7 +108,7 @@ std::vector<uint8_t> DdsHeader(int w, int h, uint32_t flags, uint32_t fourcc, ui
 
 // 32-bit DDS of 2 x 1: opaque green, half-transparent red.
 std::vector<uint8_t> SmallDds32() {
-  std::vector<uint8_t> b = DdsHeader(2, 1, 0x41, 0, 32);
+  std::vector<uint8_t> b = DdsFileHeader(2, 1, 0x41, 0, 32);
   Put32(&b, 0xFF00FF00);
   Put32(&b, 0x80FF0000);
   return b;
@@ -117,7 +117,7 @@ std::vector<uint8_t> SmallDds32() {
 // One DXT1 block of 4 x 4: colour 0 red, colour 1 blue; the first row uses colour 0, the
 // second colour 1.
 std::vector<uint8_t> SmallDxt1() {
-  std::vector<uint8_t> b = DdsHeader(4, 4, 0x4, 0x31545844, 0);
+  std::vector<uint8_t> b = DdsFileHeader(4, 4, 0x4, 0x31545844, 0);
   Put16(&b, 0xF800);
   Put16(&b, 0x001F);
   Put32(&b, 0x00005500);

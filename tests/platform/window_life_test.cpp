@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 #include <vector>
+#include "tests/support/window_events.h"
 
 namespace {
 
@@ -30,20 +31,12 @@ class WindowTest : public testing::Test {
   }
 };
 
-int64_t gFakeNow = 0;
-int gFakeSleeps = 0;
-int64_t FakeNow() { return gFakeNow; }
-void FakeSleep(int64_t micros) {
-  gFakeNow += micros;
-  ++gFakeSleeps;
-}
-
-void PushKey(SDL_Scancode code, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.scancode = code;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  SDL_PushEvent(&e);
+int64_t gWindowClockNow = 0;
+int gWindowClockSleeps = 0;
+int64_t WindowClockNow() { return gWindowClockNow; }
+void WindowClockSleep(int64_t micros) {
+  gWindowClockNow += micros;
+  ++gWindowClockSleeps;
 }
 
 TEST_F(WindowTest, StartsPresentsShutsDownAndStartsAgain) {
@@ -95,24 +88,24 @@ TEST_F(WindowTest, QuitEventAndTerminationSignalCloseTheWindowForGood) {
 }
 
 TEST_F(WindowTest, InjectedClockStepsWaitsAndTheyPump) {
-  gFakeNow = 5'000'000;
-  gFakeSleeps = 0;
-  platform::SetTimeSourceForTests(FakeNow, FakeSleep);
+  gWindowClockNow = 5'000'000;
+  gWindowClockSleeps = 0;
+  platform::SetTimeSourceForTests(WindowClockNow, WindowClockSleep);
   EXPECT_EQ(DxMicroCount(), 5'000'000);
   EXPECT_EQ(DxTickCountMs(), 5000);
 
   PushKey(SDL_SCANCODE_RETURN, true);
   EXPECT_EQ(DxSleepPumping(16), 0);
-  EXPECT_EQ(gFakeNow, 5'016'000);
-  EXPECT_GT(gFakeSleeps, 0);
+  EXPECT_EQ(gWindowClockNow, 5'016'000);
+  EXPECT_GT(gWindowClockSleeps, 0);
   unsigned char keys[256];
   DxGetAllKeys(keys);
   EXPECT_EQ(keys[0x1C], 1) << "the wait pumped the pushed key";
 
   EXPECT_EQ(DxWaitUntilMicro(5'032'650), 0);
-  EXPECT_EQ(gFakeNow, 5'032'650);
+  EXPECT_EQ(gWindowClockNow, 5'032'650);
   EXPECT_EQ(DxWaitUntilMicro(5'000'000), 0) << "a target in the past returns at once";
-  EXPECT_EQ(gFakeNow, 5'032'650);
+  EXPECT_EQ(gWindowClockNow, 5'032'650);
   EXPECT_EQ(DxSleepPumping(0), 0);
 
   // DxWaitAnyKey returns on the next press seen by the pump.

@@ -13,7 +13,7 @@
 namespace {
 
 using soundtest::MixerFixture;
-constexpr int kRate = 44100;
+constexpr int kMixerRate = 44100;
 
 int LoadSamples(AudioFormat format, const std::vector<float>& samples, int channels, int rate,
                 const std::vector<std::pair<std::string, std::string>>& comments = {}) {
@@ -26,7 +26,7 @@ std::vector<float> Chirp(int frames) {
   std::vector<float> out(static_cast<size_t>(frames));
   double phase = 0;
   for (int i = 0; i < frames; ++i) {
-    phase += 2.0 * M_PI * (200.0 + 3000.0 * i / frames) / kRate;
+    phase += 2.0 * M_PI * (200.0 + 3000.0 * i / frames) / kMixerRate;
     out[static_cast<size_t>(i)] = 0.4f * static_cast<float>(std::sin(phase));
   }
   return out;
@@ -34,14 +34,14 @@ std::vector<float> Chirp(int frames) {
 
 int LoadConstant(float value, int frames, int channels = 1) {
   return LoadSamples(AudioFormat::Wav, std::vector<float>(static_cast<size_t>(frames) * channels, value), channels,
-                     kRate);
+                     kMixerRate);
 }
 
 class Mixer : public MixerFixture {};
 
 TEST_F(Mixer, LoopTagsRepeatTheBodySampleExactlyWholeAndStreamed) {
   const std::vector<float> chirp = Chirp(150000);
-  std::vector<uint8_t> file = EncodeAudio(AudioFormat::OggVorbis, chirp, 1, kRate,
+  std::vector<uint8_t> file = EncodeAudio(AudioFormat::OggVorbis, chirp, 1, kMixerRate,
                                           {{"LOOPSTART", "44100"}, {"LOOPLENGTH", "88200"}});
   std::vector<float> renders[2];
   for (int hold : {0, 2}) {
@@ -65,7 +65,7 @@ TEST_F(Mixer, LoopTagsRepeatTheBodySampleExactlyWholeAndStreamed) {
 }
 
 TEST_F(Mixer, LoopingWithoutALoopEndLoopsAtTheEnd) {
-  int h = LoadSamples(AudioFormat::Wav, Chirp(3000), 1, kRate);
+  int h = LoadSamples(AudioFormat::Wav, Chirp(3000), 1, kMixerRate);
   DxSetSoundLoopStartSample(1000, h);
   DxStartSound(h, 3, 1);
   std::vector<float> out = Render(7000);
@@ -74,20 +74,20 @@ TEST_F(Mixer, LoopingWithoutALoopEndLoopsAtTheEnd) {
 }
 
 TEST_F(Mixer, FrequencyDoublesTheTone) {
-  int h = LoadSamples(AudioFormat::Wav, MakeToneSamples({{441, kRate}}, 1, kRate), 1, kRate);
-  DxSetSoundFrequency(kRate * 2, h);
+  int h = LoadSamples(AudioFormat::Wav, MakeToneSamples({{441, kMixerRate}}, 1, kMixerRate), 1, kMixerRate);
+  DxSetSoundFrequency(kMixerRate * 2, h);
   DxStartSound(h, 3, 1);
   std::vector<float> out = Render(8820);
-  EXPECT_EQ(soundtest::DominantTone(out.data() + 4410, 4410, kRate, {441, 661.5, 882, 1323}), 882);
+  EXPECT_EQ(soundtest::DominantTone(out.data() + 4410, 4410, kMixerRate, {441, 661.5, 882, 1323}), 882);
   // -1 brings the sound's own rate back.
   DxSetSoundFrequency(-1, h);
-  EXPECT_EQ(DxGetSoundFrequency(h), kRate);
+  EXPECT_EQ(DxGetSoundFrequency(h), kMixerRate);
   out = Render(8820);
-  EXPECT_EQ(soundtest::DominantTone(out.data() + 2 * 1000, 4410, kRate, {441, 661.5, 882, 1323}), 441);
+  EXPECT_EQ(soundtest::DominantTone(out.data() + 2 * 1000, 4410, kMixerRate, {441, 661.5, 882, 1323}), 441);
   DxSetSoundFrequency(5, h);
   EXPECT_EQ(DxGetSoundFrequency(h), 100);
   DxSetSoundFrequency(INT32_MAX, h);
-  EXPECT_EQ(DxGetSoundFrequency(h), 16 * kRate);
+  EXPECT_EQ(DxGetSoundFrequency(h), 16 * kMixerRate);
 }
 
 TEST_F(Mixer, MonoFeedsBothSidesAndStereoKeepsThem) {
@@ -102,7 +102,7 @@ TEST_F(Mixer, MonoFeedsBothSidesAndStereoKeepsThem) {
     lr.push_back(0.25f);
     lr.push_back(-0.5f);
   }
-  int stereo = LoadSamples(AudioFormat::Wav, lr, 2, kRate);
+  int stereo = LoadSamples(AudioFormat::Wav, lr, 2, kMixerRate);
   DxStartSound(stereo, 1, 1);
   out = Render(100);
   EXPECT_NEAR(out[20], 0.25f, 1e-3);
@@ -174,7 +174,7 @@ TEST_F(Mixer, ACloneOverlapsItsSource) {
 TEST_F(Mixer, AOncePlayedSoundEnds) {
   for (int hold : {0, 2}) {
     DxSetSoundHoldMode(hold);
-    int h = LoadSamples(AudioFormat::OggVorbis, Chirp(3000), 1, kRate);
+    int h = LoadSamples(AudioFormat::OggVorbis, Chirp(3000), 1, kMixerRate);
     DxStartSound(h, 1, 1);
     EXPECT_EQ(DxIsSoundPlaying(h), 1);
     Render(2048);
@@ -186,7 +186,7 @@ TEST_F(Mixer, AOncePlayedSoundEnds) {
 }
 
 TEST_F(Mixer, PositionsAndStops) {
-  int h = LoadSamples(AudioFormat::Wav, Chirp(kRate), 1, kRate);
+  int h = LoadSamples(AudioFormat::Wav, Chirp(kMixerRate), 1, kMixerRate);
   EXPECT_EQ(DxGetSoundLength(h), 1000);
   DxSetSoundPosition(500, h);
   DxStartSound(h, 1, 0);
@@ -249,13 +249,13 @@ TEST_F(Mixer, TheExtraSourceAddsAfterTheVoices) {
   EXPECT_NEAR(out[10], 0.75f, 1e-3);
   out = Render(100);
   EXPECT_NEAR(out[10], 0.25f, 1e-3);
-  EXPECT_EQ(platform::MixerOutputRate(), kRate);
+  EXPECT_EQ(platform::MixerOutputRate(), kMixerRate);
 }
 
 // A voice of float data holding an infinity or a NaN (a 64-byte file: the bad sample, then
 // zeros) adds nothing: the tone beside it comes out sample for sample as it does alone.
 TEST_F(Mixer, ANonFiniteVoiceLeavesTheToneBesideItIntact) {
-  int tone = LoadSamples(AudioFormat::Wav, MakeToneSamples({{441, kRate}}, 1, kRate), 1, kRate);
+  int tone = LoadSamples(AudioFormat::Wav, MakeToneSamples({{441, kMixerRate}}, 1, kMixerRate), 1, kMixerRate);
   DxStartSound(tone, 1, 1);
   const std::vector<float> alone = Render(4096);
   const float inf = std::numeric_limits<float>::infinity();
@@ -282,7 +282,7 @@ void AddNonFinite(float* out, int frames, int, void*) {
 
 // The last step of the mix is a second guard: whatever is not finite goes out as silence.
 TEST_F(Mixer, NonFiniteOutputBecomesSilence) {
-  int tone = LoadSamples(AudioFormat::Wav, MakeToneSamples({{441, kRate}}, 1, kRate), 1, kRate);
+  int tone = LoadSamples(AudioFormat::Wav, MakeToneSamples({{441, kMixerRate}}, 1, kMixerRate), 1, kMixerRate);
   DxStartSound(tone, 1, 1);
   const std::vector<float> alone = Render(1024);
   DxStartSound(tone, 1, 1);

@@ -25,7 +25,7 @@ using soundtest::kSecond;
 using soundtest::SoundEndToEnd;
 using soundtest::Windows;
 
-constexpr double kTheme = 0.1;  // the theme's tones (amplitude 0.3 at volume 80)
+constexpr double kDamagedTheme = 0.1;  // the theme's tones (amplitude 0.3 at volume 80)
 
 // Every effect and background sound becomes a 64-byte float WAV: a non-finite sample, then
 // zeros. The showcase, run as the field is entered, plays three effects over the theme's body:
@@ -48,7 +48,7 @@ TEST_F(SoundEndToEnd, EffectsWithNonFiniteSamplesLeaveTheThemeHeard) {
     auto played = [&] {
       std::vector<float> heard = Heard();
       Windows level(heard);
-      int intro = level.Find(0, [&](int w) { return level(w, 600) > kTheme; });
+      int intro = level.Find(0, [&](int w) { return level(w, 600) > kDamagedTheme; });
       return intro + 3 * kSecond < level.count;
     };
     EXPECT_EQ(Run(played, 120000), 0);
@@ -57,7 +57,7 @@ TEST_F(SoundEndToEnd, EffectsWithNonFiniteSamplesLeaveTheThemeHeard) {
     for (float v : heard) nonFinite += std::isfinite(v) ? 0 : 1;
     EXPECT_EQ(nonFinite, 0u) << "of " << heard.size() << " samples";
     Windows level(heard);
-    const int intro = level.Find(0, [&](int w) { return level(w, 600) > kTheme; });
+    const int intro = level.Find(0, [&](int w) { return level(w, 600) > kDamagedTheme; });
     ASSERT_LT(intro + 3 * kSecond, level.count) << "the theme never played";
     // The effects start 80 frames after the theme, its fade 45 frames later.
     for (int w = intro + 1; w < intro + 36; ++w)

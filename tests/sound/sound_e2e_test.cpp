@@ -26,8 +26,8 @@ struct Timeline {
       silence = -1;
 };
 
-constexpr double kTheme = 0.1;    // the theme's tones (amplitude 0.3 at volume 80)
-constexpr double kQuiet = 0.005;  // nothing of a tone left
+constexpr double kThemeLevel = 0.1;    // the theme's tones (amplitude 0.3 at volume 80)
+constexpr double kQuietLevel = 0.005;  // nothing of a tone left
 constexpr double kSong = 0.01;    // a note's fundamental from the soundfont's piano
 constexpr double kNotes[] = {130.81, 523.25, 587.33, 659.26, 698.46, 783.99, 880.0, 1046.5};
 
@@ -35,21 +35,21 @@ Timeline Follow(const Windows& level) {
   Timeline t;
   const int n = level.count;
   auto found = [n](int w) { return w < n ? w : -1; };
-  t.intro = found(level.Find(0, [&](int w) { return level(w, 600) > kTheme; }));
+  t.intro = found(level.Find(0, [&](int w) { return level(w, 600) > kThemeLevel; }));
   if (t.intro < 0) return t;
   t.seam = found(level.Find(t.intro, [&](int w) { return level(w, 750) > level(w, 600); }));
   if (t.seam < 0) return t;
   t.effect = found(level.Find(t.seam, [&](int w) { return level(w, 880) > 0.08; }));
   if (t.effect < 0) return t;
-  t.fadeEnd = found(level.Find(t.effect, [&](int w) { return level(w, 600) < kQuiet && level(w, 750) < kQuiet; }));
+  t.fadeEnd = found(level.Find(t.effect, [&](int w) { return level(w, 600) < kQuietLevel && level(w, 750) < kQuietLevel; }));
   if (t.fadeEnd < 0) return t;
   for (int w = t.fadeEnd; w > t.effect && t.fadeStart < 0; --w)
     if (level(w, 750) > 0.18) t.fadeStart = w;
   t.midi = found(level.Find(t.fadeEnd, [&](int w) { return level(w, 523.25) > kSong; }));
   if (t.midi < 0) return t;
-  t.waveAgain = found(level.Find(t.midi, [&](int w) { return level(w, 600) > kTheme; }));
+  t.waveAgain = found(level.Find(t.midi, [&](int w) { return level(w, 600) > kThemeLevel; }));
   if (t.waveAgain < 0) return t;
-  t.midiAgain = found(level.Find(t.waveAgain, [&](int w) { return level(w, 600) < kTheme && level(w, 523.25) > kSong; }));
+  t.midiAgain = found(level.Find(t.waveAgain, [&](int w) { return level(w, 600) < kThemeLevel && level(w, 523.25) > kSong; }));
   if (t.midiAgain < 0) return t;
   // Half a second without any of the song's notes.
   t.silence = found(level.Find(t.midiAgain, [&](int w) {
@@ -98,8 +98,8 @@ TEST_F(SoundEndToEnd, TheShowcasesPlayTheThemeTheEffectsAndTheSongInOrder) {
   ASSERT_GE(t.midi, 0) << "the MIDI song never played";
   EXPECT_GE(t.midi - t.fadeEnd, 3) << "a silence between the showcases";
   for (int w = t.fadeEnd; w < t.midi; ++w) {
-    EXPECT_LT(level(w, 600), kQuiet) << "no theme after its fade, window " << w;
-    EXPECT_LT(level(w, 750), kQuiet) << "no theme after its fade, window " << w;
+    EXPECT_LT(level(w, 600), kQuietLevel) << "no theme after its fade, window " << w;
+    EXPECT_LT(level(w, 750), kQuietLevel) << "no theme after its fade, window " << w;
   }
   // The song's first notes: C5 (0 to 460 ms), then E5 (500 to 960 ms), each louder than the other
   // while it sounds (means over windows, as a piano note decays).
@@ -127,10 +127,10 @@ TEST_F(SoundEndToEnd, WithoutASoundfontTheShowcasesPlayOnWithoutMidi) {
   Timeline t;
   auto follow = [&](const Windows& level) {
     t = Timeline();
-    t.intro = level.Find(0, [&](int w) { return level(w, 600) > kTheme; });
+    t.intro = level.Find(0, [&](int w) { return level(w, 600) > kThemeLevel; });
     t.effect = level.Find(t.intro, [&](int w) { return level(w, 880) > 0.08; });
-    t.fadeEnd = level.Find(t.effect, [&](int w) { return level(w, 600) < kQuiet && level(w, 750) < kQuiet; });
-    t.waveAgain = level.Find(t.fadeEnd, [&](int w) { return level(w, 600) > kTheme; });
+    t.fadeEnd = level.Find(t.effect, [&](int w) { return level(w, 600) < kQuietLevel && level(w, 750) < kQuietLevel; });
+    t.waveAgain = level.Find(t.fadeEnd, [&](int w) { return level(w, 600) > kThemeLevel; });
     return t.waveAgain < level.count;
   };
   int exitCode = Run([&] {

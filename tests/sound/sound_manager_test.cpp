@@ -27,7 +27,7 @@ namespace {
 
 using enum SoundKind;
 
-[[maybe_unused]] constexpr int kRate = 44100;  // clang counts its uses in constant expressions as none
+[[maybe_unused]] constexpr int kManagerRate = 44100;  // clang counts its uses in constant expressions as none
 
 struct Row {
   std::string file;
@@ -66,12 +66,12 @@ class SoundManagerTest : public soundtest::MixerFixture {
     gExeFolder = folder_.path() + "/";
     gGameFolder = folder_.path() + "/Data/";
     gDataRoot = gGameFolder;
-    Write("BGM/a.wav", Constant(0.5f, 2 * kRate));
-    Write("BGM/b.wav", Constant(0.25f, 2 * kRate));
-    Write("BGM/f.wav", Constant(0.5f, kRate));
-    Write("BGS/w.wav", Constant(0.5f, kRate));
-    Write("SE/s.wav", Constant(0.5f, kRate / 10));
-    Write("SE/x.wav", Constant(0.5f, kRate / 10));
+    Write("BGM/a.wav", Constant(0.5f, 2 * kManagerRate));
+    Write("BGM/b.wav", Constant(0.25f, 2 * kManagerRate));
+    Write("BGM/f.wav", Constant(0.5f, kManagerRate));
+    Write("BGS/w.wav", Constant(0.5f, kManagerRate));
+    Write("SE/s.wav", Constant(0.5f, kManagerRate / 10));
+    Write("SE/x.wav", Constant(0.5f, kManagerRate / 10));
     gSystemDatabase = Database();
     gSystemDatabase.kind = kSystemDb;
     gSystemDatabase.types.resize(4);
@@ -105,7 +105,7 @@ class SoundManagerTest : public soundtest::MixerFixture {
   }
 
   static std::vector<uint8_t> Constant(float value, int frames) {
-    return EncodeAudio(AudioFormat::Wav, std::vector<float>(static_cast<size_t>(frames), value), 1, kRate);
+    return EncodeAudio(AudioFormat::Wav, std::vector<float>(static_cast<size_t>(frames), value), 1, kManagerRate);
   }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = gGameFolder + name;
@@ -238,7 +238,7 @@ TEST_F(SoundManagerTest, ARetiredEffectStaysLoadedWhileAWaitingEntryHoldsIt) {
   gSoundManager.Play(kSe, 0, 0, 0, 0);
   gSoundManager.Play(kSe, 0, 10, 0, 0);
   gSoundManager.UpdateFades();
-  Render(kRate / 10 + 1024);  // the first play ends
+  Render(kManagerRate / 10 + 1024);  // the first play ends
   gSoundManager.UpdateFades();
   ASSERT_EQ(gSoundManager.EffectQueue().size(), 1u);
   const int handle = gSoundManager.LoadedHandle(kSe, 0);
@@ -247,7 +247,7 @@ TEST_F(SoundManagerTest, ARetiredEffectStaysLoadedWhileAWaitingEntryHoldsIt) {
   EXPECT_EQ(DxIsSoundPlaying(handle), 1);
   EXPECT_GT(Level(), 0.0f);
   // Once it has played, the tag-0 effect is unloaded (it loads again on its next play).
-  Render(kRate / 10);
+  Render(kManagerRate / 10);
   gSoundManager.UpdateFades();
   EXPECT_TRUE(gSoundManager.EffectQueue().empty());
   EXPECT_EQ(gSoundManager.LoadedHandle(kSe, 0), 0);
@@ -312,7 +312,7 @@ TEST_F(SoundManagerTest, KindsAndIdsOutsideTheTablesDoNothing) {
 TEST_F(SoundManagerTest, TheSameBgmAgainOnlyRestartsAtAPosition) {
   gSoundManager.Play(kBgm, 0, 0, 0, -1);
   Updates(2);
-  Render(kRate / 2);
+  Render(kManagerRate / 2);
   gScreen.bgmSetting = 7;
   gSoundManager.Play(kBgm, 0, 0, 0, -1);
   EXPECT_EQ(gScreen.bgmSetting, 100);
@@ -325,20 +325,20 @@ TEST_F(SoundManagerTest, TheSameBgmAgainOnlyRestartsAtAPosition) {
 TEST_F(SoundManagerTest, TempoSetsTheFrequency) {
   SetSoundType(1, {{"BGM/a.wav", 100, 200}, {"BGM/b.wav", 100, -5}});
   gSoundManager.Play(kBgm, 0, 0, 0, -1);
-  EXPECT_EQ(DxGetSoundFrequency(gSoundManager.Music(kBgm).handle), 2 * kRate);
+  EXPECT_EQ(DxGetSoundFrequency(gSoundManager.Music(kBgm).handle), 2 * kManagerRate);
   EXPECT_EQ(gSoundManager.Music(kBgm).tempo, 200);
   gSoundManager.Play(kBgm, 1, 0, 0, -1);
   const int handle = gSoundManager.Music(kBgm).handle;
-  EXPECT_EQ(DxGetSoundFrequency(handle), kRate);
+  EXPECT_EQ(DxGetSoundFrequency(handle), kManagerRate);
   EXPECT_EQ(gSoundManager.Music(kBgm).tempo, 100);
   // A speed setting (system variable 96) far past any rate is computed in 64 bits, saturated,
   // then clamped by the platform; 0 or below is the sound's own rate.
   gSoundManager.SetMusicSpeed(kBgm, INT_MAX);
-  EXPECT_EQ(DxGetSoundFrequency(handle), 16 * kRate);
+  EXPECT_EQ(DxGetSoundFrequency(handle), 16 * kManagerRate);
   gSoundManager.SetMusicSpeed(kBgm, 50);
-  EXPECT_EQ(DxGetSoundFrequency(handle), kRate / 2);
+  EXPECT_EQ(DxGetSoundFrequency(handle), kManagerRate / 2);
   gSoundManager.SetMusicSpeed(kBgm, -5);
-  EXPECT_EQ(DxGetSoundFrequency(handle), kRate);
+  EXPECT_EQ(DxGetSoundFrequency(handle), kManagerRate);
 }
 
 TEST_F(SoundManagerTest, MapVolumeForDataVersion) {
@@ -466,7 +466,7 @@ TEST_F(SoundManagerTest, ReinitializeForgetsEverythingAndDeletesNothing) {
   EXPECT_EQ(gSoundManager.BaseFrequency(handle), 0);
   EXPECT_TRUE(gSoundManager.EffectQueue().empty());
   EXPECT_EQ(gSoundManager.EffectPlays(), 0u);
-  EXPECT_EQ(DxGetSoundFrequency(handle), kRate) << "the platform sound is still there";
+  EXPECT_EQ(DxGetSoundFrequency(handle), kManagerRate) << "the platform sound is still there";
 }
 
 TEST_F(SoundManagerTest, TheSameFileAsTheCurrentBgmOnlyMovesVolumeAndTempo) {
@@ -480,7 +480,7 @@ TEST_F(SoundManagerTest, TheSameFileAsTheCurrentBgmOnlyMovesVolumeAndTempo) {
   EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, 31);
   EXPECT_EQ(gSoundManager.Music(kBgm).level, 50);
   EXPECT_EQ(gSoundManager.Music(kBgm).tempo, 200);
-  EXPECT_EQ(DxGetSoundFrequency(handle), 2 * kRate);
+  EXPECT_EQ(DxGetSoundFrequency(handle), 2 * kManagerRate);
   EXPECT_EQ(gSystemState.bgmFileValues[0], 50);
   Updates(32);
   EXPECT_NEAR(Level(), 0.5f * (125.0f / 255) * (125.0f / 255), 1e-3);

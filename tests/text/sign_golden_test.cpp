@@ -14,13 +14,13 @@ namespace {
 
 using SignGolden = TextFixture;
 
-constexpr int kW = 320, kH = 80;
+constexpr int kGoldenW = 320, kGoldenH = 80;
 
 std::vector<uint32_t> Area() {
   std::vector<uint32_t> out;
   platform::SurfaceView s = platform::BackBuffer();
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) out.push_back(s.pixels[y * s.stride + x] & 0xFFFFFFu);
+  for (int y = 0; y < kGoldenH; ++y)
+    for (int x = 0; x < kGoldenW; ++x) out.push_back(s.pixels[y * s.stride + x] & 0xFFFFFFu);
   return out;
 }
 
@@ -46,7 +46,7 @@ TEST_F(SignGolden, SignMessage) {
   std::vector<uint32_t> drawn = Area();
   std::string golden = std::string(GRUX_SOURCE_DIR) + "/tests/text/golden/sign_message.png";
   if (std::getenv("GRUX_WRITE_GOLDEN") != nullptr) {
-    ASSERT_EQ(DxSaveScreenPng(0, 0, kW, kH, golden.c_str()), 0);
+    ASSERT_EQ(DxSaveScreenPng(0, 0, kGoldenW, kGoldenH, golden.c_str()), 0);
   }
   int image = DxLoadImage(golden.c_str());
   ASSERT_GT(image, 0) << golden;
