@@ -169,4 +169,43 @@ TEST_F(SoundEndToEnd, ThePianoGivesTheFieldItsTuneBackAtItsEnd) {
   EXPECT_LT(before + kSecond, silent) << "the field's tune played before the piano";
 }
 
+// The door, opened 4 s after the field is entered as if the player confirmed it then: the field's
+// wind (its BGS, 110 Hz) is heard outside, and in the house it has stopped.
+TEST_F(SoundEndToEnd, TheHouseStopsTheFieldsWind) {
+  constexpr double kWind = 110;
+  int door = -1;
+  ASSERT_TRUE(e2etest::EditDemoMap(root / "Data", [&](MapData& field) {
+    for (MapEventRecord& e : field.events)
+      if (e.x == demo::kHouseDoorX && e.y == demo::kHouseDoorY) {
+        door = e.id;
+        EventCommand wait;
+        wait.args = {CommandCode::kWait, 240};
+        e.pages.front().commands.insert(e.pages.front().commands.begin(), wait);
+        e.pages.front().commandCount = static_cast<int32_t>(e.pages.front().commands.size());
+      }
+    return door >= 0;
+  }));
+  ASSERT_TRUE(e2etest::RunDemoMapEventsOnce(root / "Data", {door}));
+  // The field's first note marks its entry; the door opens 4 s later and its wipe takes half a
+  // second: from 6 s on the player is in the house.
+  int first = -1;
+  auto follow = [&](const Windows& level) {
+    first = level.Find(0, [&](int w) { return LoudestFieldNote(level, w) > kNote; });
+    return first + 9 * kSecond < level.count;
+  };
+  EXPECT_EQ(Run([&] {
+              std::vector<float> heard = Heard();
+              return follow(Windows(heard));
+            }, 60000), 0);
+  const std::vector<float> heard = Heard();
+  Windows level(heard);
+  ASSERT_TRUE(follow(level)) << "the run was not heard long enough (first note in window " << first << " of "
+                             << level.count << ")";
+  double outside = 0, inside = 0;
+  for (int w = first + kSecond; w < first + 3 * kSecond; ++w) outside = std::max(outside, level(w, kWind));
+  for (int w = first + 6 * kSecond; w < first + 9 * kSecond; ++w) inside = std::max(inside, level(w, kWind));
+  EXPECT_GT(outside, 2 * kQuiet) << "no wind on the field";
+  EXPECT_LT(inside, kQuiet) << "the wind blows in the house (" << outside << " outside)";
+}
+
 }  // namespace
