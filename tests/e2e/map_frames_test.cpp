@@ -571,6 +571,7 @@ TEST_F(WindowedGame, APlayerWalksToEachShowcaseAndConfirmsIt) {
   const Shows inHouse = [&](const Image& shot) {
     return !ViewOrigin(shot) && share(shot, [](Rgb p) { return p.r > p.g + 30 && p.g > p.b + 60; }) >= kSamples / 2;
   };
+  // The mist lies over the field: the well's roof shows, only in its misted colour.
   const Shows misted = [](const Image& shot) {
     auto roof = shot.Find(kWellRoof, 0, 0, 640, 480);
     std::optional<Box> any = Lit(shot, kWellRoof, 40);
