@@ -33,6 +33,7 @@
 #include "tests/support/test_deadline.h"
 #include "data/event_command_code.h"
 #include "tools/writers/demo_game_writer.h"
+#include "tools/writers/demo_party.h"
 // Last: its macros (Status, None, True, ...) would clash with names in the headers above.
 #include <X11/Xlib.h>
 
@@ -363,6 +364,7 @@ class WindowedGame : public MapFrames {
     grux_test::WaitUntil([&] {
       std::optional<Image> shot = Screenshot();
       if (shot && MapShows(*shot)) wellAtStart = WellRoof(*shot);
+      if (wellAtStart) LearnLandmarks(*shot);
       return wellAtStart.has_value();
     }, 90, std::chrono::milliseconds(250));
     ASSERT_TRUE(wellAtStart) << "the map never showed without the greeting";
@@ -379,24 +381,78 @@ class WindowedGame : public MapFrames {
   }
   // The top-left corner of the well's roof on the screen.
   static std::optional<std::pair<int, int>> WellRoof(const Image& shot) {
-    auto roof = shot.Find(Rgb{0xA0, 0x3C, 0x28}, 0, 0, shot.width, shot.height);
+    auto roof = shot.Find(kWellRoof, 0, 0, shot.width, shot.height);
     if (roof.empty()) return std::nullopt;
     std::pair<int, int> corner = roof.front();
     for (auto [x, y] : roof) corner = {std::min(corner.first, x), std::min(corner.second, y)};
     return corner;
   }
-  // The player's place in half tiles, from where the well stands against where it stood at the
-  // start (the view follows the player); nothing while the view moves. A short tap on a busy
-  // machine may stop the player half a tile from a cell, so whole cells alone would mislead.
+  // The screen's top-left corner of the pixels of `c` (or of `c` under the mist) in the region, with
+  // their bounding box's size; nothing when fewer than `least` are seen.
+  struct Box {
+    int x, y, width, height;
+  };
+  static std::optional<Box> Lit(const Image& shot, Rgb c, int least, int x0 = 0, int y0 = 0, int x1 = 640,
+                                int y1 = 480) {
+    const Rgb misted = Misted(c);
+    int count = 0, left = x1, top = y1, right = x0 - 1, bottom = y0 - 1;
+    for (int y = std::max(y0, 0); y < std::min(y1, shot.height); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, shot.width); ++x) {
+        const Rgb p = shot.At(x, y);
+        if (p != c && !Near(p, misted, 6)) continue;
+        ++count;
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+      }
+    if (count < least) return std::nullopt;
+    return Box{left, top, right - left + 1, bottom - top + 1};
+  }
+  static bool Near(Rgb a, Rgb b, int within) {
+    return std::abs(a.r - b.r) <= within && std::abs(a.g - b.g) <= within && std::abs(a.b - b.b) <= within;
+  }
+  static Rgb Misted(Rgb c) {
+    auto blend = [](int under, int mist) { return under + (mist - under) * demo::kMistOpacity / 255; };
+    return Rgb{blend(c.r, demo::kMistRed), blend(c.g, demo::kMistGreen), blend(c.b, demo::kMistBlue)};
+  }
+  // Figures that stand still on the field (the well's roof, the door's frame): where each stood on
+  // the screen at the start, when the view's origin was (kOriginX, kOriginY), and its size there. A
+  // figure partly hidden (by the player, or the screen's edge) keeps no size and is not used.
+  struct Landmark {
+    Rgb colour;
+    Box atStart;
+  };
+  void LearnLandmarks(const Image& shot) {
+    for (Rgb c : {kWellRoof, kDoorFrame})
+      if (std::optional<Box> b = Lit(shot, c, 40)) landmarks.push_back({c, *b});
+    hero = Lit(shot, kHeroBody, 100);
+  }
+  // The view's origin in map pixels, from whichever landmark shows whole.
+  std::optional<std::pair<int, int>> ViewOrigin(const Image& shot) const {
+    for (const Landmark& l : landmarks) {
+      std::optional<Box> b = Lit(shot, l.colour, 40);
+      if (b && b->width == l.atStart.width && b->height == l.atStart.height)
+        return std::pair<int, int>{kOriginX + l.atStart.x - b->x, kOriginY + l.atStart.y - b->y};
+    }
+    return std::nullopt;
+  }
+  // The player's place on the field in half tiles, from where its body stands on the screen and the
+  // view's origin (the view stops at the map's edges, so the body is not always in the middle);
+  // nothing while anything moves. A short tap on a busy machine may stop the player half a tile from
+  // a cell, so whole cells alone would mislead.
   std::optional<std::pair<int, int>> PlayerHalfCell() {
-    std::optional<Image> a = Screenshot(), b = Screenshot();
-    if (!a || !b) return std::nullopt;
-    auto wa = WellRoof(*a), wb = WellRoof(*b);
-    if (!wa || !wb || *wa != *wb) return std::nullopt;
-    constexpr int kHalf = kTile / 2;
-    const int dx = wa->first - wellAtStart->first, dy = wa->second - wellAtStart->second;
-    if (dx % kHalf != 0 || dy % kHalf != 0) return std::nullopt;
-    return std::pair<int, int>{2 * demo::kStartX - dx / kHalf, 2 * demo::kStartY - dy / kHalf};
+    std::optional<std::pair<int, int>> seen[2];
+    for (std::optional<std::pair<int, int>>& place : seen) {
+      std::optional<Image> shot = Screenshot();
+      if (!shot || !hero) return std::nullopt;
+      std::optional<std::pair<int, int>> origin = ViewOrigin(*shot);
+      std::optional<Box> body = Lit(*shot, kHeroBody, 100);
+      if (!origin || !body) return std::nullopt;
+      constexpr int kHalf = kTile / 2;
+      const int dx = origin->first + body->x - (kOriginX + hero->x), dy = origin->second + body->y - (kOriginY + hero->y);
+      if (dx % kHalf != 0 || dy % kHalf != 0) return std::nullopt;
+      place = std::pair<int, int>{2 * demo::kStartX + dx / kHalf, 2 * demo::kStartY + dy / kHalf};
+    }
+    if (seen[0] != seen[1]) return std::nullopt;
+    return seen[0];
   }
   // Holds `key` briefly (by default shorter than a step takes) so that the game starts one step.
   void Tap(const std::string& key, int holdMs = 80) {
@@ -408,11 +464,18 @@ class WindowedGame : public MapFrames {
   // the game missed it or stopped half a tile off.
   void WalkTo(int x, int y) {
     const std::pair<int, int> target{2 * x, 2 * y};
-    for (int attempt = 0; attempt < 60; ++attempt) {
+    // A step the game missed is tapped again: room for a few misses on every half tile of the way.
+    std::optional<std::pair<int, int>> from;
+    int attempts = 60;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
       std::optional<std::pair<int, int>> at;
       grux_test::WaitUntil([&] { return (at = PlayerHalfCell()).has_value(); }, 30, std::chrono::milliseconds(0));
       ASSERT_TRUE(at) << "the view never came to rest";
       if (*at == target) return;
+      if (!from) {
+        from = at;
+        attempts += 4 * (std::abs(at->first - target.first) + std::abs(at->second - target.second));
+      }
       ASSERT_NO_FATAL_FAILURE(Tap(at->second < target.second   ? "Down"
                                   : at->second > target.second ? "Up"
                                   : at->first < target.first   ? "Right"
@@ -433,6 +496,8 @@ class WindowedGame : public MapFrames {
   std::string display, window;
   std::vector<std::string> env;
   std::optional<std::pair<int, int>> wellAtStart;
+  std::vector<Landmark> landmarks;
+  std::optional<Box> hero;  // the player's body on the screen at the start
 };
 
 Rgb Colour(uint32_t argb) {
@@ -440,17 +505,154 @@ Rgb Colour(uint32_t argb) {
 }
 
 TEST_F(WindowedGame, APlayerWalksToEachShowcaseAndConfirmsIt) {
-  struct Showcase {
+  ASSERT_FALSE(landmarks.empty()) << "neither the well nor the door showed at the start";
+  ASSERT_TRUE(hero) << "the player did not show at the start";
+  ASSERT_EQ(RunTool({"xdotool", "getwindowname", window}, env, "name.txt"), 0);
+  EXPECT_EQ(ReadWholeFile(root / "name.txt").rfind(std::string(demo::kTitle) + " v1", 0), 0u)
+      << "the caption: " << ReadWholeFile(root / "name.txt");
+
+  using Shows = std::function<bool(const Image&)>;
+  auto iconAt = [](Rgb icon, int x, int y) -> Shows {
+    return [icon, x, y](const Image& shot) { return shot.Find(icon, x, y, x + 64, y + 64).size() >= 300; };
+  };
+  // A message is open: the dark backdrop the demo lays behind it shows, where the text stands by
+  // default or where the notice board puts it. Its top-left corner, or nothing.
+  auto backdrop = [](const Image& shot) -> std::optional<std::pair<int, int>> {
+    const std::pair<int, int> places[] = {{demo::kBackdropX, demo::kBackdropY},
+                                          {demo::kNoticeTextX - demo::kBackdropInset, demo::kNoticeTextY - demo::kBackdropInset}};
+    for (auto [left, top] : places) {
+      int dark = 0, all = 0;
+      for (int y : {top + 3, top + demo::kBackdropHeight - 4})
+        for (int x = left + 3; x < demo::kScreenWidth - demo::kBackdropInset - 3; x += 8, ++all) {
+          const Rgb p = shot.At(x, y);
+          // Dark blue (the window over the backdrop): no grass, path or water of the field.
+          dark += p.r < 100 && p.g < 120 && p.b < 170 && p.b > p.r + 20;
+        }
+      if (dark * 10 >= all * 9) return std::pair<int, int>{left, top};
+    }
+    return std::nullopt;
+  };
+  const Shows windowOpen = [&](const Image& shot) { return backdrop(shot).has_value(); };
+  const Shows messageWithIcon1 = [&](const Image& shot) {
+    return windowOpen(shot) && iconAt(kIcon1, demo::kBackdropX, demo::kBackdropY)(shot);
+  };
+  // The name prompt's dark blue strip, over the field's light grass and path.
+  const Shows namePrompt = [](const Image& shot) {
+    int dark = 0, all = 0;
+    for (int y = demo::kNamePromptY - 4; y < demo::kNamePromptY + 60; y += 8)
+      for (int x = demo::kNamePromptX - 6; x < demo::kNamePromptX + 360; x += 12, ++all) {
+        const Rgb p = shot.At(x, y);
+        dark += p.r < 100 && p.g < 120 && p.b < 170 && p.b > p.r + 20;
+      }
+    return dark * 10 >= all * 7;  // the prompt's words and the entry field stand on it
+  };
+  // A choice is open: its cursor (either animation frame) shows.
+  const Shows choiceOpen = [](const Image& shot) {
+    return shot.Find(Rgb{0xE0, 0x00, 0xE0}, 0, 0, 640, 480).size() + shot.Find(Rgb{0xD0, 0x00, 0xD0}, 0, 0, 640, 480).size() >=
+           100;
+  };
+  const Shows busy = [&](const Image& shot) { return windowOpen(shot) || choiceOpen(shot) || namePrompt(shot); };
+  auto saved = [&](const char* name) {
+    return [this, name](const Image&) { return fs::exists(root / "Save" / name) || fs::exists(root / "Data" / "Save" / name); };
+  };
+  // Samples of the screen that meet `test`, one in 8 x 8 pixels.
+  auto share = [](const Image& shot, const std::function<bool(Rgb)>& test) {
+    int met = 0;
+    for (int y = 4; y < 480; y += 8)
+      for (int x = 4; x < 640; x += 8) met += test(shot.At(x, y));
+    return met;
+  };
+  constexpr int kSamples = 80 * 60;
+  const Shows night = [&](const Image& shot) {
+    return share(shot, [](Rgb p) { return p == kNightField || Near(p, Misted(kNightField), 6); }) >= kSamples / 4;
+  };
+  // The house: no figure of the field, and its floor under the warm tone (the path's colour, or
+  // the mist's greys over it, would not be this red and yellow).
+  const Shows inHouse = [&](const Image& shot) {
+    return !ViewOrigin(shot) && share(shot, [](Rgb p) { return p.r > p.g + 30 && p.g > p.b + 60; }) >= kSamples / 2;
+  };
+  // The mist lies over the field: the well's roof shows, only in its misted colour.
+  const Shows misted = [](const Image& shot) {
+    auto roof = shot.Find(kWellRoof, 0, 0, 640, 480);
+    std::optional<Box> any = Lit(shot, kWellRoof, 40);
+    return roof.empty() && any.has_value();
+  };
+
+  // Presses `key` until `shows` holds: a press the game missed (it came between two slow frames,
+  // or while a turn was still being read) is pressed again while nothing shows.
+  auto pressUntil = [&](const char* what, const std::string& key, const Shows& shows) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + grux_test::HangDeadline(90);
+    bool shown = false;
+    int presses = 0;
+    while (!shown && std::chrono::steady_clock::now() < until) {
+      Tap(key, 250);
+      ++presses;
+      shown = SeenBefore(std::min(until, std::chrono::steady_clock::now() + grux_test::HangDeadline(15)), shows);
+    }
+    std::printf("%s: shown after %.1f s and %d press(es)\n", what, grux_test::SecondsSince(start), presses);
+    std::fflush(stdout);
+    return shown;
+  };
+  // The pixels of an open message's first lines, to tell one message from the next.
+  auto windowText = [&](const Image& shot) {
+    std::string text;
+    std::optional<std::pair<int, int>> at = backdrop(shot);
+    if (!at) return text;
+    for (int y = at->second + 8; y < at->second + 64; ++y)
+      for (int x = at->first + 8; x < at->first + 320; ++x) {
+        const Rgb p = shot.At(x, y);
+        text.push_back(static_cast<char>(p.r ^ p.g ^ p.b));
+      }
+    return text;
+  };
+  // Confirms the messages, choices (their first row) and the name entry of what runs until nothing
+  // is open in two screenshots in a row (a gap between two messages shows in one at most). A press
+  // waits for the window's text to stop changing (it may still be typed out), and is pressed
+  // again when nothing changed after it.
+  auto closeWindows = [&](const char* what) {
+    const auto until = std::chrono::steady_clock::now() + grux_test::HangDeadline(120);
+    int idle = 0, presses = 0;
+    std::string shown;
+    while (idle < 2 && std::chrono::steady_clock::now() < until) {
+      std::optional<Image> shot = Screenshot();
+      if (!shot) continue;
+      if (!busy(*shot)) {
+        ++idle;
+        continue;
+      }
+      idle = 0;
+      std::string text = windowText(*shot);
+      if (text != shown) {  // new, or still being typed: look again
+        shown = text;
+        continue;
+      }
+      // The name entry is left with Escape: the sign then answers without a name.
+      Tap(namePrompt(*shot) && !windowOpen(*shot) ? "Escape" : "Return", 120);
+      ++presses;
+      SeenBefore(std::min(until, std::chrono::steady_clock::now() + grux_test::HangDeadline(15)),
+                 [&](const Image& after) { return !busy(after) || windowText(after) != shown; });
+    }
+    std::printf("%s: windows closed after %d press(es)\n", what, presses);
+    EXPECT_GE(idle, 2) << what << ": a window stayed open";
+  };
+  auto gone = [&](const char* what, const Shows& shows) {
+    EXPECT_TRUE(SeenBefore(std::chrono::steady_clock::now() + grux_test::HangDeadline(60),
+                           [&](const Image& shot) { return !shows(shot) && ViewOrigin(shot); }))
+        << what << " stayed on screen";
+  };
+  auto walk = [&](std::initializer_list<std::pair<int, int>> way) {
+    for (auto [x, y] : way) WalkTo(x, y);
+  };
+
+  // The pictures and music below the path: each blocks the step down, so the player turns to face
+  // it (held long enough for a slow frame to see it: it cannot step), then confirms; a confirm while
+  // the showcase runs starts nothing. Each cleans up after itself.
+  const struct {
     const char* name;
     int x;
-    std::function<bool(const Image&)> shows;
-  };
-  auto iconAt = [](Rgb icon) {
-    return [icon](const Image& shot) {
-      return shot.Find(icon, demo::kCaptionX, demo::kCaptionY, demo::kCaptionX + 48, demo::kCaptionY + 48).size() >= 100;
-    };
-  };
-  const Showcase showcases[] = {
+    Shows shows;
+  } below[] = {
       {"picture gallery", demo::kGalleryX,
        // Picture 1's red quadrant (64 x 64 or more), not the easels' small canvases; or picture 2,
        // the red square shown with it (its brightness 200 draws pure red), which stays about
@@ -461,36 +663,172 @@ TEST_F(WindowedGame, APlayerWalksToEachShowcaseAndConfirmsIt) {
                 shot.Find(Rgb{255, 0, 0}, demo::kSquareX, demo::kSquareY, demo::kSquareX + 64, demo::kSquareY + 32)
                         .size() >= 2000;
        }},
-      {"music box", demo::kMusicBoxX, iconAt(Rgb{0x40, 0x60, 0xE0})},
-      {"piano", demo::kPianoX, iconAt(Rgb{0x40, 0xC0, 0x40})},
+      {"music box", demo::kMusicBoxX, iconAt(kIcon3, demo::kCaptionX - 8, demo::kCaptionY - 8)},
+      {"piano", demo::kPianoX, iconAt(kIcon2, demo::kCaptionX - 8, demo::kCaptionY - 8)},
   };
-  ASSERT_EQ(RunTool({"xdotool", "getwindowname", window}, env, "name.txt"), 0);
-  EXPECT_EQ(ReadWholeFile(root / "name.txt").rfind(std::string(demo::kTitle) + " v1", 0), 0u)
-      << "the caption: " << ReadWholeFile(root / "name.txt");
-  for (const Showcase& s : showcases) {
+  for (const auto& s : below) {
     SCOPED_TRACE(s.name);
     ASSERT_NO_FATAL_FAILURE(WalkTo(s.x, demo::kStartY + 1));
-    // The showcase blocks the step down: the player turns to face it (held long enough for a slow
-    // frame to see it: it cannot step), then confirms. The window is polled for the showcase's
-    // first picture; a confirm the game missed (it came while the turn was still being read, or
-    // between two slow frames) is pressed again while nothing shows. A confirm while the showcase
-    // runs starts nothing.
     ASSERT_NO_FATAL_FAILURE(Tap("Down", 250));
-    const auto start = std::chrono::steady_clock::now();
-    const auto until = start + grux_test::HangDeadline(90);
-    bool shown = false;
-    int presses = 0;
-    while (!shown && std::chrono::steady_clock::now() < until) {
-      ASSERT_NO_FATAL_FAILURE(Tap("Return", 250));
-      ++presses;
-      shown = SeenBefore(std::min(until, std::chrono::steady_clock::now() + grux_test::HangDeadline(15)), s.shows);
+    ASSERT_TRUE(pressUntil(s.name, "Return", s.shows)) << "never showed";
+    gone(s.name, s.shows);
+  }
+  {
+    // The well, between the music box and the piano: it holds the map's picture still for a moment,
+    // which a screenshot cannot tell from a map at rest; it answers and lets the player walk on.
+    SCOPED_TRACE("well");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kWellX, demo::kStartY + 1}, {demo::kWellX, demo::kWellY - 1}}));
+    ASSERT_NO_FATAL_FAILURE(Tap("Down", 250));
+    ASSERT_NO_FATAL_FAILURE(Tap("Return", 250));
+  }
+  {
+    // The second easel, north-west of the start: its string picture leads with icon 1.
+    SCOPED_TRACE("second easel");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kEaselX, demo::kEaselY + 1}}));
+    ASSERT_NO_FATAL_FAILURE(Tap("Up", 250));
+    const Shows easel = iconAt(kIcon1, demo::kShowcaseTextX - 8, demo::kShowcaseTextY - 8);
+    ASSERT_TRUE(pressUntil("second easel", "Return", easel)) << "never showed";
+    gone("second easel", easel);
+  }
+  {
+    // The ledger board: three messages, and the ledger exported beside the game.
+    SCOPED_TRACE("ledger");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kEaselX + 1, demo::kEaselY + 1}}));
+    ASSERT_NO_FATAL_FAILURE(Tap("Up", 250));
+    ASSERT_TRUE(pressUntil("ledger", "Return", windowOpen)) << "never showed";
+    closeWindows("ledger");
+    EXPECT_TRUE(saved("ledger.csv")(Image{})) << "no ledger.csv";
+  }
+  {
+    // The sign: its words lead with icon 1, then the choice (its first row), the answer and the
+    // name entry (confirmed empty: the answer without a name).
+    SCOPED_TRACE("sign");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kStartX + 1, demo::kStartY}}));
+    ASSERT_NO_FATAL_FAILURE(Tap("Up", 250));
+    ASSERT_TRUE(pressUntil("sign", "Return", messageWithIcon1)) << "never showed";
+    closeWindows("sign");
+  }
+  {
+    // The notice board: its words (icon 2) at (200, 40), then the mist over the field.
+    SCOPED_TRACE("notice board");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kNoticeBoardX, demo::kNoticeBoardY + 1}}));
+    ASSERT_NO_FATAL_FAILURE(Tap("Up", 250));
+    ASSERT_TRUE(pressUntil("notice board", "Return", [&](const Image& shot) {
+      return windowOpen(shot) && iconAt(kIcon2, demo::kNoticeTextX - 8, demo::kNoticeTextY - 8)(shot);
+    })) << "never showed";
+    closeWindows("notice board");
+    EXPECT_TRUE(SeenBefore(std::chrono::steady_clock::now() + grux_test::HangDeadline(60), misted))
+        << "no mist over the well";
+  }
+  {
+    // The door, confirmed standing on it: the house with its own look (no mist, toned warm); the gap
+    // in its south wall leads back out, below the door, where the mist is back.
+    SCOPED_TRACE("house");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kHouseDoorX, demo::kHouseDoorY}}));
+    ASSERT_TRUE(pressUntil("house", "Return", inHouse)) << "never entered the house";
+    // Down until the field shows again (the house's own showcase holds the player a while).
+    const auto until = std::chrono::steady_clock::now() + grux_test::HangDeadline(120);
+    bool out = false;
+    while (!out && std::chrono::steady_clock::now() < until) {
+      Tap("Down", 120);
+      out = SeenBefore(std::min(until, std::chrono::steady_clock::now() + grux_test::HangDeadline(5)),
+                       [&](const Image& shot) { return ViewOrigin(shot).has_value(); });
     }
-    std::printf("%s: shown after %.1f s and %d confirm(s)\n", s.name, grux_test::SecondsSince(start), presses);
-    EXPECT_TRUE(shown) << "never showed";
-    // It cleans up after itself: nothing of it stays on the screen.
-    EXPECT_TRUE(SeenBefore(std::chrono::steady_clock::now() + grux_test::HangDeadline(60),
-                           [&](const Image& shot) { return !s.shows(shot) && WellRoof(shot); }))
-        << "stayed on screen";
+    ASSERT_TRUE(out) << "never left the house";
+    std::optional<std::pair<int, int>> at;
+    grux_test::WaitUntil([&] { return (at = PlayerHalfCell()).has_value(); }, 30, std::chrono::milliseconds(0));
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->first, 2 * demo::kHouseDoorX) << "not back by the door";
+    EXPECT_GE(at->second, 2 * (demo::kHouseDoorY + 1)) << "not back below the door";
+    EXPECT_TRUE(SeenBefore(std::chrono::steady_clock::now() + grux_test::HangDeadline(30), misted))
+        << "the mist did not come back";
+  }
+  {
+    // The save stone: its greeting, Save (the choice's first row) and its confirmation; slot 1 on
+    // disk.
+    SCOPED_TRACE("save stone");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kSaveStoneX, demo::kSaveStoneY + 1}}));
+    ASSERT_NO_FATAL_FAILURE(Tap("Up", 250));
+    ASSERT_TRUE(pressUntil("save stone", "Return", windowOpen)) << "never showed";
+    closeWindows("save stone");
+    EXPECT_TRUE(SeenBefore(std::chrono::steady_clock::now() + grux_test::HangDeadline(30), saved("SaveData01.sav")))
+        << "slot 1 was not saved";
+  }
+  {
+    // The stepping stone pushes the player on a tile up.
+    SCOPED_TRACE("stepping stone");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kStoneX, demo::kStartY}, {demo::kStoneX, demo::kStoneY + 1}}));
+    const std::pair<int, int> pushed{2 * demo::kStoneX, 2 * (demo::kStoneY - 1)};
+    std::optional<std::pair<int, int>> at;
+    // A tap the game missed, or one that stopped half a tile short of the stone, is tapped again.
+    for (int tries = 0; tries < 20 && at != pushed; ++tries) {
+      Tap("Up", 120);
+      grux_test::WaitUntil([&] { return (at = PlayerHalfCell()).has_value(); }, 30, std::chrono::milliseconds(0));
+      if (at && at->second <= pushed.second) break;
+    }
+    EXPECT_EQ(at, pushed) << "the stone did not push the player on";
+  }
+  {
+    // The news board, faced from the west (the camera stone stands below it): its message (the
+    // download failed or showed the news, by whatever answers on its port).
+    SCOPED_TRACE("news board");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kStoneX + 1, demo::kStoneY - 1}, {demo::kCameraStoneX - 1, demo::kCameraStoneY - 1}}));
+    ASSERT_NO_FATAL_FAILURE(Tap("Right", 250));
+    ASSERT_TRUE(pressUntil("news board", "Return", windowOpen)) << "never showed";
+    closeWindows("news board");
+  }
+  {
+    // The camera stone, confirmed standing on it: the screenshot beside the game.
+    SCOPED_TRACE("camera stone");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kCameraStoneX - 1, demo::kCameraStoneY}, {demo::kCameraStoneX, demo::kCameraStoneY}}));
+    ASSERT_TRUE(pressUntil("camera stone", "Return", saved("camera.png"))) << "no screenshot";
+  }
+  {
+    // The lantern switch: night, and day again.
+    SCOPED_TRACE("lantern switch");
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kLanternSwitchX, demo::kLanternSwitchY}}));
+    ASSERT_TRUE(pressUntil("night", "Return", night)) << "never night";
+    ASSERT_TRUE(pressUntil("day", "Return", [&](const Image& shot) { return !night(shot) && ViewOrigin(shot); }))
+        << "never day again";
+  }
+  {
+    // West, round the hedge by row 13: the cat joins (its basket stays, its fur follows the player),
+    // the position sign speaks, and at the basket the cat leaves.
+    SCOPED_TRACE("cat");
+    const int catX = demo::kCatX, catY = demo::kCatY;
+    ASSERT_NO_FATAL_FAILURE(walk({{demo::kLanternSwitchX, demo::kStartY + 1},
+                                  {demo::kPianoX + 1, demo::kStartY + 1},
+                                  {demo::kPianoX + 1, demo::kShowcaseSignY + 1},
+                                  {catX + 1, demo::kShowcaseSignY + 1},
+                                  {catX + 1, catY}}));
+    ASSERT_NO_FATAL_FAILURE(Tap("Left", 250));
+    // The rug the cat rolls out: the water autotile's fill over its cells.
+    const Shows rug = [&](const Image& shot) {
+      std::optional<std::pair<int, int>> origin = ViewOrigin(shot);
+      if (!origin) return false;
+      const int left = demo::kRugX * kTile - origin->first, top = demo::kRugY * kTile - origin->second;
+      return Lit(shot, kWaterFill, 3000, left, top, left + demo::kRugWidth * kTile, top + demo::kRugHeight * kTile)
+          .has_value();
+    };
+    ASSERT_TRUE(pressUntil("cat joins", "Return", rug)) << "the cat never rolled out its rug";
+    const Shows basket = [](const Image& shot) { return Lit(shot, kBasketCushion, 40).has_value(); };
+    SCOPED_TRACE("position sign");
+    ASSERT_NO_FATAL_FAILURE(walk({{catX + 1, catY - 1}, {demo::kPositionSignX, demo::kPositionSignY + 1}}));
+    // The cat follows the player; its basket stays where it sat.
+    EXPECT_TRUE(SeenBefore(std::chrono::steady_clock::now() + grux_test::HangDeadline(30), basket)) << "no basket";
+    ASSERT_NO_FATAL_FAILURE(Tap("Up", 250));
+    ASSERT_TRUE(pressUntil("position sign", "Return", windowOpen)) << "never showed";
+    closeWindows("position sign");
+    SCOPED_TRACE("cat leaves");
+    ASSERT_NO_FATAL_FAILURE(walk({{catX + 1, catY - 1}, {catX + 1, catY}}));
+    ASSERT_NO_FATAL_FAILURE(Tap("Left", 250));
+    ASSERT_TRUE(pressUntil("cat leaves", "Return", [&](const Image& shot) { return !basket(shot) && ViewOrigin(shot); }))
+        << "the cat never left";
+    // Away from it, the cat sits in its place again, and no basket shows.
+    ASSERT_NO_FATAL_FAILURE(walk({{catX + 1, catY - 1}}));
+    EXPECT_TRUE(SeenBefore(std::chrono::steady_clock::now() + grux_test::HangDeadline(30),
+                           [&](const Image& shot) { return !basket(shot) && Lit(shot, kCatFur, 40); }))
+        << "the cat did not go back to its place";
   }
   EXPECT_FALSE(WaitEnd(game, std::chrono::milliseconds(0))) << "the game ended: " << ReadWholeFile(root / "game.txt.err");
 }

@@ -129,4 +129,83 @@ TEST_F(SoundEndToEnd, TheMusicBoxPlaysTheThemeInTheFieldTunesPlaceAndGivesItBack
   EXPECT_LT(back - fadeEnd, 3 * kSecond) << "the tune came back soon after the theme's fade";
 }
 
+// The piano, started 4 s after the field is entered: the field's tune gives way to its MIDI song
+// (a second and more without the tune's notes), and once the song has faded the tune comes back.
+TEST_F(SoundEndToEnd, ThePianoGivesTheFieldItsTuneBackAtItsEnd) {
+  ASSERT_TRUE(e2etest::RunDemoMapEventsOnce(root / "Data", {e2etest::kMidiShowcaseEvent}));
+  ASSERT_TRUE(e2etest::EditDemoMap(root / "Data", [](MapData& field) {
+    for (MapEventRecord& e : field.events)
+      if (e.id == e2etest::kMidiShowcaseEvent) {
+        EventCommand wait;
+        wait.args = {CommandCode::kWait, 240};
+        e.pages.front().commands.insert(e.pages.front().commands.begin(), wait);
+        e.pages.front().commandCount = static_cast<int32_t>(e.pages.front().commands.size());
+        return true;
+      }
+    return false;
+  }));
+  int before = -1, silent = -1, back = -1;
+  auto follow = [&](const Windows& level) {
+    auto tune = [&](int w) { return LoudestFieldNote(level, w) > kNote; };
+    before = level.Find(0, tune);
+    // The tune's own rest is 0.4 s: a whole second without a note is the piano's song.
+    silent = level.Find(before + 1, [&](int w) {
+      if (w + kSecond > level.count) return false;
+      for (int i = w; i < w + kSecond; ++i)
+        if (LoudestFieldNote(level, i) > kQuiet) return false;
+      return true;
+    });
+    back = level.Find(silent + kSecond, tune);
+    return back < level.count;
+  };
+  EXPECT_EQ(Run([&] {
+              std::vector<float> heard = Heard();
+              return follow(Windows(heard));
+            }, 90000), 0);
+  const std::vector<float> heard = Heard();
+  Windows level(heard);
+  ASSERT_TRUE(follow(level)) << "tune from window " << before << ", silent from " << silent << ", back at " << back
+                             << " of " << level.count << " windows";
+  EXPECT_LT(before + kSecond, silent) << "the field's tune played before the piano";
+}
+
+// The door, opened 4 s after the field is entered as if the player confirmed it then: the field's
+// wind (its BGS, 110 Hz) is heard outside, and in the house it has stopped.
+TEST_F(SoundEndToEnd, TheHouseStopsTheFieldsWind) {
+  constexpr double kWind = 110;
+  int door = -1;
+  ASSERT_TRUE(e2etest::EditDemoMap(root / "Data", [&](MapData& field) {
+    for (MapEventRecord& e : field.events)
+      if (e.x == demo::kHouseDoorX && e.y == demo::kHouseDoorY) {
+        door = e.id;
+        EventCommand wait;
+        wait.args = {CommandCode::kWait, 240};
+        e.pages.front().commands.insert(e.pages.front().commands.begin(), wait);
+        e.pages.front().commandCount = static_cast<int32_t>(e.pages.front().commands.size());
+      }
+    return door >= 0;
+  }));
+  ASSERT_TRUE(e2etest::RunDemoMapEventsOnce(root / "Data", {door}));
+  // The field's first note marks its entry; the door opens 4 s later and its wipe takes half a
+  // second: from 6 s on the player is in the house.
+  int first = -1;
+  auto follow = [&](const Windows& level) {
+    first = level.Find(0, [&](int w) { return LoudestFieldNote(level, w) > kNote; });
+    return first + 9 * kSecond < level.count;
+  };
+  EXPECT_EQ(Run([&] {
+              std::vector<float> heard = Heard();
+              return follow(Windows(heard));
+            }, 60000), 0);
+  const std::vector<float> heard = Heard();
+  Windows level(heard);
+  ASSERT_TRUE(follow(level)) << "the run was not heard long enough (first note in window " << first << " of "
+                             << level.count << ")";
+  double outside = 0, inside = 0;
+  for (int w = first + kSecond; w < first + 3 * kSecond; ++w) outside = std::max(outside, level(w, kWind));
+  for (int w = first + 6 * kSecond; w < first + 9 * kSecond; ++w) inside = std::max(inside, level(w, kWind));
+  EXPECT_GT(outside, 2 * kQuiet) << "no wind on the field";
+  EXPECT_LT(inside, kQuiet) << "the wind blows in the house (" << outside << " outside)";
+}
+
 }  // namespace

@@ -24,6 +24,13 @@ constexpr Rgb kHedgeFill{52, 120, 60};
 constexpr Rgb kHedgeEdge{30, 80, 36};
 constexpr Rgb kWaterFill{56, 110, 200};
 constexpr Rgb kWaterGlint{200, 230, 255};
+// Figures of the field that stand still, and what the showcases draw (tools/writers/demo_*.cpp).
+constexpr Rgb kWellRoof{0xA0, 0x3C, 0x28};
+constexpr Rgb kDoorFrame{0x5A, 0x34, 0x18};
+constexpr Rgb kIcon1{0xE0, 0x40, 0x40}, kIcon2{0x40, 0xC0, 0x40}, kIcon3{0x40, 0x60, 0xE0};
+constexpr Rgb kNightField{0x1C, 0x34, 0x46};  // the grass at night (the lantern switch)
+constexpr Rgb kBasketCushion{0xC8, 0x3C, 0x50};
+constexpr Rgb kCatFur{0xE0, 0x8A, 0x2C};
 }  // namespace demo_colours
 
 }  // namespace testsupport

@@ -299,7 +299,8 @@ Database SystemDatabase() {
   // 0: maps (file, BGM id, BGS id, loop, panorama).
   AddType(db, "Maps", {{"File", kText}, {"BGM", kInt}, {"BGS", kInt}, {"Loop", kInt}, {"Panorama", kInt}}, 2);
   SetEntry(db, kFieldMapId, "Field", {kFieldMapFile}, {kFieldMusicRow, 0, 0, -1});
-  SetEntry(db, kHouseMapId, "House", {kHouseMapFile}, {kHouseMusicRow, 0, 0, -1});
+  // Indoors the field's wind stops (BGS -1); the field's own row starts it again on the way out.
+  SetEntry(db, kHouseMapId, "House", {kHouseMapFile}, {kHouseMusicRow, -1, 0, -1});
   // 1..3: BGM, BGS, SE (file, volume, tempo, loop start); loading adds ten spare rows to each.
   const std::vector<std::pair<const char*, int>> soundFields = {
       {"File", kText}, {"Volume", kInt}, {"Tempo", kInt}, {"Loop start", kInt}};

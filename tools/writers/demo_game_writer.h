@@ -76,7 +76,7 @@ constexpr int kShowcaseFadeFrames = 60;
 constexpr int kShowcaseSilenceFrames = 20;       // after the fade, before the caption goes
 constexpr int kFieldMusicFadeInFrames = 60;
 // The MIDI additions (demo_midi.cpp): the song (BuildDemoSong), its BGM row, the piano that plays
-// it when confirmed (event 5) and the showcase's frame counts.
+// it when confirmed (event 5), then fades the field's tune back in, and the showcase's frame counts.
 inline constexpr const char* kMidiSong = "BGM/demo_song.mid";
 constexpr int kMidiSongRow = 1;
 constexpr int kPianoX = 13, kPianoY = 11;  // tiles, below the start row's path
@@ -307,9 +307,10 @@ void AddScenery(MapData& field);
 
 // The house (demo_house.cpp): a second map behind a door on the field, opened by the confirm key
 // while standing on it (walking along the row passes over it). The door wipes into the house
-// through the rule image, takes the field's fog away and tones the screen warm; inside, a pot
-// falls and shakes the map, the view scrolls to a flashing chest and back, and the gap in the
-// south wall leads out again, where the field's fog comes back.
+// through the rule image, takes the field's fog away and tones the screen warm; its map stops the
+// field's wind (BGS) and plays its own tune; inside, a pot falls and shakes the map, the view
+// scrolls to a flashing chest and back, and the gap in the south wall leads out again, where the
+// field's fog comes back and the field's map starts its wind again.
 namespace demo {
 constexpr int kHouseMapId = 1;  // system database type 0, data 1
 inline constexpr const char* kHouseMapFile = "MapData/demo_house.mps";

@@ -1,6 +1,7 @@
 // The demo's MIDI music: a small Standard MIDI File, a BGM row naming it, and a piano that, when
 // the player confirms it, plays the song by file name, pauses it (the same name at volume 0) and
-// resumes it (at 100), switches to the wave theme, plays the MIDI row and fades it out.
+// resumes it (at 100), switches to the wave theme, plays the MIDI row and fades it out; then the
+// field's own tune fades back in, as after the music box.
 #include "data/database.h"
 #include "data/map_data.h"
 #include "data/event_command_code.h"
@@ -60,6 +61,7 @@ MapEventRecord MidiShowcaseEvent(int id) {
       Make({Code::kSound, kStopBgm, kMidiFadeFrames}),
       Make({Code::kWait, kMidiFadeFrames + 20}),
       ErasePictures(kPianoCaption, kPianoCaption),
+      Make({Code::kSound, BgmRow(kFieldMusicRow), kFieldMusicFadeInFrames}),  // the field's tune again
       MakeEndCommand(),
   };
   showcase.commandCount = static_cast<int32_t>(showcase.commands.size());
