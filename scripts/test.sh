@@ -37,8 +37,11 @@ sanitized_build() {
     -DGRUX_SANITIZE=ON -DGRUX_FUZZ=ON -DGRUX_TESTS=ON &&
     cmake --build build-test -j "$jobs"
 }
+# CTest's limit only catches a hang that a test's own deadlines missed: the windowed walk through
+# every showcase takes minutes on a busy two-core machine under the sanitizers.
+timeout=1200
 sanitized_tests() {
-  (cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600)
+  (cd build-test && ctest --output-on-failure -j "$jobs" --timeout "$timeout")
 }
 tsan_build() {
   cmake -S . -B build-tsan -G Ninja \
@@ -56,7 +59,7 @@ release_build() {
     cmake --build build-release -j "$jobs"
 }
 release_tests() {
-  (cd build-release && ctest --output-on-failure -j "$jobs" --timeout 600)
+  (cd build-release && ctest --output-on-failure -j "$jobs" --timeout "$timeout")
 }
 
 if step "sanitizer build" sanitized_build; then step "sanitizer tests" sanitized_tests; else not_run "sanitizer tests"; fi
