@@ -150,6 +150,7 @@ VariableStore::VariableStore(Unsized) : systemState(&gSystemState) {}
 
 void VariableStore::Reset() {
   mapOverride = -1;
+  savedRandomState.reset();
   mapSelf.clear();
   variableSets.clear();
   stringVariables.clear();
@@ -177,6 +178,7 @@ void VariableStore::Assign(const VariableStore& other) {
   stringVariables = other.stringVariables;
   commonSelfInts = other.commonSelfInts;
   commonSelfStrings = other.commonSelfStrings;
+  savedRandomState = other.savedRandomState;
 }
 
 int VariableStore::TakeMap() {
@@ -451,7 +453,7 @@ int32_t* VariableStore::GetAddress(int32_t id, int commonEventIndex) {
 // --- Save block -------------------------------------------------------------------------------
 
 void VariableStore::Write(SaveStream& stream) {
-  stream.WriteInt32(static_cast<int32_t>(GenerateRandom(1)));
+  stream.WriteInt32(static_cast<int32_t>(savedRandomState ? *savedRandomState : GenerateRandom(1)));
   stream.WriteInt32(static_cast<int32_t>(mapSelf.size()));
   for (const auto& events : mapSelf) {
     stream.WriteInt32(static_cast<int32_t>(events.size()));
@@ -477,7 +479,9 @@ void VariableStore::Write(SaveStream& stream) {
 bool VariableStore::Read(SaveStream& stream, bool restoreRandomState) {
   int32_t randomState = 0;
   if (!stream.ReadInt32(randomState)) return false;
+  // The live store hands the state to the generator; an image's store keeps it for its writes.
   if (restoreRandomState) GenerateRandom(2, static_cast<uint32_t>(randomState));
+  else savedRandomState = static_cast<uint32_t>(randomState);
 
   // Every count is checked against the bytes left before a list is sized by it.
   int32_t maps = 0;

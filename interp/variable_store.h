@@ -3,6 +3,7 @@
 // numbers, system variables and strings, character facts and database cells.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct VariableStore {
   // Per common event: 100 number slots and the 5 text slots (self slots 5..9).
   std::vector<std::vector<int32_t>> commonSelfInts;
   std::vector<std::vector<std::string>> commonSelfStrings;
+  // The generator's state the save block carries, kept by a store read from a save into a save
+  // image so that the image written again gives the save back. None for the live store and for a
+  // store taken from the running game: their block carries the generator's state when written.
+  std::optional<uint32_t> savedRandomState;
 
   void LinkSystemState(SystemState* state) { systemState = state; }
   void Reset();
