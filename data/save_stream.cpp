@@ -310,3 +310,17 @@ void SaveFields::Int32As(int32_t written, int32_t& read) {
   if (!reading_) stream_.WriteInt32(written);
   else if (ok_) Take(stream_.ReadInt32(read));
 }
+
+void SaveFields::UInt16(int& v) {
+  int16_t saved = static_cast<int16_t>(v);
+  Int16(saved);
+  if (reading_ && ok_) v = static_cast<uint16_t>(saved);
+}
+
+bool SaveFields::Count(int32_t& count, int64_t minItemBytes) {
+  Int32(count);
+  if (!reading_) return true;
+  if (!ok_) return false;
+  if (!stream_.CheckCount(count, minItemBytes)) ok_ = false;
+  return ok_;
+}
