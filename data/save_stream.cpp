@@ -317,10 +317,18 @@ void SaveFields::UInt16(int& v) {
   if (reading_ && ok_) v = static_cast<uint16_t>(saved);
 }
 
+bool SaveFields::Fits(int64_t count, int64_t minItemBytes) {
+  if (!reading_) return true;
+  if (ok_ && !stream_.CheckCount(count, minItemBytes)) ok_ = false;
+  return ok_;
+}
+
 bool SaveFields::Count(int32_t& count, int64_t minItemBytes) {
   Int32(count);
-  if (!reading_) return true;
-  if (!ok_) return false;
-  if (!stream_.CheckCount(count, minItemBytes)) ok_ = false;
-  return ok_;
+  return Fits(count, minItemBytes);
+}
+
+bool SaveFields::Count(uint8_t& count, int64_t minItemBytes) {
+  Byte(count);
+  return Fits(count, minItemBytes);
 }

@@ -125,6 +125,10 @@ class SaveFields {
   // A count of the items that follow, as int32: put as given; a reader checks it against the
   // bytes left (each item at least `minItemBytes`). False when a reader is to read no items.
   bool Count(int32_t& count, int64_t minItemBytes);
+  bool Count(uint8_t& count, int64_t minItemBytes);  // a byte count
+  // Reading: true when `count` items of at least `minItemBytes` each fit in what is left;
+  // otherwise the stream is marked overrun and the walk stops. Writing: true.
+  bool Fits(int64_t count, int64_t minItemBytes);
   // A list with its int32 count. A reader checks the count against the bytes left (each item at
   // least `minItemBytes`) before the list grows; it never shrinks, so entries past a shorter
   // saved list keep their values.

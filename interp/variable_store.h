@@ -8,6 +8,7 @@
 #include <vector>
 
 class Database;
+class SaveFields;
 class SaveStream;
 struct SystemState;
 
@@ -94,6 +95,8 @@ struct VariableStore {
   // The save block. Read gives false (and the stream's overrun flag) at the first shortage.
   void Write(SaveStream& stream);
   bool Read(SaveStream& stream, bool restoreRandomState);
+  // Walks the block's items for both directions (restoreRandomState: reading only).
+  void Sync(SaveFields& fields, bool restoreRandomState);
 
   // The inline paths of the interpreter: `offset` is id - 2000000, below 1000000.
   int32_t ReadSetValue(uint32_t offset) const {
