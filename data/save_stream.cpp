@@ -310,3 +310,25 @@ void SaveFields::Int32As(int32_t written, int32_t& read) {
   if (!reading_) stream_.WriteInt32(written);
   else if (ok_) Take(stream_.ReadInt32(read));
 }
+
+void SaveFields::UInt16(int& v) {
+  int16_t saved = static_cast<int16_t>(v);
+  Int16(saved);
+  if (reading_ && ok_) v = static_cast<uint16_t>(saved);
+}
+
+bool SaveFields::Fits(int64_t count, int64_t minItemBytes) {
+  if (!reading_) return true;
+  if (ok_ && !stream_.CheckCount(count, minItemBytes)) ok_ = false;
+  return ok_;
+}
+
+bool SaveFields::Count(int32_t& count, int64_t minItemBytes) {
+  Int32(count);
+  return Fits(count, minItemBytes);
+}
+
+bool SaveFields::Count(uint8_t& count, int64_t minItemBytes) {
+  Byte(count);
+  return Fits(count, minItemBytes);
+}

@@ -4,6 +4,7 @@
 // fits in what is left; a short read sets the overrun flag and returns false.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,10 +90,16 @@ class SaveFields {
   // True when the save's version carries an item that first appeared in `version`.
   bool Since(int version) const { return version_ >= version; }
   bool Ok() const { return reading_ ? ok_ : !stream_.overrun; }
+  // Reading: an item failed, so nothing more is read and a walk does nothing more.
+  bool Stopped() const { return reading_ && !ok_; }
 
   void Byte(uint8_t& v);
   void Int16(int16_t& v);
   void Int32(int32_t& v);
+  // Several int32 items in the order given.
+  void Int32s(std::initializer_list<int32_t*> fields) {
+    for (int32_t* v : fields) Int32(*v);
+  }
   // Texts in the stream's forms; `upgradeOldCodes` as SaveStream::ReadText (reading only).
   void Text(std::string& v, bool upgradeOldCodes = false);
   void ShortText(std::string& v, bool upgradeOldCodes = false);
@@ -100,21 +107,44 @@ class SaveFields {
   // An item saved in another form than the record holds it: `written` is put, and a reader takes
   // the item into `read`.
   void Int32As(int32_t written, int32_t& read);
+  // A wide value saved in 16 bits: written cut to them, read back as unsigned (0..65535).
+  void UInt16(int& v);
+  // An item of another layer's own form: `write(stream)` puts it, `read(stream)` takes it and
+  // gives false at a shortage or damage.
+  template <typename WriteFn, typename ReadFn>
+  void Item(WriteFn write, ReadFn read) {
+    if (!reading_) write(stream_);
+    else if (ok_) Take(read(stream_));
+  }
+  // Reading: what was read is damage (a value no writer stores); the stream is marked overrun and
+  // the walk stops there.
+  void Refuse() {
+    stream_.overrun = true;
+    ok_ = false;
+  }
+  // A count of the items that follow, as int32: put as given; a reader checks it against the
+  // bytes left (each item at least `minItemBytes`). False when a reader is to read no items.
+  bool Count(int32_t& count, int64_t minItemBytes);
+  bool Count(uint8_t& count, int64_t minItemBytes);  // a byte count
+  // Reading: true when `count` items of at least `minItemBytes` each fit in what is left;
+  // otherwise the stream is marked overrun and the walk stops. Writing: true.
+  bool Fits(int64_t count, int64_t minItemBytes);
   // A list with its int32 count. A reader checks the count against the bytes left (each item at
   // least `minItemBytes`) before the list grows; it never shrinks, so entries past a shorter
   // saved list keep their values.
-  template <typename T, typename Item>
-  void List(std::vector<T>& list, int64_t minItemBytes, Item item) {
+  template <typename Items, typename EachItem>
+  void List(Items& list, int64_t minItemBytes, EachItem item) {
     int32_t count = static_cast<int32_t>(list.size());
-    Int32(count);
-    if (reading_) {
-      if (!ok_) return;
-      if (!stream_.CheckCount(count, minItemBytes)) {
-        ok_ = false;
-        return;
-      }
-      if (list.size() < static_cast<size_t>(count)) list.resize(static_cast<size_t>(count));
-    }
+    if (!Count(count, minItemBytes)) return;
+    if (reading_ && list.size() < static_cast<size_t>(count)) list.resize(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count && (!reading_ || ok_); ++k) item(list[static_cast<size_t>(k)]);
+  }
+  // The same, but a reader makes the list exactly `count` fresh items before it reads them.
+  template <typename Items, typename EachItem>
+  void FreshList(Items& list, int64_t minItemBytes, EachItem item) {
+    int32_t count = static_cast<int32_t>(list.size());
+    if (!Count(count, minItemBytes)) return;
+    if (reading_) list.assign(static_cast<size_t>(count), typename Items::value_type());
     for (int32_t k = 0; k < count && (!reading_ || ok_); ++k) item(list[static_cast<size_t>(k)]);
   }
 

@@ -113,26 +113,29 @@ Game_Character* FactCharacter(int32_t id, bool& isMapEvent, bool& missingMember)
 }
 
 // Numbers of the save block; a slot count is one byte.
-void WriteSlots(SaveStream& stream, const std::vector<int32_t>& slots) {
-  size_t n = std::min<size_t>(slots.size(), 255);
-  stream.WriteByte(static_cast<uint8_t>(n));
-  for (size_t i = 0; i < n; ++i) stream.WriteInt32(slots[i]);
+// A list of number slots with its byte count (255 slots at most are saved). A reader checks the
+// count against the bytes left; `fresh` slots start at 0, else the first ones keep their values
+// until read.
+void SyncSlots(SaveFields& f, std::vector<int32_t>& slots, bool fresh) {
+  uint8_t n = static_cast<uint8_t>(std::min<size_t>(slots.size(), 255));
+  if (!f.Count(n, 4)) return;
+  if (f.Reading()) {
+    if (fresh) slots.assign(n, 0);
+    else slots.resize(n, 0);
+  }
+  for (size_t i = 0; i < n; ++i) f.Int32(slots[i]);
 }
 
-void WriteSavedText(SaveStream& stream, std::string& text) {
+// A saved text: 16-bit lengths before version 111; older saves get their display codes rewritten.
+void SyncSavedText(SaveFields& f, std::string& text) {
   // The store being written keeps the cut text, as the save does.
-  if (text.size() > kMaxSavedTextBytes) text.resize(Utf8CutLength(text, kMaxSavedTextBytes));
-  if (stream.version < 111) stream.WriteShortText(text);
-  else stream.WriteText(text);
-}
-
-bool ReadSavedText(SaveStream& stream, std::string& text) {
-  // Saves older than the current code form get their display codes rewritten.
-  return stream.version < 111 ? stream.ReadShortText(text, true) : stream.ReadText(text, true);
+  if (!f.Reading() && text.size() > kMaxSavedTextBytes) text.resize(Utf8CutLength(text, kMaxSavedTextBytes));
+  if (f.Since(111)) f.Text(text, true);
+  else f.ShortText(text, true);
 }
 
 // Smallest saved text: its length field.
-int64_t MinSavedTextBytes(const SaveStream& stream) { return stream.version < 111 ? 2 : 4; }
+int64_t MinSavedTextBytes(const SaveFields& f) { return f.Since(111) ? 4 : 2; }
 
 }  // namespace
 
@@ -150,6 +153,7 @@ VariableStore::VariableStore(Unsized) : systemState(&gSystemState) {}
 
 void VariableStore::Reset() {
   mapOverride = -1;
+  savedRandomState.reset();
   mapSelf.clear();
   variableSets.clear();
   stringVariables.clear();
@@ -177,6 +181,7 @@ void VariableStore::Assign(const VariableStore& other) {
   stringVariables = other.stringVariables;
   commonSelfInts = other.commonSelfInts;
   commonSelfStrings = other.commonSelfStrings;
+  savedRandomState = other.savedRandomState;
 }
 
 int VariableStore::TakeMap() {
@@ -451,119 +456,93 @@ int32_t* VariableStore::GetAddress(int32_t id, int commonEventIndex) {
 // --- Save block -------------------------------------------------------------------------------
 
 void VariableStore::Write(SaveStream& stream) {
-  stream.WriteInt32(static_cast<int32_t>(GenerateRandom(1)));
-  stream.WriteInt32(static_cast<int32_t>(mapSelf.size()));
-  for (const auto& events : mapSelf) {
-    stream.WriteInt32(static_cast<int32_t>(events.size()));
-    for (const auto& slots : events) WriteSlots(stream, slots);
-  }
-  stream.WriteInt32(static_cast<int32_t>(variableSets.size()));
-  for (const auto& set : variableSets) {
-    stream.WriteInt32(static_cast<int32_t>(set.size()));
-    for (int32_t v : set) stream.WriteInt32(v);
-  }
-  stream.WriteInt32(static_cast<int32_t>(stringVariables.size()));
-  for (std::string& text : stringVariables) WriteSavedText(stream, text);
-  stream.WriteInt32(static_cast<int32_t>(commonSelfInts.size()));
-  for (const auto& slots : commonSelfInts) WriteSlots(stream, slots);
-  stream.WriteInt32(static_cast<int32_t>(commonSelfStrings.size()));
-  for (auto& texts : commonSelfStrings) {
-    size_t n = std::min<size_t>(texts.size(), 255);
-    stream.WriteByte(static_cast<uint8_t>(n));
-    for (size_t i = 0; i < n; ++i) WriteSavedText(stream, texts[i]);
-  }
+  SaveFields fields = SaveFields::Writing(stream, stream.version);
+  Sync(fields, false);
 }
 
 bool VariableStore::Read(SaveStream& stream, bool restoreRandomState) {
+  SaveFields fields = SaveFields::Reading(stream);
+  Sync(fields, restoreRandomState);
+  return fields.Ok();
+}
+
+void VariableStore::Sync(SaveFields& f, bool restoreRandomState) {
   int32_t randomState = 0;
-  if (!stream.ReadInt32(randomState)) return false;
-  if (restoreRandomState) GenerateRandom(2, static_cast<uint32_t>(randomState));
+  if (!f.Reading()) randomState = static_cast<int32_t>(savedRandomState ? *savedRandomState : GenerateRandom(1));
+  f.Int32(randomState);
+  if (f.Reading()) {
+    if (!f.Ok()) return;
+    // The live store hands the state to the generator; an image's store keeps it for its writes.
+    if (restoreRandomState) GenerateRandom(2, static_cast<uint32_t>(randomState));
+    else savedRandomState = static_cast<uint32_t>(randomState);
+  }
 
   // Every count is checked against the bytes left before a list is sized by it.
-  int32_t maps = 0;
-  if (!stream.ReadInt32(maps) || !stream.CheckCount(maps, 4)) return false;
-  mapSelf.assign(static_cast<size_t>(maps), {});
-  for (auto& events : mapSelf) {
-    int32_t eventCount = 0;
-    if (!stream.ReadInt32(eventCount) || !stream.CheckCount(eventCount, 1)) return false;
-    events.assign(static_cast<size_t>(eventCount), {});
-    for (auto& slots : events) {
-      uint8_t slotCount = 0;
-      if (!stream.ReadByte(slotCount) || !stream.CheckCount(slotCount, 4)) return false;
-      slots.assign(slotCount, 0);
-      for (int32_t& v : slots)
-        if (!stream.ReadInt32(v)) return false;
-    }
+  f.FreshList(mapSelf, 4, [&](std::vector<std::vector<int32_t>>& events) {
+    f.FreshList(events, 1, [&](std::vector<int32_t>& slots) { SyncSlots(f, slots, true); });
+  });
+
+  int32_t sets = static_cast<int32_t>(variableSets.size());
+  f.Int32(sets);
+  if (f.Reading()) {
+    if (!f.Ok()) return;
+    if (static_cast<uint32_t>(sets) > kMaxSavedSets) return f.Refuse();
+    if (!f.Fits(sets, 4)) return;
+    // Resizing to fewer sets keeps the first ones where they are (their addresses stay valid).
+    variableSets.resize(static_cast<size_t>(sets));
+  }
+  for (std::vector<int32_t>& set : variableSets) {
+    int32_t count = static_cast<int32_t>(set.size());
+    if (!f.Count(count, 4)) return;
+    // A set keeps its size; values past those read are 0.
+    if (f.Reading() && set.size() < static_cast<size_t>(count)) set.resize(static_cast<size_t>(count), 0);
+    for (int32_t i = 0; i < count; ++i) f.Int32(set[static_cast<size_t>(i)]);
+    if (f.Reading() && f.Ok()) std::fill(set.begin() + count, set.end(), 0);
   }
 
-  int32_t sets = 0;
-  if (!stream.ReadInt32(sets)) return false;
-  if (static_cast<uint32_t>(sets) > kMaxSavedSets || !stream.CheckCount(sets, 4)) {
-    stream.overrun = true;
-    return false;
-  }
-  // Resizing to fewer sets keeps the first ones where they are (their addresses stay valid).
-  variableSets.resize(static_cast<size_t>(sets));
-  for (auto& set : variableSets) {
-    int32_t count = 0;
-    if (!stream.ReadInt32(count) || !stream.CheckCount(count, 4)) return false;
-    if (set.size() < static_cast<size_t>(count)) set.resize(static_cast<size_t>(count), 0);
-    for (int32_t i = 0; i < count; ++i)
-      if (!stream.ReadInt32(set[static_cast<size_t>(i)])) return false;
-    std::fill(set.begin() + count, set.end(), 0);
+  int32_t strings = static_cast<int32_t>(stringVariables.size());
+  if (!f.Count(strings, MinSavedTextBytes(f))) return;
+  if (f.Reading() && stringVariables.size() < static_cast<size_t>(strings))
+    stringVariables.resize(static_cast<size_t>(strings));
+  for (size_t i = 0; i < stringVariables.size() && !f.Stopped(); ++i) {
+    if (f.Reading() && i >= static_cast<size_t>(strings)) stringVariables[i].clear();
+    else SyncSavedText(f, stringVariables[i]);
   }
 
-  int32_t strings = 0;
-  if (!stream.ReadInt32(strings) || !stream.CheckCount(strings, MinSavedTextBytes(stream))) return false;
-  if (stringVariables.size() < static_cast<size_t>(strings)) stringVariables.resize(static_cast<size_t>(strings));
-  for (size_t i = 0; i < stringVariables.size(); ++i) {
-    if (i >= static_cast<size_t>(strings)) {
-      stringVariables[i].clear();
-    } else if (!ReadSavedText(stream, stringVariables[i])) {
-      return false;
-    }
+  // The common events' slots: a reader sizes them to the larger of the saved count and the
+  // current common events, those past the saved ones getting fresh slots.
+  int32_t commons = static_cast<int32_t>(commonSelfInts.size());
+  f.Int32(commons);
+  if (f.Reading()) {
+    if (!f.Ok()) return;
+    if (commons < 0 || commons > kMaxSavedCommonEvents) return f.Refuse();
+    if (!f.Fits(commons, 1)) return;
+    commonSelfInts.resize(std::max(static_cast<size_t>(commons), commonSelfInts.size()));
+  }
+  for (size_t c = 0; c < commonSelfInts.size() && !f.Stopped(); ++c) {
+    if (f.Reading() && c >= static_cast<size_t>(commons)) commonSelfInts[c].assign(kCommonSelfSlots, 0);
+    else SyncSlots(f, commonSelfInts[c], false);
   }
 
-  int32_t commons = 0;
-  if (!stream.ReadInt32(commons)) return false;
-  if (commons < 0 || commons > kMaxSavedCommonEvents || !stream.CheckCount(commons, 1)) {
-    stream.overrun = true;
-    return false;
+  int32_t textCommons = static_cast<int32_t>(commonSelfStrings.size());
+  f.Int32(textCommons);
+  if (f.Reading()) {
+    if (!f.Ok()) return;
+    if (textCommons < 0 || textCommons > kMaxSavedCommonEvents) return f.Refuse();
+    if (!f.Fits(textCommons, 1)) return;
+    commonSelfStrings.resize(std::max(static_cast<size_t>(textCommons), commonSelfStrings.size()));
   }
-  size_t commonCount = std::max(static_cast<size_t>(commons), commonSelfInts.size());
-  commonSelfInts.resize(commonCount);
-  for (size_t c = 0; c < commonCount; ++c) {
-    if (c >= static_cast<size_t>(commons)) {
-      commonSelfInts[c].assign(kCommonSelfSlots, 0);
+  for (size_t c = 0; c < commonSelfStrings.size() && !f.Stopped(); ++c) {
+    std::vector<std::string>& texts = commonSelfStrings[c];
+    if (f.Reading() && c >= static_cast<size_t>(textCommons)) {
+      texts.assign(kCommonSelfTexts, std::string());
       continue;
     }
-    uint8_t slotCount = 0;
-    if (!stream.ReadByte(slotCount) || !stream.CheckCount(slotCount, 4)) return false;
-    commonSelfInts[c].resize(slotCount, 0);
-    for (int32_t& v : commonSelfInts[c])
-      if (!stream.ReadInt32(v)) return false;
+    uint8_t n = static_cast<uint8_t>(std::min<size_t>(texts.size(), 255));
+    if (!f.Count(n, MinSavedTextBytes(f))) return;
+    if (f.Reading()) texts.resize(n);
+    for (size_t i = 0; i < n; ++i) SyncSavedText(f, texts[i]);
   }
-
-  int32_t textCommons = 0;
-  if (!stream.ReadInt32(textCommons)) return false;
-  if (textCommons < 0 || textCommons > kMaxSavedCommonEvents || !stream.CheckCount(textCommons, 1)) {
-    stream.overrun = true;
-    return false;
-  }
-  size_t textCount = std::max(static_cast<size_t>(textCommons), commonSelfStrings.size());
-  commonSelfStrings.resize(textCount);
-  for (size_t c = 0; c < textCount; ++c) {
-    if (c >= static_cast<size_t>(textCommons)) {
-      commonSelfStrings[c].assign(kCommonSelfTexts, std::string());
-      continue;
-    }
-    uint8_t slotCount = 0;
-    if (!stream.ReadByte(slotCount) || !stream.CheckCount(slotCount, MinSavedTextBytes(stream))) return false;
-    commonSelfStrings[c].resize(slotCount);
-    for (std::string& text : commonSelfStrings[c])
-      if (!ReadSavedText(stream, text)) return false;
-  }
-  return true;
 }
 
 void ConnectVariablesToText() {

@@ -3,10 +3,12 @@
 // numbers, system variables and strings, character facts and database cells.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class Database;
+class SaveFields;
 class SaveStream;
 struct SystemState;
 
@@ -61,6 +63,10 @@ struct VariableStore {
   // Per common event: 100 number slots and the 5 text slots (self slots 5..9).
   std::vector<std::vector<int32_t>> commonSelfInts;
   std::vector<std::vector<std::string>> commonSelfStrings;
+  // The generator's state the save block carries, kept by a store read from a save into a save
+  // image so that the image written again gives the save back. None for the live store and for a
+  // store taken from the running game: their block carries the generator's state when written.
+  std::optional<uint32_t> savedRandomState;
 
   void LinkSystemState(SystemState* state) { systemState = state; }
   void Reset();
@@ -89,6 +95,8 @@ struct VariableStore {
   // The save block. Read gives false (and the stream's overrun flag) at the first shortage.
   void Write(SaveStream& stream);
   bool Read(SaveStream& stream, bool restoreRandomState);
+  // Walks the block's items for both directions (restoreRandomState: reading only).
+  void Sync(SaveFields& fields, bool restoreRandomState);
 
   // The inline paths of the interpreter: `offset` is id - 2000000, below 1000000.
   int32_t ReadSetValue(uint32_t offset) const {

@@ -1,5 +1,7 @@
-// The save blocks of characters, the map and the player. Every reader accepts the older save
-// versions: a field added in version v is read only from saves of version v and later.
+// The save blocks of characters, the map and the player, each described once for writing and
+// reading (Sync). Every reader accepts the older save versions: a field added in version v is
+// read only from saves of version v and later, and the stream's version picks the layout written,
+// so older saves can be written as well as read.
 #include <algorithm>
 
 #include "data/save_stream.h"
@@ -13,141 +15,75 @@
 #include "state/system_state.h"
 
 void Game_Character::Write(SaveStream& s) const {
-  s.WriteInt32(id);
-  s.WriteInt32(x);
-  s.WriteInt32(y);
-  s.WriteInt32(height);
-  s.WriteByte(erased);
-  s.WriteInt32(tileGraphic);
-  s.WriteShortText(graphicName);
-  s.WriteInt16(opacity);
-  s.WriteInt16(blendMode);
-  s.WriteInt16(direction);
-  s.WriteInt16(pattern);
-  s.WriteByte(forcedRoute);
-  s.WriteByte(passThrough);
-  moveRoute.Write(s);
-  suspendedRoute.Write(s);
-  s.WriteInt16(moveType);
-  s.WriteInt16(moveSpeed);
-  s.WriteInt16(moveFrequency);
-  s.WriteInt16(animSpeed);
-  s.WriteInt16(static_cast<int16_t>(routeIndex));
-  s.WriteInt16(static_cast<int16_t>(suspendedRouteIndex));
-  s.WriteByte(directionFix);
-  s.WriteByte(alwaysOnTop);
-  s.WriteByte(locked);
-  s.WriteInt32(static_cast<int32_t>(reservedInts.size()));
-  for (int v : reservedInts) s.WriteInt32(v);
-  // The stream's version picks the layout, so older saves can be written as well as read.
-  const int version = s.version;
-  if (version >= 112) {
-    s.WriteByte(walkAnime);
-    s.WriteByte(stepAnime);
-  }
-  if (version >= 115)
-    for (int v : {blinkColor, blinkPeriod, blinkPhase, blinkMode}) s.WriteInt32(v);
-  if (version >= 120) s.WriteInt32(stepSize);
-  if (version >= 133)
-    for (int v : {zoomTarget, zoomDuration, zoomRemaining}) s.WriteInt32(v);
-  if (version >= 138) {
-    s.WriteInt16(static_cast<int16_t>(extraGraphics.size()));
-    for (const std::string& name : extraGraphics) s.WriteShortText(name);
-    s.WriteInt32(fixedPattern);
-    s.WriteByte(masked);
-    s.WriteInt32(pixelOffsetX);
-    s.WriteInt32(pixelOffsetY);
-  }
-  if (version >= 139) s.WriteInt32(animateAlways);
+  SaveFields fields = SaveFields::Writing(s, s.version);
+  // Writing only reads the fields.
+  const_cast<Game_Character&>(*this).Sync(fields);
 }
 
 bool Game_Character::Read(SaveStream& s) {
-  const int version = s.version;
-  auto i32 = [&](int& v) {
-    int32_t t = 0;
-    if (!s.ReadInt32(t)) return false;
-    v = t;
-    return true;
-  };
-  auto u16 = [&](int16_t& v) { return s.ReadInt16(v); };
-  // Indexes are stored as 16 unsigned bits: a route may hold up to 65535 commands.
-  auto index16 = [&](int& v) {
-    int16_t t = 0;
-    if (!s.ReadInt16(t)) return false;
-    v = static_cast<uint16_t>(t);
-    return true;
-  };
-  if (!i32(id) || !i32(x) || !i32(y)) return false;
-  realX = static_cast<int>(2 * int64_t{x} * gTileSize);
-  realY = static_cast<int>(2 * int64_t{y} * gTileSize);
-  std::string name;
-  if (!i32(height) || !s.ReadByte(erased) || !i32(tileGraphic) || !s.ReadShortText(name)) return false;
-  SetGraphic(name);
-  if (!u16(opacity) || !u16(blendMode) || !u16(direction) || !u16(pattern) || !s.ReadByte(forcedRoute) ||
-      !s.ReadByte(passThrough) || !ReadMoveRoute(moveRoute, s) || !ReadMoveRoute(suspendedRoute, s) ||
-      !u16(moveType) || !u16(moveSpeed) || !u16(moveFrequency) || !u16(animSpeed) || !index16(routeIndex) ||
-      !index16(suspendedRouteIndex) || !s.ReadByte(directionFix) || !s.ReadByte(alwaysOnTop) || !s.ReadByte(locked))
-    return false;
-  int32_t count = 0;
-  if (!s.ReadInt32(count) || !s.CheckCount(count, 4)) return false;
-  reservedInts.assign(static_cast<size_t>(count), 0);
-  for (int& v : reservedInts)
-    if (!i32(v)) return false;
-  if (version >= 112 && (!s.ReadByte(walkAnime) || !s.ReadByte(stepAnime))) return false;
-  if (version >= 115 && (!i32(blinkColor) || !i32(blinkPeriod) || !i32(blinkPhase) || !i32(blinkMode))) return false;
-  if (version >= 120 && !i32(stepSize)) return false;
-  if (version >= 133 && (!i32(zoomTarget) || !i32(zoomDuration) || !i32(zoomRemaining))) return false;
-  if (version >= 138) {
-    int16_t extra = 0;
-    if (!s.ReadInt16(extra)) return false;
-    const int extraCount = static_cast<uint16_t>(extra);
-    // Names of any length are read whole; a count past the five sheets lands on the last one.
-    for (int i = 0; i < extraCount; ++i) {
-      std::string extraName;
-      if (!s.ReadShortText(extraName)) return false;
-      SetExtraGraphic(i + 1, extraName);
-    }
-    if (!i32(fixedPattern) || !s.ReadByte(masked) || !i32(pixelOffsetX) || !i32(pixelOffsetY)) return false;
-    realX = static_cast<int>(realX + 4 * int64_t{pixelOffsetX});
-    realY = static_cast<int>(realY + 4 * int64_t{pixelOffsetY});
-  }
-  if (version >= 139 && !i32(animateAlways)) return false;
-  return true;
+  SaveFields fields = SaveFields::Reading(s);
+  Sync(fields);
+  return fields.Ok();
 }
 
-void GameMap::WriteState(SaveStream& s) const {
-  s.WriteInt32(mapId);
-  s.WriteInt32(displayX);
-  s.WriteInt32(displayY);
-  const int version = s.version;
-  const int32_t w = mapData.header.width;
-  const int32_t h = mapData.header.height;
-  if (version < 105) {
-    // Saves before tiles were kept leave them all to the map file.
-  } else if (gSystemState.mapStateOption == 1) {
-    s.WriteInt32(w);
-    s.WriteInt32(h);
-    s.WriteInt32(-1);
-  } else {
-    s.WriteInt32(w);
-    s.WriteInt32(h);
-    const int64_t cells = std::max<int64_t>(0, int64_t{w} * h);
-    for (const std::vector<int32_t>& layer : mapData.tiles)
-      for (int64_t i = 0; i < cells; ++i)
-        s.WriteInt32(i < static_cast<int64_t>(layer.size()) ? layer[static_cast<size_t>(i)] : kEmptyTileId);
+void Game_Character::Sync(SaveFields& f) {
+  f.Int32s({&id, &x, &y});
+  if (f.Reading() && f.Ok()) {
+    realX = static_cast<int>(2 * int64_t{x} * gTileSize);
+    realY = static_cast<int>(2 * int64_t{y} * gTileSize);
   }
-  const size_t names = version < 115 ? 8 : version < 138 ? 16 : 32;
-  for (size_t i = 0; i < names; ++i) s.WriteText(i < tileImageNames.size() ? tileImageNames[i] : std::string());
-  s.WriteInt32(static_cast<int32_t>(tileFlags.size()));
-  for (int32_t f : tileFlags) version <= 99 ? s.WriteByte(static_cast<uint8_t>(f)) : s.WriteInt32(f);
-  s.WriteInt32(static_cast<int32_t>(events.size()));
-  for (const Game_Event& event : events) event.Write(s);
-  if (version >= 114)
-    for (int v : {viewTargetX, viewStartX, viewTargetY, viewStartY, viewTargetZoom, viewStartZoom, viewDuration,
-                  viewRemaining, viewX, viewY, viewZoom})
-      s.WriteInt32(v);
-  s.WriteInt32(static_cast<int32_t>(savedInts.size()));
-  for (int v : savedInts) s.WriteInt32(v);
+  f.Int32(height);
+  f.Byte(erased);
+  f.Int32(tileGraphic);
+  if (f.Reading()) {
+    // The sheet is loaded for the name read.
+    std::string name;
+    f.ShortText(name);
+    if (f.Ok()) SetGraphic(name);
+  } else {
+    f.ShortText(graphicName);
+  }
+  for (int16_t* v : {&opacity, &blendMode, &direction, &pattern}) f.Int16(*v);
+  f.Byte(forcedRoute);
+  f.Byte(passThrough);
+  for (MoveRoute* route : {&moveRoute, &suspendedRoute})
+    f.Item([route](SaveStream& s) { route->Write(s); }, [route](SaveStream& s) { return ReadMoveRoute(*route, s); });
+  for (int16_t* v : {&moveType, &moveSpeed, &moveFrequency, &animSpeed}) f.Int16(*v);
+  // Indexes are stored as 16 unsigned bits: a route may hold up to 65535 commands.
+  f.UInt16(routeIndex);
+  f.UInt16(suspendedRouteIndex);
+  for (uint8_t* v : {&directionFix, &alwaysOnTop, &locked}) f.Byte(*v);
+  f.FreshList(reservedInts, 4, [&](int& v) { f.Int32(v); });
+  if (f.Since(112)) {
+    f.Byte(walkAnime);
+    f.Byte(stepAnime);
+  }
+  if (f.Since(115)) f.Int32s({&blinkColor, &blinkPeriod, &blinkPhase, &blinkMode});
+  if (f.Since(120)) f.Int32(stepSize);
+  if (f.Since(133)) f.Int32s({&zoomTarget, &zoomDuration, &zoomRemaining});
+  if (f.Since(138)) {
+    int16_t extra = static_cast<int16_t>(extraGraphics.size());
+    f.Int16(extra);
+    if (f.Reading()) {
+      // Names of any length are read whole; a count past the five sheets lands on the last one.
+      const int extraCount = static_cast<uint16_t>(extra);
+      for (int i = 0; i < extraCount && f.Ok(); ++i) {
+        std::string extraName;
+        f.ShortText(extraName);
+        if (f.Ok()) SetExtraGraphic(i + 1, extraName);
+      }
+    } else {
+      for (std::string& name : extraGraphics) f.ShortText(name);
+    }
+    f.Int32(fixedPattern);
+    f.Byte(masked);
+    f.Int32s({&pixelOffsetX, &pixelOffsetY});
+    if (f.Reading() && f.Ok()) {
+      realX = static_cast<int>(realX + 4 * int64_t{pixelOffsetX});
+      realY = static_cast<int>(realY + 4 * int64_t{pixelOffsetY});
+    }
+  }
+  if (f.Since(139)) f.Int32(animateAlways);
 }
 
 namespace {
@@ -161,145 +97,181 @@ int32_t PeekInt32(const SaveStream& s) {
 
 }  // namespace
 
+void GameMap::WriteState(SaveStream& s) const {
+  SaveFields fields = SaveFields::Writing(s, s.version);
+  // Writing only reads the fields.
+  const_cast<GameMap&>(*this).SyncState(fields, false, nullptr);
+}
+
 bool GameMap::ReadState(SaveStream& s, bool apply, bool* noSavedTiles) {
-  const int version = s.version;
-  auto i32 = [&](int& v) {
-    int32_t t = 0;
-    if (!s.ReadInt32(t)) return false;
-    v = t;
-    return true;
-  };
+  SaveFields fields = SaveFields::Reading(s);
+  SyncState(fields, apply, noSavedTiles);
+  return fields.Ok();
+}
+
+void GameMap::WriteTiles(SaveStream& s) const {
+  const int32_t w = mapData.header.width;
+  const int32_t h = mapData.header.height;
+  s.WriteInt32(w);
+  s.WriteInt32(h);
+  if (gSystemState.mapStateOption == 1) {
+    s.WriteInt32(-1);
+    return;
+  }
+  const int64_t cells = std::max<int64_t>(0, int64_t{w} * h);
+  for (const std::vector<int32_t>& layer : mapData.tiles)
+    for (int64_t i = 0; i < cells; ++i)
+      s.WriteInt32(i < static_cast<int64_t>(layer.size()) ? layer[static_cast<size_t>(i)] : kEmptyTileId);
+}
+
+bool GameMap::ReadTiles(SaveStream& s, bool* noSavedTiles) {
+  int32_t w = 0, h = 0;
+  if (!s.ReadInt32(w) || !s.ReadInt32(h)) return false;
+  if (w < 0 || h < 0) {
+    s.overrun = true;
+    return false;
+  }
+  const int64_t cells = int64_t{w} * h;
   bool tilesInMapFile = false;
-  if (noSavedTiles) *noSavedTiles = false;
-  int id = -1;
-  if (!i32(id)) return false;
-  mapId = id;
-  if (apply) Setup(id);
-  if (!i32(displayX) || !i32(displayY)) return false;
-  if (version >= 105) {
-    int32_t w = 0, h = 0;
-    if (!s.ReadInt32(w) || !s.ReadInt32(h)) return false;
-    if (w < 0 || h < 0) {
+  // A lone -1 stands for tiles left in the map file; the next item is never -1 otherwise (a
+  // map of no cells is followed by a text length, which counts its terminating 0).
+  if (PeekInt32(s) == -1) {
+    int32_t skipped = 0;
+    s.ReadInt32(skipped);
+    if (cells > kMaxCellsWithoutTileData) {
       s.overrun = true;
       return false;
     }
-    const int64_t cells = int64_t{w} * h;
-    // A lone -1 stands for tiles left in the map file; the next item is never -1 otherwise (a
-    // map of no cells is followed by a text length, which counts its terminating 0).
-    if (PeekInt32(s) == -1) {
-      int32_t skipped = 0;
-      s.ReadInt32(skipped);
-      if (cells > kMaxCellsWithoutTileData) {
-        s.overrun = true;
-        return false;
-      }
-      tilesInMapFile = true;
-    } else if (!s.CheckCount(cells, 12)) {  // three layers of int32 per cell
-      return false;
-    }
-    mapData.header.width = w;
-    mapData.header.height = h;
-    for (std::vector<int32_t>& layer : mapData.tiles) layer.assign(static_cast<size_t>(cells), kEmptyTileId);
-    if (noSavedTiles) *noSavedTiles = tilesInMapFile;
-    if (!tilesInMapFile)
-      for (std::vector<int32_t>& layer : mapData.tiles)
-        for (int32_t& cell : layer)
-          if (!s.ReadInt32(cell)) return false;
+    tilesInMapFile = true;
+  } else if (!s.CheckCount(cells, 12)) {  // three layers of int32 per cell
+    return false;
   }
-  tileImageNames.resize(32);
-  if (!s.ReadText(tileImageNames[0])) return false;
-  const int autotiles = version < 115 ? 7 : version < 138 ? 15 : 31;
-  for (int i = 1; i <= autotiles; ++i)
-    if (!s.ReadText(tileImageNames[static_cast<size_t>(i)])) return false;
-  int32_t n = 0;
-  if (!s.ReadInt32(n) || !s.CheckCount(n, version <= 99 ? 1 : 4)) return false;
-  tileFlags.assign(static_cast<size_t>(n), 0);
-  for (int32_t& f : tileFlags) {
-    if (version <= 99) {
-      uint8_t b = 0;
-      if (!s.ReadByte(b)) return false;
-      f = b;
-    } else if (!s.ReadInt32(f)) {
-      return false;
+  mapData.header.width = w;
+  mapData.header.height = h;
+  for (std::vector<int32_t>& layer : mapData.tiles) layer.assign(static_cast<size_t>(cells), kEmptyTileId);
+  if (noSavedTiles) *noSavedTiles = tilesInMapFile;
+  if (!tilesInMapFile)
+    for (std::vector<int32_t>& layer : mapData.tiles)
+      for (int32_t& cell : layer)
+        if (!s.ReadInt32(cell)) return false;
+  return true;
+}
+
+void GameMap::SyncState(SaveFields& f, bool apply, bool* noSavedTiles) {
+  if (f.Reading() && noSavedTiles) *noSavedTiles = false;
+  int32_t id = mapId;
+  f.Int32(id);
+  if (f.Reading()) {
+    if (!f.Ok()) return;
+    mapId = id;
+    if (apply) Setup(id);
+  }
+  f.Int32s({&displayX, &displayY});
+  // Saves before tiles were kept leave them all to the map file; the running game's option may
+  // leave them there too (a lone -1 in place of the cells).
+  if (f.Since(105))
+    f.Item([this](SaveStream& s) { WriteTiles(s); },
+           [this, noSavedTiles](SaveStream& s) { return ReadTiles(s, noSavedTiles); });
+  if (f.Stopped()) return;
+  const size_t names = f.Since(138) ? 32 : f.Since(115) ? 16 : 8;
+  if (f.Reading()) tileImageNames.resize(32);
+  for (size_t i = 0; i < names; ++i) {
+    if (i < tileImageNames.size()) {
+      f.Text(tileImageNames[i]);
+    } else {
+      std::string none;
+      f.Text(none);
     }
   }
-  if (version < 138 && tileFlags.size() > 16) tileFlags.resize(16);
+  // Flags are bytes before version 100.
+  const bool byteFlags = !f.Since(100);
+  f.FreshList(tileFlags, byteFlags ? 1 : 4, [&](int32_t& flag) {
+    if (!byteFlags) return f.Int32(flag);
+    uint8_t b = static_cast<uint8_t>(flag);
+    f.Byte(b);
+    if (f.Reading() && f.Ok()) flag = b;
+  });
+  if (f.Stopped()) return;
+  if (f.Reading() && !f.Since(138) && tileFlags.size() > 16) tileFlags.resize(16);
   // The smallest character block is well over 64 bytes; the bound keeps a forged count from sizing.
-  if (!s.ReadInt32(n) || !s.CheckCount(n, 64)) return false;
-  if (events.size() < static_cast<size_t>(n)) {
-    const bool fewer = apply;
+  int32_t n = static_cast<int32_t>(events.size());
+  if (!f.Count(n, 64)) return;
+  if (f.Reading() && events.size() < static_cast<size_t>(n)) {
     events.resize(static_cast<size_t>(n));
-    if (fewer)
+    if (apply)
       ShowErrorOverlay(true,
                        LookupMessage("【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！"),
                        LookupMessage("安全のため、この後、マップを再移動するなどして、マップの再読み込みを行ってください。"),
                        LookupMessage("このままイベントを起動させると、IDズレや強制終了エラーが発生する可能性があります"));
   }
-  for (int32_t i = 0; i < n; ++i)
-    if (!events[static_cast<size_t>(i)].Read(s)) return false;
-  if (version >= 114) {
-    for (int* v : {&viewTargetX, &viewStartX, &viewTargetY, &viewStartY, &viewTargetZoom, &viewStartZoom,
-                   &viewDuration, &viewRemaining, &viewX, &viewY, &viewZoom})
-      if (!i32(*v)) return false;
-  }
-  if (!s.ReadInt32(n) || !s.CheckCount(n, 4)) return false;
-  if (savedInts.size() < static_cast<size_t>(n)) savedInts.resize(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i)
-    if (!i32(savedInts[static_cast<size_t>(i)])) return false;
-  if (version < 115) {
+  for (int32_t i = 0; i < n && !f.Stopped(); ++i) events[static_cast<size_t>(i)].Sync(f);
+  if (f.Since(114))
+    f.Int32s({&viewTargetX, &viewStartX, &viewTargetY, &viewStartY, &viewTargetZoom, &viewStartZoom, &viewDuration,
+              &viewRemaining, &viewX, &viewY, &viewZoom});
+  f.List(savedInts, 4, [&](int& v) { f.Int32(v); });
+  // Saves before the flags were kept take them from the map's tile set.
+  if (f.Reading() && f.Ok() && !f.Since(115)) {
     const TileSet* found = gTileSets.Find(mapData.header.tileSetNumber);
     tileSet = found ? *found : TileSet();
     tileFlags.assign(tileSet.flags.begin(), tileSet.flags.end());
   }
-  return true;
 }
 
 void Game_Player::WriteState(SaveStream& s) const {
-  Game_Character::Write(s);
-  s.WriteInt32(5);
-  for (size_t i = 0; i < 5; ++i) (i < followers.size() ? followers[i] : Game_Character()).Write(s);
-  s.WriteByte(followersMoveTogether);
-  s.WriteByte(stepRecorded);
-  s.WriteInt32(static_cast<int32_t>(stepHistory.size()));
-  for (int v : stepHistory) s.WriteInt32(v);
-  if (s.version < 138) return;
-  s.WriteInt32(static_cast<int32_t>(followerTrackX.size()));
-  for (size_t i = 0; i < followerTrackX.size(); ++i) {
-    s.WriteInt32(followerTrackX[i]);
-    s.WriteInt32(i < followerTrackY.size() ? followerTrackY[i] : 0);
-  }
+  SaveFields fields = SaveFields::Writing(s, s.version);
+  // Writing only reads the fields.
+  const_cast<Game_Player&>(*this).SyncState(fields);
 }
 
 bool Game_Player::ReadState(SaveStream& s) {
-  if (!Game_Character::Read(s)) return false;
-  int32_t n = 0;
-  // The player carries five followers at most: a larger count is damage.
-  if (!s.ReadInt32(n)) return false;
-  if (n < 0 || n > 5) {
-    s.overrun = true;
-    return false;
-  }
-  followers.resize(static_cast<size_t>(n));
-  for (Game_Character& follower : followers)
-    if (!follower.Read(s)) return false;
-  if (!s.ReadByte(followersMoveTogether) || !s.ReadByte(stepRecorded)) return false;
-  if (!s.ReadInt32(n) || !s.CheckCount(n, 4)) return false;
-  stepHistory.assign(static_cast<size_t>(n), 0);
-  for (int& v : stepHistory) {
-    int32_t t = 0;
-    if (!s.ReadInt32(t)) return false;
-    v = t;
-  }
-  if (s.version >= 138) {
-    if (!s.ReadInt32(n) || !s.CheckCount(n, 8)) return false;
-    followerTrackX.assign(static_cast<size_t>(n), 0);
-    followerTrackY.assign(static_cast<size_t>(n), 0);
-    for (int32_t i = 0; i < n; ++i) {
-      int32_t tx = 0, ty = 0;
-      if (!s.ReadInt32(tx) || !s.ReadInt32(ty)) return false;
-      followerTrackX[static_cast<size_t>(i)] = tx;
-      followerTrackY[static_cast<size_t>(i)] = ty;
+  SaveFields fields = SaveFields::Reading(s);
+  SyncState(fields);
+  return fields.Ok();
+}
+
+void Game_Player::SyncState(SaveFields& f) {
+  Game_Character::Sync(f);
+  // Five followers are always written, blank ones for places not taken; a reader takes the count
+  // saved, five at most: a larger count is damage.
+  int32_t count = kSavedFollowers;
+  f.Int32(count);
+  if (f.Reading()) {
+    if (!f.Ok()) return;
+    if (count < 0 || count > kSavedFollowers) {
+      f.Refuse();
+      return;
+    }
+    followers.resize(static_cast<size_t>(count));
+    for (Game_Character& follower : followers) follower.Sync(f);
+  } else {
+    for (size_t i = 0; i < static_cast<size_t>(kSavedFollowers); ++i) {
+      if (i < followers.size()) {
+        followers[i].Sync(f);
+      } else {
+        Game_Character blank;
+        blank.Sync(f);
+      }
     }
   }
-  return true;
+  f.Byte(followersMoveTogether);
+  f.Byte(stepRecorded);
+  f.FreshList(stepHistory, 4, [&](int& v) { f.Int32(v); });
+  if (!f.Since(138)) return;
+  // The tracks are saved in (x, y) pairs; a missing y is written as 0.
+  int32_t n = static_cast<int32_t>(followerTrackX.size());
+  if (!f.Count(n, 8)) return;
+  if (f.Reading()) {
+    followerTrackX.assign(static_cast<size_t>(n), 0);
+    followerTrackY.assign(static_cast<size_t>(n), 0);
+  }
+  for (size_t i = 0; i < static_cast<size_t>(n) && (!f.Reading() || f.Ok()); ++i) {
+    int32_t tx = followerTrackX[i];
+    int32_t ty = i < followerTrackY.size() ? followerTrackY[i] : 0;
+    f.Int32(tx);
+    f.Int32(ty);
+    if (f.Reading() && f.Ok()) {
+      followerTrackX[i] = tx;
+      followerTrackY[i] = ty;
+    }
+  }
 }

@@ -9,6 +9,7 @@
 #include "data/event_command.h"
 
 struct CharacterSprite;
+class SaveFields;
 class SaveStream;
 
 // Frames of game time before the animation pattern changes, by animSpeed 0..6. The first motion
@@ -216,6 +217,8 @@ struct Game_Character {
   void Write(SaveStream& stream) const;
   // Fields the save's version does not carry keep their values; false when the stream ran short.
   bool Read(SaveStream& stream);
+  // Walks the block's items for both directions.
+  void Sync(SaveFields& fields);
 
  private:
   uint8_t StraightStep(int d, bool turnFirst);

@@ -97,6 +97,11 @@ struct GameMap {
   // has the id; *noSavedTiles tells that the save left the tiles in the map file.
   void WriteState(SaveStream& stream) const;
   bool ReadState(SaveStream& stream, bool apply, bool* noSavedTiles);
+  // Walks the block's items for both directions (apply and noSavedTiles: reading only).
+  void SyncState(SaveFields& fields, bool apply, bool* noSavedTiles);
+  // The tile section of the map block: the size, then the three layers or a lone -1.
+  void WriteTiles(SaveStream& stream) const;
+  bool ReadTiles(SaveStream& stream, bool* noSavedTiles);
   // Flags and tag of a setting index: negative is outside, beyond a table 0.
   int32_t FlagsAt(int index) const;
   int TagAt(int index) const;

@@ -41,6 +41,10 @@ struct Game_Player : Game_Character {
   // The player block of a save: the player, its followers, the step record and the tracks.
   void WriteState(SaveStream& stream) const;
   bool ReadState(SaveStream& stream);
+  // Walks the block's items for both directions.
+  void SyncState(SaveFields& fields);
+  // The followers a save block holds.
+  static constexpr int32_t kSavedFollowers = 5;
 };
 
 // Centres the view on the player's box at precise (x, y).

@@ -39,10 +39,6 @@ void SyncFilterValues(SystemState& s, int e, SaveFields& f) {
   f.Int32(s.blurBTime[e]);
 }
 
-void SyncAll(SaveFields& f, std::initializer_list<int*> fields) {
-  for (int* v : fields) f.Int32(*v);
-}
-
 }  // namespace
 
 bool SystemState::Write(SaveStream& stream) const { return WriteBlock(stream, stream.version); }
@@ -63,14 +59,14 @@ bool SystemState::Read(SaveStream& in) {
 void SystemState::Sync(SaveFields& f) {
   f.Byte(saveByte0);
   f.Byte(saveByte1);
-  SyncAll(f, {&playTimeSeconds, &saveInt0});
+  f.Int32s({&playTimeSeconds, &saveInt0});
   f.Int32As(SavedSoundId(currentBgmId, 1), currentBgmId);
   f.Int32As(SavedSoundId(currentBgsId, 2), currentBgsId);
   // The frame-skip factor and mode of the running game stay: a reader passes over them.
   int32_t skipped = 0;
   f.Int32As(FloatBits(frameSkipFactor), skipped);
   f.Int32As(frameSkipMode, skipped);
-  SyncAll(f, {&systemValue0, &messageX, &messageY, &choiceX, &choiceY, &decideSe, &cursorSe, &cancelSe,
+  f.Int32s({&systemValue0, &messageX, &messageY, &choiceX, &choiceY, &decideSe, &cursorSe, &cancelSe,
               &initialChoiceCursor});
   for (int16_t* tone : {toneCurrent, toneTarget, toneStart})
     for (int c = 0; c < 3; ++c) f.Int16(tone[c]);
@@ -79,36 +75,36 @@ void SystemState::Sync(SaveFields& f) {
   for (int16_t& v : flashColour) f.Int16(v);
   f.Int16(flashRemaining);
   f.Int16(flashDuration);
-  SyncAll(f, {&textFontSize, &panoramaImage, &panoramaScrollX, &panoramaScrollY, &fogImage, &fogScrollX, &fogScrollY,
+  f.Int32s({&textFontSize, &panoramaImage, &panoramaScrollX, &panoramaScrollY, &fogImage, &fogScrollX, &fogScrollY,
               &fogDrawMode, &fogOpacity});
   f.Byte(moveDuringEvents);
   f.Int16(partyValue);
-  SyncAll(f, {&keyConfig.keyRepeatDelay, &keyConfig.keyRepeatInterval});
+  f.Int32s({&keyConfig.keyRepeatDelay, &keyConfig.keyRepeatInterval});
   for (int16_t* v : {&pageCursorX, &pageCursorY, &textInputX, &textInputY}) f.Int16(*v);
-  SyncAll(f, {&textSpeed, &defaultTextSpeed, &messageOpenDelay});
+  f.Int32s({&textSpeed, &defaultTextSpeed, &messageOpenDelay});
   f.Byte(choiceFrameOption);
   if (!f.Since(97)) f.Int32As(0, skipped);  // a value the older forms carried here
   f.Int32(scrollValue);
-  if (f.Since(98)) SyncAll(f, {&textShadowOffset, &mouseOperation});
+  if (f.Since(98)) f.Int32s({&textShadowOffset, &mouseOperation});
   if (f.Since(100)) {
-    SyncAll(f, {&transitionId, &transitionFrames});
+    f.Int32s({&transitionId, &transitionFrames});
     f.Byte(transitionWaitFlag);
     f.List(partyMemberTexts, 4, [&](std::string& t) { f.Text(t); });
     f.List(partyMemberIds, 4, [&](int& v) { f.Int32(v); });
     f.Int32(choiceCursorBlend);
     // The blend mode number is this value + 1: kept to the system variable's range.
     if (f.Reading() && f.Ok()) choiceCursorBlend = std::clamp(choiceCursorBlend, 0, 3);
-    SyncAll(f, {&panoramaBlend, &fogBlend, &keyInputOption1, &keyInputOption2});
+    f.Int32s({&panoramaBlend, &fogBlend, &keyInputOption1, &keyInputOption2});
   }
   if (f.Since(101))
-    for (int k = 0; k < 3; ++k) SyncAll(f, {&keyConfig.keys[k], &keyConfig.padBits[k]});
+    for (int k = 0; k < 3; ++k) f.Int32s({&keyConfig.keys[k], &keyConfig.padBits[k]});
   if (f.Since(102)) f.Int16(followerSpacing);
   if (f.Since(103)) {
     f.ShortText(messagePrefix);
     f.ShortText(messageSuffix);
   }
   if (f.Since(104)) f.Int32(textValue28);
-  if (f.Since(106)) SyncAll(f, {&bgmVolume, &bgsVolume, &seVolume});
+  if (f.Since(106)) f.Int32s({&bgmVolume, &bgsVolume, &seVolume});
   if (f.Since(108)) {
     f.ShortText(bgmFileName);
     for (int& v : bgmFileValues) f.Int32(v);
@@ -133,19 +129,19 @@ void SystemState::Sync(SaveFields& f) {
   if (f.Since(124)) f.Int32(moveRouteOption);
   if (f.Since(126)) f.Int32(rubyFontSize);
   if (f.Since(128)) f.Int32(tileOption);
-  if (f.Since(129)) SyncAll(f, {&pictureOption, &fontThickness});
+  if (f.Since(129)) f.Int32s({&pictureOption, &fontThickness});
   if (f.Since(130)) f.Int32(tileDrawOption);
   if (f.Since(131)) f.Int32(mapStateOption);
-  if (f.Since(132)) SyncAll(f, {&characterSpeedX, &characterSpeedY, &cameraOffsetX, &cameraOffsetY});
+  if (f.Since(132)) f.Int32s({&characterSpeedX, &characterSpeedY, &cameraOffsetX, &cameraOffsetY});
   if (f.Since(134)) f.Byte(keyConfig.inputOption1);
   if (f.Since(136)) f.Byte(keyConfig.inputOption2);
   if (f.Since(137)) {
-    SyncAll(f, {&drawOrderOption, &filterOn, &filterModeA, &filterModeB});
+    f.Int32s({&drawOrderOption, &filterOn, &filterModeA, &filterModeB});
     SyncFilterValues(*this, 0, f);
     SyncFilterValues(*this, 1, f);
   }
   if (f.Since(138)) {
-    SyncAll(f, {&tileMaskMode, &choiceMarginX, &choiceMarginY, &languageOverride});
+    f.Int32s({&tileMaskMode, &choiceMarginX, &choiceMarginY, &languageOverride});
     f.ExactText(windowTitleText);
     f.List(fontFaceRequests, 4, [&](std::string& face) { f.ExactText(face); });
   }

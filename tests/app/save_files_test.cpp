@@ -128,14 +128,28 @@ TEST_F(SaveFilesTest, WrittenSaveDecodesAndRewritesToTheSameBytes) {
   for (size_t i = 20; i < plain.size(); ++i) sum = static_cast<uint8_t>(sum + plain[i]);
   EXPECT_EQ(file[2], sum);
 
-  // Read into a fresh cache and written again: the same bytes.
+  // Read into a fresh cache and written again, while the running game has drawn random numbers
+  // since: the same bytes, the generator's state the save was made with included.
   gSaveManager = SaveManager();
   EXPECT_EQ(PeekSaveVariable(3, 2000005, kSlotPrefix), 77);
   EXPECT_EQ(PeekSaveString(3, 3000002, kSlotPrefix), "note");
+  GenerateRandom(0);
   ASSERT_TRUE(WriteSaveFile(false, Exe("Save/SaveData03.sav")));
   std::vector<uint8_t> again = ReadBytes(Exe("Save/SaveData03.sav"));
   UnsealSaveFile(again);
   EXPECT_EQ(again, plain);
+
+  // A value poked into the save keeps its generator's state for the game that loads it.
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  PokeSaveVariable(3, 2000005, 78, kSlotPrefix);
+  FlushPendingSaves();
+  GenerateRandom(0);
+  ASSERT_TRUE(LoadGame(3, LoadMode::kApply, kSlotPrefix));
+  ApplyPendingLoad();
+  EXPECT_EQ(gVariables.GetNumber(2000005), 78);
+  EXPECT_EQ(GenerateRandom(1), 12345u);
+  gScreen = ScreenObject();
 }
 
 TEST_F(SaveFilesTest, SaveNamesStayInsideTheGameFolder) {

@@ -11,6 +11,7 @@
 #include "data/save_files.h"
 #include "data/save_stream.h"
 #include "present/picture/picture_list.h"
+#include "services/random.h"
 #include "services/startup_facts.h"
 #include "tests/app/save_test_databases.h"
 #include "tests/support/filled_system_state.h"
@@ -22,8 +23,14 @@ namespace {
 
 constexpr int kOldestVersion = 96;
 
-// A save file of `version`, as the writers make it.
-std::vector<uint8_t> WriteFile(SaveImage& image, int version) {
+// The running game's random generator when the first file is written; every later write finds
+// it moved on, as a game's would be, so what a read image writes can only be what it read.
+constexpr uint32_t kFirstRandomState = 12345;
+uint32_t gLiveRandomState = kFirstRandomState;
+
+// A save file of `version`, as the writers make it, with the generator at `randomState`.
+std::vector<uint8_t> WriteFile(SaveImage& image, int version, uint32_t randomState = ++gLiveRandomState) {
+  GenerateRandom(2, randomState);
   return WriteSaveFileBytes(image, "Stone Game", 1, static_cast<int16_t>(version));
 }
 
@@ -108,19 +115,15 @@ class SaveVersionsTest : public ::testing::Test {
 };
 
 TEST_F(SaveVersionsTest, ASaveOfEveryVersionReadAndWrittenAgainIsTheSameBytes) {
-  // In an optimised build a save read into a fresh image and written again sometimes differs in
-  // one byte of the system state block (0 against 1, about 600 bytes in): some field read back
-  // depends on memory the read does not set. Until that is found the test would fail at random.
-  GTEST_SKIP() << "a byte of the system state block reads back undetermined in optimised builds";
   for (int version = kOldestVersion; version <= SaveStream::kWriteVersion; ++version) {
     SCOPED_TRACE(version);
     // A save older than 115 takes its map's tile flags from the tile set when read, so the
     // comparison starts from the game as the version reads it.
     SaveImage first;
-    ASSERT_TRUE(ReadFile(first, WriteFile(image_, version), version));
+    ASSERT_TRUE(ReadFile(first, WriteFile(image_, version, kFirstRandomState), version));
     const std::vector<uint8_t> written = WriteFile(first, version);
     if (version >= 115) {
-      EXPECT_EQ(written, WriteFile(image_, version));
+      EXPECT_EQ(written, WriteFile(image_, version, kFirstRandomState));
     }
     SaveImage back;
     ASSERT_TRUE(ReadFile(back, written, version));
