@@ -114,7 +114,7 @@ void GameMap::WriteTiles(SaveStream& s) const {
   const int32_t h = mapData.header.height;
   s.WriteInt32(w);
   s.WriteInt32(h);
-  if (gSystemState.mapStateOption == 1) {
+  if (savedTilesInMapFile.value_or(gSystemState.mapStateOption == 1)) {
     s.WriteInt32(-1);
     return;
   }
@@ -124,7 +124,7 @@ void GameMap::WriteTiles(SaveStream& s) const {
       s.WriteInt32(i < static_cast<int64_t>(layer.size()) ? layer[static_cast<size_t>(i)] : kEmptyTileId);
 }
 
-bool GameMap::ReadTiles(SaveStream& s, bool* noSavedTiles) {
+bool GameMap::ReadTiles(SaveStream& s, bool apply, bool* noSavedTiles) {
   int32_t w = 0, h = 0;
   if (!s.ReadInt32(w) || !s.ReadInt32(h)) return false;
   if (w < 0 || h < 0) {
@@ -150,6 +150,11 @@ bool GameMap::ReadTiles(SaveStream& s, bool* noSavedTiles) {
   mapData.header.height = h;
   for (std::vector<int32_t>& layer : mapData.tiles) layer.assign(static_cast<size_t>(cells), kEmptyTileId);
   if (noSavedTiles) *noSavedTiles = tilesInMapFile;
+  if (apply) {
+    savedTilesInMapFile.reset();
+  } else {
+    savedTilesInMapFile = tilesInMapFile;
+  }
   if (!tilesInMapFile)
     for (std::vector<int32_t>& layer : mapData.tiles)
       for (int32_t& cell : layer)
@@ -171,7 +176,7 @@ void GameMap::SyncState(SaveFields& f, bool apply, bool* noSavedTiles) {
   // leave them there too (a lone -1 in place of the cells).
   if (f.Since(105))
     f.Item([this](SaveStream& s) { WriteTiles(s); },
-           [this, noSavedTiles](SaveStream& s) { return ReadTiles(s, noSavedTiles); });
+           [this, apply, noSavedTiles](SaveStream& s) { return ReadTiles(s, apply, noSavedTiles); });
   if (f.Stopped()) return;
   const size_t names = f.Since(138) ? 32 : f.Since(115) ? 16 : 8;
   if (f.Reading()) tileImageNames.resize(32);

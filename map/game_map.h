@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct GameMap {
 
   TileSet tileSet;
   MapData mapData;
+  // Whether the save this map was read from left its tiles to the map file, kept by a map read
+  // into a save image so that the image written again keeps them the same way (an image of a lean
+  // save holds no tiles to write). None for the running game's map: its tiles follow the game's
+  // option when written.
+  std::optional<bool> savedTilesInMapFile;
   int mapId = -1;  // -1: no map
   int displayX = 0;  // quarter pixels
   int displayY = 0;
@@ -101,7 +107,7 @@ struct GameMap {
   void SyncState(SaveFields& fields, bool apply, bool* noSavedTiles);
   // The tile section of the map block: the size, then the three layers or a lone -1.
   void WriteTiles(SaveStream& stream) const;
-  bool ReadTiles(SaveStream& stream, bool* noSavedTiles);
+  bool ReadTiles(SaveStream& stream, bool apply, bool* noSavedTiles);
   // Flags and tag of a setting index: negative is outside, beyond a table 0.
   int32_t FlagsAt(int index) const;
   int TagAt(int index) const;

@@ -170,6 +170,12 @@ TEST_F(SaveBlocksTest, MapBlockRoundTripsOrLeavesTheTilesToTheMapFile) {
   EXPECT_TRUE(noTiles);
   EXPECT_EQ(leanBack.mapData.tiles[0].size(), 12u);
   EXPECT_EQ(leanBack.events.size(), 2u);
+
+  // A map read from a save writes its tiles back the way that save kept them, whatever the running
+  // game's option: a lean save's map holds no tiles to write, and a full save keeps its changes.
+  EXPECT_EQ(Encode([&](SaveStream& s) { back.WriteState(s); }), bytes);
+  gSystemState.mapStateOption = 0;
+  EXPECT_EQ(Encode([&](SaveStream& s) { leanBack.WriteState(s); }), lean);
 }
 
 TEST_F(SaveBlocksTest, OldMapBlocksCutAutotileNamesAndFlags) {
