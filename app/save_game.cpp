@@ -54,7 +54,7 @@ bool IsRefusedStringId(int32_t id) { return id >= 1600000 && id < 1700000; }
 std::string FullSavePath(int slot, const std::string& prefixOrName) {
   std::string relative;
   if (!BuildSavePath(slot, prefixOrName, &relative)) return {};
-  return gExeFolder + relative;
+  return gStartup.exeFolder + relative;
 }
 
 void ReportCannotWrite(const std::string& path) {
@@ -72,8 +72,8 @@ bool RefuseDamaged(const std::string& path) {
 
 // Creates the folders of a save path below the executable folder.
 void CreateSaveFolders(const std::string& path) {
-  const std::string relative = path.compare(0, gExeFolder.size(), gExeFolder) == 0 ? path.substr(gExeFolder.size()) : path;
-  CreateDirectoryPath(relative, gExeFolder);
+  const std::string relative = path.compare(0, gStartup.exeFolder.size(), gStartup.exeFolder) == 0 ? path.substr(gStartup.exeFolder.size()) : path;
+  CreateDirectoryPath(relative, gStartup.exeFolder);
 }
 
 }  // namespace
@@ -94,10 +94,10 @@ bool WriteSaveFile(bool report, const std::string& path) {
   std::vector<uint8_t> bytes(s.Buffer().begin(), s.Buffer().begin() + s.Position());
   s.Release();
   SealSaveFile(bytes, static_cast<uint32_t>(DxWallClockSeconds()));
-  RemoveStaleSaveTemporaries(gExeFolder);
+  RemoveStaleSaveTemporaries(gStartup.exeFolder);
   CreateSaveFolders(path);
   std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  const int64_t free = platform::FreeDiskBytes(folder.empty() ? gExeFolder : folder);
+  const int64_t free = platform::FreeDiskBytes(folder.empty() ? gStartup.exeFolder : folder);
   if (free >= 0 && free < static_cast<int64_t>(bytes.size()) - 200) {
     if (report)
       ShowErrorOverlay(true, LookupMessage("セーブ処理エラー：ハードディスク容量が足りませんでした"),
@@ -118,7 +118,7 @@ bool SaveGame(int slot, const std::string& prefixOrName) {
   if (gReplayPlaying) return true;
   const std::string path = FullSavePath(slot, prefixOrName);
   if (path.empty()) {
-    if (gTestPlay)
+    if (gStartup.testPlay)
       ShowErrorOverlay(true,
                        LookupMessage("[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                        LookupMessage("ゲームフォルダ外部にはファイル出力できません。"), DescribeProcessingPoint());

@@ -56,12 +56,12 @@ void RunTitleProcessing() {
   gPictureList.Clear(true);
   if (gGameScene) gGameScene->Init();
 
-  if (!LoadBasicData(gExeFolder + gGameFolder + "BasicData/" + "Game.dat", false))
-    LoadBasicData(gExeFolder + "Game.dat", true);
-  gDrawSampling = gBasicData.Setting(18);
+  if (!LoadBasicData(gStartup.exeFolder + gStartup.gameFolder + "BasicData/" + "Game.dat", false))
+    LoadBasicData(gStartup.exeFolder + "Game.dat", true);
+  gScreenFacts.drawSampling = gBasicData.Setting(18);
   DrawLoadingScreen(30);
   DxSetRunWhileInactive(gBasicData.Setting(19));
-  gRunWhileInactive = gBasicData.Setting(19);
+  gShellWindow.runWhileInactive = gBasicData.Setting(19);
   DxSetCursorVisible(gKeyConfig.mouseCursorVisible != 0 ? 1 : 0);
 
   gCommonEventIdsByName.clear();
@@ -88,7 +88,7 @@ void RunTitleProcessing() {
   ResetSaveManager();
   PrepareReplayForTitle();
 
-  if (!(gFirstTitle && !gTestPlay)) LoadDatabases(false);
+  if (!(gFirstTitle && !gStartup.testPlay)) LoadDatabases(false);
   gFirstTitle = false;
   DrawLoadingScreen(55);
   gTextResources.SelectDefaultFont();
@@ -129,7 +129,7 @@ void RunTitleProcessing() {
   DrawLoadingScreen(77);
   for (int i = 1; i <= 4; ++i) gVariables.SetSystemVariable(i, -1);
   gPlayer.ApplySystemSettings();
-  SetFrameSkipMode(gFrameSkip);
+  SetFrameSkipMode(gGameSettings.frameSkip);
   DrawLoadingScreen(80);
 
   gScreen.sceneState = 1;
@@ -142,11 +142,11 @@ void RunTitleProcessing() {
   gScreen.CreateCaptureGraphs();
   LoadTileSets(gTileSets);
   DrawLoadingScreen(85);
-  if (gTestPlay) {
+  if (gStartup.testPlay) {
     BuildDatabaseIndexes();
-    gCaptionMode = 1;
+    gFrameState.captionMode = 1;
   } else {
-    gCaptionMode = -10;
+    gFrameState.captionMode = -10;
   }
   UpdateWindowCaption(3);
   DrawLoadingScreen(90);

@@ -47,7 +47,7 @@ void PrepareWorld() {
   gVariables = VariableStore();
   gGameMap.mapId = 1;
   gScreen.sceneState = 1;
-  gFrameDivisor = 1;
+  gScreenFacts.frameDivisor = 1;
 }
 
 // Runs `frame` once per iteration, counting kCommands commands and the allocations per command.
@@ -204,8 +204,8 @@ void BM_AutoStartRestartsUntilTheGuard(benchmark::State& state) {
   PrepareWorld();
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   // The guard's report goes to the error log beside the "executable".
-  gExeFolder = (std::filesystem::temp_directory_path() / "grux_interpreter_bench").string() + "/";
-  std::filesystem::create_directories(gExeFolder);
+  gStartup.exeFolder = (std::filesystem::temp_directory_path() / "grux_interpreter_bench").string() + "/";
+  std::filesystem::create_directories(gStartup.exeFolder);
   DxSetScreenMode(640, 480, 32, 60);
   DxChangeWindowMode(1);
   if (DxStartLibrary() != 0) {
@@ -226,7 +226,7 @@ void BM_AutoStartRestartsUntilTheGuard(benchmark::State& state) {
     gMainInterpreter.RunFrame();
   }
   // The guard sets a wait of 3 frames, of which this frame took its share.
-  if (gMainInterpreter.waitFrames != 3 - gFrameDivisor) state.SkipWithError("the guard was not reached");
+  if (gMainInterpreter.waitFrames != 3 - gScreenFacts.frameDivisor) state.SkipWithError("the guard was not reached");
   DxShutdownLibrary();
 }
 BENCHMARK(BM_AutoStartRestartsUntilTheGuard)->Unit(benchmark::kMillisecond)->Iterations(3);

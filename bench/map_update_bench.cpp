@@ -31,11 +31,11 @@ MoveCommand Cmd(uint8_t code, std::initializer_list<int32_t> args = {}) {
 }
 
 void BuildWorld() {
-  gTileSize = 32;
-  gFrameDivisor = 1;
-  gScreenWidth = 640;
-  gScreenHeight = 480;
-  gDrawScale = 1;
+  gScreenFacts.tileSize = 32;
+  gScreenFacts.frameDivisor = 1;
+  gScreenFacts.width = 640;
+  gScreenFacts.height = 480;
+  gScreenFacts.drawScale = 1;
   gBasicData.SetDefaults();
   gSystemState = SystemState();
   ResetMainInterpreter();

@@ -78,10 +78,10 @@ void Setup() {
   if (done) return;
   done = true;
   platform::GraphicsStart(kW, kH);
-  gScreenWidth = kW;
-  gScreenHeight = kH;
-  gDrawScale = 1;
-  gFrameDivisor = 1;
+  gScreenFacts.width = kW;
+  gScreenFacts.height = kH;
+  gScreenFacts.drawScale = 1;
+  gScreenFacts.frameDivisor = 1;
   gBasicData.values.resize(16);
   std::string root = "/tmp/grux_movie_bench_" + std::to_string(static_cast<long>(::getpid())) + "/";
   platform::CreateDirectories(root);
@@ -92,7 +92,7 @@ void Setup() {
     for (int x = 0; x < kW; ++x) still.At(x, y) = 0xFF000000u | static_cast<uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | 90);
   const std::vector<uint8_t> png = EncodePng(still);
   platform::WriteFileAtomic(root + "still.png", png.data(), png.size());
-  gDataRoot = root;
+  gStartup.dataRoot = root;
   MovieSpec claiming;
   claiming.codec = MovieCodec::Vp8;
   claiming.width = claiming.height = 16;
@@ -149,7 +149,7 @@ void ClaimingMovieAsLoopingPicture(benchmark::State& state) {
     state.SkipWithError("no VP8 encoder");
     return;
   }
-  const std::string path = gDataRoot + "claims_loop.webm";
+  const std::string path = gStartup.dataRoot + "claims_loop.webm";
   for (auto _ : state) {
     const int image = DxLoadImage(path.c_str());
     for (int k = 0; k < 5; ++k) {

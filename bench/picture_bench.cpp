@@ -38,10 +38,10 @@ void Setup() {
   if (done) return;
   done = true;
   platform::GraphicsStart(kW, kH);
-  gScreenWidth = kW;
-  gScreenHeight = kH;
-  gDrawScale = 1;
-  gFrameDivisor = 1;
+  gScreenFacts.width = kW;
+  gScreenFacts.height = kH;
+  gScreenFacts.drawScale = 1;
+  gScreenFacts.frameDivisor = 1;
   gBasicData.values.resize(16);
   gBasicData.values[15] = 320;
   std::string root = "/tmp/grux_picture_bench_" + std::to_string(static_cast<long>(::getpid())) + "/";
@@ -53,7 +53,7 @@ void Setup() {
                        static_cast<uint32_t>((x * 2) << 16 | (y * 2) << 8 | 90);
   std::vector<uint8_t> png = EncodePng(image);
   platform::WriteFileAtomic(root + "p.png", png.data(), png.size());
-  gDataRoot = root;
+  gStartup.dataRoot = root;
 }
 
 void ShowTwoHundred() {

@@ -61,9 +61,9 @@ Scene& S() {
   scene = new Scene();
   platform::GraphicsStart(kW, kH);
   if (const char* width = std::getenv("GRUX_BENCH_VECTOR_WIDTH")) platform::gfx::CapVectorWidth(std::atoi(width));
-  gScreenWidth = kW;
-  gScreenHeight = kH;
-  gDrawScale = 1;
+  gScreenFacts.width = kW;
+  gScreenFacts.height = kH;
+  gScreenFacts.drawScale = 1;
   scene->picture = ImageOf(kW, kH, Noise);
   scene->distinct = ImageOf(kW, kH, Distinct);
   scene->rule = ImageOf(kW, kH, Diagonal);

@@ -350,11 +350,11 @@ bool TransitionRunning() { return gScreen.transitionActive; }
 
 // More commands than a frame may run: the overlay, with the frame's time when it is already long.
 void ReportEndlessLoop() {
-  int64_t ms = (DxMicroCount() - gFrameTimes[0]) / 1000;
+  int64_t ms = (DxMicroCount() - gFrameState.frameTimes[0]) / 1000;
   std::string timing;
-  if (ms >= 17 * int64_t{gFrameDivisor})
+  if (ms >= 17 * int64_t{gScreenFacts.frameDivisor})
     timing = FormatText(LookupMessage("1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
-                        {std::to_string(ms), FormatInt(16 * gFrameDivisor)});
+                        {std::to_string(ms), FormatInt(16 * gScreenFacts.frameDivisor)});
   ShowErrorOverlay(true, LookupMessage("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
                    timing, DescribeProcessingPoint());
 }
@@ -399,9 +399,9 @@ void EventInterpreter::AbortRun() {
 
 void EventInterpreter::RunFrame() {
   if (gLoadRequested) return;
-  gRunningMapEventId = mapEventId;
-  gRunningCommonEventId = commonEventId;
-  gRunningLine = line;
+  gRunningPoint.mapEventId = mapEventId;
+  gRunningPoint.commonEventId = commonEventId;
+  gRunningPoint.line = line;
   for (;;) {
     // Before the guard: an interpreter that stops for a signal has not looped endlessly.
     if (StopRequested()) return;
@@ -455,7 +455,7 @@ void EventInterpreter::RunFrame() {
       return;
     }
     if (waitFrames > 0) {
-      waitFrames -= gFrameDivisor;
+      waitFrames -= gScreenFacts.frameDivisor;
       return;
     }
     if (gTransferRequest.requested && gTransferRequest.mapId != gGameMap.mapId) return;
@@ -465,9 +465,9 @@ void EventInterpreter::RunFrame() {
       if (!commands) return;
     }
 
-    gRunningMapEventId = mapEventId;
-    gRunningCommonEventId = commonEventId;
-    gRunningLine = line;
+    gRunningPoint.mapEventId = mapEventId;
+    gRunningPoint.commonEventId = commonEventId;
+    gRunningPoint.line = line;
     gEventsNeedRefresh = true;
     gRunningInterpreter = this;
     // Only the reads of these commands count: a read elsewhere (title processing, the map's
@@ -583,9 +583,9 @@ void EventInterpreter::StoreString(int32_t id, const std::string& text) {
 void ReportWatchedStore(int32_t id, const std::string& text) {
   if (!DebugWindowIsOpen() || gValueWatchIds.count(id) == 0) return;
   std::string line = FormatText("# ValWatch=>  %d = %s", {FormatInt(id), text}) + "\r\n    " + " -->[";
-  if (gRunningMapEventId != -1) line += FormatText("MapEv%d/", {FormatInt(gRunningMapEventId)});
-  if (gRunningCommonEventId != -1) line += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningCommonEventId)});
-  line += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningLine)});
+  if (gRunningPoint.mapEventId != -1) line += FormatText("MapEv%d/", {FormatInt(gRunningPoint.mapEventId)});
+  if (gRunningPoint.commonEventId != -1) line += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningPoint.commonEventId)});
+  line += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningPoint.line)});
   AppendDebugLog(ConvertUtf8ToLegacy(gLocaleNames[gLegacyLocaleIndex], line) + "\r\n");
 }
 

@@ -429,7 +429,7 @@ bool EventInterpreter::CmdEndGame() {
 
 bool EventInterpreter::CmdFreezeScreen() {
   gSystemState.mapDisplayLive = 0;
-  DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, gScreen.frozenScreenImage);
+  DxCaptureScreenRect(0, 0, gScreenFacts.width, gScreenFacts.height, gScreen.frozenScreenImage);
   return true;
 }
 

@@ -78,8 +78,8 @@ bool Game_Character::Read(SaveStream& s) {
     return true;
   };
   if (!i32(id) || !i32(x) || !i32(y)) return false;
-  realX = static_cast<int>(2 * int64_t{x} * gTileSize);
-  realY = static_cast<int>(2 * int64_t{y} * gTileSize);
+  realX = static_cast<int>(2 * int64_t{x} * gScreenFacts.tileSize);
+  realY = static_cast<int>(2 * int64_t{y} * gScreenFacts.tileSize);
   std::string name;
   if (!i32(height) || !s.ReadByte(erased) || !i32(tileGraphic) || !s.ReadShortText(name)) return false;
   SetGraphic(name);

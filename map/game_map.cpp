@@ -248,7 +248,7 @@ void GameMap::RefreshEvents() {
 namespace {
 
 int64_t LargestOrigin(int tiles, int screenPixels) {
-  return (int64_t{tiles} * gTileSize - screenPixels / std::max(1, gDrawScale)) * 4;
+  return (int64_t{tiles} * gScreenFacts.tileSize - screenPixels / std::max(1, gScreenFacts.drawScale)) * 4;
 }
 
 }  // namespace
@@ -259,7 +259,7 @@ void GameMap::ScrollRight(int n) {
     displayX = SaturateInt(v);
     return;
   }
-  const int64_t mx = LargestOrigin(GetWidth(), gScreenWidth);
+  const int64_t mx = LargestOrigin(GetWidth(), gScreenFacts.width);
   displayX = mx < 0 ? 0 : static_cast<int>(std::clamp<int64_t>(v, 0, mx));
 }
 
@@ -269,18 +269,18 @@ void GameMap::ScrollDown(int n) {
     displayY = SaturateInt(v);
     return;
   }
-  const int64_t my = LargestOrigin(GetHeight(), gScreenHeight);
+  const int64_t my = LargestOrigin(GetHeight(), gScreenFacts.height);
   displayY = my < 0 ? 0 : static_cast<int>(std::clamp<int64_t>(v, 0, my));
 }
 
 void GameMap::ScrollLeft(int n) {
-  const int64_t span = int64_t{GetWidth()} * gTileSize * 4;
+  const int64_t span = int64_t{GetWidth()} * gScreenFacts.tileSize * 4;
   if (loopX && span > 0) displayX = static_cast<int>(WrapInto(int64_t{displayX} + span - n, span));
   else displayX = static_cast<int>(std::max<int64_t>(0, int64_t{displayX} - n));
 }
 
 void GameMap::ScrollUp(int n) {
-  const int64_t span = int64_t{GetHeight()} * gTileSize * 4;
+  const int64_t span = int64_t{GetHeight()} * gScreenFacts.tileSize * 4;
   if (loopY && span > 0) displayY = static_cast<int>(WrapInto(int64_t{displayY} + span - n, span));
   else displayY = static_cast<int>(std::max<int64_t>(0, int64_t{displayY} - n));
 }
@@ -297,9 +297,9 @@ void GameMap::StartScroll(int dx, int dy, int speed) {
   scrollRemainX = SaturateInt(remainX);
   scrollRemainY = SaturateInt(remainY);
   const double r = std::sqrt(static_cast<double>(remainX) * remainX + static_cast<double>(remainY) * remainY);
-  const double tile2 = 2.0 * gTileSize;
+  const double tile2 = 2.0 * gScreenFacts.tileSize;
   auto base = [&](int64_t remain) {
-    if (speed == 8) return tile2 * std::min<double>(2000000000 / (2 * gTileSize), static_cast<double>(remain));
+    if (speed == 8) return tile2 * std::min<double>(2000000000 / (2 * gScreenFacts.tileSize), static_cast<double>(remain));
     // A script speed of any size: the power saturates long before it could overflow.
     const int exponent = std::clamp(speed < 8 ? speed + 1 : speed, -64, 64);
     return std::ldexp(1.0, exponent);
@@ -451,7 +451,7 @@ void StepWave(MapShakeWave& w) {
   if (w.framesLeft <= 0 && w.wave == 0) return;
   int64_t product = int64_t{w.strength} * w.speed;  // both below 2^31
   product = product > INT64_MAX / 64 ? INT64_MAX / 64 : product < INT64_MIN / 64 ? INT64_MIN / 64 : product;
-  const int64_t step = product * w.direction * 64 / std::max(1, gFrameDivisor) / 10;
+  const int64_t step = product * w.direction * 64 / std::max(1, gScreenFacts.frameDivisor) / 10;
   const int64_t next = int64_t{w.wave} + step;
   // Signs compared, not multiplied: the product overflows for strong shakes.
   const bool keepsSign = (w.wave > 0 && next > 0) || (w.wave < 0 && next < 0);
@@ -481,8 +481,8 @@ void StopMapShake() {
 void GameMap::UpdateShake() {
   StepWave(shakeWaveX);
   StepWave(shakeWaveY);
-  mapShakeX = static_cast<int>(int64_t{gTileSize} * shakeWaveX.wave / 2048);
-  mapShakeY = static_cast<int>(int64_t{gTileSize} * shakeWaveY.wave / 2048);
+  mapShakeX = static_cast<int>(int64_t{gScreenFacts.tileSize} * shakeWaveX.wave / 2048);
+  mapShakeY = static_cast<int>(int64_t{gScreenFacts.tileSize} * shakeWaveY.wave / 2048);
 }
 
 namespace {

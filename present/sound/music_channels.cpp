@@ -84,7 +84,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
   if (id < 0) return;
   const int rowMidi = id < static_cast<int>(midiFlag_.size()) ? midiFlag_[static_cast<size_t>(id)] : 0;
   if (rowMidi == 1) {
-    if (!gMidiEnabled) return;
+    if (!gStartup.midiEnabled) return;
     bgm.fadeOutFrom = bgm.level;
     bgm.midi = true;
     bgm.handle = 0;
@@ -303,7 +303,7 @@ void SoundManager::UpdateMusicFade(SoundKind kind) {
   MusicChannel& channel = Channel(kind);
   if (channel.fadeLeft == -1) return;
   const SystemState& st = gSystemState;
-  const int divisor = std::max(1, gFrameDivisor);
+  const int divisor = std::max(1, gScreenFacts.frameDivisor);
   const int r = std::max(channel.fadeLeft, 0);
   const int L = std::max(channel.fadeLength, std::max(r, 1));
   auto platformVolume = [this](int level) { return TruncateToInt32(level * volumeFactor_); };

@@ -44,7 +44,7 @@ inline int Corrected(int value, int correction) {
   return ClampToInt(static_cast<int64_t>(value) * correction / 100);
 }
 
-inline int SoundMode() { return gSEandBGM; }
+inline int SoundMode() { return gGameSettings.seAndBgm; }
 inline bool MusicEnabled() { return SoundMode() == 2 || SoundMode() == 3; }
 inline bool EffectsEnabled() { return SoundMode() == 1 || SoundMode() == 3; }
 

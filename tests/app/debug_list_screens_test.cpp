@@ -29,11 +29,11 @@ class ListScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
-    gTestPlay = true;
+    gStartup.testPlay = true;
     script.Install();
   }
   void TearDown() override {
-    gTestPlay = false;
+    gStartup.testPlay = false;
     gPictureList.Clear(false);
     session.Stop();
   }
@@ -235,7 +235,7 @@ TEST_F(ListScreenTest, VariableListBarOnlyWithNames) {
     ShowVariableList(true);
     script->Flush();
     // The bar's filled part covers the bottom row from x 5 to the end of the names shown.
-    const uint32_t pixel = DemoSession::Pixel(320, gScreenHeight - 5);
+    const uint32_t pixel = DemoSession::Pixel(320, gScreenFacts.height - 5);
     const int red = (pixel >> 16) & 0xFF, blue = pixel & 0xFF;
     if (names == 0) {
       EXPECT_LE(blue, red + 40);

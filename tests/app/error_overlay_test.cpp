@@ -45,10 +45,10 @@ class OverlayTest : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root);
-    savedExe = gExeFolder;
-    gExeFolder = root.string() + "/";
-    gScreenWidth = 640;
-    gScreenHeight = 480;
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = root.string() + "/";
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
     gFakeNow = 1000000;
     gSleeps = 0;
     platform::SetTimeSourceForTests(FakeNow, FakeSleep);
@@ -73,7 +73,7 @@ class OverlayTest : public ::testing::Test {
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gCommandsThisFrame = 0;
-    gExeFolder = savedExe;
+    gStartup.exeFolder = savedExe;
     fs::remove_all(root);
   }
   std::string Log() {
@@ -87,7 +87,7 @@ class OverlayTest : public ::testing::Test {
 TEST_F(OverlayTest, ClosedWindowLogsTheShortenedLinesAndEndsTheGame) {
   PushQuit();
   DxPumpMessages();
-  std::string exe = gExeFolder;
+  std::string exe = gStartup.exeFolder;
   ShowErrorOverlay(false, "cannot read " + exe + "Data/a.png", exe + "Data/b", "x " + exe);
   EXPECT_EQ(Log(), "Data/a.png\r\nData/b\r\nx " + exe + "\r\n--------------------\r\n");
   EXPECT_EQ(gScreen.sceneState, -1);
@@ -147,7 +147,7 @@ TEST_F(OverlayTest, LinesAreDrawnInWhiteOnTheBand) {
 TEST_F(OverlayTest, HeadlessOverlayIsReportedOnStderrAndDoesNotWait) {
   SetErrorOverlayWaitsWithoutDisplay(false);
   testing::internal::CaptureStderr();
-  ShowErrorOverlay(false, "first " + gExeFolder + "Data/x.png", "second", "third");
+  ShowErrorOverlay(false, "first " + gStartup.exeFolder + "Data/x.png", "second", "third");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(gSleeps, 0) << "the overlay waited";
   EXPECT_EQ(gScreen.sceneState, 1);

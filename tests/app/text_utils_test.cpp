@@ -210,8 +210,8 @@ TEST_F(FolderTest, CreateDirectoryPathAndTextFiles) {
 }
 
 TEST_F(FolderTest, ErrorLogAppendsAndNeverDeletesOnFailure) {
-  std::string saved = gExeFolder;
-  gExeFolder = root.string() + "/";
+  std::string saved = gStartup.exeFolder;
+  gStartup.exeFolder = root.string() + "/";
   EXPECT_TRUE(AppendErrorLog("one"));
   EXPECT_TRUE(AppendErrorLog("two"));
   EXPECT_EQ(Read(root / "Game_ErrorLog.txt"), "one\r\ntwo\r\n");
@@ -227,7 +227,7 @@ TEST_F(FolderTest, ErrorLogAppendsAndNeverDeletesOnFailure) {
   EXPECT_EQ(fs::file_size(root / "Game_ErrorLog.txt"), static_cast<uintmax_t>(kErrorLogLimitBytes));
   RemoveErrorLog();
   EXPECT_FALSE(fs::exists(root / "Game_ErrorLog.txt"));
-  gExeFolder = saved;
+  gStartup.exeFolder = saved;
 }
 
 }  // namespace

@@ -55,14 +55,14 @@ bool AlwaysShown() { return true; }
 class SaveFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedExe_ = gExeFolder;
-    savedRoot_ = gDataRoot;
-    gExeFolder = folder_.path() + "/";
-    gDataRoot = gExeFolder + "Data/";
+    savedExe_ = gStartup.exeFolder;
+    savedRoot_ = gStartup.dataRoot;
+    gStartup.exeFolder = folder_.path() + "/";
+    gStartup.dataRoot = gStartup.exeFolder + "Data/";
     gBasicData.SetDefaults();
     gBasicData.texts.resize(1);
     gBasicData.texts[0] = "Stone Game";
-    ASSERT_TRUE(InstallSaveTestDatabases(gDataRoot));
+    ASSERT_TRUE(InstallSaveTestDatabases(gStartup.dataRoot));
     gSystemState = SystemState();
     gVariables = VariableStore();
     gVariables.LinkSystemState(&gSystemState);
@@ -89,10 +89,10 @@ class SaveFilesTest : public ::testing::Test {
     gVariables = VariableStore();
     gSystemState = SystemState();
     gBasicData.SetDefaults();
-    gExeFolder = savedExe_;
-    gDataRoot = savedRoot_;
+    gStartup.exeFolder = savedExe_;
+    gStartup.dataRoot = savedRoot_;
   }
-  std::string Exe(const std::string& relative) const { return gExeFolder + relative; }
+  std::string Exe(const std::string& relative) const { return gStartup.exeFolder + relative; }
   // A save of the current state in slot 3, its bytes.
   std::vector<uint8_t> SaveSlot3() {
     EXPECT_TRUE(SaveGame(3, kSlotPrefix));
@@ -344,8 +344,8 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
   // The save holds three map events; the map read at the load has none, so the load warns
   // while it is reading the map block, and the warning writes the pending poke first.
   // The load reads the databases again, so all three are on disk.
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/DataBase", gSystemDatabase));
   ErrorReportHooks hooks;
   hooks.mayShow = AlwaysShown;
   hooks.flushSaves = FlushPendingSaves;
@@ -382,8 +382,8 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
 }
 
 TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies) {
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/DataBase", gSystemDatabase));
   gVariables.SetNumber(2000004, 12);
   SaveSlot3();
   ASSERT_TRUE(SaveGame(5, kSlotPrefix));
@@ -453,9 +453,9 @@ TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoadsAndNoTemporaryF
   WriteBytes(Exe(".Game.ini.tmp" + dead + "_8"), {1});
   const std::string own = ".Own.sav.tmp" + std::to_string(getpid()) + "_1";
   WriteBytes(Exe("Save/" + own), {1});
-  RemoveStaleSaveTemporaries(gExeFolder);  // as at start-up
+  RemoveStaleSaveTemporaries(gStartup.exeFolder);  // as at start-up
   EXPECT_EQ(TemporaryNames(Exe("Save")), std::vector<std::string>{own});
-  EXPECT_TRUE(TemporaryNames(gExeFolder).empty());
+  EXPECT_TRUE(TemporaryNames(gStartup.exeFolder).empty());
   fs::remove(Exe("Save/" + own));
   // A save clears them too, before it writes.
   WriteBytes(Exe("Save/.SaveData05.sav.tmp" + dead + "_9"), {1});

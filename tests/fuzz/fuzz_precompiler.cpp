@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PrepareWorld();
   Bytes in(data, size);
-  gTestPlay = (in.Next() & 1) != 0;
+  gStartup.testPlay = (in.Next() & 1) != 0;
   for (size_t n = 0; n < 2; ++n) gCommonEvents[n].commands = BuildList(in);
   PrecompileCommonEvents();
   std::vector<std::vector<EventCommand>> first;

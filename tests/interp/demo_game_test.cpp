@@ -25,7 +25,7 @@ class DemoGameTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(session.Start(folder.path(), false)); }
   std::string ErrorLog() {
-    std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+    std::ifstream in(gStartup.exeFolder + "Game_ErrorLog.txt", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 

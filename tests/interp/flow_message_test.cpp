@@ -170,14 +170,14 @@ TEST_F(Messages, WatchTextsSwitchTheWatchLists) {
 }
 
 TEST_F(Messages, APlainDebugTextWithTheWindowClosedDoesNothing) {
-  gDebugLogText = "kept";
-  gDebugWindowDirty = false;
+  gDebugLog.text = "kept";
+  gDebugLog.windowDirty = false;
   std::vector<EventCommand> list = Script({Cmd({106}, 0, {"hello"}), Cmd({107}), AddVar(1, 1)});
   Run(list);
-  EXPECT_EQ(gDebugLogText, "kept");
-  EXPECT_FALSE(gDebugWindowDirty);
+  EXPECT_EQ(gDebugLog.text, "kept");
+  EXPECT_FALSE(gDebugLog.windowDirty);
   EXPECT_EQ(V(1), 1);
-  gDebugLogText.clear();
+  gDebugLog.text.clear();
 }
 
 }  // namespace

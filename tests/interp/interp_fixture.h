@@ -60,8 +60,8 @@ class InterpTest : public ::testing::Test {
   static constexpr int kReserve1Variables = 10;
 
   void SetUp() override {
-    savedExe = gExeFolder;
-    gExeFolder = folder.path() + "/";
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = folder.path() + "/";
     gFakeNow = 1000000;
     platform::SetTimeSourceForTests(FakeNow, FakeSleep);
     StartHeadlessWindow();
@@ -75,10 +75,10 @@ class InterpTest : public ::testing::Test {
     gScreen.sceneState = 1;
     savedLanguage = gLanguage;
     gLanguage = 0;
-    gFrameDivisor = 1;
-    gDrawScale = 1;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
 
     gSystemDatabase = Database();
     gSystemDatabase.kind = kSystemDb;
@@ -117,14 +117,14 @@ class InterpTest : public ::testing::Test {
     ResetInputGlobals();
     gRunningInterpreter = nullptr;
     gCommandsThisFrame = 0;
-    gExeFolder = savedExe;
+    gStartup.exeFolder = savedExe;
     gLanguage = savedLanguage;
     TakeOverlayDebugKeyRequest();
   }
 
   // The error log written since the last call (emptied), for one overlay per separator.
   std::string TakeLog() {
-    std::string path = gExeFolder + "Game_ErrorLog.txt";
+    std::string path = gStartup.exeFolder + "Game_ErrorLog.txt";
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();

@@ -22,7 +22,7 @@ class MediaCommandTest : public InterpTest {
  protected:
   void SetUp() override {
     InterpTest::SetUp();
-    gTileSize = 32;
+    gScreenFacts.tileSize = 32;
     gSystemState = SystemState();
     gPlayer = Game_Player();
     MakeMap(20, 15, false, false);

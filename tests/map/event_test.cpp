@@ -98,8 +98,8 @@ TEST_F(EventTest, RouteOptionBitsSetTheirFields) {
     EXPECT_EQ(e.halfTileShift, c.halfTileShift) << c.bit;
     EXPECT_EQ(e.x, c.x) << c.bit;
     EXPECT_EQ(e.y, c.y) << c.bit;
-    EXPECT_EQ(e.realX, 2 * c.x * gTileSize) << c.bit;
-    EXPECT_EQ(e.realY, 2 * c.y * gTileSize) << c.bit;
+    EXPECT_EQ(e.realX, 2 * c.x * gScreenFacts.tileSize) << c.bit;
+    EXPECT_EQ(e.realY, 2 * c.y * gScreenFacts.tileSize) << c.bit;
   }
 }
 

@@ -24,10 +24,10 @@ class GameMapTest : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    savedRoot = gDataRoot;
-    savedExe = gExeFolder;
-    gExeFolder = folder.path() + "/";
-    gDataRoot = gExeFolder + "Data/";
+    savedRoot = gStartup.dataRoot;
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = folder.path() + "/";
+    gStartup.dataRoot = gStartup.exeFolder + "Data/";
     gSystemDatabase = Database();
     // Type 0: file name, BGM, BGS, loop, panorama, BGM file, BGS file, panorama text.
     AddDatabaseType(gSystemDatabase, "Maps", {2, 1, 1, 1, 1, 2, 2, 2}, 4);
@@ -42,14 +42,14 @@ class GameMapTest : public MapTest {
     gSystemDatabase = Database();
     gTileSets = TileSetList();
     gCommonEvents = CommonEventList();
-    gDataRoot = savedRoot;
-    gExeFolder = savedExe;
+    gStartup.dataRoot = savedRoot;
+    gStartup.exeFolder = savedExe;
     MapTest::TearDown();
   }
   // Map `id` of the database names a map file with these events and tile set.
   void WriteMap(int id, const MapData& map) {
     const std::string name = "MapData/m" + std::to_string(id) + ".mps";
-    ASSERT_TRUE(WriteGameDataBytes(gDataRoot + name, WriteMapFile(map)));
+    ASSERT_TRUE(WriteGameDataBytes(gStartup.dataRoot + name, WriteMapFile(map)));
     gSystemDatabase.SetString(0, id, 0, name);
   }
   static MapData PlainMap(int w, int h) {
@@ -60,7 +60,7 @@ class GameMapTest : public MapTest {
     return map;
   }
   std::string ErrorLog() const {
-    std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+    std::ifstream in(gStartup.exeFolder + "Game_ErrorLog.txt", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
@@ -184,7 +184,7 @@ TEST_F(GameMapTest, SetupTakesTheTileSetAndBuildsEventsAndSlots) {
   const Game_Event& first = gGameMap.events[0];
   EXPECT_EQ(first.x, 6);
   EXPECT_EQ(first.y, 7);
-  EXPECT_EQ(first.realY, 7 * 2 * gTileSize);
+  EXPECT_EQ(first.realY, 7 * 2 * gScreenFacts.tileSize);
   EXPECT_EQ(first.graphicName, "CharaChip/a.png");
   EXPECT_EQ(first.passThrough, 1);
   const Game_Event& second = gGameMap.events[1];

@@ -25,11 +25,11 @@ constexpr int kChipSlots = 64;
 class MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gTileSize = 32;
-    gFrameDivisor = 1;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
-    gDrawScale = 1;
+    gScreenFacts.tileSize = 32;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
+    gScreenFacts.drawScale = 1;
     gBasicData.SetDefaults();
     gSystemState = SystemState();
     ResetMainInterpreter();
@@ -81,8 +81,8 @@ class MapTest : public ::testing::Test {
     e.id = id;
     e.x = x;
     e.y = y;
-    e.realX = 2 * x * gTileSize;
-    e.realY = 2 * y * gTileSize;
+    e.realX = 2 * x * gScreenFacts.tileSize;
+    e.realY = 2 * y * gScreenFacts.tileSize;
     e.passThrough = 0;
     if (withGraphic) e.SetGraphic("CharaChip/a.png");
     gGameMap.events.push_back(e);

@@ -69,11 +69,11 @@ class MidiManagerTest : public ::testing::Test {
   void SetUp() override {
     platform::MixerUseNoDevice(kRate);
     ASSERT_EQ(LoadMidiLibrary(), 0);
-    gMidiEnabled = true;
-    saved_ = {gExeFolder, gGameFolder, gDataRoot};
-    gExeFolder = folder_.path() + "/";
-    gGameFolder = folder_.path() + "/Data/";
-    gDataRoot = gGameFolder;
+    gStartup.midiEnabled = true;
+    saved_ = {gStartup.exeFolder, gStartup.gameFolder, gStartup.dataRoot};
+    gStartup.exeFolder = folder_.path() + "/";
+    gStartup.gameFolder = folder_.path() + "/Data/";
+    gStartup.dataRoot = gStartup.gameFolder;
     Write("BGM/organ.mid", OrganSong());
     Write("BGM/wave.wav", EncodeAudio(AudioFormat::Wav, std::vector<float>(kRate, 0.5f), 1, kRate));
     SetBgmRows({"BGM/organ.mid", "BGM/wave.wav", "BGM/missing.mid"});
@@ -81,8 +81,8 @@ class MidiManagerTest : public ::testing::Test {
     gWindowHandOver = WindowHandOver();
     gSystemState = SystemState();
     ResetMainInterpreter();
-    gSEandBGM = 3;
-    gFrameDivisor = 1;
+    gGameSettings.seAndBgm = 3;
+    gScreenFacts.frameDivisor = 1;
     gBasicData.values.assign(20, 0);
     gBasicData.values[15] = 300;
     gSoundManager.Reinitialize();
@@ -97,16 +97,16 @@ class MidiManagerTest : public ::testing::Test {
     MidiSetMasterTempo(1.0f);
     MidiSetMasterVolume(0);
     DxDeleteAllSounds(0);
-    gExeFolder = saved_[0];
-    gGameFolder = saved_[1];
-    gDataRoot = saved_[2];
+    gStartup.exeFolder = saved_[0];
+    gStartup.gameFolder = saved_[1];
+    gStartup.dataRoot = saved_[2];
     gSystemDatabase = Database();
     gBasicData.values.clear();
-    gMidiEnabled = false;
+    gStartup.midiEnabled = false;
   }
 
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = gGameFolder + name;
+    std::string path = gStartup.gameFolder + name;
     platform::CreateDirectories(path.substr(0, path.rfind('/')));
     ASSERT_TRUE(platform::WriteFileAtomic(path, bytes.data(), bytes.size()));
   }
@@ -225,7 +225,7 @@ class MidiManagerReportTest : public MidiManagerTest {
 // changes the current id only: the wave music before it goes on as it was, no fade starts.
 TEST_F(MidiManagerReportTest, MidiRowsThatCannotPlayChangeOnlyTheCurrentId) {
   gSoundManager.Play(kBgm, 1, 0, 0, -1);
-  std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+  std::ifstream in(gStartup.exeFolder + "Game_ErrorLog.txt", std::ios::binary);
   std::string log((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(log.find(LookupMessage("MIDI読み込みエラー")), std::string::npos) << log;
   EXPECT_NE(log.find("BGM/missing.mid"), std::string::npos) << log;
@@ -237,7 +237,7 @@ TEST_F(MidiManagerReportTest, MidiRowsThatCannotPlayChangeOnlyTheCurrentId) {
     bool midiEnabled;
   } cases[] = {{2, true}, {0, false}};
   for (const Case& c : cases) {
-    gMidiEnabled = c.midiEnabled;
+    gStartup.midiEnabled = c.midiEnabled;
     gSoundManager.Play(kBgm, c.id, 30, 0, -1);
     EXPECT_EQ(gSystemState.currentBgmId, c.id);
     EXPECT_EQ(gSoundManager.Music(kBgm).handle, wave);

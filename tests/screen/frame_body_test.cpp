@@ -116,7 +116,7 @@ TEST_F(FrameBody, TheFadeStartsWithTheCaptureNearlyOpaqueOverTheNewScene) {
 
 TEST_F(FrameBody, TheWipeFollowsTheRuleImagesGreyOrder) {
   gScreen.LoadTransitionImage(0, 20, false);
-  EXPECT_EQ(gScreen.transitionImageFile, gDataRoot + demo::kTransitionRule);
+  EXPECT_EQ(gScreen.transitionImageFile, gStartup.dataRoot + demo::kTransitionRule);
   EXPECT_GT(gScreen.transitionRuleImage, 0);
   SetScene(255, 255, 255);
   Frame();

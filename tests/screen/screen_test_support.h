@@ -22,10 +22,10 @@ class ScreenRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadlessWindow();
-    gFrameDivisor = 1;
-    gDrawScale = 1;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
     gScreen = ScreenObject();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
@@ -40,10 +40,10 @@ class ScreenRecordTest : public ::testing::Test {
     gWindowHandOver = WindowHandOver();
     gScreenMask = ScreenMask();
     DxShutdownLibrary();
-    gFrameDivisor = 1;
-    gDrawScale = 1;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
   }
 
   // 0xRRGGBB of a back-buffer pixel.

@@ -120,7 +120,7 @@ TEST_F(Transition, ExtremeDurationsStayInRange) {
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.CreateCaptureGraphs();
-    gFrameDivisor = c.divisor;
+    gScreenFacts.frameDivisor = c.divisor;
     gScreen.LoadTransitionImage(-1, c.duration, false);
     ASSERT_TRUE(gScreen.StartTransition());
     for (int i = 0; i < 3; ++i) {
@@ -200,9 +200,9 @@ TEST_F(Transition, PreparingWaitsForOpenWindowsAndRunningTransitions) {
 }
 
 TEST_F(Transition, CaptureImagesFollowTheScreenAndAreMadeAnew) {
-  gDrawScale = 2;
-  gScreenWidth = 641;
-  gScreenHeight = 479;
+  gScreenFacts.drawScale = 2;
+  gScreenFacts.width = 641;
+  gScreenFacts.height = 479;
   int oldCapture = gScreen.captureImage;
   gScreen.reservedCommonEvent = 4;
   gScreen.CreateCaptureGraphs();
@@ -221,11 +221,11 @@ TEST_F(Transition, TheMouseIsConfinedOnlyInAWindowWithBothOptions) {
     int windowMode, allowed, option;
     bool confined;
   };
-  int savedMode = gWindowModeFlag;
+  int savedMode = gGameSettings.windowModeFlag;
   for (Case c : {Case{1, 1, 1, true}, Case{0, 1, 1, false}, Case{1, 0, 1, false}, Case{1, 1, 0, false},
                  Case{1, 1, 7, true}}) {
     SCOPED_TRACE(testing::Message() << c.windowMode << c.allowed << c.option);
-    gWindowModeFlag = c.windowMode;
+    gGameSettings.windowModeFlag = c.windowMode;
     gScreen.mouseClipOption = c.allowed;
     gScreen.ClipMouseCursor(c.option);
     EXPECT_EQ(gScreen.mouseClipSecond, c.option == 0 ? 0 : 1);
@@ -238,7 +238,7 @@ TEST_F(Transition, TheMouseIsConfinedOnlyInAWindowWithBothOptions) {
     gScreen.ClipMouseCursor(-1);  // keeps the setting
     EXPECT_EQ(gScreen.mouseClipSecond, c.option == 0 ? 0 : 1);
   }
-  gWindowModeFlag = savedMode;
+  gGameSettings.windowModeFlag = savedMode;
 }
 
 TEST_F(Transition, ResetAndConstructionGiveTheInitialState) {

@@ -62,10 +62,10 @@ class SoundManagerTest : public soundtest::MixerFixture {
 
   void SetUp() override {
     MixerFixture::SetUp();
-    saved_ = {gExeFolder, gGameFolder, gDataRoot};
-    gExeFolder = folder_.path() + "/";
-    gGameFolder = folder_.path() + "/Data/";
-    gDataRoot = gGameFolder;
+    saved_ = {gStartup.exeFolder, gStartup.gameFolder, gStartup.dataRoot};
+    gStartup.exeFolder = folder_.path() + "/";
+    gStartup.gameFolder = folder_.path() + "/Data/";
+    gStartup.dataRoot = gStartup.gameFolder;
     Write("BGM/a.wav", Constant(0.5f, 2 * kRate));
     Write("BGM/b.wav", Constant(0.25f, 2 * kRate));
     Write("BGM/f.wav", Constant(0.5f, kRate));
@@ -83,8 +83,8 @@ class SoundManagerTest : public soundtest::MixerFixture {
     gWindowHandOver = WindowHandOver();
     gSystemState = SystemState();
     ResetMainInterpreter();
-    gSEandBGM = 3;
-    gFrameDivisor = 1;
+    gGameSettings.seAndBgm = 3;
+    gScreenFacts.frameDivisor = 1;
     gBasicData.values.assign(20, 0);
     gBasicData.values[15] = 300;
     gSoundManager.Reinitialize();
@@ -95,12 +95,12 @@ class SoundManagerTest : public soundtest::MixerFixture {
   }
   void TearDown() override {
     gSoundManager.Reinitialize();
-    gExeFolder = saved_[0];
-    gGameFolder = saved_[1];
-    gDataRoot = saved_[2];
+    gStartup.exeFolder = saved_[0];
+    gStartup.gameFolder = saved_[1];
+    gStartup.dataRoot = saved_[2];
     gSystemDatabase = Database();
     gBasicData.values.clear();
-    gFrameDivisor = 1;
+    gScreenFacts.frameDivisor = 1;
     MixerFixture::TearDown();
   }
 
@@ -108,7 +108,7 @@ class SoundManagerTest : public soundtest::MixerFixture {
     return EncodeAudio(AudioFormat::Wav, std::vector<float>(static_cast<size_t>(frames), value), 1, kRate);
   }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = gGameFolder + name;
+    std::string path = gStartup.gameFolder + name;
     platform::CreateDirectories(path.substr(0, path.rfind('/')));
     ASSERT_TRUE(platform::WriteFileAtomic(path, bytes.data(), bytes.size()));
   }
@@ -138,7 +138,7 @@ TEST_F(SoundManagerTest, AFadeOutCountsFramesAtEachDivisor) {
     const int handle = gSoundManager.Music(kBgm).handle;
     ASSERT_NE(handle, 0);
     EXPECT_NEAR(Level(), 0.5f * FullGain(), 1e-3);
-    gFrameDivisor = c.divisor;
+    gScreenFacts.frameDivisor = c.divisor;
     gSoundManager.Play(kBgm, -1, 60, 0, -1);
     EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, 61);
     for (int i = 1; i < c.silentOn; ++i) {
@@ -153,7 +153,7 @@ TEST_F(SoundManagerTest, AFadeOutCountsFramesAtEachDivisor) {
     EXPECT_EQ(gSoundManager.BaseFrequency(handle), 0);
     gSoundManager.UpdateFades();
     EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, -1);
-    gFrameDivisor = 1;
+    gScreenFacts.frameDivisor = 1;
   }
 }
 
@@ -273,14 +273,14 @@ TEST_F(SoundManagerTest, EffectVolumes) {
 }
 
 TEST_F(SoundManagerTest, SoundModeOneRecordsTheMusicWithoutPlayingIt) {
-  gSEandBGM = 1;
+  gGameSettings.seAndBgm = 1;
   gSoundManager.Play(kBgm, 1, 0, 0, -1);
   EXPECT_EQ(gSystemState.currentBgmId, 1);
   EXPECT_EQ(gSoundManager.CountLoadedSounds(), 0);
   gSoundManager.Play(kSe, 0, 0, 0, 0);
   gSoundManager.UpdateFades();
   EXPECT_GT(Level(), 0.0f);
-  gSEandBGM = 2;
+  gGameSettings.seAndBgm = 2;
   gSoundManager.StopSe(-1);
   gSoundManager.Play(kSe, 0, 0, 0, 0);
   EXPECT_TRUE(gSoundManager.EffectQueue().empty());
@@ -556,10 +556,10 @@ class SoundReportTest : public SoundManagerTest {
     SoundManagerTest::TearDown();
   }
   std::string TakeLog() {
-    std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+    std::ifstream in(gStartup.exeFolder + "Game_ErrorLog.txt", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     in.close();
-    platform::DeleteFile(gExeFolder + "Game_ErrorLog.txt");
+    platform::DeleteFile(gStartup.exeFolder + "Game_ErrorLog.txt");
     gScreen.sceneState = 1;
     return text;
   }
@@ -569,14 +569,14 @@ TEST_F(SoundReportTest, MissingFilesAndEmptyNamesAreReported) {
   EXPECT_FALSE(gSoundManager.LoadSoundById(kBgm, 2));
   std::string log = TakeLog();
   EXPECT_NE(log.find(LookupMessage("音声ファイル読み込みエラー")), std::string::npos);
-  EXPECT_NE(log.find(gDataRoot + "BGM/missing.wav"), std::string::npos) << log;
+  EXPECT_NE(log.find(gStartup.dataRoot + "BGM/missing.wav"), std::string::npos) << log;
   EXPECT_FALSE(gSoundManager.LoadSoundById(kBgm, 3));
   log = TakeLog();
   std::string empty = LookupMessage("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。");
   EXPECT_NE(log.find(empty.substr(0, empty.find('%'))), std::string::npos) << log;
   gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, "SE/none.wav");
   log = TakeLog();
-  EXPECT_NE(log.find(gGameFolder + "SE/none.wav"), std::string::npos) << log;
+  EXPECT_NE(log.find(gStartup.gameFolder + "SE/none.wav"), std::string::npos) << log;
   // A file sound named like an image is warned about, then loaded (here: not decodable, dropped).
   Write("SE/pic.png", Constant(0.1f, 100));
   gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, "SE/pic.png");

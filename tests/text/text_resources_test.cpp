@@ -137,7 +137,7 @@ TEST_F(Fonts, PlatformRefusesHugeSizes) {
 // returns once logged); all undone at the end.
 struct NoFontFiles {
   NoFontFiles() {
-    gExeFolder = exe.path() + "/";
+    gStartup.exeFolder = exe.path() + "/";
     platform::fonts::SetFontFilesHiddenForTests(true);
     gScreen.sceneState = 1;
     gTextResources.reportedUnmadeFonts.clear();
@@ -146,9 +146,9 @@ struct NoFontFiles {
     platform::fonts::SetFontFilesHiddenForTests(false);
     gTextResources.reportedUnmadeFonts.clear();
     gScreen.sceneState = 0;
-    gExeFolder = savedExe;
+    gStartup.exeFolder = savedExe;
   }
-  std::string savedExe = gExeFolder;
+  std::string savedExe = gStartup.exeFolder;
   testsupport::TempFolder exe{"grux_nofont"};
 };
 
@@ -234,7 +234,7 @@ TEST_F(Icons, EmptyListAndReload) {
 }
 
 TEST_F(Icons, MissingFolderGivesNoIcons) {
-  gDataRoot = gDataRoot + "nowhere/";
+  gStartup.dataRoot = gStartup.dataRoot + "nowhere/";
   gTextResources.LoadMessageIcons();
   EXPECT_TRUE(gTextResources.iconHandles.empty());
 }

@@ -24,14 +24,14 @@ class DemoGame : public testing::Test {
     root = fs::temp_directory_path() / ("grux_demo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(root);
     ASSERT_TRUE(WriteDemoGame(root.string() + "/Data/"));
-    savedExe = gExeFolder;
-    gExeFolder = root.string() + "/";
-    gDataRoot = gExeFolder + "Data/";
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = root.string() + "/";
+    gStartup.dataRoot = gStartup.exeFolder + "Data/";
     for (const ArchiveInputFile& f : BuildDemoGameFiles()) files.insert(f.path);
   }
   void TearDown() override {
-    gExeFolder = savedExe;
-    gDataRoot = gExeFolder + gGameFolder;
+    gStartup.exeFolder = savedExe;
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
     fs::remove_all(root);
   }
 
@@ -41,7 +41,7 @@ class DemoGame : public testing::Test {
 };
 
 TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
-  ASSERT_TRUE(LoadBasicData(gDataRoot + "BasicData/Game.dat", true));
+  ASSERT_TRUE(LoadBasicData(gStartup.dataRoot + "BasicData/Game.dat", true));
   LoadDatabases(false);
   ASSERT_TRUE(LoadCommonEvents("BasicData/CommonEvent.dat"));
   ASSERT_TRUE(LoadTileSets(gTileSets));
