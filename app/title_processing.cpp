@@ -98,6 +98,8 @@ void RunTitleProcessing() {
   DrawLoadingScreen(67);
 
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
 
   gWindowHandOver = WindowHandOver();
 

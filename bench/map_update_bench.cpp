@@ -14,6 +14,8 @@
 #include "data/basic_data.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -40,6 +42,8 @@ void BuildWorld() {
   gSystemState = SystemState();
   ResetMainInterpreter();
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
   GenerateRandom(2, 4242);

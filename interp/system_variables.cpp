@@ -35,6 +35,7 @@
 #include "present/text/text_resources.h"
 
 int gTitleReturnMode = 0;
+ClockSetting gClockSetting;
 
 namespace {
 
@@ -130,7 +131,7 @@ int32_t ReadWindowMode() {
 
 DxDateTime Now() {
   DxDateTime t;
-  DxGetDateTime(gScreen.clockValue, gScreen.clockMode == 1, &t);
+  DxGetDateTime(gClockSetting.value, gClockSetting.mode == 1, &t);
   return t;
 }
 
@@ -301,7 +302,7 @@ constexpr Row kRows[] = {
     /* 74 */ {"mouseCursorVisible", GET(s.keyConfig.mouseCursorVisible ? 1 : 0),
               SET(s.keyConfig.mouseCursorVisible = v != 0 ? 1 : 0;
                   DxSetCursorVisible(DxIsWindowActive() == 1 ? s.keyConfig.mouseCursorVisible : 1))},
-    /* 75 */ {"gScreen.clockMode", GET(gScreen.clockMode), SET(gScreen.clockMode = v)},
+    /* 75 */ {"gScreen.clockMode", GET(gClockSetting.mode), SET(gClockSetting.mode = v)},
     /* 76 */ {"clock daylight saving", GET(Now().isDst), nullptr},
     /* 77 */ {"clock year", GET(Now().year), nullptr},
     /* 78 */ {"clock month", GET(Now().month), nullptr},
@@ -309,7 +310,7 @@ constexpr Row kRows[] = {
     /* 80 */ {"clock hour", GET(Now().hour), nullptr},
     /* 81 */ {"clock minute", GET(Now().minute), nullptr},
     /* 82 */ {"clock second", GET(Now().second), nullptr},
-    /* 83 */ {"gScreen.clockValue", GET(gScreen.clockValue), SET(gScreen.clockValue = v)},
+    /* 83 */ {"gScreen.clockValue", GET(gClockSetting.value), SET(gClockSetting.value = v)},
     /* 84 */ {"screen size code", GET(gScreenFacts.width / DrawScale() == 320 && gScreenFacts.height / DrawScale() == 240   ? 0
                                       : gScreenFacts.width / DrawScale() == 640 && gScreenFacts.height / DrawScale() == 480 ? 1
                                       : gScreenFacts.width / DrawScale() == 800 && gScreenFacts.height / DrawScale() == 600 ? 2

@@ -205,8 +205,8 @@ namespace {
 void RestartMapSoundVolume(int kind, int base) {
   SystemState& st = gSystemState;
   const int64_t corrected = int64_t{base} * (kind == 0 ? st.bgmVolume : st.bgsVolume) / 100;
-  if (kind == 0) gScreen.bgmSetting = st.bgmFileValues[0] = base;
-  else gScreen.bgsSetting = st.bgsFileValues[0] = base;
+  if (kind == 0) gMusicSettings.bgmSetting = st.bgmFileValues[0] = base;
+  else gMusicSettings.bgsSetting = st.bgsFileValues[0] = base;
   gSoundManager.ChangeMusicLevel(static_cast<SoundKind>(kind), SaturateInt(corrected),
                                  SoundManager::LevelChange::kNextUpdate);
 }
@@ -229,8 +229,8 @@ void GameMap::PlayMapSound() {
     } else if (v >= kSoundIdStop) {
       gSoundManager.Play(static_cast<SoundKind>(kind), v, 5, 0, -1);
     }
-    const int recorded = kind == 0 ? gScreen.bgmSetting : gScreen.bgsSetting;
-    RestartMapSoundVolume(kind, fileKept ? gScreen.lastSoundFileVolume : recorded);
+    const int recorded = kind == 0 ? gMusicSettings.bgmSetting : gMusicSettings.bgsSetting;
+    RestartMapSoundVolume(kind, fileKept ? gMusicSettings.lastSoundFileVolume : recorded);
   }
 }
 

@@ -45,21 +45,11 @@ void CaptureDrawTarget(int image) {
 
 }  // namespace
 
-ScreenObject::ScreenObject() {
-  // The text code asks only for the platform family.
-  osVersion.majorVersion = 10;
-  osVersion.platformId = 2;
-  Reset();
-}
+ScreenObject::ScreenObject() { Reset(); }
 
 void ScreenObject::Reset() {
   reservedCommonEvent = -1;
-  bgmSetting = 0;
-  bgsSetting = 0;
   legacyTextLayout = gBasicData.Value(15) <= 202 ? 1 : 0;
-  clockMode = 0;
-  clockValue = 0;
-  std::fill(std::begin(tileDrawCache), std::end(tileDrawCache), -99999);
 }
 
 void ScreenObject::CreateCaptureGraphs() {

@@ -66,7 +66,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
       }
     }
     int v = RowInt(kBgm, id, 1);
-    gScreen.bgmSetting = v == 0 ? 100 : v;
+    gMusicSettings.bgmSetting = v == 0 ? 100 : v;
     return;
   }
   if (bgm.fadingHandle != 0 && bgm.fadingHandle != LoadedHandle(kBgm, id < 0 ? kSoundIdStop : id)) CutFadeShort(kBgm);
@@ -95,7 +95,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     int v = RowInt(kBgm, id, 1);
     if (v == 0) v = 100;
     bgm.level = Corrected(v, st.bgmVolume);
-    gScreen.bgmSetting = v;
+    gMusicSettings.bgmSetting = v;
     bgm.fadeInFrom = 0;
     bgm.fadeLeft = bgm.fadeLength = FadeCount(fade);
     int shift = std::clamp(RowInt(kBgm, id, 3), -24, 24);
@@ -103,9 +103,9 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     MidiPlay(id + 1, startPosition, shift);
     if (bgm.level == 0) {
       MidiPause();
-      gScreen.midiPaused = true;
+      gMusicSettings.midiPaused = true;
     } else {
-      gScreen.midiPaused = false;
+      gMusicSettings.midiPaused = false;
     }
     st.bgmFileName = RowName(kBgm, id);
     st.bgmFileValues[0] = v;
@@ -329,13 +329,13 @@ void SoundManager::UpdateMusicFade(SoundKind kind) {
     }
     if (channel.midi) {
       if ((channel.level == 0 || st.bgmVolume == 0) && r == 0) {
-        if (!gScreen.midiPaused) {
+        if (!gMusicSettings.midiPaused) {
           MidiPause();
-          gScreen.midiPaused = true;
+          gMusicSettings.midiPaused = true;
         }
       } else {
-        if (gScreen.midiPaused && channel.level != 0) {
-          gScreen.midiPaused = false;
+        if (gMusicSettings.midiPaused && channel.level != 0) {
+          gMusicSettings.midiPaused = false;
           MidiRestart();
         }
         MidiSetMasterVolume(MidiVolume((static_cast<double>(L - r) / L * channel.level +

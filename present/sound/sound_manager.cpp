@@ -19,6 +19,7 @@
 #include "present/sound/sound_rows.h"
 
 SoundManager gSoundManager;
+MusicSettings gMusicSettings;
 
 using namespace sound_rows;
 
@@ -575,7 +576,7 @@ int SoundManager::PlaySoundFile(SoundKind kind, int fade, int loopStart, int vol
     return kSoundFileApplied;
   }
   const int type = Index(kind) + 1;
-  gScreen.lastSoundFileVolume = volume;
+  gMusicSettings.lastSoundFileVolume = volume;
   int& appended = listAppended[Index(kind)];
   if (appended < 0 || appended > 10) appended = 0;
   const int slot = listBase[Index(kind)] + appended;
@@ -598,7 +599,7 @@ int SoundManager::PlaySoundFile(SoundKind kind, int fade, int loopStart, int vol
   const std::string fileName = lines[0];
   if (lines.size() > 1) {
     volume = ReadLineNumber(lines[1]);
-    gScreen.lastSoundFileVolume = volume;
+    gMusicSettings.lastSoundFileVolume = volume;
   }
   if (lines.size() > 2) tempo = ReadLineNumber(lines[2]);
   if (lines.size() > 3) loopStart = ReadLineNumber(lines[3]);

@@ -182,6 +182,17 @@ class SoundManager {
 
 extern SoundManager gSoundManager;
 
+// What the music side keeps beside the saved record and the manager, not saved: the level each
+// music kind was set to (its setting), the level of the last file played by name (a map's music
+// restarts with it) and whether the MIDI output is paused. Title processing starts it afresh.
+struct MusicSettings {
+  int bgmSetting = 0;
+  int bgsSetting = 0;
+  int lastSoundFileVolume = 0;
+  bool midiPaused = false;
+};
+extern MusicSettings gMusicSettings;
+
 // Maps a MIDI attenuation value for the data's version.
 int MapVolumeForDataVersion(int value);
 // Plays system-database type 3 row `id` as an effect (tag -1), unless id < 0 or its file is empty.

@@ -6,8 +6,9 @@
 #include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "platform/dx_graphics.h"
-#include "present/screen/screen_object.h"
 #include "state/system_state.h"
+
+OsVersionInfo gOsVersion;
 
 namespace {
 constexpr double kRevealLimit = 50000000.0;
@@ -93,7 +94,7 @@ int GetFontDrawParameter() { return gSystemState.fontThickness; }
 int ClampFontSize(int size) {
   int v = size;
   bool old = gBasicData.Value(15) < 220;
-  bool notNt = gScreen.osVersion.platformId < 2;
+  bool notNt = gOsVersion.platformId < 2;
   auto remap = [&](std::initializer_list<std::pair<int, int>> pairs) {
     for (auto [from, to] : pairs) {
       if (v == from) {

@@ -18,6 +18,8 @@
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "tests/support/headless_window.h"
 #include "map/game_map.h"
@@ -55,6 +57,8 @@ class OverlayTest : public ::testing::Test {
     StartHeadlessWindow();
     ResetInputGlobals();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.sceneState = 1;
@@ -70,6 +74,8 @@ class OverlayTest : public ::testing::Test {
     platform::SetTimeSourceForTests(nullptr, nullptr);
     ResetInputGlobals();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gCommandsThisFrame = 0;

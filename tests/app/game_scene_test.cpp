@@ -12,6 +12,8 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "services/fatal_request.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
@@ -49,6 +51,8 @@ class FrameLoopTest : public ::testing::Test {
     gFrameState.extraFrameWaitMs = 0;
     ResetInputGlobals();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gScreen.sceneState = 1;
@@ -64,6 +68,8 @@ class FrameLoopTest : public ::testing::Test {
     gPacingClock = &defaultClock;
     gScreenFacts.frameDivisor = 1;
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gGameMap = GameMap();

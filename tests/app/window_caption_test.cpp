@@ -14,6 +14,8 @@
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/support/headless_window.h"
@@ -93,6 +95,8 @@ class LiveCaption : public ::testing::Test {
     gBasicData.SetDefaults();
     gBasicData.texts[0] = "Game";
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
   }
@@ -183,6 +187,8 @@ TEST(ErrorOverlay, SilentOutsideTheRunningScene) {
   ShowErrorOverlay(false, "a", "b", "c");
   EXPECT_EQ(gScreen.lastErrorText, "");
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
 }

@@ -17,6 +17,8 @@
 #include "app/input_replay.h"
 #include "app/save_image.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "data/save_files.h"
@@ -379,6 +381,8 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
   EXPECT_TRUE(LoadGame(5, LoadMode::kCacheOnly, kSlotPrefix));
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
 }
 
 TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies) {
@@ -395,6 +399,8 @@ TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies)
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
   EXPECT_EQ(PeekSaveVariable(5, 2000004, kSlotPrefix), 12);
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
 }
 
 TEST_F(SaveFilesTest, TheCacheKeepsAtMostSixtyFourCleanImages) {
@@ -478,6 +484,8 @@ TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {
   EXPECT_EQ(PeekSaveVariable(3, 2000004, kSlotPrefix), 12);
   gReplayPlaying = false;
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
 }
 
 TEST_F(SaveFilesTest, WholeSavesOfEveryOlderVersionLoad) {

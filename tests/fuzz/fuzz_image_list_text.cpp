@@ -8,6 +8,8 @@
 
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "services/path_utils.h"
 #include "state/system_state.h"
 #include "tests/fuzz/fuzz_game_folder.h"
@@ -32,6 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gScreen.sceneState = 0;  // reports are dropped outside a running scene
   TileImageList& list = gSystemState.tileImageList;
   list = TileImageList();

@@ -16,6 +16,7 @@
 #include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/fuzz/fuzz_game_folder.h"
@@ -107,6 +108,8 @@ void PrepareWorld() {
   gSystemState = SystemState();
   ResetMainInterpreter();
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gWindowHandOver = WindowHandOver();
   gTransferRequest = TransferRequest();
   gScreen.sceneState = 0;  // overlays return at once outside a running scene

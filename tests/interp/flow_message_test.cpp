@@ -101,6 +101,8 @@ TEST_F(Messages, ChoicesThatAreAllEmptyTakeTheCancelCaseAtOnce) {
   for (int cancelSetting : {0, 1, 3}) {
     SCOPED_TRACE(cancelSetting);
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.sceneState = 1;

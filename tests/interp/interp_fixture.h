@@ -26,6 +26,7 @@
 #include "map/game_player.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/support/headless_window.h"
@@ -70,6 +71,8 @@ class InterpTest : public ::testing::Test {
     PushKey(SDL_SCANCODE_F12, true);
     DxPumpMessages();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.sceneState = 1;
@@ -110,6 +113,8 @@ class InterpTest : public ::testing::Test {
 
   void TearDown() override {
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     DxShutdownLibrary();

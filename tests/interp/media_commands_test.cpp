@@ -262,6 +262,8 @@ TEST_F(MediaCommandTest, TransitionBitsStartOnlyWithoutAWindow) {
                {0x20, true, false, false}, {0x30, false, false, false}};
   for (const Case& c : cases) {
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gScreen.sceneState = 1;
     gTransferRequest = TransferRequest();
     gWindowHandOver.windowOpen = c.windowOpen;

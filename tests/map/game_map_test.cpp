@@ -98,6 +98,8 @@ TEST_F(GameMapTest, PanoramaFromTheMapSettings) {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
@@ -128,8 +130,8 @@ TEST_F(GameMapTest, MapMusicLevelIsRestartedFromTheRecordedVolume) {
   gSystemDatabase.SetInt(0, 3, 1, -2);
   gSystemDatabase.SetInt(0, 3, 2, -2);
   gGameMap.mapId = 3;
-  gScreen.bgmSetting = 80;
-  gScreen.bgsSetting = 60;
+  gMusicSettings.bgmSetting = 80;
+  gMusicSettings.bgsSetting = 60;
   gSystemState.bgmVolume = 50;
   gSystemState.bgsVolume = 25;
   sm.ChangeMusicLevel(SoundKind::kBgm, 30, SoundManager::LevelChange::kNextUpdate);
@@ -140,14 +142,14 @@ TEST_F(GameMapTest, MapMusicLevelIsRestartedFromTheRecordedVolume) {
   EXPECT_EQ(bgm.fadeLength, 1);
   EXPECT_EQ(bgm.fadeLeft, 0);
   EXPECT_EQ(gSystemState.bgmFileValues[0], 80);
-  EXPECT_EQ(gScreen.bgmSetting, 80);
+  EXPECT_EQ(gMusicSettings.bgmSetting, 80);
   EXPECT_EQ(bgs.fadeInFrom, 70);
   EXPECT_EQ(bgs.level, 15);
   EXPECT_EQ(bgs.fadeLength, 1);
   EXPECT_EQ(bgs.fadeLeft, 0);
   EXPECT_EQ(gSystemState.bgsFileValues[0], 60);
   // A huge recorded volume saturates instead of overflowing.
-  gScreen.bgmSetting = 2000000000;
+  gMusicSettings.bgmSetting = 2000000000;
   gSystemState.bgmVolume = 100000;
   gGameMap.PlayMapSound();
   EXPECT_EQ(bgm.level, INT32_MAX);

@@ -11,6 +11,8 @@
 #include "interp/common_event_slot.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -34,6 +36,8 @@ class MapTest : public ::testing::Test {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gCommonEventSlots.clear();
@@ -49,6 +53,8 @@ class MapTest : public ::testing::Test {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gCommonEventSlots.clear();

@@ -17,6 +17,8 @@
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -56,6 +58,8 @@ class MapDrawTest : public ::testing::Test {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gGameMap = GameMap();
@@ -71,6 +75,8 @@ class MapDrawTest : public ::testing::Test {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gVisibleTileRange = VisibleTileRange();

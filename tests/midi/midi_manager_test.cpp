@@ -14,6 +14,7 @@
 #include "platform/dx_file.h"
 #include "platform/midi_player.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -78,6 +79,8 @@ class MidiManagerTest : public ::testing::Test {
     Write("BGM/wave.wav", EncodeAudio(AudioFormat::Wav, std::vector<float>(kRate, 0.5f), 1, kRate));
     SetBgmRows({"BGM/organ.mid", "BGM/wave.wav", "BGM/missing.mid"});
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gSystemState = SystemState();
     ResetMainInterpreter();
@@ -163,7 +166,7 @@ TEST_F(MidiManagerTest, AMidiBgmAtVolumeZeroIsPausedUntilAFadeGivesItALevel) {
   ASSERT_EQ(id, kBgmBase);
   gSoundManager.Play(kBgm, id, 0, 0, -1);
   EXPECT_EQ(Status().state, 2);
-  EXPECT_TRUE(gScreen.midiPaused);
+  EXPECT_TRUE(gMusicSettings.midiPaused);
   EXPECT_LT(Frames(30), 1e-4);
   EXPECT_EQ(Status().state, 2);
   EXPECT_EQ(Status().PositionMs(), 0);
@@ -172,7 +175,7 @@ TEST_F(MidiManagerTest, AMidiBgmAtVolumeZeroIsPausedUntilAFadeGivesItALevel) {
   EXPECT_EQ(gSoundManager.PlaySoundFile(kBgm, 10, 0, 100, 100, 0, "BGM/organ.mid"), -10);
   double level = Frames(30);
   EXPECT_EQ(Status().state, 1);
-  EXPECT_FALSE(gScreen.midiPaused);
+  EXPECT_FALSE(gMusicSettings.midiPaused);
   EXPECT_GT(level, 0.01);
   EXPECT_NEAR(Status().PositionMs(), 30 * 1000 / 60, 20);
 }

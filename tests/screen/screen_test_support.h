@@ -12,6 +12,8 @@
 #include "platform/dx_system.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/platform/graphics_test_support.h"
@@ -27,6 +29,8 @@ class ScreenRecordTest : public ::testing::Test {
     gScreenFacts.width = 640;
     gScreenFacts.height = 480;
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreenMask = ScreenMask();
@@ -36,6 +40,8 @@ class ScreenRecordTest : public ::testing::Test {
   }
   void TearDown() override {
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreenMask = ScreenMask();

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "app/settings_file.h"
+#include "present/text/text_object.h"
 #include "tests/screen/screen_test_support.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
@@ -69,6 +70,8 @@ TEST_F(Transition, ZeroFramesEndAtOnceUnlessOnlyTheTransitionIsDrawn) {
   for (Case c : {Case{false, 1}, Case{true, 2}}) {
     SCOPED_TRACE(c.only);
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.CreateCaptureGraphs();
@@ -117,6 +120,8 @@ TEST_F(Transition, ExtremeDurationsStayInRange) {
   for (Case c : {Case{INT_MAX, 1}, Case{INT_MAX, 60}, Case{INT_MIN, 1}, Case{INT_MIN + 1, 60}, Case{8421505, 1}}) {
     SCOPED_TRACE(c.duration);
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.CreateCaptureGraphs();
@@ -244,13 +249,11 @@ TEST_F(Transition, TheMouseIsConfinedOnlyInAWindowWithBothOptions) {
 TEST_F(Transition, ResetAndConstructionGiveTheInitialState) {
   gWindowHandOver.choiceWaitIndent = 3;
   gWindowHandOver.pendingMessageText.push_back('x');
-  gScreen.tileDrawCache[2] = 5;
   gScreen.Reset();
   gWindowHandOver = WindowHandOver();
   EXPECT_EQ(gWindowHandOver.choiceWaitIndent, -1);
   EXPECT_TRUE(gWindowHandOver.pendingMessageText.empty());
-  EXPECT_EQ(gScreen.tileDrawCache[2], -99999);
-  EXPECT_EQ(gScreen.osVersion.platformId, 2u);
+  EXPECT_EQ(gOsVersion.platformId, 2u);
   EXPECT_EQ(sizeof(OsVersionInfo), 148u);
 }
 

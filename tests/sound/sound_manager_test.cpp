@@ -16,6 +16,7 @@
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/sound/sound_test_support.h"
@@ -80,6 +81,8 @@ class SoundManagerTest : public soundtest::MixerFixture {
     SetSoundType(2, {{"BGS/w.wav", 100}});
     SetSoundType(3, {{"SE/s.wav", 100}, {"SE/s.wav", 1}, {"SE/x.wav", 0}});
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gSystemState = SystemState();
     ResetMainInterpreter();
@@ -313,9 +316,9 @@ TEST_F(SoundManagerTest, TheSameBgmAgainOnlyRestartsAtAPosition) {
   gSoundManager.Play(kBgm, 0, 0, 0, -1);
   Updates(2);
   Render(kRate / 2);
-  gScreen.bgmSetting = 7;
+  gMusicSettings.bgmSetting = 7;
   gSoundManager.Play(kBgm, 0, 0, 0, -1);
-  EXPECT_EQ(gScreen.bgmSetting, 100);
+  EXPECT_EQ(gMusicSettings.bgmSetting, 100);
   EXPECT_GE(DxGetSoundPosition(gSoundManager.Music(kBgm).handle), 490);
   gSoundManager.Play(kBgm, 0, 0, 1500, -1);
   Render(64);
@@ -409,7 +412,7 @@ TEST_F(SoundManagerTest, FileNamesWithTheirNumberLines) {
     EXPECT_EQ(gSystemDatabase.GetString(1, id, 0), "BGM/f.wav");
     EXPECT_EQ(gSystemDatabase.GetInt(1, id, 1), c.volume);
     EXPECT_EQ(gSystemDatabase.GetInt(1, id, 2), c.tempo);
-    EXPECT_EQ(gScreen.lastSoundFileVolume, c.volume);
+    EXPECT_EQ(gMusicSettings.lastSoundFileVolume, c.volume);
     EXPECT_NE(gSoundManager.LoadedHandle(kBgm, id), 0);
   }
   // "a\n..." was refused, but a one-character name alone is a file name (missing here).
@@ -552,6 +555,8 @@ class SoundReportTest : public SoundManagerTest {
   void TearDown() override {
     DxShutdownLibrary();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     SoundManagerTest::TearDown();
   }

@@ -25,6 +25,7 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "present/sound/sound_manager.h"
 #include "state/system_state.h"
 #include "tests/support/window_events.h"
 #include "tools/writers/basic_data_writer.h"
@@ -205,6 +206,8 @@ class DemoRun {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gCommonEventSlots.clear();

@@ -15,6 +15,8 @@
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -60,6 +62,8 @@ class TextFixture : public ::testing::Test {
     ResetMainInterpreter();
     gSystemState.textFontSize = 24;
     gScreen = ScreenObject();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gSystemDatabase = Database();
     SetColours({{255, 255, 255}, {255, 0, 0}, {0, 255, 0}});

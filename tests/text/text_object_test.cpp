@@ -95,10 +95,11 @@ TEST_F(Reveal, ColoursAndClampedSizes) {
     gBasicData.values[15] = static_cast<int16_t>(c.version);
     EXPECT_EQ(ClampFontSize(c.size), c.result) << c.scale << " " << c.version << " " << c.size;
   }
-  gScreen.osVersion.platformId = 1;
+  gOsVersion.platformId = 1;
   gScreenFacts.drawScale = 1;
   gBasicData.values[15] = 10000;
   EXPECT_EQ(ClampFontSize(22), 21);
+  gOsVersion = OsVersionInfo();
 }
 
 TEST_F(Layout, LinesAndMeasure) {

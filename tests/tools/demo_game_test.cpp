@@ -98,6 +98,7 @@ TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
 #include "interp/event_interpreter.h"
 #include "interp/variable_store.h"
 #include "present/screen/screen_object.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
 
@@ -110,6 +111,8 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   RebuildCommonEventNameIndex();
   gVariables = VariableStore();
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
   gScreen.sceneState = 1;
@@ -133,6 +136,8 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   EXPECT_FALSE(interpreter.IsRunning());
   EXPECT_FALSE(holds());
   gScreen = ScreenObject();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
 }
