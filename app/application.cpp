@@ -516,12 +516,12 @@ int RunApplication(const std::string& commandLine) {
     }
     scene->RunCurrentScene();
     if (FatalExitRequested()) EndForFatalRequest();
-    if (gScreen.sceneState == 0) {
+    if (gScene.state == 0) {
       gScreen.reloadPending = true;
       RunTitleProcessing();
       continue;
     }
-    if (gScreen.sceneState == -1) break;
+    if (gScene.state == -1) break;
   }
   scene->Destroy();
   gGameScene = nullptr;

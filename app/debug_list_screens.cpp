@@ -18,6 +18,7 @@
 #include "platform/dx_graphics.h"
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/text/text_conversions.h"
 #include "services/input_state.h"
 #include "services/startup_facts.h"
@@ -110,7 +111,7 @@ std::string Int(int64_t v) { return std::to_string(v); }
 // A list closes when the window does: the game then ends.
 bool PumpClosed() {
   if (DxPumpMessages() == 0) return false;
-  gScreen.sceneState = -1;
+  gScene.state = -1;
   return true;
 }
 

@@ -236,7 +236,7 @@ void ResetToTitle() {
   gTextResources.ClearFontCache();
   gPictureList.Clear(true);
   gTextResources.LoadMessageIcons();
-  gScreen.sceneState = 0;
+  gScene.state = 0;
   gScreen.reloadPending = true;
 }
 
@@ -265,7 +265,7 @@ void TakeScreenshot() {
   centred(fileName, o + static_cast<int>(h / 1.9) * s);
   DxDeleteFont(font);
   DxPresentScreen();
-  if (DxWaitAnyKey() != 0) gScreen.sceneState = -1;
+  if (DxWaitAnyKey() != 0) gScene.state = -1;
   gFrameState.captionMode = -10;
 }
 
@@ -422,7 +422,7 @@ void HandleDebugKeys(int requestedKey) {
   if (in.functionPressed[8] && SettingOn(24)) gFrameState.captionMode = (gFrameState.captionMode + 1) % 2;
   if (in.functionPressed[7] && gStartup.testPlay) {
     ShowPictureList();
-    if (gScreen.sceneState == -1) return;
+    if (gScene.state == -1) return;
   }
   if (in.functionPressed[9]) {
     if (gScreen.mouseClipSecond != 0) {
@@ -431,7 +431,7 @@ void HandleDebugKeys(int requestedKey) {
     }
     if (gStartup.testPlay) {
       ShowVariableList(true);
-      if (gScreen.sceneState == -1) return;
+      if (gScene.state == -1) return;
     }
   }
   if (in.functionPressed[11] || requestedKey == 11) {
@@ -439,7 +439,7 @@ void HandleDebugKeys(int requestedKey) {
       ToggleFullScreen();
     } else if (gStartup.testPlay) {
       ReloadEditedData();
-      if (gScreen.sceneState == -1) return;
+      if (gScene.state == -1) return;
     }
   }
   if ((in.functionPressed[12] || requestedKey == 12) && gShellSettings.f12Reset != 0 && SettingOn(26)) ResetToTitle();

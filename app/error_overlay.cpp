@@ -18,6 +18,7 @@
 #include "platform/system_services.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 
 namespace {
@@ -90,12 +91,12 @@ class OverlayDrawState {
 // The window closed while the overlay waited: every interpreter stops and the game ends.
 void EndGameFromOverlay() {
   gCommandsThisFrame = 5000000;
-  gScreen.sceneState = -1;
+  gScene.state = -1;
 }
 
 // Shows the logged lines over the frame and waits for a key.
 void PresentErrorOverlay(const std::string& l1, const std::string& l2, const std::string& l3) {
-  if (DxIsWindowClosing() || gScreen.sceneState == -1) {
+  if (DxIsWindowClosing() || gScene.state == -1) {
     EndGameFromOverlay();
     return;
   }
@@ -175,7 +176,7 @@ bool RunningInterpreterPoint(int* mapEventId, int* commonEventId, int* line, std
   return true;
 }
 
-bool SceneShowsErrors() { return !gScreen.reloadPending && gScreen.sceneState > 0; }
+bool SceneShowsErrors() { return !gScreen.reloadPending && gScene.state > 0; }
 
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include "present/picture/graphics_cache.h"
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
@@ -316,7 +317,7 @@ void GameScene::Destroy() {
 }
 
 void GameScene::RunCurrentScene() {
-  if (gScreen.sceneState == 1) RunFrameLoop();
+  if (gScene.state == 1) RunFrameLoop();
 }
 
 void GameScene::RunFrameLoop() {
@@ -334,7 +335,7 @@ void GameScene::RunFrameLoop() {
     if (gReplayPlaying && gReplayStopRequest) {
       gReplayPlaying = false;
       gReplayStopRequest = false;
-      gScreen.sceneState = 0;
+      gScene.state = 0;
       messageWindow.Close();
       choiceWindow.Close();
       return;
@@ -344,10 +345,10 @@ void GameScene::RunFrameLoop() {
     UpdateFrame();
     // A fatal condition of the frame ends the program in the outer loop, now the frame is done.
     if (FatalExitRequested()) return;
-    if (gScreen.sceneState == -1) return;
+    if (gScene.state == -1) return;
     HandleDebugKeys(TakeOverlayDebugKeyRequest());
     CountFrame(true);
-    if (gScreen.sceneState == 1) {
+    if (gScene.state == 1) {
       pacer.SetFastPlay(ReplayFramePeriodMs(pacer.basePeriodMs));
       CheckReplayStopRequest();
       continue;
@@ -367,7 +368,7 @@ void GameScene::TransferMap() {
   if (gTransferRequest.mapId != gGameMap.mapId) {
     gSoundManager.ReleaseSounds(0);
     gGameMap.Setup(gTransferRequest.mapId);
-    if (gScreen.sceneState == -1) return;
+    if (gScene.state == -1) return;
     gGameMap.PlayMapSound();
     changed = true;
   }
@@ -385,7 +386,7 @@ void GameScene::TransferMap() {
 void GameScene::UpdateFrame() {
   if (gGameMap.mapId == -1) {
     TransferMap();
-    if (gScreen.sceneState == -1) return;
+    if (gScene.state == -1) return;
   }
   if (gScreen.reloadPending) {
     gMainInterpreter.ResetTextInput();
@@ -465,7 +466,7 @@ void GameScene::UpdateFrame() {
         // A checked load goes into the game here, once no interpreter runs.
         if (LoadPending()) ApplyPendingLoad();
         // A load, a reload or the end skips the rest of the frame.
-        if (gLoadRequested || gScreen.reloadPending || gScreen.sceneState == -1) {
+        if (gLoadRequested || gScreen.reloadPending || gScene.state == -1) {
           // The caption reads the newest entry as a duration, never as the frame's start time.
           gFrameState.frameTimes[0] = gPacingClock->NowMicros() - gFrameState.frameTimes[0];
           return;

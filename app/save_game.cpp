@@ -17,6 +17,7 @@
 #include "platform/dx_system.h"
 #include "platform/system_services.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "services/error_report.h"
 #include "services/startup_facts.h"
 #include "services/text_utils.h"
@@ -213,7 +214,7 @@ bool LoadGame(int slot, LoadMode mode, const std::string& prefixOrName) {
     return true;
   }
   if (mode == LoadMode::kReplay) {
-    gScreen.sceneState = 0;
+    gScene.state = 0;
     gReplayPlaying = true;
     gReplayStopRequest = false;
     gReplay = std::move(scratch->replay);
@@ -245,11 +246,11 @@ void ApplyPendingLoad() {
   if (gChangeableDatabase.GetTypeCount() == 0) {
     // A save written by single values alone holds no game to go on with.
     gScreen.reloadPending = false;
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     ShowErrorOverlay(true,
                      LookupMessage("マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
                      DescribeProcessingPoint(), "");
-    gScreen.sceneState = -1;
+    gScene.state = -1;
     ShutdownApplication(0);
   }
   gSystemState.lastSaveSlot = load->slot;

@@ -25,6 +25,7 @@
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -98,6 +99,7 @@ void RunTitleProcessing() {
   DrawLoadingScreen(67);
 
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
 
@@ -134,7 +136,7 @@ void RunTitleProcessing() {
   SetFrameSkipMode(gGameSettings.frameSkip);
   DrawLoadingScreen(80);
 
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gGameMap.mapId = -1;
   gTransferRequest.requested = false;
   gTransferRequest.mapId = gSystemDatabase.GetInt(7, 0, 0);

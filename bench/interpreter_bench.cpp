@@ -26,6 +26,7 @@
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 #include "platform/dx_system.h"
 #include "bench/allocation_counter.h"
@@ -46,7 +47,7 @@ void PrepareWorld() {
   gCommonEvents.Resize(1);
   gVariables = VariableStore();
   gGameMap.mapId = 1;
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gScreenFacts.frameDivisor = 1;
 }
 
@@ -221,7 +222,7 @@ void BM_AutoStartRestartsUntilTheGuard(benchmark::State& state) {
   gCommonEvents[0].commands = {MakeEndCommand()};
   for (auto _ : state) {
     gMainInterpreter.SetupMain(1);
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gCommandsThisFrame = 0;
     gMainInterpreter.RunFrame();
   }

@@ -14,6 +14,7 @@
 #include "data/basic_data.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
@@ -42,6 +43,7 @@ void BuildWorld() {
   gSystemState = SystemState();
   ResetMainInterpreter();
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();

@@ -21,6 +21,7 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/text/window_hand_over.h"
 #include "present/text/message_window.h"
 
@@ -414,7 +415,7 @@ void EventInterpreter::RunFrame() {
 
     if (!children.empty()) {
       children.back().RunFrame();
-      if (gLoadRequested || gScreen.sceneState <= 0) return;
+      if (gLoadRequested || gScene.state <= 0) return;
       if (!children.back().IsRunning()) {
         if (pendingResultTarget != 0) {
           int32_t source = pendingResultSource;
@@ -459,7 +460,7 @@ void EventInterpreter::RunFrame() {
       return;
     }
     if (gTransferRequest.requested && gTransferRequest.mapId != gGameMap.mapId) return;
-    if (gScreen.sceneState == 0) return;
+    if (gScene.state == 0) return;
     if (!commands) {
       if (isMain && callDepth == 0) StartNextEvent();
       if (!commands) return;
@@ -474,7 +475,7 @@ void EventInterpreter::RunFrame() {
     // set-up) must not be reported under this run's name.
     gDbReadPastEnd = 0;
     if (!ExecuteCommands()) return;
-    if (gScreen.sceneState <= 0) return;
+    if (gScene.state <= 0) return;
     if (gDbReadPastEnd >= 1) {
       ShowErrorOverlay(true,
                        FormatText(LookupMessage("Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),

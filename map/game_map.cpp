@@ -19,6 +19,7 @@
 #include "interp/variable_store.h"
 #include "map/map_math.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 #include "present/sound/sound_manager.h"
 
@@ -85,7 +86,7 @@ void GameMap::Setup(int id) {
   mapId = id;
   const std::string fileName = gSystemDatabase.GetString(0, id, 0);
   if (!LoadMapFile(mapData, fileName)) {
-    gScreen.sceneState = -1;
+    gScene.state = -1;
     return;
   }
   const TileSet* found = gTileSets.Find(mapData.header.tileSetNumber);
@@ -164,7 +165,7 @@ void GameMap::LoadMapData(int id) {
   mapId = id;
   MapData fresh;
   if (!LoadMapFile(fresh, gSystemDatabase.GetString(0, id, 0))) {
-    gScreen.sceneState = -1;
+    gScene.state = -1;
     return;
   }
   mapData.header.width = fresh.header.width;
@@ -570,7 +571,7 @@ void ReloadGameData() {
   gMainInterpreter.SetupMain(1);
   LinkAllDatabases();
   gGameMap.Setup(gGameMap.mapId);
-  if (gScreen.sceneState == -1) return;
+  if (gScene.state == -1) return;
   gGameMap.PlayMapSound();
   gGameMap.displayX = keepX;
   gGameMap.displayY = keepY;

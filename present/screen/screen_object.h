@@ -1,6 +1,7 @@
-// The one screen object: scene state, reload requests, the transition with its rule image and
+// The one screen object: reload requests, the transition with its rule image and
 // captures, the frozen map display and the mouse confinement. The message and choice hand-over
-// is the text windows' (present/text/window_hand_over.h), transfer requests the map's, the sound
+// is the text windows' (present/text/window_hand_over.h), transfer requests the map's, the scene
+// the shell runs its own record below everyone (gScene, services/shell_requests.h), the sound
 // lists' counts the sound manager's, the music settings the sound side's (MusicSettings), the
 // script clock the system variables' (ClockSetting), the system version record the text's
 // (OsVersionInfo). Nothing of it is saved with the game. Fields other subsystems read and write
@@ -18,7 +19,6 @@
 
 struct ScreenObject {
   // --- Scene and transition ---
-  int sceneState = 0;  // 1 running, 0 back to title, -1 quit
   std::string transitionImageFile;  // full path of the rule image (empty: plain fade)
   int reservedCommonEvent = -1;
   bool transitionActive = false;

@@ -225,7 +225,7 @@ TEST_F(DebugKeysTest, F12ReturnsToTheTitleWithThePicturesCleared) {
       DemoSession::Tap(SDL_SCANCODE_F12),
       DemoSession::Wait(30),
   });
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_TRUE(gPictureList.records.empty());
   EXPECT_EQ(gTitleReturnMode, 1);
   gTitleReturnMode = 0;
@@ -276,7 +276,7 @@ TEST_F(DownloadDuringF12, CancelsTheWorkerBeforeTheTitle) {
   EXPECT_EQ(waitFlag, 0);
   EXPECT_FALSE(tempFiles());
   EXPECT_FALSE(fs::exists(gStartup.exeFolder + "stall.bin"));
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_TRUE(gPictureList.records.empty());
   EXPECT_EQ(gTitleReturnMode, 1);
   gTitleReturnMode = 0;
@@ -360,7 +360,7 @@ TEST_F(DebugKeysTest, TestPlayRoundTrip) {
   EXPECT_EQ(gFrameState.frameSkipMode, 1);
   EXPECT_GT(listPressesLeft, 0);  // the variable list ended by its pages, not by the window
   EXPECT_LT(listPressesLeft, 20);
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_EQ(gTitleReturnMode, 1);
   bool shot = false;
   for (const auto& e : fs::directory_iterator(folder.path())) shot |= e.path().filename().string().rfind("ScreenShot_", 0) == 0;

@@ -12,6 +12,7 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/sound/sound_manager.h"
 #include "services/fatal_request.h"
@@ -51,11 +52,12 @@ class FrameLoopTest : public ::testing::Test {
     gFrameState.extraFrameWaitMs = 0;
     ResetInputGlobals();
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gGameMap = GameMap();
     gReplayPlaying = false;
     gReplayStopRequest = false;
@@ -68,6 +70,7 @@ class FrameLoopTest : public ::testing::Test {
     gPacingClock = &defaultClock;
     gScreenFacts.frameDivisor = 1;
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
@@ -103,7 +106,7 @@ TEST_F(FrameLoopTest, FirstFrameGoesToTheStartMapAndAClosedWindowEndsTheLoop) {
   EXPECT_EQ(gGameMap.mapId, 3);
   EXPECT_EQ(gPlayer.x, 4);
   EXPECT_EQ(gPlayer.y, 6);
-  EXPECT_EQ(gScreen.sceneState, 1);  // closing the window leaves the state as it was
+  EXPECT_EQ(gScene.state, 1);  // closing the window leaves the state as it was
   EXPECT_TRUE(scene.presentPending);
   // The newest frame time is the update pass's duration, not the frame's start time.
   EXPECT_GE(gFrameState.frameTimes[0], 0);
@@ -126,14 +129,14 @@ TEST_F(FrameLoopTest, NegativeTileIdIsHandedOnAfterTheFrame) {
   EXPECT_NE(request.lines[2].find(" -5 "), std::string::npos) << request.lines[2];
   EXPECT_GE(gCaptionState.lastDrawMicros, 0);  // set as the last step of the frame's drawing
   EXPECT_LT(clock.sleeps, clock.closeAfter);  // the loop returned before the window closed
-  EXPECT_EQ(gScreen.sceneState, 1);
+  EXPECT_EQ(gScene.state, 1);
 }
 
 TEST_F(FrameLoopTest, StoppingAReplaySendsTheGameBackToTheTitle) {
   gReplayPlaying = true;
   gReplayStopRequest = true;
   scene.RunFrameLoop();
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_FALSE(gReplayPlaying);
   EXPECT_FALSE(gReplayStopRequest);
   EXPECT_EQ(gGameMap.mapId, -1);  // no frame body ran

@@ -9,6 +9,7 @@
 #include "services/startup_facts.h"
 #include "dict/message_dictionary.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "services/error_report.h"
 
 namespace fs = std::filesystem;
@@ -135,7 +136,7 @@ TEST(TextHelpers, Utf8ValidityAndColumns) {
 }
 
 TEST(TextHelpers, ChipNumbers) {
-  gScreen.sceneState = 0;  // the overlay stays silent
+  gScene.state = 0;  // the overlay stays silent
   struct { int in, out; } cases[] = {{0, 0}, {7, 7}, {8, 32}, {-11, 8}, {-12, 9}, {-34, 31}, {-5, 0}, {-35, 0}};
   for (auto& c : cases) EXPECT_EQ(ConvertChipNumber(c.in), c.out) << c.in;
 }

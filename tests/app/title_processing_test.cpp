@@ -17,6 +17,7 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -98,7 +99,7 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
   gWindowHandOver.RegisterChoiceWait(2, &inner);
   gDownloadState.waitFlag = &inner.blockingWait;
   ASSERT_TRUE(SetKeyConfig(101, 0, true));  // a script changed the confirm key
-  gScreen.sceneState = 0;
+  gScene.state = 0;
 
   RunTitleProcessing();
   EXPECT_EQ(gWindowHandOver.messageWaitRecord, nullptr);
@@ -113,7 +114,7 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
     EXPECT_EQ(db->changeableDb, &gChangeableDatabase);
   }
   // The first frame transfers to the start position, in half tiles.
-  EXPECT_EQ(gScreen.sceneState, 1);
+  EXPECT_EQ(gScene.state, 1);
   EXPECT_EQ(gGameMap.mapId, -1);
   EXPECT_FALSE(gTransferRequest.requested);
   EXPECT_EQ(gTransferRequest.mapId, demo::kFieldMapId);

@@ -14,6 +14,7 @@
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
@@ -95,6 +96,7 @@ class LiveCaption : public ::testing::Test {
     gBasicData.SetDefaults();
     gBasicData.texts[0] = "Game";
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
@@ -178,15 +180,16 @@ TEST_F(LiveCaption, DataOverlayDarkensTheFrameWhileF8IsHeldInTestPlay) {
 }
 
 TEST(ErrorOverlay, SilentOutsideTheRunningScene) {
-  gScreen.sceneState = 0;
+  gScene.state = 0;
   gScreen.lastErrorText.clear();
   ShowErrorOverlay(false, "a", "b", "c");
   EXPECT_EQ(gScreen.lastErrorText, "");
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gScreen.reloadPending = true;
   ShowErrorOverlay(false, "a", "b", "c");
   EXPECT_EQ(gScreen.lastErrorText, "");
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();

@@ -17,6 +17,7 @@
 #include "app/input_replay.h"
 #include "app/save_image.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/sound/sound_manager.h"
 #include "data/basic_data.h"
@@ -381,6 +382,7 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
   EXPECT_TRUE(LoadGame(5, LoadMode::kCacheOnly, kSlotPrefix));
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
 }
@@ -399,6 +401,7 @@ TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies)
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
   EXPECT_EQ(PeekSaveVariable(5, 2000004, kSlotPrefix), 12);
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
 }
@@ -475,15 +478,16 @@ TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {
   gVariables.SetNumber(2000004, 12);
   SaveSlot3();
   gVariables.SetNumber(2000004, 13);
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   ASSERT_TRUE(LoadGame(3, LoadMode::kReplay, kSlotPrefix));
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_TRUE(gReplayPlaying);
   EXPECT_FALSE(LoadPending());
   EXPECT_EQ(gVariables.GetNumber(2000004), 13);  // the running game is not touched
   EXPECT_EQ(PeekSaveVariable(3, 2000004, kSlotPrefix), 12);
   gReplayPlaying = false;
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
 }

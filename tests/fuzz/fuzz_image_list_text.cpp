@@ -8,6 +8,7 @@
 
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/sound/sound_manager.h"
 #include "services/path_utils.h"
@@ -34,9 +35,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
-  gScreen.sceneState = 0;  // reports are dropped outside a running scene
+  gScene.state = 0;  // reports are dropped outside a running scene
   TileImageList& list = gSystemState.tileImageList;
   list = TileImageList();
   if (data[0] & 1) list.Store(3, "kept.png", 1, 2, 3, 4);

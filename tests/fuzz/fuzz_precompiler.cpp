@@ -16,6 +16,7 @@
 #include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
@@ -108,11 +109,12 @@ void PrepareWorld() {
   gSystemState = SystemState();
   ResetMainInterpreter();
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
   gWindowHandOver = WindowHandOver();
   gTransferRequest = TransferRequest();
-  gScreen.sceneState = 0;  // overlays return at once outside a running scene
+  gScene.state = 0;  // overlays return at once outside a running scene
   gGameMap = GameMap();
   gGameMap.mapId = 1;
   gCommandsThisFrame = 0;

@@ -26,6 +26,7 @@
 #include "map/game_player.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
@@ -71,11 +72,12 @@ class InterpTest : public ::testing::Test {
     PushKey(SDL_SCANCODE_F12, true);
     DxPumpMessages();
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     savedLanguage = gLanguage;
     gLanguage = 0;
     gScreenFacts.frameDivisor = 1;
@@ -113,6 +115,7 @@ class InterpTest : public ::testing::Test {
 
   void TearDown() override {
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();

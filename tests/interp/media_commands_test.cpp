@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/input_update.h"
+#include "services/shell_requests.h"
 #include "data/map_data.h"
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_mask.h"
@@ -262,9 +263,10 @@ TEST_F(MediaCommandTest, TransitionBitsStartOnlyWithoutAWindow) {
                {0x20, true, false, false}, {0x30, false, false, false}};
   for (const Case& c : cases) {
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gTransferRequest = TransferRequest();
     gWindowHandOver.windowOpen = c.windowOpen;
     EXPECT_TRUE(Run(Cmd({130, -1, 4, 6, 9, c.bits}))) << c.bits;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/http_download.h"
+#include "services/shell_requests.h"
 #include "services/key_config.h"
 #include "app/settings_file.h"
 #include "app/window_caption.h"
@@ -523,7 +524,7 @@ TEST(NoticeBoardDemoTest, HostileSystemValuesStillDraw) {
   }, 400);
   TakeOverlayDebugKeyRequest();
   gShellSettings.f12Reset = 1;
-  EXPECT_EQ(done, 5u) << gScreen.sceneState;
+  EXPECT_EQ(done, 5u) << gScene.state;
   double scale = 0;
   DxGetWindowScale(&scale);
   EXPECT_GE(scale, 0.25);

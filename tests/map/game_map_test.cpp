@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "services/error_report.h"
+#include "services/shell_requests.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "platform/dx_system.h"
@@ -98,6 +99,7 @@ TEST_F(GameMapTest, PanoramaFromTheMapSettings) {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
@@ -207,9 +209,9 @@ TEST_F(GameMapTest, SetupTakesTheTileSetAndBuildsEventsAndSlots) {
 TEST_F(GameMapTest, MissingMapFileEndsPlayAndChangesNothingElse) {
   gSystemDatabase.SetString(0, 1, 0, "MapData/none.mps");
   gGameMap.displayX = 55;
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gGameMap.Setup(1);
-  EXPECT_EQ(gScreen.sceneState, -1);
+  EXPECT_EQ(gScene.state, -1);
   EXPECT_EQ(gGameMap.displayX, 55);
 }
 
@@ -220,7 +222,7 @@ TEST_F(GameMapTest, TileSetNumberOutsideTheListIsReportedAndEmpty) {
   StartHeadlessWindow();
   PushQuit();
   DxPumpMessages();
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gGameMap.Setup(1);
   DxShutdownLibrary();
   EXPECT_NE(ErrorLog().find("TileSet 99 / 3"), std::string::npos) << ErrorLog();
@@ -235,7 +237,7 @@ TEST_F(GameMapTest, PlaceAtOutsideTheMapShowsBothTexts) {
   StartHeadlessWindow();
   PushQuit();
   DxPumpMessages();
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gPlayer.PlaceAt(20, 0, false);
   DxShutdownLibrary();
   const std::string log = ErrorLog();

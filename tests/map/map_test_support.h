@@ -11,6 +11,7 @@
 #include "interp/common_event_slot.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
@@ -36,6 +37,7 @@ class MapTest : public ::testing::Test {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
@@ -53,6 +55,7 @@ class MapTest : public ::testing::Test {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();

@@ -1,6 +1,7 @@
 // The per-frame motion of a character: walking speed, the diagonal percentages, the pattern
 // cycles, the jump, the screen position, the shake, and placing.
 #include "tests/map/map_test_support.h"
+#include "services/shell_requests.h"
 
 namespace maptest {
 namespace {
@@ -9,7 +10,7 @@ class MotionTest : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    gScreen.sceneState = 0;  // placing out of the map reports nothing without a running scene
+    gScene.state = 0;  // placing out of the map reports nothing without a running scene
     MakeMap(40, 30);
   }
   // Frames until the character stands on its target.

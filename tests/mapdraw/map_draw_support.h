@@ -17,6 +17,7 @@
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
@@ -58,6 +59,7 @@ class MapDrawTest : public ::testing::Test {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
@@ -75,6 +77,7 @@ class MapDrawTest : public ::testing::Test {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();

@@ -14,6 +14,7 @@
 #include "platform/dx_file.h"
 #include "platform/midi_player.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
@@ -79,6 +80,7 @@ class MidiManagerTest : public ::testing::Test {
     Write("BGM/wave.wav", EncodeAudio(AudioFormat::Wav, std::vector<float>(kRate, 0.5f), 1, kRate));
     SetBgmRows({"BGM/organ.mid", "BGM/wave.wav", "BGM/missing.mid"});
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
@@ -216,7 +218,7 @@ class MidiManagerReportTest : public MidiManagerTest {
     StartHeadlessWindow();
     PushQuit();
     DxPumpMessages();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
   }
   void TearDown() override {
     DxShutdownLibrary();

@@ -12,6 +12,7 @@
 #include "platform/dx_system.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
@@ -29,6 +30,7 @@ class ScreenRecordTest : public ::testing::Test {
     gScreenFacts.width = 640;
     gScreenFacts.height = 480;
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
@@ -40,6 +42,7 @@ class ScreenRecordTest : public ::testing::Test {
   }
   void TearDown() override {
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "app/settings_file.h"
+#include "services/shell_requests.h"
 #include "present/text/text_object.h"
 #include "tests/screen/screen_test_support.h"
 #include "present/text/window_hand_over.h"
@@ -70,6 +71,7 @@ TEST_F(Transition, ZeroFramesEndAtOnceUnlessOnlyTheTransitionIsDrawn) {
   for (Case c : {Case{false, 1}, Case{true, 2}}) {
     SCOPED_TRACE(c.only);
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
@@ -120,6 +122,7 @@ TEST_F(Transition, ExtremeDurationsStayInRange) {
   for (Case c : {Case{INT_MAX, 1}, Case{INT_MAX, 60}, Case{INT_MIN, 1}, Case{INT_MIN + 1, 60}, Case{8421505, 1}}) {
     SCOPED_TRACE(c.duration);
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();

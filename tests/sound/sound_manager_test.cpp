@@ -16,6 +16,7 @@
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "interp/variable_store.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
@@ -81,6 +82,7 @@ class SoundManagerTest : public soundtest::MixerFixture {
     SetSoundType(2, {{"BGS/w.wav", 100}});
     SetSoundType(3, {{"SE/s.wav", 100}, {"SE/s.wav", 1}, {"SE/x.wav", 0}});
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
@@ -550,11 +552,12 @@ class SoundReportTest : public SoundManagerTest {
     StartHeadlessWindow();
     PushQuit();
     DxPumpMessages();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
   }
   void TearDown() override {
     DxShutdownLibrary();
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
@@ -565,7 +568,7 @@ class SoundReportTest : public SoundManagerTest {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     in.close();
     platform::DeleteFile(gStartup.exeFolder + "Game_ErrorLog.txt");
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     return text;
   }
 };

@@ -25,6 +25,7 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/sound/sound_manager.h"
 #include "state/system_state.h"
 #include "tests/support/window_events.h"
@@ -206,6 +207,7 @@ class DemoRun {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
     gMusicSettings = MusicSettings();
     gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dx_graphics.h"
+#include "services/shell_requests.h"
 #include "platform/font_face.h"
 #include "present/text/text_object.h"
 #include "present/text/text_resources.h"
@@ -139,13 +140,13 @@ struct NoFontFiles {
   NoFontFiles() {
     gStartup.exeFolder = exe.path() + "/";
     platform::fonts::SetFontFilesHiddenForTests(true);
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gTextResources.reportedUnmadeFonts.clear();
   }
   ~NoFontFiles() {
     platform::fonts::SetFontFilesHiddenForTests(false);
     gTextResources.reportedUnmadeFonts.clear();
-    gScreen.sceneState = 0;
+    gScene.state = 0;
     gStartup.exeFolder = savedExe;
   }
   std::string savedExe = gStartup.exeFolder;

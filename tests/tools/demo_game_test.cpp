@@ -98,6 +98,7 @@ TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
 #include "interp/event_interpreter.h"
 #include "interp/variable_store.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
@@ -111,11 +112,12 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   RebuildCommonEventNameIndex();
   gVariables = VariableStore();
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   const CommonEvent* startUp = nullptr;
   for (size_t i = 0; i < gCommonEvents.size(); ++i)
     if (gCommonEvents[i].Trigger() == CommonEventTrigger::AutoStart) startUp = &gCommonEvents[i];
@@ -136,6 +138,7 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   EXPECT_FALSE(interpreter.IsRunning());
   EXPECT_FALSE(holds());
   gScreen = ScreenObject();
+  gScene = Scene();
   gMusicSettings = MusicSettings();
   gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
