@@ -37,6 +37,9 @@
 #include "map/game_map.h"
 #include "interp/variable_store.h"
 
+ShellSession gShellSession;
+ShellWindow gShellWindow;
+
 namespace {
 
 constexpr size_t kMaxTokens = 50;
@@ -91,10 +94,10 @@ void ApplyCommandLineFirstPass(const std::vector<std::string>& tokens) {
   for (size_t i = 0; i < kExaminedTokens && i < tokens.size(); ++i) {
     if (tokens[i].empty()) break;
     if (tokens[i] == "Test_Of_Main") {
-      gTestPlay = true;
+      gStartup.testPlay = true;
     } else if (tokens[i] == "-f") {
       std::string folder = i + 1 < tokens.size() ? tokens[i + 1] : std::string();
-      gGameFolder = folder + "/";
+      gStartup.gameFolder = folder + "/";
       ++i;
     }
   }
@@ -129,14 +132,14 @@ DataLocation LocateGameData() {
   if (key.size() > kMaxKeyText) key.resize(kMaxKeyText);
   result.keyText = key;
 
-  std::string folder = gGameFolder.empty() ? std::string() : gGameFolder.substr(0, gGameFolder.size() - 1);
-  std::string archivePath = gExeFolder + folder + gArchiveExtension;
+  std::string folder = gStartup.gameFolder.empty() ? std::string() : gStartup.gameFolder.substr(0, gStartup.gameFolder.size() - 1);
+  std::string archivePath = gStartup.exeFolder + folder + gArchiveExtension;
   int probe = ProbeDataArchive(archivePath);
   std::string shownPath = archivePath;
   if (probe == -1) {
     result.message = FormatText(
         LookupMessage("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
-        {gExeFolder + gGameFolder});
+        {gStartup.exeFolder + gStartup.gameFolder});
     return result;
   }
   if (probe == -3) {
@@ -151,31 +154,31 @@ DataLocation LocateGameData() {
     std::string remembered;
     int rememberedKind = 0;
     // Folders list in the platform's sorted order, so the outcome does not depend on the disk.
-    for (const DxFindData& entry : platform::ListDirectory(gDataRoot)) {
+    for (const DxFindData& entry : platform::ListDirectory(gStartup.dataRoot)) {
       if (entry.isDirectory || !EndsWithNoCase(entry.name, gArchiveExtension)) continue;
-      int r = ProbeDataArchive(gDataRoot + entry.name);
+      int r = ProbeDataArchive(gStartup.dataRoot + entry.name);
       if (r >= 10 && r <= 12) {
         if (rememberedKind != 0 && rememberedKind != r) {
           result.message = FormatText(
               LookupMessage("以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s"),
-              {remembered, gGameFolder + entry.name});
+              {remembered, gStartup.gameFolder + entry.name});
           return result;
         }
-        remembered = gGameFolder + entry.name;
+        remembered = gStartup.gameFolder + entry.name;
         rememberedKind = r;
       } else if (r == -3) {
         result.message = FormatText(
             LookupMessage("以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s"),
-            {gGameFolder + entry.name});
+            {gStartup.gameFolder + entry.name});
         return result;
       } else if (r == 9) {
         result.message = FormatText(
             LookupMessage("以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
-            {gGameFolder + entry.name});
+            {gStartup.gameFolder + entry.name});
         return result;
       }
       kind = r;
-      shownPath = gGameFolder + entry.name;
+      shownPath = gStartup.gameFolder + entry.name;
     }
   }
   result.kind = kind;
@@ -221,14 +224,14 @@ void DrawLoadingScreen(int n) {
     std::string missing;
     std::string background = gBasicData.Text(9);
     if (!background.empty()) {
-      gLoading.background = DxLoadImage((gGameFolder + background).c_str());
+      gLoading.background = DxLoadImage((gStartup.gameFolder + background).c_str());
       DxGetImageSize(gLoading.background, &gLoading.backgroundWidth, &gLoading.backgroundHeight);
       if (gLoading.background == -1)
         missing += FormatText(LookupMessage("%s が見つかりません"), {background}) + "\r\n\r\n";
     }
     std::string gauge = gBasicData.Text(10);
     if (!gauge.empty()) {
-      std::string path = gGameFolder + gauge;
+      std::string path = gStartup.gameFolder + gauge;
       if (FindInCodedText(path, "<LIGHT>", 0) >= 0) {
         gLoading.light = true;
         path = ReplaceAll(path, "<LIGHT>", "");
@@ -255,7 +258,7 @@ void DrawLoadingScreen(int n) {
     return;
   }
   if (n < -100 || n > 199) return;
-  int s = gDrawScale;
+  int s = gScreenFacts.drawScale;
   DxClearDrawTargetRect(nullptr);
   DxSetBlendMode(1, 255);
   if (gLoading.background != -1)
@@ -265,7 +268,7 @@ void DrawLoadingScreen(int n) {
   if (n < 0) {
     if (fades & 1) {
       DxSetBlendMode(1, n * -255 / 100);
-      DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, DxColorValue(0, 0, 0), 1);
+      DxDrawRectangle(0, 0, gScreenFacts.width, gScreenFacts.height, DxColorValue(0, 0, 0), 1);
     }
   } else if (gLoading.gauge != -1) {
     // Beyond 100 per cent only the part inside the image is drawn.
@@ -280,7 +283,7 @@ void DrawLoadingScreen(int n) {
   }
   if (n > 100 && (fades & 2)) {
     DxSetBlendMode(1, (n - 100) * 255 / 100);
-    DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, DxColorValue(0, 0, 0), 1);
+    DxDrawRectangle(0, 0, gScreenFacts.width, gScreenFacts.height, DxColorValue(0, 0, 0), 1);
   }
   DxSetBlendMode(0, 255);
   DxPresentScreen();
@@ -293,7 +296,7 @@ void RegisterFontsIn(const std::string& folder, const std::string& prefix) {
     for (const DxFindData& entry : platform::ListDirectory(folder)) {
       if (entry.isDirectory || !EndsWithNoCase(entry.name, ext)) continue;
       platform::AddPrivateFontFile((folder + entry.name).c_str());
-      gFontFiles.push_back(prefix + entry.name);
+      gShellSession.fontFiles.push_back(prefix + entry.name);
     }
   }
 }
@@ -301,19 +304,19 @@ void RegisterFontsIn(const std::string& folder, const std::string& prefix) {
 void PreloadArchives() {
   int64_t available = platform::AvailableMemoryBytes();
   int64_t budget = available > 0 ? std::min(available / 10 * 6, kPreloadBudgetCap) : 0;
-  std::string folder = gGameFolder.empty() ? std::string() : gGameFolder.substr(0, gGameFolder.size() - 1);
-  std::string single = gExeFolder + folder + ".grux";
+  std::string folder = gStartup.gameFolder.empty() ? std::string() : gStartup.gameFolder.substr(0, gStartup.gameFolder.size() - 1);
+  std::string single = gStartup.exeFolder + folder + ".grux";
   if (platform::FileExists(single)) {
     int64_t size = DxFileSize(single.c_str());
     if (size > 0 && size < kPreloadLimitPerArchive && size < budget && PreloadArchive(single, false) >= 0)
       gPreloadedArchives.push_back(single);
     return;
   }
-  for (const DxFindData& entry : platform::ListDirectory(gDataRoot)) {
+  for (const DxFindData& entry : platform::ListDirectory(gStartup.dataRoot)) {
     if (entry.isDirectory || !EndsWithNoCase(entry.name, ".grux")) continue;
     if (entry.size != 0 && entry.size < kPreloadLimitPerArchive && entry.size < budget) {
       budget -= entry.size;
-      std::string path = gDataRoot + entry.name;
+      std::string path = gStartup.dataRoot + entry.name;
       if (PreloadArchive(path, false) >= 0) gPreloadedArchives.push_back(path);
     }
     DxPumpMessages();
@@ -321,7 +324,7 @@ void PreloadArchives() {
 }
 
 void LogLibrary(const char* key) {
-  if (gTestPlay) DxLogText(LookupMessage(key).c_str());
+  if (gStartup.testPlay) DxLogText(LookupMessage(key).c_str());
 }
 
 // A fatal condition found during the frame: its report is shown and logged (and waits for a key
@@ -339,7 +342,7 @@ void ReleaseForRestart() {
   DxDeleteAllImages(0);
   DxDeleteAllSounds(0);
   DxDeleteAllFonts();
-  WriteGameIni(0, gFrameSkipMode);
+  WriteGameIni(0, gFrameState.frameSkipMode);
   platform::RemovePrivateFonts();
   DxShutdownLibrary();
 }
@@ -358,10 +361,10 @@ void InstallShellHooks() {
 
 int RunApplication(const std::string& commandLine) {
   InstallShellHooks();
-  gCommandLine = commandLine;
+  gShellSession.commandLine = commandLine;
   std::vector<std::string> tokens = SplitCommandLine(commandLine);
   ApplyCommandLineFirstPass(tokens);
-  DxEnableLogFile(gTestPlay ? 1 : 0);
+  DxEnableLogFile(gStartup.testPlay ? 1 : 0);
   DxSetNarrowCharset(65001);
   DxUseXAudio2(1);
   gLanguage = platform::SystemLanguageIsJapanese() ? 0 : 1;
@@ -371,13 +374,13 @@ int RunApplication(const std::string& commandLine) {
   DxSetWindowIcon(100);
   DxUseHardwareDrawing(1);
 
-  gExeFolder = GetExeFolder();
-  gDataRoot = gExeFolder + gGameFolder;
-  if (gTestPlay && platform::FileExists(gExeFolder + "Game_PosErrorStop.txt")) gPositionErrorStop = true;
+  gStartup.exeFolder = GetExeFolder();
+  gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
+  if (gStartup.testPlay && platform::FileExists(gStartup.exeFolder + "Game_PosErrorStop.txt")) gStartup.positionErrorStop = true;
   InitArchiveManager();
   SetArchiveUse(true);
   RemoveDownloadFolder();
-  RemoveStaleSaveTemporaries(gExeFolder);
+  RemoveStaleSaveTemporaries(gStartup.exeFolder);
 
   DataLocation location = LocateGameData();
   if (!location.ok) {
@@ -389,59 +392,59 @@ int RunApplication(const std::string& commandLine) {
   SetArchiveLookupOrder(0);
   location.keyText.assign(location.keyText.size(), '\0');
 
-  LoadBasicData(gExeFolder + gGameFolder + "BasicData/" + "Game.dat", true);
+  LoadBasicData(gStartup.exeFolder + gStartup.gameFolder + "BasicData/" + "Game.dat", true);
   DxSetImageCreateFlagA(0);
   DxSelectVolumeCurve(gBasicData.Value(15) <= 210 ? 1 : 0);
   DxSetRunWhileInactive(1);
-  gMidiEnabled = true;
+  gStartup.midiEnabled = true;
   for (int k : {15, 16})
     if (gBasicData.Setting(k) < 4 && static_cast<size_t>(k) < gBasicData.settings.size())
       gBasicData.settings[static_cast<size_t>(k)] = 4;
   LogLibrary("ゲーム基本情報ファイル読み込み完了\n");
 
   ScreenSetup screen = ComputeScreenSetup(gBasicData.Setting(0), gBasicData.Value(16), gBasicData.Value(17), gBasicData.Setting(32),
-                                          gBasicData.Setting(21), gBasicData.Setting(4), gTileSize);
-  gTileSize = screen.tileSize;
-  gDrawScale = screen.drawScale;
-  gScreenWidth = screen.width;
-  gScreenHeight = screen.height;
-  gFrameDivisor = screen.frameDivisor;
+                                          gBasicData.Setting(21), gBasicData.Setting(4), gScreenFacts.tileSize);
+  gScreenFacts.tileSize = screen.tileSize;
+  gScreenFacts.drawScale = screen.drawScale;
+  gScreenFacts.width = screen.width;
+  gScreenFacts.height = screen.height;
+  gScreenFacts.frameDivisor = screen.frameDivisor;
   int colourBits = desktopBits == 16 ? 16 : 32;
-  DxSetScreenMode(gScreenWidth, gScreenHeight, colourBits, 60);
+  DxSetScreenMode(gScreenFacts.width, gScreenFacts.height, colourBits, 60);
   DxAllowWindowResize(1, 1);
   DxSetScreenScaleFilter(gBasicData.Setting(18) == 1 ? 0 : 1, 0);
 
   gSystemState.Reset();
   int start = 0;
-  ReadGameIni(&start, &gSoftModeFlag, &gWindowModeFlag, &gSEandBGM, &gFrameSkip);
+  ReadGameIni(&start, &gGameSettings.softModeFlag, &gGameSettings.windowModeFlag, &gGameSettings.seAndBgm, &gGameSettings.frameSkip);
 
-  if (desktopBits == 24 && gWindowModeFlag == 1) {
-    gWindowModeFlag = 0;
+  if (desktopBits == 24 && gGameSettings.windowModeFlag == 1) {
+    gGameSettings.windowModeFlag = 0;
     platform::ShowMessageBox(
         LookupMessage("24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。"),
         LookupMessage("画面モード調整"));
   }
   int displays = DxCountDisplays();
   // A display number the system does not have selects the default display.
-  if (gDisplayNumber >= 1 && gDisplayNumber <= displays) {
-    DxSelectDisplay(gDisplayNumber - 1);
+  if (gShellSettings.displayNumber >= 1 && gShellSettings.displayNumber <= displays) {
+    DxSelectDisplay(gShellSettings.displayNumber - 1);
   } else {
     DxSelectDisplay(-1);
     int under = DxDisplayUnderMouse();
-    int* r = gStartMonitorRect;
+    int* r = gShellWindow.startMonitorRect;
     if (DxGetDisplayRect(under, &r[0], &r[1], &r[2], &r[3]) != 0) r[0] = r[1] = r[2] = r[3] = 0;
   }
-  DxChangeWindowMode(gWindowModeFlag == 1 ? 1 : 0);
-  if (gOldDirectXUse == 1) DxSelectDirect3D(1);
+  DxChangeWindowMode(gGameSettings.windowModeFlag == 1 ? 1 : 0);
+  if (gShellSettings.oldDirectXUse == 1) DxSelectDirect3D(1);
 
   if (start == 1) {
-    gWindowModeFlag = 1;
+    gGameSettings.windowModeFlag = 1;
     DxChangeWindowMode(1);
     platform::ShowMessageBox(
         LookupMessage("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"),
         LookupMessage("起動中です、初期化処理を行っています"));
   }
-  if (gSoftModeFlag == 1) {
+  if (gGameSettings.softModeFlag == 1) {
     DxUseHardwareDrawing(0);
     DxAllowDirect3D11(0);
     DxSetImageCreateFlagB(0);
@@ -467,32 +470,32 @@ int RunApplication(const std::string& commandLine) {
     DxSleepPumping(16);
   }
 
-  gFontFiles.clear();
-  RegisterFontsIn(gExeFolder, "");
-  RegisterFontsIn(gDataRoot, gGameFolder);
+  gShellSession.fontFiles.clear();
+  RegisterFontsIn(gStartup.exeFolder, "");
+  RegisterFontsIn(gStartup.dataRoot, gStartup.gameFolder);
   PreloadArchives();
 
   DrawLoadingScreen(7);
-  gMainWindow = DxMainWindowHandle();
+  gShellWindow.mainWindow = DxMainWindowHandle();
   DxSetMessageHook(WindowStateHook);
   DxSetImageTransferFlag(0);
   RemoveErrorLog();
   DxSetHookHandled(0);
   UpdateWindowCaption(1);
-  if (CommandLineAsksDebugWindow(tokens) && gWindowModeFlag != 0) CreateDebugWindow();
+  if (CommandLineAsksDebugWindow(tokens) && gGameSettings.windowModeFlag != 0) CreateDebugWindow();
 
   if (gBasicData.Setting(3) == 1) {
     if (LoadMidiLibrary() != 0) {
       platform::ShowMessageBox(
           LookupMessage("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
           LookupMessage("初期化失敗"), platform::MessageBoxButtons::OkCancel);
-      gMidiEnabled = false;
+      gStartup.midiEnabled = false;
     } else {
       MidiOpenDevice(gBasicData.Setting(6) == 0 ? -1 : -1100);
     }
   }
   WriteGameIni(0, 0);
-  gStartClipboardText = platform::GetClipboardText();
+  gStartup.startClipboardText = platform::GetClipboardText();
 
   DrawLoadingScreen(12);
   gFirstTitle = true;
@@ -514,12 +517,12 @@ int RunApplication(const std::string& commandLine) {
     }
     scene->RunCurrentScene();
     if (FatalExitRequested()) EndForFatalRequest();
-    if (gScreen.sceneState == 0) {
+    if (gScene.state == 0) {
       gScreen.reloadPending = true;
       RunTitleProcessing();
       continue;
     }
-    if (gScreen.sceneState == -1) break;
+    if (gScene.state == -1) break;
   }
   scene->Destroy();
   gGameScene = nullptr;
@@ -538,8 +541,8 @@ void ShutdownApplication(int exitCode) {
   DxDeleteAllSoftImages();
   DxDeleteAllFonts();
   DxDeleteAllSounds(0);
-  if (gMidiEnabled) MidiClearList();
-  WriteGameIni(0, gFrameSkipMode);
+  if (gStartup.midiEnabled) MidiClearList();
+  WriteGameIni(0, gFrameState.frameSkipMode);
   DxSleepPumping(100);
   platform::RemovePrivateFonts();
   DxShutdownLibrary();

@@ -3,10 +3,28 @@
 #include <string>
 #include <vector>
 
+// What the shell keeps of how this run started: the command line as given and the private font
+// files it registered (released at the end).
+struct ShellSession {
+  std::string commandLine;
+  std::vector<std::string> fontFiles;
+};
+extern ShellSession gShellSession;
+
+// The shell's main window: its handle once the engine started, the display's rectangle at
+// start-up (where the debug window goes) and whether the game runs while inactive (basic-data
+// setting byte 19).
+struct ShellWindow {
+  void* mainWindow = nullptr;
+  int startMonitorRect[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  int runWhileInactive = 0;
+};
+extern ShellWindow gShellWindow;
+
 // Splits at blanks (no quoting): at most 50 tokens, each cut to 255 bytes.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
-// First pass over tokens 0..39, stopping at the first empty one: "Test_Of_Main" sets gTestPlay,
-// "-f" takes the next token (empty when there is none) followed by "/" as gGameFolder.
+// First pass over tokens 0..39, stopping at the first empty one: "Test_Of_Main" sets gStartup.testPlay,
+// "-f" takes the next token (empty when there is none) followed by "/" as gStartup.gameFolder.
 void ApplyCommandLineFirstPass(const std::vector<std::string>& tokens);
 // Second pass: true when tokens 0..39 (up to the first empty one) hold "Use_Debug_Window".
 bool CommandLineAsksDebugWindow(const std::vector<std::string>& tokens);

@@ -104,17 +104,17 @@ std::vector<DebugTextLine> LayoutDebugDataOverlay(const DebugDataFacts& f, int s
 void DrawDebugDataOverlay() {
   DxSetBrightness(255, 255, 255);
   DxSetBlendMode(1, 180);
-  DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, DxColorValue(0, 0, 0), 1);
+  DxDrawRectangle(0, 0, gScreenFacts.width, gScreenFacts.height, DxColorValue(0, 0, 0), 1);
   DxSetBlendMode(0, 255);
   SetDebugFont();
-  std::vector<DebugTextLine> lines = LayoutDebugDataOverlay(CollectFacts(), gScreenWidth);
+  std::vector<DebugTextLine> lines = LayoutDebugDataOverlay(CollectFacts(), gScreenFacts.width);
   const unsigned white = DxColorValue(255, 255, 255);
   const unsigned heading = DxColorValue(255, 120, 120);
   for (const DebugTextLine& line : lines)
     if (!line.onBand) DxDrawTextDefault(line.x, line.y, line.text.c_str(), line.heading ? heading : white);
   // The picture numbers lie on a darker band of their own.
   DxSetBlendMode(1, 120);
-  DxDrawRectangle(0, 300, gScreenWidth, gScreenHeight, DxColorValue(0, 0, 0), 1);
+  DxDrawRectangle(0, 300, gScreenFacts.width, gScreenFacts.height, DxColorValue(0, 0, 0), 1);
   DxSetBlendMode(0, 255);
   for (const DebugTextLine& line : lines)
     if (line.onBand) DxDrawTextDefault(line.x, line.y, line.text.c_str(), white);

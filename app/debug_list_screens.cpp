@@ -18,6 +18,7 @@
 #include "platform/dx_graphics.h"
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/text/text_conversions.h"
 #include "services/input_state.h"
 #include "services/startup_facts.h"
@@ -37,8 +38,8 @@ unsigned Grey() { return DxColorValue(220, 220, 220); }
 
 // The screen as it is now, to draw the lists over; -1 when no image could be made.
 int CaptureScreen() {
-  const int image = DxCreateRenderImage(gScreenWidth, gScreenHeight);
-  if (image >= 0) DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, image);
+  const int image = DxCreateRenderImage(gScreenFacts.width, gScreenFacts.height);
+  if (image >= 0) DxCaptureScreenRect(0, 0, gScreenFacts.width, gScreenFacts.height, image);
   return image;
 }
 
@@ -46,7 +47,7 @@ int CaptureScreen() {
 void DrawVeiledCapture(int capture) {
   if (capture >= 0) DxDrawImageAt(0, 0, capture, 0);
   DxSetBlendMode(kDxBlendAlpha, 190);
-  DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, DxColorValue(0, 0, 0), 1);
+  DxDrawRectangle(0, 0, gScreenFacts.width, gScreenFacts.height, DxColorValue(0, 0, 0), 1);
   DxSetBlendMode(kDxBlendNone, 255);
 }
 
@@ -110,7 +111,7 @@ std::string Int(int64_t v) { return std::to_string(v); }
 // A list closes when the window does: the game then ends.
 bool PumpClosed() {
   if (DxPumpMessages() == 0) return false;
-  gScreen.sceneState = -1;
+  gScene.state = -1;
   return true;
 }
 
@@ -178,8 +179,8 @@ void DrawPictureEntry(const PictureRecord& p, int y, int fs, int k) {
                        origin ? LookupMessage(origin) : std::string(), Int(w), Int(h), label, source}),
          White());
     // The miniature: the screen at 1/k with where the picture lies.
-    const int bx = gScreenWidth > 800 ? 630 : 500;
-    DxDrawRectangle(bx - 1, y - 1, bx + 1 + gScreenWidth * 30 / std::max(gScreenHeight, 1), y + 31,
+    const int bx = gScreenFacts.width > 800 ? 630 : 500;
+    DxDrawRectangle(bx - 1, y - 1, bx + 1 + gScreenFacts.width * 30 / std::max(gScreenFacts.height, 1), y + 31,
                     DxColorValue(155, 155, 155), 0);
     const int left = static_cast<int>(x) / k, top = static_cast<int>(yy) / k;
     const int right = static_cast<int>(x + w * zoomX / 100) / k, bottom = static_cast<int>(yy + h * zoomY / 100) / k;
@@ -198,7 +199,7 @@ void DrawPictureEntry(const PictureRecord& p, int y, int fs, int k) {
        Grey());
   // Which events showed and moved the picture is not recorded here: the pieces stay empty.
   Draw(0, y + 2 * fs, Format("　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】", {"", ""}), Grey());
-  DxDrawSegment(0, y + 3 * fs + 4, std::min(gScreenWidth - 30, 770), y + 3 * fs + 4, lineColour);
+  DxDrawSegment(0, y + 3 * fs + 4, std::min(gScreenFacts.width - 30, 770), y + 3 * fs + 4, lineColour);
 }
 
 struct PictureListView {
@@ -222,18 +223,18 @@ void DrawPicturePage(const PictureListView& v, int page) {
     y += 4 * v.fs;
     ++drawn;
     examined = i + 1;
-    if (drawn >= v.layout.perPage || y >= gScreenHeight - 28) break;
+    if (drawn >= v.layout.perPage || y >= gScreenFacts.height - 28) break;
   }
   Draw(0, y, Format("■■■■  %d / %d ■■■■", {Int(PictureListFooterCount(page, v.layout.perPage, total)), Int(total)}),
        Yellow());
   const int t = std::max(total, 1);
   DxSetBlendMode(kDxBlendAlpha, 190);
-  if (gScreenWidth <= 640) {
+  if (gScreenFacts.width <= 640) {
     DxDrawRectangle(620, 5, 636, 475, DxColorValue(225, 225, 255), 0);
     DxDrawRectangle(620, 5 + (examined - drawn) * 470 / t, 636, 5 + examined * 470 / t, DxColorValue(125, 125, 255), 1);
-  } else if (gScreenWidth >= 800) {
-    const int64_t span = gScreenHeight - 10;
-    DxDrawRectangle(780, 5, 796, gScreenHeight - 5, DxColorValue(225, 225, 255), 0);
+  } else if (gScreenFacts.width >= 800) {
+    const int64_t span = gScreenFacts.height - 10;
+    DxDrawRectangle(780, 5, 796, gScreenFacts.height - 5, DxColorValue(225, 225, 255), 0);
     DxDrawRectangle(780, static_cast<int>(5 + (examined - drawn) * span / t), 796, static_cast<int>(5 + examined * span / t),
                     DxColorValue(125, 125, 255), 1);
   }
@@ -300,14 +301,14 @@ bool NextColumnIfFull(VariableListView& v, int limit) {
 }
 
 bool Heading(VariableListView& v, const char* key) {
-  if (!NextColumnIfFull(v, gScreenHeight - 8)) return false;
+  if (!NextColumnIfFull(v, gScreenFacts.height - 8)) return false;
   Draw(v.x - gVariableListOffset, v.y, LookupMessage(key), Yellow());
   v.y += 10;
   return true;
 }
 
 bool Entry(VariableListView& v, const std::string& text) {
-  if (!NextColumnIfFull(v, gScreenHeight - 28)) return false;
+  if (!NextColumnIfFull(v, gScreenFacts.height - 28)) return false;
   Draw(v.x - gVariableListOffset, v.y, text, White());
   v.y += 10;
   ++v.drawn;
@@ -385,8 +386,8 @@ std::pair<int, int> PictureListSize(const PictureRecord& p) {
 }
 
 int VariableListPageWidth() {
-  const int s = std::max(gDrawScale, 1);
-  return std::max((gScreenWidth / s * s + 20) / 320 * 320, 320);
+  const int s = std::max(gScreenFacts.drawScale, 1);
+  return std::max((gScreenFacts.width / s * s + 20) / 320 * 320, 320);
 }
 
 // --- Interfaces -----------------------------------------------------------------------------------
@@ -394,26 +395,26 @@ int VariableListPageWidth() {
 void DrawDebugBar(int start, int end, int total) {
   // Without any variable names there is nothing to place on a bar.
   if (total <= 0) return;
-  const int64_t w = gScreenWidth, h = gScreenHeight;
+  const int64_t w = gScreenFacts.width, h = gScreenFacts.height;
   DxDrawRectangle(5, static_cast<int>(h - 10), static_cast<int>(w - 5), static_cast<int>(h), DxColorValue(225, 225, 255), 0);
   DxDrawRectangle(static_cast<int>(start * (w - 10) / total + 5), static_cast<int>(h - 10),
                   static_cast<int>(end * (w - 10) / total + 5), static_cast<int>(h), DxColorValue(125, 125, 255), 1);
 }
 
 void ShowPictureList() {
-  if (!gTestPlay) return;
+  if (!gStartup.testPlay) return;
   const bool filter = gInput.keys[kLeftShift] || gInput.keys[kRightShift] || gInput.mouseMiddle;
   PictureListView v;
   v.capture = CaptureScreen();
   DxSetBrightness(255, 255, 255);
-  v.fs = gTileSize == 16 && gDrawScale == 1 ? 9 : 10;
+  v.fs = gScreenFacts.tileSize == 16 && gScreenFacts.drawScale == 1 ? 9 : 10;
   SetDebugFont();
   DxSetDefaultFontSize(v.fs);
   for (size_t i = 0; i < gPictureList.records.size(); ++i)
     if (!filter || gPictureList.records[i].GetInfo(8) >= 1) v.listed.push_back(i);
   const int total = static_cast<int>(v.listed.size());
-  v.layout = PictureListLayoutFor(gScreenHeight, v.fs, total);
-  v.k = std::max(gScreenHeight / 30 / std::max(gDrawScale, 1), 1);
+  v.layout = PictureListLayoutFor(gScreenFacts.height, v.fs, total);
+  v.k = std::max(gScreenFacts.height / 30 / std::max(gScreenFacts.drawScale, 1), 1);
   int page = std::clamp(gPictureListPage, 0, v.layout.lastPage);
   DrawPicturePage(v, page);
   int confirmHeld = 0, upHeld = 0;
@@ -464,7 +465,7 @@ void ShowPictureList() {
 }
 
 void ShowVariableList(bool restart) {
-  if (!gTestPlay) return;
+  if (!gStartup.testPlay) return;
   if (restart) gVariableListOffset = 0;
   VariableListView v;
   v.capture = CaptureScreen();
@@ -478,8 +479,8 @@ void ShowVariableList(bool restart) {
       return;  // the window closed: the engine's shutdown takes the capture
     }
     const int lastColumn = v.x;
-    if (gVariableListOffset > lastColumn - gScreenHeight) break;
-    const int next = std::min(lastColumn + 6 * gTileSize * gDrawScale, v.pageWidth + gVariableListOffset);
+    if (gVariableListOffset > lastColumn - gScreenFacts.height) break;
+    const int next = std::min(lastColumn + 6 * gScreenFacts.tileSize * gScreenFacts.drawScale, v.pageWidth + gVariableListOffset);
     if (next <= gVariableListOffset) break;
     gVariableListOffset = next;
   }

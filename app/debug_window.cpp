@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/error_overlay.h"
+#include "app/settings_file.h"
 #include "data/basic_data.h"
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
@@ -53,7 +55,7 @@ struct DebugWindowView {
   int font = -1;
   int labelFont = -1;  // the key label's: the largest size that fits beside the button
   std::string shownText;          // UTF-8, as last shown (or written to stderr)
-  uint64_t echoedBytes = 0;       // gDebugLogAppendedBytes when stderr last got the new lines
+  uint64_t echoedBytes = 0;       // gDebugLog.appendedBytes when stderr last got the new lines
 };
 
 DebugWindowView& View() {
@@ -70,15 +72,15 @@ int CursorByte() { return gSystemState.keyConfig.mouseCursorVisible; }
 
 // A black rectangle over the whole drawn area (whole multiples of the draw scale).
 void FillScreenBlack() {
-  const int s = std::max(gDrawScale, 1);
-  DxDrawRectangle(0, 0, gScreenWidth / s * s, gScreenHeight / s * s, DxColorValue(0, 0, 0), 1);
+  const int s = std::max(gScreenFacts.drawScale, 1);
+  DxDrawRectangle(0, 0, gScreenFacts.width / s * s, gScreenFacts.height / s * s, DxColorValue(0, 0, 0), 1);
 }
 
 // --- Debug window ------------------------------------------------------------------------------
 
 // The visible end of the log as UTF-8 with LF line ends.
 std::string ShownLogText() {
-  std::string tail = RestoreBackslashCodes(std::string(TextTail(gDebugLogText, kShownLogBytes, LegacyCodePage())));
+  std::string tail = RestoreBackslashCodes(std::string(TextTail(gDebugLog.text, kShownLogBytes, LegacyCodePage())));
   return RemoveCarriageReturns(ConvertLegacyToUtf8(LegacyLocale(), tail));
 }
 
@@ -139,12 +141,12 @@ void DrawDebugWindow(const std::string& text) {
 // Without a window the new lines go to stderr, so that a headless run still shows them.
 void EchoNewLines() {
   DebugWindowView& v = View();
-  const uint64_t fresh = gDebugLogAppendedBytes - v.echoedBytes;
-  v.echoedBytes = gDebugLogAppendedBytes;
+  const uint64_t fresh = gDebugLog.appendedBytes - v.echoedBytes;
+  v.echoedBytes = gDebugLog.appendedBytes;
   if (fresh == 0) return;
-  const size_t take = static_cast<size_t>(std::min<uint64_t>(fresh, gDebugLogText.size()));
+  const size_t take = static_cast<size_t>(std::min<uint64_t>(fresh, gDebugLog.text.size()));
   std::string lines = RemoveCarriageReturns(ConvertLegacyToUtf8(
-      LegacyLocale(), RestoreBackslashCodes(std::string(TextTail(gDebugLogText, take, LegacyCodePage())))));
+      LegacyLocale(), RestoreBackslashCodes(std::string(TextTail(gDebugLog.text, take, LegacyCodePage())))));
   if (lines.empty()) return;
   if (lines.back() != '\n') lines += '\n';
   platform::WriteStderr(lines);
@@ -156,7 +158,7 @@ void DebugWindowProc(int message, int x, int y) {
   } else if (message == kDxSecondClick && x >= kButtonX1 && x < kButtonX2 && y >= kButtonY1 && y < kButtonY2) {
     DxSetRunWhileInactive(1);
     SaveDebugLog();
-    DxSetRunWhileInactive(gRunWhileInactive);
+    DxSetRunWhileInactive(gShellWindow.runWhileInactive);
     DxFocusMainWindow();
   }
 }
@@ -164,7 +166,7 @@ void DebugWindowProc(int message, int x, int y) {
 // --- Keys --------------------------------------------------------------------------------------
 
 void ChangeWindowSize() {
-  if (gWindowModeFlag != 1) {
+  if (gGameSettings.windowModeFlag != 1) {
     DxSetWindowScale(1.0, -1.0);
     KeepWindowOnDisplay();
   } else {
@@ -184,16 +186,16 @@ void ChangeWindowSize() {
 }
 
 void ToggleFullScreen() {
-  if (gWindowModeFlag <= 0) {
+  if (gGameSettings.windowModeFlag <= 0) {
     DxChangeWindowMode(1);
     DxSelectDrawTarget(-2);
     ReloadGraphics();
     DxSetCursorVisible(CursorByte());
     ShowWindowAtScale(1.0);
-    gWindowModeFlag = 1;
+    gGameSettings.windowModeFlag = 1;
   } else if (gWindowMaximised) {
     ShowWindowAtScale(1.0);
-    gWindowModeFlag = 1;
+    gGameSettings.windowModeFlag = 1;
   } else {
     ShowWindowMaximised();
   }
@@ -234,7 +236,7 @@ void ResetToTitle() {
   gTextResources.ClearFontCache();
   gPictureList.Clear(true);
   gTextResources.LoadMessageIcons();
-  gScreen.sceneState = 0;
+  gScene.state = 0;
   gScreen.reloadPending = true;
 }
 
@@ -243,18 +245,18 @@ void TakeScreenshot() {
   DxDateTime now;
   DxGetDateTime(0, 0, &now);
   std::string fileName = ScreenshotFileName(now);
-  const std::string written = SaveScreenshotFile(gExeFolder, fileName);
+  const std::string written = SaveScreenshotFile(gStartup.exeFolder, fileName);
   // A failed save is not reported: the confirmation names the file it would have been.
   if (!written.empty()) fileName = written.substr(written.find_last_of('/') + 1);
 
   const int font = DxNewFont("", 12, -1, kDxFontPlain);
   const std::string message = LookupMessage("スクリーンショットを撮影しました");
-  const int s = std::max(gDrawScale, 1);
-  const int h = gScreenHeight / s, w = gScreenWidth / s;
+  const int s = std::max(gScreenFacts.drawScale, 1);
+  const int h = gScreenFacts.height / s, w = gScreenFacts.width / s;
   DxSetBlendMode(kDxBlendAlpha, 180);
   DxDrawRectangle(0, static_cast<int>(h * 0.4 * s), w * s, static_cast<int>(h * 0.6 * s), DxColorValue(0, 90, 0), 1);
   DxSetBlendMode(kDxBlendNone, 255);
-  const int o = gTileSize == 16 && s == 1 ? -10 : gTileSize == 16 && s == 2 ? -20 : 0;
+  const int o = gScreenFacts.tileSize == 16 && s == 1 ? -10 : gScreenFacts.tileSize == 16 && s == 2 ? -20 : 0;
   const unsigned white = DxColorValue(255, 255, 255);
   auto centred = [&](const std::string& text, int y) {
     DxDrawTextWithFont(w / 2 * s - DxTextWidthWithFont(text.c_str(), -1, font) / 2, y, text.c_str(), white, font);
@@ -263,8 +265,8 @@ void TakeScreenshot() {
   centred(fileName, o + static_cast<int>(h / 1.9) * s);
   DxDeleteFont(font);
   DxPresentScreen();
-  if (DxWaitAnyKey() != 0) gScreen.sceneState = -1;
-  gCaptionMode = -10;
+  if (DxWaitAnyKey() != 0) gScene.state = -1;
+  gFrameState.captionMode = -10;
 }
 
 // The capture images are made anew; drawing lives in memory and loses nothing, so a screen
@@ -301,7 +303,7 @@ void RecreateCaptureGraphs() {
 }
 
 void ReloadGraphicsWith(int flag) {
-  // Paths are absolute below gExeFolder here: no current folder to set.
+  // Paths are absolute below gStartup.exeFolder here: no current folder to set.
   if (gCurrentChoiceWindow) gCurrentChoiceWindow->LoadCursor();
   if (gCurrentMessageWindow) gCurrentMessageWindow->LoadPageCursor();
   ReloadAllGraphics(flag);
@@ -382,11 +384,11 @@ std::string ScreenshotFileName(const DxDateTime& t) {
 }
 
 std::string SaveScreenshotFile(const std::string& folder, const std::string& fileName) {
-  const int image = DxCreateRenderImage(gScreenWidth, gScreenHeight);
+  const int image = DxCreateRenderImage(gScreenFacts.width, gScreenFacts.height);
   if (image < 0) return "";
-  DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, image);
+  DxCaptureScreenRect(0, 0, gScreenFacts.width, gScreenFacts.height, image);
   const std::string temp = folder + "." + fileName + ".part";
-  const bool saved = DxSaveImagePng(image, 0, 0, gScreenWidth, gScreenHeight, temp.c_str(), 6) == 0;
+  const bool saved = DxSaveImagePng(image, 0, 0, gScreenFacts.width, gScreenFacts.height, temp.c_str(), 6) == 0;
   DxDeleteImage(image);
   if (!saved) {
     platform::DeleteFile(temp);
@@ -406,8 +408,8 @@ std::string SaveScreenshotFile(const std::string& folder, const std::string& fil
 
 void HandleDebugKeys(int requestedKey) {
   const InputState& in = gInput;
-  if (in.functionPressed[2] && gSelectedTextToClipBoardF2 == 1) CopyTextToClipboard();
-  if (in.functionPressed[3] && gTestPlay) {
+  if (in.functionPressed[2] && gShellSettings.selectedTextToClipBoardF2 == 1) CopyTextToClipboard();
+  if (in.functionPressed[3] && gStartup.testPlay) {
     if (!DebugWindowIsOpen()) {
       CreateDebugWindow();
     } else {
@@ -415,40 +417,40 @@ void HandleDebugKeys(int requestedKey) {
     }
   }
   if (in.functionPressed[4] && SettingOn(22)) ChangeWindowSize();
-  if (in.functionPressed[5] && SettingOn(23)) SetFrameSkipMode((gFrameSkipMode + 1) % 3);
+  if (in.functionPressed[5] && SettingOn(23)) SetFrameSkipMode((gFrameState.frameSkipMode + 1) % 3);
   // The remainder keeps the dividend's sign: a pending refresh (-10) becomes -1.
-  if (in.functionPressed[8] && SettingOn(24)) gCaptionMode = (gCaptionMode + 1) % 2;
-  if (in.functionPressed[7] && gTestPlay) {
+  if (in.functionPressed[8] && SettingOn(24)) gFrameState.captionMode = (gFrameState.captionMode + 1) % 2;
+  if (in.functionPressed[7] && gStartup.testPlay) {
     ShowPictureList();
-    if (gScreen.sceneState == -1) return;
+    if (gScene.state == -1) return;
   }
   if (in.functionPressed[9]) {
     if (gScreen.mouseClipSecond != 0) {
       gScreen.ClipMouseCursor(1 - gScreen.mouseClipOption);
-      gCaptionMode = -10;
+      gFrameState.captionMode = -10;
     }
-    if (gTestPlay) {
+    if (gStartup.testPlay) {
       ShowVariableList(true);
-      if (gScreen.sceneState == -1) return;
+      if (gScene.state == -1) return;
     }
   }
   if (in.functionPressed[11] || requestedKey == 11) {
-    if ((!gTestPlay && SettingOn(25)) || (gTestPlay && ShiftHeld())) {
+    if ((!gStartup.testPlay && SettingOn(25)) || (gStartup.testPlay && ShiftHeld())) {
       ToggleFullScreen();
-    } else if (gTestPlay) {
+    } else if (gStartup.testPlay) {
       ReloadEditedData();
-      if (gScreen.sceneState == -1) return;
+      if (gScene.state == -1) return;
     }
   }
-  if ((in.functionPressed[12] || requestedKey == 12) && gF12Reset != 0 && SettingOn(26)) ResetToTitle();
-  if (gWindowsKeyPending && DxIsWindowActive() && gWindowModeFlag == 0) {
+  if ((in.functionPressed[12] || requestedKey == 12) && gShellSettings.f12Reset != 0 && SettingOn(26)) ResetToTitle();
+  if (gWindowsKeyPending && DxIsWindowActive() && gGameSettings.windowModeFlag == 0) {
     DxSetWindowScale(1.0, -1.0);
     ReloadGraphics();
     DxSetCursorVisible(CursorByte());
     gWindowsKeyPending = 0;
   }
   if (KeyNewlyPressed(kLeftWindows) || KeyNewlyPressed(kRightWindows)) gWindowsKeyPending = 1;
-  if (DxIsWindowActive() && gScreenShotFlag != 0 && SettingOn(27) &&
+  if (DxIsWindowActive() && gShellSettings.screenShotFlag != 0 && SettingOn(27) &&
       (in.keys[kPrintScreen] || in.keys[kScrollLock] || in.keys[kPause]))
     TakeScreenshot();
 }
@@ -457,20 +459,20 @@ void CreateDebugWindow() {
   int left = 0, top = 0, right = 0, bottom = 0;
   int x = 0, y = 0;
   if (DxGetMainWindowRect(&left, &top, &right, &bottom) == 0) {
-    x = std::min(right + 2, gStartMonitorRect[2] > 0 ? gStartMonitorRect[2] - 200 : right + 2);
+    x = std::min(right + 2, gShellWindow.startMonitorRect[2] > 0 ? gShellWindow.startMonitorRect[2] - 200 : right + 2);
     y = top;
   }
   // Headless, or where no second window opens, the log still grows and goes to stderr.
   DxOpenSecondWindow("デバッグウィンドウ", x, y, kDebugW, kDebugH, DebugWindowProc);
   DxFocusMainWindow();
-  gDebugLogText.clear();
-  View().echoedBytes = gDebugLogAppendedBytes;
-  gDebugWindowDirty = true;
-  gDebugWindowShown = true;
+  gDebugLog.text.clear();
+  View().echoedBytes = gDebugLog.appendedBytes;
+  gDebugLog.windowDirty = true;
+  gDebugLog.windowShown = true;
 }
 
 void DestroyDebugWindow() {
-  gDebugWindowShown = false;
+  gDebugLog.windowShown = false;
   DxCloseSecondWindow();
   DebugWindowView& v = View();
   if (v.image >= 0) DxDeleteImage(v.image);
@@ -480,7 +482,7 @@ void DestroyDebugWindow() {
 }
 
 void RefreshDebugWindow() {
-  if (gDebugWindowShown) {
+  if (gDebugLog.windowShown) {
     View().shownText = ShownLogText();
     if (DxIsSecondWindowOpen()) {
       DrawDebugWindow(View().shownText);
@@ -488,7 +490,7 @@ void RefreshDebugWindow() {
       EchoNewLines();
     }
   }
-  gDebugWindowDirty = false;
+  gDebugLog.windowDirty = false;
 }
 
 const std::string& DebugWindowShownText() { return View().shownText; }
@@ -507,7 +509,7 @@ int WindowStateHook(void*, unsigned message, uintptr_t wParam, intptr_t) {
 }
 
 void CopyTextToClipboard() {
-  if (gSelectedTextToClipBoardF2 < 1 || gClipBoardUse < 1) return;
+  if (gShellSettings.selectedTextToClipBoardF2 < 1 || gGameSettings.clipBoardUse < 1) return;
   std::string text;
   const int cursor = gWindowHandOver.choiceCursorPublished;
   if (cursor >= 0 && cursor <= 9) {
@@ -527,8 +529,8 @@ void CopyTextToClipboard() {
 }
 
 void SaveDebugLog() {
-  const std::string path = gExeFolder + "DebugLog.txt";
-  WriteTextFile(RestoreBackslashCodes(RemoveCarriageReturns(gDebugLogText)), path);
+  const std::string path = gStartup.exeFolder + "DebugLog.txt";
+  WriteTextFile(RestoreBackslashCodes(RemoveCarriageReturns(gDebugLog.text)), path);
   if (platform::HasDisplay()) platform::ShellOpen(path);
   ShowErrorOverlay(true, LookupMessage("デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
 }

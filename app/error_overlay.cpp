@@ -18,6 +18,7 @@
 #include "platform/system_services.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 
 namespace {
@@ -34,7 +35,7 @@ size_t CharacterMidpoint(const std::string& text) {
 // Draws a line, or its two halves 10 pixels apart when it is as wide as the screen. False when
 // the platform has no font at all to draw it with.
 bool DrawOverlayLine(const std::string& text, int y, bool mayHalve, unsigned white) {
-  if (mayHalve && DxTextWidthDefault(text.c_str(), static_cast<int>(text.size())) >= gScreenWidth) {
+  if (mayHalve && DxTextWidthDefault(text.c_str(), static_cast<int>(text.size())) >= gScreenFacts.width) {
     size_t mid = CharacterMidpoint(text);
     bool drawn = DxDrawTextDefault(10, y, text.substr(0, mid).c_str(), white) != -1;
     return DxDrawTextDefault(10, y + 10, text.substr(mid).c_str(), white) != -1 && drawn;
@@ -54,10 +55,10 @@ void AppendDebugLogLines(const std::string& l1, const std::string& l2, const std
   text += ConvertUtf8ToLegacy(locale, l2) + "\r\n";
   text += ConvertUtf8ToLegacy(locale, l3);
   std::string point = " -->[";
-  if (gRunningMapEventId != -1) point += FormatText("MapEv%d/", {FormatInt(gRunningMapEventId)});
-  if (gRunningCommonEventId != -1)
-    point += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningCommonEventId)});
-  point += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningLine)});
+  if (gRunningPoint.mapEventId != -1) point += FormatText("MapEv%d/", {FormatInt(gRunningPoint.mapEventId)});
+  if (gRunningPoint.commonEventId != -1)
+    point += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningPoint.commonEventId)});
+  point += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningPoint.line)});
   text += ConvertUtf8ToLegacy(locale, point) + "\r\n";
   AppendDebugLog(text);
 }
@@ -91,12 +92,12 @@ class OverlayDrawState {
 // frame's command count filled to the per-frame limit stops each interpreter at its next command.
 void EndGameFromOverlay() {
   gCommandsThisFrame = kMaxCommandsPerFrame;
-  gScreen.sceneState = -1;
+  gScene.state = -1;
 }
 
 // Shows the logged lines over the frame and waits for a key.
 void PresentErrorOverlay(const std::string& l1, const std::string& l2, const std::string& l3) {
-  if (DxIsWindowClosing() || gScreen.sceneState == -1) {
+  if (DxIsWindowClosing() || gScene.state == -1) {
     EndGameFromOverlay();
     return;
   }
@@ -104,7 +105,7 @@ void PresentErrorOverlay(const std::string& l1, const std::string& l2, const std
   OverlayDrawState drawState;
   SetDebugFont();
   DxSetBlendMode(1, 240);
-  DxDrawRectangle(0, 192, gScreenWidth, 288, DxColorValue(0, 50, 0), 1);
+  DxDrawRectangle(0, 192, gScreenFacts.width, 288, DxColorValue(0, 50, 0), 1);
   DxSetBlendMode(0, 255);
   DxSetBrightness(255, 255, 255);
   unsigned white = DxColorValue(255, 255, 255);
@@ -176,7 +177,7 @@ bool RunningInterpreterPoint(int* mapEventId, int* commonEventId, int* line, std
   return true;
 }
 
-bool SceneShowsErrors() { return !gScreen.reloadPending && gScreen.sceneState > 0; }
+bool SceneShowsErrors() { return !gScreen.reloadPending && gScene.state > 0; }
 
 }  // namespace
 

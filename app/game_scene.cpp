@@ -26,6 +26,7 @@
 #include "present/picture/graphics_cache.h"
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 #include "present/sound/midi_adapter.h"
 #include "present/sound/sound_manager.h"
@@ -66,8 +67,8 @@ void DrawOrderList::Build(const DrawOrderInput& input) {
   tileCode = code;
   rowUnit = code == 16 ? 2 : code == 40 ? 5 : 4;
   subRows = code / (code == 48 ? 12 : rowUnit);
-  int tile = gTileSize > 0 ? gTileSize : 32;
-  int h = gScreenHeight / (gDrawScale > 0 ? gDrawScale : 1);
+  int tile = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
+  int h = gScreenFacts.height / (gScreenFacts.drawScale > 0 ? gScreenFacts.drawScale : 1);
   int visible = h / tile + 2;
   mapHeight = std::max(0, input.mapHeight);
   loopsVertically = input.loopsVertically;
@@ -119,8 +120,8 @@ void DrawOrderList::Build(const DrawOrderInput& input) {
 }
 
 int DrawOrderList::Next(int dy) {
-  int tile = gTileSize > 0 ? gTileSize : 32;
-  int h = gScreenHeight / (gDrawScale > 0 ? gDrawScale : 1);
+  int tile = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
+  int h = gScreenFacts.height / (gScreenFacts.drawScale > 0 ? gScreenFacts.drawScale : 1);
   long long visible = h / tile + 30;
   if (zoomMode == 1) visible = std::max<long long>(visible, (static_cast<long long>(h) * 100 / zoom) / tile + 3000 / zoom);
   int limit = static_cast<int>(std::min<long long>(visible * tile / rowUnit, 1 << 24));
@@ -207,7 +208,7 @@ void MapView::Draw() {
   tileMap.originY = gGameMap.displayY / 4;
   gVisibleTileRange.firstColumn = -99999;
   tileMap.DrawLayers(0, -1);
-  DxSetSamplingMode(gDrawSampling);
+  DxSetSamplingMode(gScreenFacts.drawSampling);
   DrawPictureLayer(-1);
   DxSetSamplingMode(smoothing ? 1 : 0);
   int rgb[3] = {255, 255, 255};
@@ -233,14 +234,14 @@ void MapView::Draw() {
   describe(gPlayer, &order.player);
   for (size_t k = 0; k < 5 && k < gPlayer.followers.size(); ++k) describe(gPlayer.followers[k], &order.followers[k]);
   drawOrder.Build(order);
-  const int tile = gTileSize > 0 ? gTileSize : 32;
+  const int tile = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
   const long long mapPixels = static_cast<long long>(gGameMap.GetHeight()) * tile;
   long long dy = gGameMap.displayY / 4;
   if (mapPixels > 0) dy %= mapPixels;
   if (!zoomModeB) {
     while (dy < 0 && mapPixels > 0) dy += mapPixels;
   } else if (mapPixels > 0) {
-    const double limit = (static_cast<double>(gGameMap.GetHeight()) - gScreenHeight / tile) * tile;
+    const double limit = (static_cast<double>(gGameMap.GetHeight()) - gScreenFacts.height / tile) * tile;
     while (static_cast<double>(dy) > limit) dy -= mapPixels;
   }
   for (;;) {
@@ -316,38 +317,38 @@ void GameScene::Destroy() {
 }
 
 void GameScene::RunCurrentScene() {
-  if (gScreen.sceneState == 1) RunFrameLoop();
+  if (gScene.state == 1) RunFrameLoop();
 }
 
 void GameScene::RunFrameLoop() {
   PacingClock& clock = *gPacingClock;
-  pacer.Begin(gFrameDivisor, clock);
+  pacer.Begin(gScreenFacts.frameDivisor, clock);
   mapView.Rebuild();
   DxPumpMessages();
   CheckPadPresent();
   for (;;) {
     if (DxPumpMessages() != 0) return;
-    if (!pacer.Pace(gMeasuredFps, gExtraFrameWaitMs, gSystemState.GetFrameSkipFactor(), clock)) return;
+    if (!pacer.Pace(gFrameState.measuredFps, gFrameState.extraFrameWaitMs, gSystemState.GetFrameSkipFactor(), clock)) return;
     if (presentPending) DxPresentScreen();
     gCommandsThisFrame = 0;
     UpdateInput();
     if (gReplayPlaying && gReplayStopRequest) {
       gReplayPlaying = false;
       gReplayStopRequest = false;
-      gScreen.sceneState = 0;
+      gScene.state = 0;
       messageWindow.Close();
       choiceWindow.Close();
       return;
     }
-    for (int i = 4; i > 0; --i) gFrameTimes[i] = gFrameTimes[i - 1];
-    gFrameTimes[0] = pacer.frameStartMicros;
+    for (int i = 4; i > 0; --i) gFrameState.frameTimes[i] = gFrameState.frameTimes[i - 1];
+    gFrameState.frameTimes[0] = pacer.frameStartMicros;
     UpdateFrame();
     // A fatal condition of the frame ends the program in the outer loop, now the frame is done.
     if (FatalExitRequested()) return;
-    if (gScreen.sceneState == -1) return;
+    if (gScene.state == -1) return;
     HandleDebugKeys(TakeOverlayDebugKeyRequest());
     CountFrame(true);
-    if (gScreen.sceneState == 1) {
+    if (gScene.state == 1) {
       pacer.SetFastPlay(ReplayFramePeriodMs(pacer.basePeriodMs));
       CheckReplayStopRequest();
       continue;
@@ -367,7 +368,7 @@ void GameScene::TransferMap() {
   if (gTransferRequest.mapId != gGameMap.mapId) {
     gSoundManager.ReleaseSounds(0);
     gGameMap.Setup(gTransferRequest.mapId);
-    if (gScreen.sceneState == -1) return;
+    if (gScene.state == -1) return;
     gGameMap.PlayMapSound();
     changed = true;
   }
@@ -385,7 +386,7 @@ void GameScene::TransferMap() {
 void GameScene::UpdateFrame() {
   if (gGameMap.mapId == -1) {
     TransferMap();
-    if (gScreen.sceneState == -1) return;
+    if (gScene.state == -1) return;
   }
   if (gScreen.reloadPending) {
     gMainInterpreter.ResetTextInput();
@@ -465,9 +466,9 @@ void GameScene::UpdateFrame() {
         // A checked load goes into the game here, once no interpreter runs.
         if (LoadPending()) ApplyPendingLoad();
         // A load, a reload or the end skips the rest of the frame.
-        if (gLoadRequested || gScreen.reloadPending || gScreen.sceneState == -1) {
+        if (gLoadRequested || gScreen.reloadPending || gScene.state == -1) {
           // The caption reads the newest entry as a duration, never as the frame's start time.
-          gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];
+          gFrameState.frameTimes[0] = gPacingClock->NowMicros() - gFrameState.frameTimes[0];
           return;
         }
         break;
@@ -483,7 +484,7 @@ void GameScene::UpdateFrame() {
     }
   }
   FlushPendingSaves();
-  gFrameTimes[0] = gPacingClock->NowMicros() - gFrameTimes[0];
+  gFrameState.frameTimes[0] = gPacingClock->NowMicros() - gFrameState.frameTimes[0];
   mapView.displayX = gGameMap.displayX / 4;
   mapView.displayY = gGameMap.displayY / 4;
   if (gScreen.eventGraphicsReload)
@@ -508,7 +509,7 @@ void GameScene::UpdateFrame() {
     }
     gSystemState.ApplyScreenTone(true, false, nullptr);
     gSystemState.ApplyScreenTone(false, true, nullptr);
-    DxSetSamplingMode(gDrawSampling);
+    DxSetSamplingMode(gScreenFacts.drawSampling);
     DxSetBlendMode(2, 255);
     DxDrawRectangle(0, 0, 1, 1, DxColorValue(0, 0, 0), 1);
     DxSetBlendMode(0, 255);
@@ -528,7 +529,7 @@ void GameScene::UpdateFrame() {
   }
   UpdateWindowTitle();
   gSystemState.ApplyScreenFilter(2);
-  if (gDebugWindowDirty) RefreshDebugWindow();
+  if (gDebugLog.windowDirty) RefreshDebugWindow();
   gScreen.eventGraphicsReload = false;
-  gLastDrawMicros = gPacingClock->NowMicros() - drawStart;
+  gCaptionState.lastDrawMicros = gPacingClock->NowMicros() - drawStart;
 }

@@ -36,7 +36,7 @@ constexpr size_t kMaxUrl = 8192;
 constexpr char kContentBegin[] = "<<CONTENT>>";
 constexpr char kContentEnd[] = "<<CONTENT_END>>";
 
-std::string ExeFolder() { return gExeFolder.empty() ? platform::ExecutableFolder() : gExeFolder; }
+std::string ExeFolder() { return gStartup.exeFolder.empty() ? platform::ExecutableFolder() : gStartup.exeFolder; }
 
 std::string CollapseDoubleSlashes(std::string text) {
   size_t at;
@@ -256,7 +256,7 @@ std::string DownloadFileName(const std::string& url) {
 }
 
 void RemoveDownloadFolder() {
-  for (const std::string& root : {gDataRoot, ExeFolder()}) {
+  for (const std::string& root : {gStartup.dataRoot, ExeFolder()}) {
     if (root.empty()) continue;
     std::string folder = root + kDownloadFolder;
     if (platform::DirectoryExists(folder)) platform::DeleteDirectoryTree(folder);
@@ -276,7 +276,7 @@ bool StartDownload(const DownloadRequest& request) {
   if (request.waitFlag) *request.waitFlag = 1;
   std::string folder;
   if (request.folderText.size() > kFieldLimit || !DownloadFolderFromText(request.folderText, &folder)) {
-    if (gTestPlay)
+    if (gStartup.testPlay)
       FinishDownload(Message("[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                      Message("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                      DescribeProcessingPoint());
@@ -303,8 +303,8 @@ bool StartDownload(const DownloadRequest& request) {
   job.postText = request.postText;
   job.convertText = request.convertText;
   if (gLegacyLocaleIndex >= 0 && gLegacyLocaleIndex < 10) job.legacyLocale = gLocaleNames[gLegacyLocaleIndex];
-  job.proxy = gProxy;
-  job.proxyPort = gProxyPort;
+  job.proxy = gGameSettings.proxy;
+  job.proxyPort = gGameSettings.proxyPort;
   job.connectTimeoutSeconds = w.game.connectTimeoutSeconds;
   job.lowSpeedSeconds = w.game.lowSpeedSeconds;
   if (!platform::CreateParentDirectories(job.targetFolder)) {

@@ -36,7 +36,7 @@ void CountUp(int& count) {
 }
 
 int ScaledFrames(int frames) {
-  int divisor = gFrameDivisor < 1 ? 1 : gFrameDivisor;
+  int divisor = gScreenFacts.frameDivisor < 1 ? 1 : gScreenFacts.frameDivisor;
   int scaled = frames / divisor;
   return scaled < 1 ? 1 : scaled;
 }
@@ -174,7 +174,7 @@ void UpdateMouse(InputState& in, const RawInputSample& s) {
     y = in.forcedMouseY;
   }
   // A press counts only over the screen; one dragged off the screen stays held.
-  const bool inside = x >= 0 && x < gScreenWidth && y >= 0 && y < gScreenHeight;
+  const bool inside = x >= 0 && x < gScreenFacts.width && y >= 0 && y < gScreenFacts.height;
   auto held = [&](bool forced, int bit, uint8_t was) -> uint8_t {
     return forced || ((s.mouseButtons & bit) && (inside || was));
   };
@@ -186,11 +186,11 @@ void UpdateMouse(InputState& in, const RawInputSample& s) {
   in.mouseMiddlePressed = in.mouseMiddle && !wasMiddle;
   in.mouseWheel = in.forceWheel ? in.forcedWheel : s.wheel;
 
-  x = x < 0 ? 0 : x > gScreenWidth ? gScreenWidth : x;
-  y = y < 0 ? 0 : y > gScreenHeight ? gScreenHeight : y;
-  if (gDrawScale >= 2) {
-    x /= gDrawScale;
-    y /= gDrawScale;
+  x = x < 0 ? 0 : x > gScreenFacts.width ? gScreenFacts.width : x;
+  y = y < 0 ? 0 : y > gScreenFacts.height ? gScreenFacts.height : y;
+  if (gScreenFacts.drawScale >= 2) {
+    x /= gScreenFacts.drawScale;
+    y /= gScreenFacts.drawScale;
   }
   in.mouseX = x;
   in.mouseY = y;

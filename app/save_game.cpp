@@ -17,6 +17,7 @@
 #include "platform/dx_system.h"
 #include "platform/system_services.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "services/error_report.h"
 #include "services/startup_facts.h"
 #include "services/text_utils.h"
@@ -54,7 +55,7 @@ bool IsRefusedStringId(int32_t id) { return id >= 1600000 && id < 1700000; }
 std::string FullSavePath(int slot, const std::string& prefixOrName) {
   std::string relative;
   if (!BuildSavePath(slot, prefixOrName, &relative)) return {};
-  return gExeFolder + relative;
+  return gStartup.exeFolder + relative;
 }
 
 void ReportCannotWrite(const std::string& path) {
@@ -72,8 +73,8 @@ bool RefuseDamaged(const std::string& path) {
 
 // Creates the folders of a save path below the executable folder.
 void CreateSaveFolders(const std::string& path) {
-  const std::string relative = path.compare(0, gExeFolder.size(), gExeFolder) == 0 ? path.substr(gExeFolder.size()) : path;
-  CreateDirectoryPath(relative, gExeFolder);
+  const std::string relative = path.compare(0, gStartup.exeFolder.size(), gStartup.exeFolder) == 0 ? path.substr(gStartup.exeFolder.size()) : path;
+  CreateDirectoryPath(relative, gStartup.exeFolder);
 }
 
 }  // namespace
@@ -94,10 +95,10 @@ bool WriteSaveFile(bool report, const std::string& path) {
   std::vector<uint8_t> bytes(s.Buffer().begin(), s.Buffer().begin() + s.Position());
   s.Release();
   SealSaveFile(bytes, static_cast<uint32_t>(DxWallClockSeconds()));
-  RemoveStaleSaveTemporaries(gExeFolder);
+  RemoveStaleSaveTemporaries(gStartup.exeFolder);
   CreateSaveFolders(path);
   std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  const int64_t free = platform::FreeDiskBytes(folder.empty() ? gExeFolder : folder);
+  const int64_t free = platform::FreeDiskBytes(folder.empty() ? gStartup.exeFolder : folder);
   if (free >= 0 && free < static_cast<int64_t>(bytes.size()) - 200) {
     if (report)
       ShowErrorOverlay(true, LookupMessage("セーブ処理エラー：ハードディスク容量が足りませんでした"),
@@ -118,7 +119,7 @@ bool SaveGame(int slot, const std::string& prefixOrName) {
   if (gReplayPlaying) return true;
   const std::string path = FullSavePath(slot, prefixOrName);
   if (path.empty()) {
-    if (gTestPlay)
+    if (gStartup.testPlay)
       ShowErrorOverlay(true,
                        LookupMessage("[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                        LookupMessage("ゲームフォルダ外部にはファイル出力できません。"), DescribeProcessingPoint());
@@ -213,7 +214,7 @@ bool LoadGame(int slot, LoadMode mode, const std::string& prefixOrName) {
     return true;
   }
   if (mode == LoadMode::kReplay) {
-    gScreen.sceneState = 0;
+    gScene.state = 0;
     gReplayPlaying = true;
     gReplayStopRequest = false;
     gReplay = std::move(scratch->replay);
@@ -245,11 +246,11 @@ void ApplyPendingLoad() {
   if (gChangeableDatabase.GetTypeCount() == 0) {
     // A save written by single values alone holds no game to go on with.
     gScreen.reloadPending = false;
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     ShowErrorOverlay(true,
                      LookupMessage("マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
                      DescribeProcessingPoint(), "");
-    gScreen.sceneState = -1;
+    gScene.state = -1;
     ShutdownApplication(0);
   }
   gSystemState.lastSaveSlot = load->slot;

@@ -150,7 +150,7 @@ bool ApplySaveBody(SaveStream& stream) {
   gPlayer = Game_Player();
   gChangeableDatabase = Database();
   gPictureList.Clear(true);
-  SetFrameSkipMode(gFrameSkip);
+  SetFrameSkipMode(gGameSettings.frameSkip);
   gSoundManager.UnloadSound(SoundKind::kBgm, playingMusic[0]);
   gSoundManager.UnloadSound(SoundKind::kBgs, playingMusic[1]);
   gSoundManager.ClearPlayingSe();
@@ -168,7 +168,7 @@ bool ApplySaveBody(SaveStream& stream) {
   gEventsNeedRefresh = true;
   gPlayer.chipSettings.assign(1, static_cast<uint8_t>(gSystemState.partyValue));
   ApplyLoadedSystemState();
-  if (!gTestPlay) gCaptionMode = -10;
+  if (!gStartup.testPlay) gFrameState.captionMode = -10;
   return ok;
 }
 

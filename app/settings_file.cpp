@@ -9,6 +9,13 @@
 #include "platform/dx_file.h"
 #include "platform/system_services.h"
 
+ShellSettings gShellSettings;
+
+void ResetGameIniSettings() {
+  gGameSettings = GameSettings();
+  gShellSettings = ShellSettings();
+}
+
 namespace {
 
 constexpr size_t kMaxReadBytes = 5000;
@@ -64,7 +71,7 @@ std::string OneLine(std::string value) {
 
 }  // namespace
 
-std::string GameIniPath() { return (gExeFolder.empty() ? GetExeFolder() : gExeFolder) + "Game.ini"; }
+std::string GameIniPath() { return (gStartup.exeFolder.empty() ? GetExeFolder() : gStartup.exeFolder) + "Game.ini"; }
 
 void ParseGameIniText(std::string text, int* start, int* softModeFlag, int* windowModeFlag,
                       int* seAndBgm, int* frameSkip) {
@@ -90,15 +97,15 @@ void ParseGameIniText(std::string text, int* start, int* softModeFlag, int* wind
   if (windowModeFlag) *windowModeFlag = window;
   if (seAndBgm) *seAndBgm = sound;
   if (frameSkip) *frameSkip = skip;
-  gProxy = ReadLine(text, "Proxy");
-  gProxyPort = ReadLine(text, "ProxyPort");
-  gScreenShotFlag = ReadInt(text, "ScreenShotFlag", 1, 1);
-  gF12Reset = ReadInt(text, "F12_Reset", 1, 1);
-  gDisplayNumber = ReadInt(text, "Display_Number", 1, 0);
-  gOldDirectXUse = ReadInt(text, "Old_DirectX_Use", 1, 0);
-  gClipBoardUse = ReadInt(text, "ClipBoard_Use", 1, 1);
-  gMainTextToClipBoard = ReadInt(text, "MainText_to_ClipBoard", 1, 0);
-  gSelectedTextToClipBoardF2 = ReadInt(text, "SelectedText_to_ClipBoard_F2", 1, 0);
+  gGameSettings.proxy = ReadLine(text, "Proxy");
+  gGameSettings.proxyPort = ReadLine(text, "ProxyPort");
+  gShellSettings.screenShotFlag = ReadInt(text, "ScreenShotFlag", 1, 1);
+  gShellSettings.f12Reset = ReadInt(text, "F12_Reset", 1, 1);
+  gShellSettings.displayNumber = ReadInt(text, "Display_Number", 1, 0);
+  gShellSettings.oldDirectXUse = ReadInt(text, "Old_DirectX_Use", 1, 0);
+  gGameSettings.clipBoardUse = ReadInt(text, "ClipBoard_Use", 1, 1);
+  gGameSettings.mainTextToClipBoard = ReadInt(text, "MainText_to_ClipBoard", 1, 0);
+  gShellSettings.selectedTextToClipBoardF2 = ReadInt(text, "SelectedText_to_ClipBoard_F2", 1, 0);
 }
 
 int ReadGameIni(int* start, int* softModeFlag, int* windowModeFlag, int* seAndBgm, int* frameSkip) {
@@ -118,11 +125,13 @@ std::string FormatGameIniText(int start, int frameSkip) {
       "Display_Number=%d\nOld_DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\n"
       "SelectedText_to_ClipBoard_F2=%d\n");
   std::string text = FormatText(
-      format, {FormatInt(start), FormatInt(gSoftModeFlag), FormatInt(gWindowModeFlag),
-               FormatInt(gSEandBGM), FormatInt(frameSkip), OneLine(gProxy), OneLine(gProxyPort),
-               FormatInt(gScreenShotFlag), FormatInt(gF12Reset), FormatInt(gDisplayNumber),
-               FormatInt(gOldDirectXUse), FormatInt(gClipBoardUse), FormatInt(gMainTextToClipBoard),
-               FormatInt(gSelectedTextToClipBoardF2)});
+      format, {FormatInt(start), FormatInt(gGameSettings.softModeFlag),
+               FormatInt(gGameSettings.windowModeFlag), FormatInt(gGameSettings.seAndBgm),
+               FormatInt(frameSkip), OneLine(gGameSettings.proxy), OneLine(gGameSettings.proxyPort),
+               FormatInt(gShellSettings.screenShotFlag), FormatInt(gShellSettings.f12Reset),
+               FormatInt(gShellSettings.displayNumber), FormatInt(gShellSettings.oldDirectXUse),
+               FormatInt(gGameSettings.clipBoardUse), FormatInt(gGameSettings.mainTextToClipBoard),
+               FormatInt(gShellSettings.selectedTextToClipBoardF2)});
   if (text.size() > 30000) text.resize(30000);
   return ReplaceAll(std::move(text), "\n", "\r\n");
 }

@@ -4,6 +4,20 @@
 
 #include "services/game_settings.h"
 
+// The keys of "Game.ini" only the shell reads (screenshots, the reset key, the display, the
+// drawing back end, the F2 copy); the defaults are a missing file's.
+struct ShellSettings {
+  int screenShotFlag = 1;
+  int f12Reset = 1;
+  int displayNumber = 0;  // 1-based; 0 = the default display
+  int oldDirectXUse = 0;
+  int selectedTextToClipBoardF2 = 0;
+};
+extern ShellSettings gShellSettings;
+
+// Puts every setting (gGameSettings and gShellSettings) to its default.
+void ResetGameIniSettings();
+
 // Reads "Game.ini" from the executable folder; a missing or unreadable file gives the defaults.
 // Start, SoftModeFlag, WindowModeFlag, SEandBGM and FrameSkip go through the pointers (any may be
 // null), the other keys straight into their globals. Always returns 1.

@@ -25,6 +25,7 @@
 #include "present/picture/picture_list.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -56,12 +57,12 @@ void RunTitleProcessing() {
   gPictureList.Clear(true);
   if (gGameScene) gGameScene->Init();
 
-  if (!LoadBasicData(gExeFolder + gGameFolder + "BasicData/" + "Game.dat", false))
-    LoadBasicData(gExeFolder + "Game.dat", true);
-  gDrawSampling = gBasicData.Setting(18);
+  if (!LoadBasicData(gStartup.exeFolder + gStartup.gameFolder + "BasicData/" + "Game.dat", false))
+    LoadBasicData(gStartup.exeFolder + "Game.dat", true);
+  gScreenFacts.drawSampling = gBasicData.Setting(18);
   DrawLoadingScreen(30);
   DxSetRunWhileInactive(gBasicData.Setting(19));
-  gRunWhileInactive = gBasicData.Setting(19);
+  gShellWindow.runWhileInactive = gBasicData.Setting(19);
   DxSetCursorVisible(gKeyConfig.mouseCursorVisible != 0 ? 1 : 0);
 
   gCommonEventIdsByName.clear();
@@ -88,7 +89,7 @@ void RunTitleProcessing() {
   ResetSaveManager();
   PrepareReplayForTitle();
 
-  if (!(gFirstTitle && !gTestPlay)) LoadDatabases(false);
+  if (!(gFirstTitle && !gStartup.testPlay)) LoadDatabases(false);
   gFirstTitle = false;
   DrawLoadingScreen(55);
   gTextResources.SelectDefaultFont();
@@ -98,6 +99,9 @@ void RunTitleProcessing() {
   DrawLoadingScreen(67);
 
   gScreen = ScreenObject();
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
 
   gWindowHandOver = WindowHandOver();
 
@@ -129,10 +133,10 @@ void RunTitleProcessing() {
   DrawLoadingScreen(77);
   for (int i = 1; i <= 4; ++i) gVariables.SetSystemVariable(i, -1);
   gPlayer.ApplySystemSettings();
-  SetFrameSkipMode(gFrameSkip);
+  SetFrameSkipMode(gGameSettings.frameSkip);
   DrawLoadingScreen(80);
 
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gGameMap.mapId = -1;
   gTransferRequest.requested = false;
   gTransferRequest.mapId = gSystemDatabase.GetInt(7, 0, 0);
@@ -142,11 +146,11 @@ void RunTitleProcessing() {
   gScreen.CreateCaptureGraphs();
   LoadTileSets(gTileSets);
   DrawLoadingScreen(85);
-  if (gTestPlay) {
+  if (gStartup.testPlay) {
     BuildDatabaseIndexes();
-    gCaptionMode = 1;
+    gFrameState.captionMode = 1;
   } else {
-    gCaptionMode = -10;
+    gFrameState.captionMode = -10;
   }
   UpdateWindowCaption(3);
   DrawLoadingScreen(90);

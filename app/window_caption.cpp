@@ -20,6 +20,7 @@
 #include "present/screen/screen_object.h"
 #include "state/system_state.h"
 
+CaptionState gCaptionState;
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string TwoDigits(int v) {
   return s.size() < 2 ? "0" + s : s;
 }
 
-std::string SoftText() { return gSoftModeFlag >= 1 ? LookupMessage("【ソフトウェアモード】") : std::string(); }
+std::string SoftText() { return gGameSettings.softModeFlag >= 1 ? LookupMessage("【ソフトウェアモード】") : std::string(); }
 
 std::string DefaultTitleTemplate() {
   return LookupMessage("<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更");
@@ -54,8 +55,8 @@ std::string DefaultTitleTemplate() {
 
 void ResetFrameCounter() {
   gCounter = CounterState();
-  gMeasuredFps = 0;
-  gInnerFps = 0;
+  gFrameState.measuredFps = 0;
+  gFrameState.innerFps = 0;
   gSystemState.playTimeSeconds = 0;
 }
 
@@ -63,7 +64,7 @@ int CountFrame(bool counted) {
   if (!gCounter.started) {
     gCounter.started = true;
     gCounter.windowStampMs = DxTickCountMs();
-    gPlayTimeStampMs = DxTickCountMs();
+    gFrameState.playTimeStampMs = DxTickCountMs();
   }
   if (counted) {
     ++gCounter.frames;
@@ -76,19 +77,19 @@ int CountFrame(bool counted) {
     }
   }
   // Differences of the wrapping tick count are taken unsigned.
-  uint32_t sinceStamp = static_cast<uint32_t>(DxTickCountMs()) - static_cast<uint32_t>(gPlayTimeStampMs);
+  uint32_t sinceStamp = static_cast<uint32_t>(DxTickCountMs()) - static_cast<uint32_t>(gFrameState.playTimeStampMs);
   if (sinceStamp >= 1000) {
     uint32_t seconds = sinceStamp / 1000;
     // The play time is script-writable: it stops at the largest number instead of wrapping.
     gSystemState.playTimeSeconds = static_cast<int>(
         std::min<int64_t>(int64_t{gSystemState.playTimeSeconds} + seconds, INT32_MAX));
-    gPlayTimeStampMs = static_cast<int>(static_cast<uint32_t>(gPlayTimeStampMs) + seconds * 1000u);
+    gFrameState.playTimeStampMs = static_cast<int>(static_cast<uint32_t>(gFrameState.playTimeStampMs) + seconds * 1000u);
   }
-  gMsSincePlayStamp = static_cast<int>(static_cast<uint32_t>(DxTickCountMs()) - static_cast<uint32_t>(gPlayTimeStampMs));
-  gSystemState.playTimeRemainderMs = gMsSincePlayStamp;
-  gMeasuredFps = gCounter.windowCounts[0] + gCounter.windowCounts[1];
-  gSystemState.measuredFps = gMeasuredFps;
-  return gMeasuredFps;
+  gCaptionState.msSincePlayStamp = static_cast<int>(static_cast<uint32_t>(DxTickCountMs()) - static_cast<uint32_t>(gFrameState.playTimeStampMs));
+  gSystemState.playTimeRemainderMs = gCaptionState.msSincePlayStamp;
+  gFrameState.measuredFps = gCounter.windowCounts[0] + gCounter.windowCounts[1];
+  gSystemState.measuredFps = gFrameState.measuredFps;
+  return gFrameState.measuredFps;
 }
 
 std::string FormatFrameTimeText(int64_t micros) {
@@ -167,7 +168,7 @@ void UpdateWindowTitle() {
     gCounter.titleStampMs = now;
   }
   if (now - gCounter.titleStampMs >= 1000) {
-    gInnerFps = gCounter.titleCalls;
+    gFrameState.innerFps = gCounter.titleCalls;
     gCounter.titleCalls = 0;
     gCounter.titleStampMs = now;
   }
@@ -177,25 +178,25 @@ void UpdateWindowTitle() {
   int mouseX = 0, mouseY = 0;
   DxMousePosition(&mouseX, &mouseY);
 
-  if ((gCaptionMode == 0 && gLastCaptionMode != 0) || gCaptionMode == -10) {
+  if ((gFrameState.captionMode == 0 && gCaptionState.lastCaptionMode != 0) || gFrameState.captionMode == -10) {
     DxSetWindowCaption(BuildTitleCaption(false).c_str());
-    gCaptionMode = 0;
-  } else if (gCaptionMode == 1) {
-    if (gTestPlay) {
+    gFrameState.captionMode = 0;
+  } else if (gFrameState.captionMode == 1) {
+    if (gStartup.testPlay) {
       if (gCounter.titleCalls % 5 == 0) {
         int64_t slowest = 0;
-        for (int64_t t : gFrameTimes) slowest = std::max(slowest, t);
+        for (int64_t t : gFrameState.frameTimes) slowest = std::max(slowest, t);
         std::string frameText = FormatFrameTimeText(slowest);
         gCounter.commandRing[gCounter.commandIndex] = gCommandsThisFrame;
         gCounter.commandIndex = (gCounter.commandIndex + 1) % 5;
         int most = std::max(0, gCounter.commandRing[0]);
         for (int c : gCounter.commandRing) most = std::max(most, c);
-        int64_t d = gLastDrawMicros;
-        int s = gDrawScale >= 2 ? gDrawScale : 1;
-        const char* skip = gFrameSkipMode == 0 ? "NoSkip" : gFrameSkipMode == 1 ? "Skipx2" : "Skipx3";
+        int64_t d = gCaptionState.lastDrawMicros;
+        int s = gScreenFacts.drawScale >= 2 ? gScreenFacts.drawScale : 1;
+        const char* skip = gFrameState.frameSkipMode == 0 ? "NoSkip" : gFrameState.frameSkipMode == 1 ? "Skipx2" : "Skipx3";
         std::string caption = FormatText(
             LookupMessage("FPS[描画%d=%lld.%lldms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"),
-            {FormatInt(gInnerFps), std::to_string(d / 1000), std::to_string((d % 1000) / 100), skip,
+            {FormatInt(gFrameState.innerFps), std::to_string(d / 1000), std::to_string((d % 1000) / 100), skip,
              FormatInt(CountFrame(false)), FormatInt(mouseX / s), FormatInt(mouseY / s),
              FormatInt(DxImageHandleCount()), FormatInt(most / 1000), FormatInt((most % 1000) / 100),
              frameText});
@@ -203,30 +204,30 @@ void UpdateWindowTitle() {
       }
     } else {
       int measured = CountFrame(false);
-      if (!(gCaptionMode == gLastCaptionMode && gInnerFps == gCounter.shownInnerFps &&
-            measured == gCounter.shownMeasuredFps && gFrameSkipMode == gCounter.shownSkipMode)) {
-        std::string label = LookupMessage(gFrameSkipMode == 0   ? "高スペック用/なめらか"
-                                          : gFrameSkipMode == 1 ? "中スペック用/ノーマル"
+      if (!(gFrameState.captionMode == gCaptionState.lastCaptionMode && gFrameState.innerFps == gCounter.shownInnerFps &&
+            measured == gCounter.shownMeasuredFps && gFrameState.frameSkipMode == gCounter.shownSkipMode)) {
+        std::string label = LookupMessage(gFrameState.frameSkipMode == 0   ? "高スペック用/なめらか"
+                                          : gFrameState.frameSkipMode == 1 ? "中スペック用/ノーマル"
                                                                 : "低スペック用/ガクガク");
         std::string caption;
         // The F9 lock is offered when the game allows it (69); its state is 70.
         if (gScreen.mouseClipOption == 1) {
           caption = FormatText(
               LookupMessage("[描画FPS%d/内部FPS%d] [%s(F5で変更)]　 F8:情報変更 / F9:カーソルロック[%s]"),
-              {FormatInt(gInnerFps), FormatInt(measured), label,
+              {FormatInt(gFrameState.innerFps), FormatInt(measured), label,
                gScreen.mouseClipSecond == 1 ? "ON" : "OFF"});
         } else {
           caption = FormatText(LookupMessage("[描画FPS%d/内部FPS%d] [%s(F5で変更)]　 F8:情報変更"),
-                               {FormatInt(gInnerFps), FormatInt(measured), label});
+                               {FormatInt(gFrameState.innerFps), FormatInt(measured), label});
         }
         DxSetWindowCaption(caption.c_str());
-        gCounter.shownInnerFps = gInnerFps;
+        gCounter.shownInnerFps = gFrameState.innerFps;
         gCounter.shownMeasuredFps = measured;
-        gCounter.shownSkipMode = gFrameSkipMode;
+        gCounter.shownSkipMode = gFrameState.frameSkipMode;
       }
     }
   }
-  if (gTestPlay && gInput.functionHeld[8]) DrawDebugDataOverlay();
-  gSystemState.drawnFps = gInnerFps;
-  gLastCaptionMode = gCaptionMode;
+  if (gStartup.testPlay && gInput.functionHeld[8]) DrawDebugDataOverlay();
+  gSystemState.drawnFps = gFrameState.innerFps;
+  gCaptionState.lastCaptionMode = gFrameState.captionMode;
 }

@@ -5,9 +5,17 @@
 
 #include "services/frame_state.h"
 
+// What the frame counter and the caption keep for themselves between frames.
+struct CaptionState {
+  int lastCaptionMode = 0;   // the caption mode of the last drawn frame
+  int msSincePlayStamp = 0;  // milliseconds since the play-time stamp
+  int64_t lastDrawMicros = 0;  // the last drawing pass's duration (the test-play information line)
+};
+extern CaptionState gCaptionState;
+
 // Counts a frame (when `counted`) and keeps the play time; returns the measured frame rate.
 int CountFrame(bool counted);
-// Once per drawn frame: the caption by gCaptionMode and the replay clock.
+// Once per drawn frame: the caption by gFrameState.captionMode and the replay clock.
 void UpdateWindowTitle();
 // Stage -1: the play caption; 0..4: the start-up gauge with that many filled squares.
 void UpdateWindowCaption(int stage);

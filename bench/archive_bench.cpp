@@ -46,7 +46,7 @@ struct Fixture {
 
 void BM_PreloadAndReadEveryFile(benchmark::State& state) {
   static Fixture fixture;
-  gExeFolder = fixture.folder;
+  gStartup.exeFolder = fixture.folder;
   SetArchiveFileExtension("grux");
   SetArchiveKeyText("BenchKey");
   SetArchiveUse(true);

@@ -69,7 +69,7 @@ const std::string& Folder() {
     std::string path = "/dev/shm/grux_database_bench_" + std::to_string(::getpid()) + "/";
     Scratch() {
       std::filesystem::create_directories(path);
-      gExeFolder = path;
+      gStartup.exeFolder = path;
     }
     ~Scratch() { std::filesystem::remove_all(path); }
   };

@@ -55,8 +55,8 @@ BENCHMARK(BM_WriteFileAtomic100MB)->Iterations(5)->UseRealTime()->Unit(benchmark
 // Runs one download of the 100 MiB body per iteration; the request is `request` with the URL set.
 void RunDownloads(benchmark::State& state, DownloadRequest request) {
   testsupport::TempFolder folder("grux_bench_download");
-  std::string savedExe = gExeFolder;
-  gExeFolder = folder.path() + "/";
+  std::string savedExe = gStartup.exeFolder;
+  gStartup.exeFolder = folder.path() + "/";
   const std::string chunk(kChunk, 'z');
   testsupport::TestServer server([&](const testsupport::Request&, int fd) {
     testsupport::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n");
@@ -88,7 +88,7 @@ void RunDownloads(benchmark::State& state, DownloadRequest request) {
   state.counters["poll_us_mean"] = polls ? pollMicros / static_cast<double>(polls) : 0;
   state.counters["poll_us_max"] = pollMax;
   state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakGrowth) / 1024.0;
-  gExeFolder = savedExe;
+  gStartup.exeFolder = savedExe;
 }
 
 void BM_Download100MB(benchmark::State& state) {

@@ -26,6 +26,7 @@
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 #include "platform/dx_system.h"
 #include "bench/allocation_counter.h"
@@ -46,8 +47,8 @@ void PrepareWorld() {
   gCommonEvents.Resize(1);
   gVariables = VariableStore();
   gGameMap.mapId = 1;
-  gScreen.sceneState = 1;
-  gFrameDivisor = 1;
+  gScene.state = 1;
+  gScreenFacts.frameDivisor = 1;
 }
 
 // Runs `frame` once per iteration, counting kCommands commands and the allocations per command.
@@ -204,8 +205,8 @@ void BM_AutoStartRestartsUntilTheGuard(benchmark::State& state) {
   PrepareWorld();
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   // The guard's report goes to the error log beside the "executable".
-  gExeFolder = (std::filesystem::temp_directory_path() / "grux_interpreter_bench").string() + "/";
-  std::filesystem::create_directories(gExeFolder);
+  gStartup.exeFolder = (std::filesystem::temp_directory_path() / "grux_interpreter_bench").string() + "/";
+  std::filesystem::create_directories(gStartup.exeFolder);
   DxSetScreenMode(640, 480, 32, 60);
   DxChangeWindowMode(1);
   if (DxStartLibrary() != 0) {
@@ -221,12 +222,12 @@ void BM_AutoStartRestartsUntilTheGuard(benchmark::State& state) {
   gCommonEvents[0].commands = {MakeEndCommand()};
   for (auto _ : state) {
     gMainInterpreter.SetupMain(1);
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gCommandsThisFrame = 0;
     gMainInterpreter.RunFrame();
   }
   // The guard sets a wait of 3 frames, of which this frame took its share.
-  if (gMainInterpreter.waitFrames != 3 - gFrameDivisor) state.SkipWithError("the guard was not reached");
+  if (gMainInterpreter.waitFrames != 3 - gScreenFacts.frameDivisor) state.SkipWithError("the guard was not reached");
   DxShutdownLibrary();
 }
 BENCHMARK(BM_AutoStartRestartsUntilTheGuard)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -139,7 +139,7 @@ void ClaimingMovieAsLoopingPicture(benchmark::State& state) {
     state.SkipWithError("no VP8 encoder");
     return;
   }
-  const std::string path = gDataRoot + "claims_loop.webm";
+  const std::string path = gStartup.dataRoot + "claims_loop.webm";
   for (auto _ : state) {
     const int image = DxLoadImage(path.c_str());
     for (int k = 0; k < 5; ++k) {

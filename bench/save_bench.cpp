@@ -26,9 +26,9 @@ void Setup() {
   if (done) return;
   done = true;
   const std::string root = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-  gExeFolder = root + "/grux_save_bench/";
-  gDataRoot = gExeFolder + "Data/";
-  std::filesystem::create_directories(gExeFolder + "Save");
+  gStartup.exeFolder = root + "/grux_save_bench/";
+  gStartup.dataRoot = gStartup.exeFolder + "Data/";
+  std::filesystem::create_directories(gStartup.exeFolder + "Save");
   gBasicData.SetDefaults();
   gBasicData.texts.resize(1);
   gBasicData.texts[0] = "Bench";
@@ -38,11 +38,11 @@ void Setup() {
   std::vector<int> classes(20, 1);
   for (int f = 0; f < 20; f += 4) classes[static_cast<size_t>(f)] = 2;
   for (int t = 0; t < 20; ++t) AddDatabaseType(changeable, "t" + std::to_string(t), classes, 100);
-  SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", changeable);
+  SaveDatabaseFiles(gStartup.dataRoot, "BasicData/CDataBase", changeable);
   gChangeableFieldClasses.assign(20, std::vector<int32_t>(classes.begin(), classes.end()));
   gChangeableFieldDefaults.assign(20, std::vector<int32_t>(20, 0));
 
-  SaveImage& image = gSaveManager.Image(gExeFolder + kPath);
+  SaveImage& image = gSaveManager.Image(gStartup.exeFolder + kPath);
   image.map.mapId = 1;
   image.map.mapData.header.width = 100;
   image.map.mapData.header.height = 100;
@@ -61,7 +61,7 @@ void Setup() {
 
 void BM_WriteAndLoadFullGame(benchmark::State& state) {
   Setup();
-  const std::string path = gExeFolder + kPath;
+  const std::string path = gStartup.exeFolder + kPath;
   for (auto _ : state) {
     if (!WriteSaveFile(false, path)) state.SkipWithError("write failed");
     gSaveManager.SetImageValid(path, false);
@@ -74,11 +74,11 @@ BENCHMARK(BM_WriteAndLoadFullGame)->Unit(benchmark::kMillisecond);
 // The atomic write of the same file alone: temporary file, write, sync, rename.
 void BM_AtomicWriteWithSync(benchmark::State& state) {
   Setup();
-  const std::string path = gExeFolder + kPath;
+  const std::string path = gStartup.exeFolder + kPath;
   std::vector<unsigned char> bytes;
   platform::ReadWholeFile(path, &bytes);
   for (auto _ : state)
-    if (!platform::WriteFileAtomic(gExeFolder + "Save/Copy.sav", bytes.data(), bytes.size())) state.SkipWithError("write failed");
+    if (!platform::WriteFileAtomic(gStartup.exeFolder + "Save/Copy.sav", bytes.data(), bytes.size())) state.SkipWithError("write failed");
 }
 BENCHMARK(BM_AtomicWriteWithSync)->Unit(benchmark::kMillisecond);
 

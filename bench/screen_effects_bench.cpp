@@ -53,9 +53,9 @@ Scene& S() {
   scene = new Scene();
   platform::GraphicsStart(kW, kH);
   if (const char* width = std::getenv("GRUX_BENCH_VECTOR_WIDTH")) platform::gfx::CapVectorWidth(std::atoi(width));
-  gScreenWidth = kW;
-  gScreenHeight = kH;
-  gDrawScale = 1;
+  gScreenFacts.width = kW;
+  gScreenFacts.height = kH;
+  gScreenFacts.drawScale = 1;
   scene->picture = ImageFrom(kW, kH, Noise);
   scene->distinct = ImageFrom(kW, kH, Distinct);
   scene->rule = ImageFrom(kW, kH, Diagonal);

@@ -17,16 +17,16 @@
 // Starts a `width` x `height` screen and makes "/tmp/grux_<name>_bench_<pid>/" the data folder.
 inline void StartBenchScreenAndFolder(int width, int height, const std::string& name) {
   platform::GraphicsStart(width, height);
-  gScreenWidth = width;
-  gScreenHeight = height;
-  gDrawScale = 1;
-  gFrameDivisor = 1;
+  gScreenFacts.width = width;
+  gScreenFacts.height = height;
+  gScreenFacts.drawScale = 1;
+  gScreenFacts.frameDivisor = 1;
   gBasicData.values.resize(16);
-  gDataRoot = "/tmp/grux_" + name + "_bench_" + std::to_string(static_cast<long>(::getpid())) + "/";
-  platform::CreateDirectories(gDataRoot);
+  gStartup.dataRoot = "/tmp/grux_" + name + "_bench_" + std::to_string(static_cast<long>(::getpid())) + "/";
+  platform::CreateDirectories(gStartup.dataRoot);
 }
 
 // Writes `bytes` as the data folder's file `name`.
 inline void WriteBenchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  platform::WriteFileAtomic(gDataRoot + name, bytes.data(), bytes.size());
+  platform::WriteFileAtomic(gStartup.dataRoot + name, bytes.data(), bytes.size());
 }

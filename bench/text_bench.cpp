@@ -41,10 +41,10 @@ void SetUpScreen() {
   static bool done = false;
   if (done) return;
   done = true;
-  gScreenWidth = 640;
-  gScreenHeight = 480;
-  gDrawScale = 1;
-  gTileSize = 32;
+  gScreenFacts.width = 640;
+  gScreenFacts.height = 480;
+  gScreenFacts.drawScale = 1;
+  gScreenFacts.tileSize = 32;
   platform::GraphicsStart(640, 480);
   gBasicData.SetDefaults();
   gSystemDatabase.types.resize(13);

@@ -34,7 +34,7 @@ std::string BuildArchiveKindKeyText(int probeResult) {
 
 std::string LocateArchiveKeyFile(int where, std::string* extension) {
   if (where != 0 && where != -1) return {};
-  const std::string& folder = where == 0 ? gDataRoot : gExeFolder;
+  const std::string& folder = where == 0 ? gStartup.dataRoot : gStartup.exeFolder;
   std::string path;
   for (const char* name : kKeyFileNames) {
     for (const char* ext : kKeyFileExtensions) {

@@ -526,7 +526,7 @@ int FindRegistered(const std::string& path) {
 }
 
 std::string ExeFolder() {
-  std::string folder = gExeFolder.empty() ? platform::ExecutableFolder() : gExeFolder;
+  std::string folder = gStartup.exeFolder.empty() ? platform::ExecutableFolder() : gStartup.exeFolder;
   std::replace(folder.begin(), folder.end(), '\\', '/');
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;

@@ -146,7 +146,7 @@ bool ReadCommonEvent(CommonEvent& record, DataFileCursor& cursor) {
 }
 
 bool LoadCommonEvents(const std::string& path) {
-  std::string fullPath = gDataRoot + path;
+  std::string fullPath = gStartup.dataRoot + path;
   DataFileCursor cursor;
   if (!cursor.Open(fullPath)) {
     platform::ShowMessageBox(LookupMessage("コモンイベントデータの読み込みに失敗しました"),
@@ -156,7 +156,7 @@ bool LoadCommonEvents(const std::string& path) {
   auto broken = [&] {
     std::string format = LookupMessage("コモンイベントファイル \"%s\"が破損しています。");
     size_t at = format.find("%s");
-    if (at != std::string::npos) format = format.substr(0, at) + gGameFolder + path + format.substr(at + 2);
+    if (at != std::string::npos) format = format.substr(0, at) + gStartup.gameFolder + path + format.substr(at + 2);
     platform::ShowMessageBox(format, "Error", platform::MessageBoxButtons::Ok);
     return false;
   };
@@ -188,7 +188,7 @@ bool LoadCommonEvents(const std::string& path) {
 int32_t ImportCommonEventFile(const std::string& path, int32_t firstPosition) {
   if (!IsSafeRelativePath(path, true) || firstPosition < 0) return -1;
   DataFileCursor cursor;
-  if (!cursor.Open(gExeFolder + path)) return -1;
+  if (!cursor.Open(gStartup.exeFolder + path)) return -1;
   int32_t magic = cursor.ReadInt32();
   if (magic != kMagicLegacy && magic != kMagicUtf8) return -1;
   cursor.textIsUtf8 = magic == kMagicUtf8 ? 1 : 0;

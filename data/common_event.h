@@ -78,7 +78,7 @@ extern std::map<std::string, int32_t> gCommonEventIdsByName;
 // ".common" file name as command 300 gave it -> first position of its events.
 extern std::map<std::string, int32_t> gImportedCommonFiles;
 
-// Reads gDataRoot + path (the one caller passes "BasicData/CommonEvent.dat") into gCommonEvents.
+// Reads gStartup.dataRoot + path (the one caller passes "BasicData/CommonEvent.dat") into gCommonEvents.
 // A count below 0, above kMaxCommonEvents or beyond the bytes left makes the file malformed.
 bool LoadCommonEvents(const std::string& path);
 // Reads one record at the cursor; false when it is malformed.

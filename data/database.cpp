@@ -579,7 +579,7 @@ bool ReadTypeDefinition(TypeDefinition& definition, DataFileCursor& cursor) {
 }
 
 bool LoadDatabaseFiles(Database& database, const std::string& baseName) {
-  std::string datPath = gDataRoot + baseName + ".dat";
+  std::string datPath = gStartup.dataRoot + baseName + ".dat";
   DataFileCursor cursor;
   if (!cursor.Open(datPath)) ReportMissingDatabaseFile(datPath);
   gDatabaseVersion = 0xC0;
@@ -597,7 +597,7 @@ bool LoadDatabaseFiles(Database& database, const std::string& baseName) {
     std::string line = FormatMessage(
         LookupMessage("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), {datPath});
     platform::WriteStderr(line + "\n");
-    if (gTestPlay) AppendErrorLog(line);
+    if (gStartup.testPlay) AppendErrorLog(line);
     return false;
   }
   gDatabaseVersion = version;
@@ -623,7 +623,7 @@ bool LoadDatabaseFiles(Database& database, const std::string& baseName) {
   VerifyEnvelope(cursor, info, datPath);
   cursor.Release();
 
-  std::string projectPath = gDataRoot + baseName + ".project";
+  std::string projectPath = gStartup.dataRoot + baseName + ".project";
   if (!cursor.Open(projectPath)) ReportMissingDatabaseFile(projectPath);
   int8_t seed = static_cast<int8_t>(projectSeed < 0 ? 0 : projectSeed);
   if (info.kind == EnvelopeKind::Protected) {
@@ -819,7 +819,7 @@ bool ReadChangeableDatabase(Database& database, SaveStream& stream) {
   gChangeableStreaming = 0;
   if (!ok) return false;
 
-  const std::string projectPath = gDataRoot + "BasicData/CDataBase.project";
+  const std::string projectPath = gStartup.dataRoot + "BasicData/CDataBase.project";
   DataFileCursor cursor;
   if (!cursor.Open(projectPath)) ReportMissingDatabaseFile(projectPath);
   if (gChangeableProjectSeed != 0) {

@@ -157,7 +157,7 @@ bool RemoveChangeableData(int32_t type, int32_t first, int32_t count);
 bool CopyChangeableData(int32_t type, int32_t to, int32_t from);
 
 void LoadDatabases(bool skipChangeable);
-// gDataRoot + baseName + ".dat" and ".project". False for a wrong version, a damaged type or
+// gStartup.dataRoot + baseName + ".dat" and ".project". False for a wrong version, a damaged type or
 // definition record; a missing file ends the program after its message.
 bool LoadDatabaseFiles(Database& database, const std::string& baseName);
 bool ReadDatabaseType(DatabaseType& type, DataFileCursor& cursor);

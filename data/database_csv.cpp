@@ -117,14 +117,14 @@ bool FormatDatabaseCsv(const Database& database, std::string& out, int32_t type,
 bool ExportDatabaseCsv(const Database& database, const std::string& path, int32_t type, int32_t first, int32_t count) {
   std::string text;
   if (path.empty() || !FormatDatabaseCsv(database, text, type, first, count)) return false;
-  return platform::WriteFileAtomic(gExeFolder + path, text.data(), text.size());
+  return platform::WriteFileAtomic(gStartup.exeFolder + path, text.data(), text.size());
 }
 
 int32_t ImportDatabaseCsv(Database& database, const std::string& path, int32_t type, int32_t first, int32_t maxRows,
                           bool store) {
   std::string text;
   bool found = false;
-  const std::string fullPath = gExeFolder + path;
+  const std::string fullPath = gStartup.exeFolder + path;
   // The size is asked first: an archive would otherwise unpack an oversized entry to open it.
   const int64_t listed = DxFileSize(fullPath.c_str());
   int file = listed >= 0 && static_cast<uint64_t>(listed) <= gCsvImportByteLimit ? DxFileOpen(fullPath.c_str(), 0) : 0;

@@ -148,7 +148,7 @@ bool LoadMapFile(MapData& map, const std::string& fileName) {
                              LookupMessage("読み込みエラー"), platform::MessageBoxButtons::OkCancel);
     return false;
   }
-  std::string path = gDataRoot + fileName;
+  std::string path = gStartup.dataRoot + fileName;
   DataFileCursor cursor;
   if (!cursor.Open(path)) {
     platform::ShowMessageBox(FormatWithText(LookupMessage("マップファイル %s がありません"), path),

@@ -74,7 +74,7 @@ struct MapData {
 // size gives no bound).
 constexpr int64_t kMaxCellsWithoutTileData = int64_t{1} << 20;
 
-// Reads gDataRoot + fileName. false after a message box on a missing or malformed file; a
+// Reads gStartup.dataRoot + fileName. false after a message box on a missing or malformed file; a
 // checksum mismatch is reported as a damaged file (which ends the program).
 bool LoadMapFile(MapData& map, const std::string& fileName);
 

@@ -95,7 +95,7 @@ bool ReadTileSet(TileSet& target, DataFileCursor& cursor) {
 }
 
 bool LoadTileSets(TileSetList& list) {
-  std::string path = gDataRoot + "BasicData/TileSetData.dat";
+  std::string path = gStartup.dataRoot + "BasicData/TileSetData.dat";
   DataFileCursor cursor;
   if (!cursor.Open(path)) return false;
   auto failed = [] {

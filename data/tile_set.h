@@ -45,7 +45,7 @@ class TileSetList {
 extern TileSetList gTileSets;
 extern int gTileSetRevision;
 
-// Reads gDataRoot + "BasicData/TileSetData.dat" into the list.
+// Reads gStartup.dataRoot + "BasicData/TileSetData.dat" into the list.
 bool LoadTileSets(TileSetList& list);
 // Reads one tile set at the cursor (revision gTileSetRevision); false when it is malformed.
 bool ReadTileSet(TileSet& tileSet, DataFileCursor& cursor);

@@ -59,7 +59,7 @@ bool CallNestingAllows(const EventInterpreter& in) {
 // A common event beyond the list is reported in test play only (`shownId` as the message gives it).
 bool CommonEventExists(int32_t ce, int32_t shownId) {
   if (ce >= 0 && static_cast<size_t>(ce) < gCommonEvents.size()) return true;
-  if (gTestPlay)
+  if (gStartup.testPlay)
     ShowErrorOverlay(true, LookupMessage("【テストプレイ専用エラー】"),
                      FormatText(LookupMessage("存在しないコモンEv%dを呼び出そうとしました"), {FormatInt(shownId)}), "");
   return false;
@@ -109,7 +109,7 @@ bool CallMapEventPage(EventInterpreter& in, const EventCommand& command, int32_t
   Game_Event* event = id >= 0 ? FindMapEvent(id) : nullptr;
   int32_t page = in.ReadVariable(command.Arg(2));
   if (!event || int64_t{page} >= static_cast<int64_t>(event->record.pages.size())) {
-    if (gTestPlay) {
+    if (gStartup.testPlay) {
       int64_t shownPage = int64_t{in.ReadVariable(command.Arg(2))} + 1;
       ShowErrorOverlay(true, LookupMessage("【テストプレイ専用エラー】"),
                        FormatText(LookupMessage("存在しないマップEv%d,ページ%dを呼び出そうとしました"),
@@ -143,7 +143,7 @@ int32_t ImportCommonFile(EventInterpreter& in, const std::string& name) {
                      DescribeProcessingPoint(), "");
     return -1;
   }
-  if (gTestPlay)
+  if (gStartup.testPlay)
     ShowErrorOverlay(true, LookupMessage("【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
                      LookupMessage("正常動作は保証できませんのでご了承ください"), DescribeProcessingPoint());
   auto known = gImportedCommonFiles.find(name);

@@ -75,7 +75,7 @@ bool EventInterpreter::ExecuteCommands() {
   for (;;) {
     if (gScreen.reloadPending) return true;
     line += 1;
-    gRunningLine = line;
+    gRunningPoint.line = line;
     if (static_cast<uint32_t>(line) >= static_cast<uint32_t>(size)) {
       EndRun();
       return true;

@@ -304,7 +304,7 @@ bool EventInterpreter::CmdDatabaseCsv() {
     const int64_t left = dataCount - first;
     if (left <= 0) return true;
     count = static_cast<int32_t>(std::min<int64_t>(count, left));
-    CreateDirectoryPath(path, gExeFolder);
+    CreateDirectoryPath(path, gStartup.exeFolder);
     ExportDatabaseCsv(db, path, type, first, count);
   } else if (flags.direction == 0) {
     if (int64_t{first} + count >= dataCount) {

@@ -21,6 +21,7 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/text/window_hand_over.h"
 #include "present/text/message_window.h"
 
@@ -350,11 +351,11 @@ bool TransitionRunning() { return gScreen.transitionActive; }
 
 // More commands than a frame may run: the overlay, with the frame's time when it is already long.
 void ReportEndlessLoop() {
-  int64_t ms = (DxMicroCount() - gFrameTimes[0]) / 1000;
+  int64_t ms = (DxMicroCount() - gFrameState.frameTimes[0]) / 1000;
   std::string timing;
-  if (ms >= 17 * int64_t{gFrameDivisor})
+  if (ms >= 17 * int64_t{gScreenFacts.frameDivisor})
     timing = FormatText(LookupMessage("1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
-                        {std::to_string(ms), FormatInt(16 * gFrameDivisor)});
+                        {std::to_string(ms), FormatInt(16 * gScreenFacts.frameDivisor)});
   ShowErrorOverlay(true, LookupMessage("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
                    timing, DescribeProcessingPoint());
 }
@@ -399,9 +400,9 @@ void EventInterpreter::AbortRun() {
 
 void EventInterpreter::RunFrame() {
   if (gLoadRequested) return;
-  gRunningMapEventId = mapEventId;
-  gRunningCommonEventId = commonEventId;
-  gRunningLine = line;
+  gRunningPoint.mapEventId = mapEventId;
+  gRunningPoint.commonEventId = commonEventId;
+  gRunningPoint.line = line;
   for (;;) {
     // Before the guard: an interpreter that stops for a signal has not looped endlessly.
     if (StopRequested()) return;
@@ -414,7 +415,7 @@ void EventInterpreter::RunFrame() {
 
     if (!children.empty()) {
       children.back().RunFrame();
-      if (gLoadRequested || gScreen.sceneState <= 0) return;
+      if (gLoadRequested || gScene.state <= 0) return;
       if (!children.back().IsRunning()) {
         if (pendingResultTarget != 0) {
           int32_t source = pendingResultSource;
@@ -455,26 +456,26 @@ void EventInterpreter::RunFrame() {
       return;
     }
     if (waitFrames > 0) {
-      waitFrames -= gFrameDivisor;
+      waitFrames -= gScreenFacts.frameDivisor;
       return;
     }
     if (gTransferRequest.requested && gTransferRequest.mapId != gGameMap.mapId) return;
-    if (gScreen.sceneState == 0) return;
+    if (gScene.state == 0) return;
     if (!commands) {
       if (isMain && callDepth == 0) StartNextEvent();
       if (!commands) return;
     }
 
-    gRunningMapEventId = mapEventId;
-    gRunningCommonEventId = commonEventId;
-    gRunningLine = line;
+    gRunningPoint.mapEventId = mapEventId;
+    gRunningPoint.commonEventId = commonEventId;
+    gRunningPoint.line = line;
     gEventsNeedRefresh = true;
     gRunningInterpreter = this;
     // Only the reads of these commands count: a read elsewhere (title processing, the map's
     // set-up) must not be reported under this run's name.
     gDbReadPastEnd = 0;
     if (!ExecuteCommands()) return;
-    if (gScreen.sceneState <= 0) return;
+    if (gScene.state <= 0) return;
     if (gDbReadPastEnd >= 1) {
       ShowErrorOverlay(true,
                        FormatText(LookupMessage("Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
@@ -583,9 +584,9 @@ void EventInterpreter::StoreString(int32_t id, const std::string& text) {
 void ReportWatchedStore(int32_t id, const std::string& text) {
   if (!DebugWindowIsOpen() || gValueWatchIds.count(id) == 0) return;
   std::string line = FormatText("# ValWatch=>  %d = %s", {FormatInt(id), text}) + "\r\n    " + " -->[";
-  if (gRunningMapEventId != -1) line += FormatText("MapEv%d/", {FormatInt(gRunningMapEventId)});
-  if (gRunningCommonEventId != -1) line += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningCommonEventId)});
-  line += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningLine)});
+  if (gRunningPoint.mapEventId != -1) line += FormatText("MapEv%d/", {FormatInt(gRunningPoint.mapEventId)});
+  if (gRunningPoint.commonEventId != -1) line += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningPoint.commonEventId)});
+  line += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningPoint.line)});
   AppendDebugLog(ConvertUtf8ToLegacy(gLocaleNames[gLegacyLocaleIndex], line) + "\r\n");
 }
 

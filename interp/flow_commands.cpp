@@ -30,6 +30,7 @@
 #include "map/game_map.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 
 namespace {
@@ -413,7 +414,7 @@ bool EventInterpreter::CmdEraseEvent() {
 }
 
 bool EventInterpreter::CmdReturnToTitle() {
-  gScreen.sceneState = 0;
+  gScene.state = 0;
   gVariables.SetNumber(VariableIds::kSystemVariable + 120, 2);
   EndRun();
   return true;
@@ -422,14 +423,14 @@ bool EventInterpreter::CmdReturnToTitle() {
 // The end runs the orderly path: the frame loop sees the scene state and returns, and the
 // shutdown writes the settings and exits with code 0.
 bool EventInterpreter::CmdEndGame() {
-  gScreen.sceneState = -1;
+  gScene.state = -1;
   EndRun();
   return true;
 }
 
 bool EventInterpreter::CmdFreezeScreen() {
   gSystemState.mapDisplayLive = 0;
-  DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, gScreen.frozenScreenImage);
+  DxCaptureScreenRect(0, 0, gScreenFacts.width, gScreenFacts.height, gScreen.frozenScreenImage);
   return true;
 }
 

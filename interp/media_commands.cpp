@@ -96,10 +96,10 @@ int PackedEffectColour(int32_t r, int32_t g, int32_t b) {
 // The display origin that brings the player back into the middle of one axis: its own clamp
 // never inverts on a map smaller than the screen.
 int64_t PlayerViewOrigin(int precise, int screenPixels, int offset, int tiles, int screenTiles, bool loops) {
-  const int64_t view = screenPixels / std::max(1, gDrawScale);
-  const int64_t origin = ((int64_t{precise} + 1) * gTileSize - view - 2 * int64_t{offset}) * 2;
+  const int64_t view = screenPixels / std::max(1, gScreenFacts.drawScale);
+  const int64_t origin = ((int64_t{precise} + 1) * gScreenFacts.tileSize - view - 2 * int64_t{offset}) * 2;
   if (loops) return origin;
-  const int64_t upper = std::max<int64_t>(0, (int64_t{tiles} - screenTiles) * gTileSize * 4);
+  const int64_t upper = std::max<int64_t>(0, (int64_t{tiles} - screenTiles) * gScreenFacts.tileSize * 4);
   return std::clamp<int64_t>(origin, 0, upper);
 }
 
@@ -162,12 +162,12 @@ bool EventInterpreter::CmdScroll() {
   const int speed = (a1 >> 4) & 0xF;
   GameMap& map = gGameMap;
   if (op == 0) {
-    const int64_t unit = (a1 & 0x200) ? 4 : int64_t{gTileSize} * 4;
+    const int64_t unit = (a1 & 0x200) ? 4 : int64_t{gScreenFacts.tileSize} * 4;
     map.StartScroll(SaturateInt(ReadVariable(c.Arg(2)) * unit), SaturateInt(ReadVariable(c.Arg(3)) * unit), speed);
   } else if (op == 1) {
     const SystemState& s = gSystemState;
-    const int64_t tx = PlayerViewOrigin(gPlayer.x, gScreenWidth, s.cameraOffsetX, map.GetWidth(), 20, map.loopX);
-    const int64_t ty = PlayerViewOrigin(gPlayer.y, gScreenHeight, s.cameraOffsetY, map.GetHeight(), 15, map.loopY);
+    const int64_t tx = PlayerViewOrigin(gPlayer.x, gScreenFacts.width, s.cameraOffsetX, map.GetWidth(), 20, map.loopX);
+    const int64_t ty = PlayerViewOrigin(gPlayer.y, gScreenFacts.height, s.cameraOffsetY, map.GetHeight(), 15, map.loopY);
     map.StartScroll(SaturateInt(tx - map.displayX), SaturateInt(ty - map.displayY), speed);
   } else if (op == 2) {
     gSystemState.scrollValue = 1;

@@ -74,7 +74,7 @@ bool EventInterpreter::CmdShowMessage() {
   std::string expanded = ExpandMessageText(*this, currentCommand->String(0));
   ShowMessageText(expanded.empty() ? std::string(" ") : expanded);
   gWindowHandOver.lastMessageText = expanded;
-  if (gMainTextToClipBoard >= 1 && gClipBoardUse >= 1) SetClipboardText(StripControlCodes(expanded));
+  if (gGameSettings.mainTextToClipBoard >= 1 && gGameSettings.clipBoardUse >= 1) SetClipboardText(StripControlCodes(expanded));
   gWindowHandOver.forceCloseMessage = false;
   size_t next = static_cast<size_t>(line) + 1;
   if (next < commands->size() && (*commands)[next].Code() == 102) {
@@ -170,13 +170,13 @@ bool EventInterpreter::CmdDebugText() {
   } else {
     return true;
   }
-  gDebugWindowDirty = true;
+  gDebugLog.windowDirty = true;
   return true;
 }
 
 bool EventInterpreter::CmdClearDebugText() {
   if (!DebugWindowIsOpen()) return true;
-  gDebugLogText.clear();
-  gDebugWindowDirty = true;
+  gDebugLog.text.clear();
+  gDebugLog.windowDirty = true;
   return true;
 }

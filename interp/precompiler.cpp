@@ -477,11 +477,11 @@ void RebindMainInterpreterCopies() {
 void PrecompileCommonEvents() {
   // The give-up leaves every event as it was before this run. Only a 106 can trigger it and no
   // pass rewrites a 106 in test play, so looking first is the same as undoing afterwards.
-  if (gTestPlay && UsesValueWatch()) {
+  if (gStartup.testPlay && UsesValueWatch()) {
     GiveUpForValueWatch();
     return;
   }
-  Precompiler precompiler(gTestPlay);
+  Precompiler precompiler(gStartup.testPlay);
   for (size_t n = 0; n < gCommonEvents.size(); ++n) {
     if (n % kEventsPerPump == 0) DxPumpMessages();
     precompiler.Run(gCommonEvents[n].commands, static_cast<int>(n));

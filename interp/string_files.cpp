@@ -44,13 +44,13 @@ bool StaysInGameFolder(const std::string& path) {
 
 // A refused read, list or write: reported in test play only.
 void ReportOutsideInTestPlay(const std::string& detail) {
-  if (gTestPlay) ShowErrorOverlay(true, LookupMessage(kOutsideTestMessage), detail, DescribeProcessingPoint());
+  if (gStartup.testPlay) ShowErrorOverlay(true, LookupMessage(kOutsideTestMessage), detail, DescribeProcessingPoint());
 }
 
 // The whole file through the file layer (archives too); false when it cannot be opened, cannot
 // be read whole, or is larger than a result may be.
 bool ReadWholeGameFile(const std::string& path, std::string* out) {
-  int file = DxFileOpen((gExeFolder + path).c_str(), 0);
+  int file = DxFileOpen((gStartup.exeFolder + path).c_str(), 0);
   if (file <= 0) return false;
   int64_t size = DxFileHandleSize(file);
   bool ok = size >= 0 && static_cast<uint64_t>(size) <= gStringResultLimit;
@@ -97,8 +97,8 @@ bool NamesGameDataFile(std::string_view path) {
 // the file layer would write (whose folders match in any letter case) are both tested.
 bool WouldWriteGameData(const std::string& path) {
   if (NamesGameDataFile(path)) return true;
-  std::string resolved = platform::ResolvePath(gExeFolder + path);
-  std::string base = platform::ResolvePath(gExeFolder);
+  std::string resolved = platform::ResolvePath(gStartup.exeFolder + path);
+  std::string base = platform::ResolvePath(gStartup.exeFolder);
   std::string_view tail = resolved;
   if (tail.compare(0, base.size(), base) == 0) tail.remove_prefix(base.size());
   return NamesGameDataFile(tail);
@@ -108,7 +108,7 @@ bool WouldWriteGameData(const std::string& path) {
 
 std::string SoundTime(const std::string& path) {
   if (!StaysInGameFolder(path)) return "-1";
-  int sound = DxLoadMusicStream((gExeFolder + path).c_str());
+  int sound = DxLoadMusicStream((gStartup.exeFolder + path).c_str());
   if (sound <= 0) return "-1";
   std::string length = FormatInt(DxGetSoundLength(sound));
   // Measured only: a kept stream per call would pile up.
@@ -119,7 +119,7 @@ std::string SoundTime(const std::string& path) {
 std::string FileExists(const std::string& path) {
   if (!StaysInGameFolder(path)) return "0";
   DxFindData found;
-  int find = DxFindFirst((gExeFolder + path).c_str(), &found);
+  int find = DxFindFirst((gStartup.exeFolder + path).c_str(), &found);
   if (find < 0) return "0";
   DxFindClose(find);
   return "1";
@@ -228,7 +228,7 @@ bool ReadFileAsBase64(std::string* s) {
 }
 
 void WriteTextToFile(const EventCommand& command, const std::string& s, const std::string& t) {
-  if (s.empty() && gTestPlay) {
+  if (s.empty() && gStartup.testPlay) {
     ShowErrorOverlay(true, LookupMessage("[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
                      DescribeProcessingPoint(), "");
     return;
@@ -249,7 +249,7 @@ void WriteTextToFile(const EventCommand& command, const std::string& s, const st
                      path, DescribeProcessingPoint());
     return;
   }
-  CreateDirectoryPath(path, gExeFolder);
+  CreateDirectoryPath(path, gStartup.exeFolder);
   std::string content = ConvertCodesToEscapes(t);
   if (GameTextIsLegacy()) content = ConvertUtf8ToLegacy(LegacyLocale(), content);
   if (command.args.size() > 4 && command.Arg(4) == 1 && content.compare(0, kByteOrderMark.size(), kByteOrderMark) != 0)
@@ -262,7 +262,7 @@ void WriteTextToFile(const EventCommand& command, const std::string& s, const st
     bytes.push_back(c);
   }
   // Through a temporary file: a failed write leaves the old file as it was.
-  if (!platform::WriteFileAtomic(gExeFolder + path, bytes.data(), bytes.size()))
+  if (!platform::WriteFileAtomic(gStartup.exeFolder + path, bytes.data(), bytes.size()))
     ShowErrorOverlay(true, LookupMessage("【テキスト出力】 ファイルを出力できませんでした。"),
                      LookupMessage("フォルダが存在しないか、アクセス制限されている可能性があります"), path);
 }
@@ -273,7 +273,7 @@ bool ListFolder(std::string* s) {
     ReportOutsideInTestPlay(*s);
     return false;
   }
-  std::string folder = gExeFolder + *s;
+  std::string folder = gStartup.exeFolder + *s;
   if (!s->empty() && !platform::FileExists(folder) && !platform::DirectoryExists(folder)) {
     ShowErrorOverlay(true, LookupMessage("【文字列操作】指定されたフォルダが存在しません。"), *s,
                      DescribeProcessingPoint());

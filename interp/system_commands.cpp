@@ -48,7 +48,7 @@ void ReportOutside(const std::string& path) {
 }
 
 // The path on disk of a name relative to the executable folder.
-std::string DiskPath(const std::string& name) { return platform::ResolvePath(gExeFolder + name); }
+std::string DiskPath(const std::string& name) { return platform::ResolvePath(gStartup.exeFolder + name); }
 
 bool SameFile(const std::string& a, const std::string& b) {
   return platform::NormalizePath(DiskPath(a)) == platform::NormalizePath(DiskPath(b));
@@ -56,7 +56,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // Creates the last folder of `name` only; its parent must exist. Failures are silent.
 void CreateOneFolder(const std::string& name) {
-  std::string path = platform::NormalizePath(gExeFolder + name);
+  std::string path = platform::NormalizePath(gStartup.exeFolder + name);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::string parent, last;
   platform::SplitFolder(path, &parent, &last);
@@ -68,18 +68,18 @@ void CreateOneFolder(const std::string& name) {
 // the game folder, so a name inside it is released without that prefix as well.
 void ReleaseScreenshotFile(const std::string& name) {
   std::string key = ReplaceAll(name, "\\", "/");
-  if (key.compare(0, gGameFolder.size(), gGameFolder) != 0) {
+  if (key.compare(0, gStartup.gameFolder.size(), gStartup.gameFolder) != 0) {
     ReleaseImageFile("../" + key);
     return;
   }
   ReleaseImageFile(key);
-  if (!gGameFolder.empty()) ReleaseImageFile(key.substr(gGameFolder.size()));
+  if (!gStartup.gameFolder.empty()) ReleaseImageFile(key.substr(gStartup.gameFolder.size()));
 }
 
 // True when the name lies in the game's data folder (any letter case, either separator).
 bool InGameFolder(const std::string& name) {
-  if (gGameFolder.empty()) return false;
-  return platform::FolderHolds(platform::NormalizePath(DiskPath(gGameFolder)),
+  if (gStartup.gameFolder.empty()) return false;
+  return platform::FolderHolds(platform::NormalizePath(DiskPath(gStartup.gameFolder)),
                                platform::NormalizePath(DiskPath(name)));
 }
 
@@ -157,8 +157,8 @@ bool EventInterpreter::CmdFileOperation() {
   const int operation = c.Arg(1);
   if (operation == 5) {
     // Owed waits add up without wrapping; the frame loop pays them once.
-    int64_t sum = int64_t{gExtraFrameWaitMs} + ReadVariable(c.Arg(2));
-    gExtraFrameWaitMs = static_cast<int>(sum < 0 ? 0 : sum > INT_MAX ? INT_MAX : sum);
+    int64_t sum = int64_t{gFrameState.extraFrameWaitMs} + ReadVariable(c.Arg(2));
+    gFrameState.extraFrameWaitMs = static_cast<int>(sum < 0 ? 0 : sum > INT_MAX ? INT_MAX : sum);
     return true;
   }
   if (operation < 0 || operation > 4) return true;
@@ -170,9 +170,9 @@ bool EventInterpreter::CmdFileOperation() {
   switch (operation) {
     case 0:
     case 4: {
-      const std::string path = gExeFolder + name;
-      int result = operation == 0 ? DxSaveScreenJpeg(0, 0, gScreenWidth, gScreenHeight, path.c_str(), 85, 1)
-                                  : DxSaveScreenPng(0, 0, gScreenWidth, gScreenHeight, path.c_str(), 6);
+      const std::string path = gStartup.exeFolder + name;
+      int result = operation == 0 ? DxSaveScreenJpeg(0, 0, gScreenFacts.width, gScreenFacts.height, path.c_str(), 85, 1)
+                                  : DxSaveScreenPng(0, 0, gScreenFacts.width, gScreenFacts.height, path.c_str(), 6);
       if (result == -1) {
         ShowErrorOverlay(true, LookupMessage(kScreenshotFailedMessage), name, DescribeProcessingPoint());
       } else {
@@ -191,7 +191,7 @@ bool EventInterpreter::CmdFileOperation() {
       }
       // The copy is written beside the destination and renamed over it: a missing source, or a
       // copy onto itself, leaves the destination as it was.
-      if (SameFile(name, destination) || !platform::CopyFile(gExeFolder + name, gExeFolder + destination, true)) {
+      if (SameFile(name, destination) || !platform::CopyFile(gStartup.exeFolder + name, gStartup.exeFolder + destination, true)) {
         ShowErrorOverlay(true, LookupMessage(kCopyFailedMessage), name + " => " + destination,
                          DescribeProcessingPoint());
       }
@@ -202,7 +202,7 @@ bool EventInterpreter::CmdFileOperation() {
         ShowErrorOverlay(true, LookupMessage(kDataFolderMessage), name, DescribeProcessingPoint());
         break;
       }
-      platform::DeleteFile(gExeFolder + name);
+      platform::DeleteFile(gStartup.exeFolder + name);
       break;
   }
   return true;
@@ -221,7 +221,7 @@ bool EventInterpreter::CmdSystemOperation() {
   // reported in test play and passes silently otherwise, as their failures do.
   auto refused = [](const std::string& path) {
     if (IsSafeRelativePath(path, true)) return false;
-    if (gTestPlay) ReportOutside(path);
+    if (gStartup.testPlay) ReportOutside(path);
     return true;
   };
   switch (c.Arg(1)) {
@@ -232,7 +232,7 @@ bool EventInterpreter::CmdSystemOperation() {
       break;
     case 17: {
       const std::string name = ExpandFileText(*this, c.String(0));
-      if (!refused(name)) DxSaveScreenJpeg(0, 0, gScreenWidth, gScreenHeight, (gExeFolder + name).c_str(), 95, 1);
+      if (!refused(name)) DxSaveScreenJpeg(0, 0, gScreenFacts.width, gScreenFacts.height, (gStartup.exeFolder + name).c_str(), 95, 1);
       break;
     }
     case 18: {
@@ -245,7 +245,7 @@ bool EventInterpreter::CmdSystemOperation() {
       const std::string source = text.substr(0, split);
       const std::string destination = text.substr(split + 2);
       if (refused(source) || refused(destination) || SameFile(source, destination)) break;
-      platform::CopyFile(gExeFolder + source, gExeFolder + destination, true);
+      platform::CopyFile(gStartup.exeFolder + source, gStartup.exeFolder + destination, true);
       break;
     }
     case 20:

@@ -35,6 +35,7 @@
 #include "present/text/text_resources.h"
 
 int gTitleReturnMode = 0;
+ClockSetting gClockSetting;
 
 namespace {
 
@@ -43,7 +44,7 @@ constexpr int32_t kMax = INT32_MAX;
 
 int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, kMin, kMax)); }
 
-int DrawScale() { return std::max(gDrawScale, 1); }
+int DrawScale() { return std::max(gScreenFacts.drawScale, 1); }
 
 int DataVersion() { return gBasicData.Value(15); }
 
@@ -84,14 +85,14 @@ int32_t ClampCamera(int32_t value, int64_t lower, int64_t upper) {
 
 void SetCameraX(int32_t value) {
   if (!MapShown()) return;
-  const int64_t t = gTileSize, w = gGameMap.GetWidth();
+  const int64_t t = gScreenFacts.tileSize, w = gGameMap.GetWidth();
   int32_t v = gGameMap.loopX ? ClampCamera(value, 1 - 10 * t, (w - 10) * t) : ClampCamera(value, 0, (w - 20) * t);
   gGameMap.displayX = Saturate(int64_t{v} * 4);
 }
 
 void SetCameraY(int32_t value) {
   if (!MapShown()) return;
-  const double t = gTileSize, h = gGameMap.GetHeight();
+  const double t = gScreenFacts.tileSize, h = gGameMap.GetHeight();
   int32_t v = gGameMap.loopY ? ClampCamera(value, -static_cast<int64_t>(7.5 * t) - 1, static_cast<int64_t>((h - 7.5) * t + 1.0))
                              : ClampCamera(value, 0, static_cast<int64_t>((h - 15) * t) + 1);
   gGameMap.displayY = Saturate(int64_t{v} * 4);
@@ -100,9 +101,9 @@ void SetCameraY(int32_t value) {
 // The camera position within one turn of the map; `limit` is where the last screen begins.
 int32_t ReadCamera(int origin, int tiles, double limitTiles) {
   if (!MapShown()) return 0;
-  const int64_t size = int64_t{tiles} * gTileSize;
+  const int64_t size = int64_t{tiles} * gScreenFacts.tileSize;
   int64_t r = (origin / 4) % size;
-  const double limit = limitTiles * gTileSize;
+  const double limit = limitTiles * gScreenFacts.tileSize;
   // The turns to take off in one step (the map may be narrower than the screen).
   if (static_cast<double>(r) > limit) r -= size * static_cast<int64_t>(std::ceil((static_cast<double>(r) - limit) / static_cast<double>(size)));
   return Saturate(r);
@@ -122,7 +123,7 @@ int32_t ReadWindowScalePercent() {
 }
 
 int32_t ReadWindowMode() {
-  if (gWindowModeFlag != 1) return 2;
+  if (gGameSettings.windowModeFlag != 1) return 2;
   return DxIsWindowMaximized() == 1 ? 1 : 0;
 }
 
@@ -130,7 +131,7 @@ int32_t ReadWindowMode() {
 
 DxDateTime Now() {
   DxDateTime t;
-  DxGetDateTime(gScreen.clockValue, gScreen.clockMode == 1, &t);
+  DxGetDateTime(gClockSetting.value, gClockSetting.mode == 1, &t);
   return t;
 }
 
@@ -167,7 +168,7 @@ void MoveMouse(int32_t value, bool y) {
   DxMousePosition(&mx, &my);
   // In window pixels, kept on the client area.
   int32_t scaled = Saturate(int64_t{value} * DrawScale());
-  int32_t limit = std::max((y ? gScreenHeight : gScreenWidth) - 1, 0);
+  int32_t limit = std::max((y ? gScreenFacts.height : gScreenFacts.width) - 1, 0);
   scaled = std::clamp(scaled, 0, limit);
   if (y)
     DxMoveMouseCursor(mx, scaled);
@@ -175,7 +176,7 @@ void MoveMouse(int32_t value, bool y) {
     DxMoveMouseCursor(scaled, my);
 }
 
-void RequestCaptionRefresh() { gCaptionMode = -10; }
+void RequestCaptionRefresh() { gFrameState.captionMode = -10; }
 
 // --- The table -----------------------------------------------------------------------------------
 
@@ -221,9 +222,9 @@ constexpr Row PartyMember(const char* name) {
 
 constexpr Row kRows[] = {
     /* 0 */ {"systemValue0", FIELD(systemValue0)},
-    /* 1 */ {"messageX", GET(s.messageX), SET(s.messageX = v == -1 ? gTileSize / 2 : v)},
-    /* 2 */ {"messageY", GET(s.messageY), SET(s.messageY = v == -1 ? static_cast<int>(gTileSize * 9.5) : v)},
-    /* 3 */ {"choiceX", GET(s.choiceX), SET(s.choiceX = v == -1 ? gTileSize * 10 : v)},
+    /* 1 */ {"messageX", GET(s.messageX), SET(s.messageX = v == -1 ? gScreenFacts.tileSize / 2 : v)},
+    /* 2 */ {"messageY", GET(s.messageY), SET(s.messageY = v == -1 ? static_cast<int>(gScreenFacts.tileSize * 9.5) : v)},
+    /* 3 */ {"choiceX", GET(s.choiceX), SET(s.choiceX = v == -1 ? gScreenFacts.tileSize * 10 : v)},
     /* 4 */ {"choiceY", GET(s.choiceY), SET(s.choiceY = v == -1 ? 170 / DrawScale() : v)},
     /* 5 */ {"pageCursorX", FIELD16(pageCursorX)},
     /* 6 */ {"pageCursorY", FIELD16(pageCursorY)},
@@ -250,12 +251,12 @@ constexpr Row kRows[] = {
     /* 27 */ {"choiceMarginY", GET(s.choiceMarginY), SET(if (DataVersion() >= 230) s.choiceMarginY = v)},
     /* 28 */ {"textValue28", FIELD(textValue28)},
     /* 29 */ {"playTimeSeconds", FIELD(playTimeSeconds)},
-    /* 30 */ {"gPlayTimeStampMs", GET(static_cast<int32_t>(std::min<uint32_t>(
-                                      static_cast<uint32_t>(DxTickCountMs()) - static_cast<uint32_t>(gPlayTimeStampMs), 1999))),
+    /* 30 */ {"gFrameState.playTimeStampMs", GET(static_cast<int32_t>(std::min<uint32_t>(
+                                      static_cast<uint32_t>(DxTickCountMs()) - static_cast<uint32_t>(gFrameState.playTimeStampMs), 1999))),
               SET(s.playTimeRemainderMs = v)},
     /* 31 */ {"measuredFps", GET(s.measuredFps), nullptr},
     /* 32 */ {"drawnFps", GET(s.drawnFps), nullptr},
-    /* 33 */ {"gFrameSkipMode", GET(gFrameSkipMode), SET(SetFrameSkipMode(v); s.frameSkipMode = gFrameSkipMode)},
+    /* 33 */ {"gFrameState.frameSkipMode", GET(gFrameState.frameSkipMode), SET(SetFrameSkipMode(v); s.frameSkipMode = gFrameState.frameSkipMode)},
     /* 34 */ None(),
     /* 35 */ {"gPlayer.moving", GET(gPlayer.moving ? 1 : 0), nullptr},
     /* 36 */ {"partyValue", FIELD16(partyValue)},
@@ -301,7 +302,7 @@ constexpr Row kRows[] = {
     /* 74 */ {"mouseCursorVisible", GET(s.keyConfig.mouseCursorVisible ? 1 : 0),
               SET(s.keyConfig.mouseCursorVisible = v != 0 ? 1 : 0;
                   DxSetCursorVisible(DxIsWindowActive() == 1 ? s.keyConfig.mouseCursorVisible : 1))},
-    /* 75 */ {"gScreen.clockMode", GET(gScreen.clockMode), SET(gScreen.clockMode = v)},
+    /* 75 */ {"gClockSetting.mode", GET(gClockSetting.mode), SET(gClockSetting.mode = v)},
     /* 76 */ {"clock daylight saving", GET(Now().isDst), nullptr},
     /* 77 */ {"clock year", GET(Now().year), nullptr},
     /* 78 */ {"clock month", GET(Now().month), nullptr},
@@ -309,10 +310,10 @@ constexpr Row kRows[] = {
     /* 80 */ {"clock hour", GET(Now().hour), nullptr},
     /* 81 */ {"clock minute", GET(Now().minute), nullptr},
     /* 82 */ {"clock second", GET(Now().second), nullptr},
-    /* 83 */ {"gScreen.clockValue", GET(gScreen.clockValue), SET(gScreen.clockValue = v)},
-    /* 84 */ {"screen size code", GET(gScreenWidth / DrawScale() == 320 && gScreenHeight / DrawScale() == 240   ? 0
-                                      : gScreenWidth / DrawScale() == 640 && gScreenHeight / DrawScale() == 480 ? 1
-                                      : gScreenWidth / DrawScale() == 800 && gScreenHeight / DrawScale() == 600 ? 2
+    /* 83 */ {"gClockSetting.value", GET(gClockSetting.value), SET(gClockSetting.value = v)},
+    /* 84 */ {"screen size code", GET(gScreenFacts.width / DrawScale() == 320 && gScreenFacts.height / DrawScale() == 240   ? 0
+                                      : gScreenFacts.width / DrawScale() == 640 && gScreenFacts.height / DrawScale() == 480 ? 1
+                                      : gScreenFacts.width / DrawScale() == 800 && gScreenFacts.height / DrawScale() == 600 ? 2
                                                                                                                 : -1),
               nullptr},
     /* 85 */ {"software drawing", GET(DxIsHardwareDrawing() != 1 ? 1 : 0), nullptr},
@@ -344,14 +345,14 @@ constexpr Row kRows[] = {
     /* 109 */ None(),
     /* 110 */ {"random state", GET(static_cast<int32_t>(GenerateRandom(1))), SET(GenerateRandom(2, static_cast<uint32_t>(v)))},
     /* 111 */ {"window active", GET(DxIsWindowActive() == 1 ? 1 : 0), nullptr},
-    /* 112 */ {"gTestPlay", GET(gTestPlay ? 1 : 0), nullptr},
+    /* 112 */ {"gStartup.testPlay", GET(gStartup.testPlay ? 1 : 0), nullptr},
     /* 113 */ Fixed("-", 0),
     /* 114 */ Fixed("-", 0),
     /* 115 */ Fixed("runtime version", kRuntimeVersion),
-    /* 116 */ {"screen width", GET(gScreenWidth / DrawScale()), nullptr},
-    /* 117 */ {"screen height", GET(gScreenHeight / DrawScale()), nullptr},
+    /* 116 */ {"screen width", GET(gScreenFacts.width / DrawScale()), nullptr},
+    /* 117 */ {"screen height", GET(gScreenFacts.height / DrawScale()), nullptr},
     /* 118 */ {"basic data setting 14", GET(gBasicData.Setting(14)), nullptr},
-    /* 119 */ {"gDrawScale", GET(gDrawScale), nullptr},
+    /* 119 */ {"gScreenFacts.drawScale", GET(gScreenFacts.drawScale), nullptr},
     /* 120 */ {"gTitleReturnMode", GET(gTitleReturnMode), SET(gTitleReturnMode = v), 0, 2},
     /* 121 */ {"tileOption", FIELD(tileOption)},
     /* 122 */ {"tileDrawOption", FIELD(tileDrawOption), 0, 1},
@@ -395,7 +396,7 @@ std::string gClipboardStoredText;
 constexpr size_t kMaxClipboardTextBytes = 1 << 20;
 
 bool ClipboardAllowed() {
-  if (gTestPlay) return true;
+  if (gStartup.testPlay) return true;
   if (gClipboardConsent == 0) {
     // Without a window there is nobody to ask: the answer is No.
     gClipboardConsent = -1;
@@ -411,13 +412,13 @@ bool ClipboardAllowed() {
 }
 
 std::string ReadClipboardString() {
-  if (gClipBoardUse <= 0) return gClipboardStoredText;
+  if (gGameSettings.clipBoardUse <= 0) return gClipboardStoredText;
   const bool allowed = ClipboardAllowed();
   std::string now = platform::GetClipboardText();
-  if (!gStartClipboardText.empty() && now == gStartClipboardText && gClipboardStoredText.empty())
+  if (!gStartup.startClipboardText.empty() && now == gStartup.startClipboardText && gClipboardStoredText.empty())
     return "<<StartClipBoard>>";
   if (!allowed) return "<<AccessDenied>>";
-  gStartClipboardText.clear();
+  gStartup.startClipboardText.clear();
   if (now.size() > kMaxClipboardTextBytes) return "";
   return now;
 }
@@ -499,8 +500,8 @@ std::string VariableStore::GetSystemString(int index) const {
   if (index >= 40 && index <= 49) return gWindowHandOver.choiceTexts[index - 40];
   if (int slot = FontSlot(index); slot >= 0) return ReadFontFace(s, slot);
   switch (index) {
-    case 20: return gProxy;
-    case 21: return gProxyPort;
+    case 20: return gGameSettings.proxy;
+    case 21: return gGameSettings.proxyPort;
     case 25: return gWindowHandOver.lastMessageText;
     case 26: return s.messagePrefix;
     case 27: return s.messageSuffix;
@@ -509,7 +510,7 @@ std::string VariableStore::GetSystemString(int index) const {
     case 33: return s.bgmFileName;
     case 34: return s.bgsFileName;
     case 51: return gDownloadState.textSetting;
-    case 52: return gGameFolder;
+    case 52: return gStartup.gameFolder;
     case 54: return gScreen.lastErrorText;
     case 55: {
       std::string text;
@@ -534,8 +535,8 @@ void VariableStore::SetSystemString(int index, const std::string& text) {
     return;
   }
   switch (index) {
-    case 20: gProxy = OneLine(text); break;
-    case 21: gProxyPort = OneLine(text); break;
+    case 20: gGameSettings.proxy = OneLine(text); break;
+    case 21: gGameSettings.proxyPort = OneLine(text); break;
     case 26: s.messagePrefix = text; break;
     case 27: s.messageSuffix = text; break;
     case 30:
@@ -549,7 +550,7 @@ void VariableStore::SetSystemString(int index, const std::string& text) {
     case 51: gDownloadState.textSetting = text; break;
     case 57:
       gClipboardStoredText = text;
-      if (gClipBoardUse >= 1) SetClipboardText(text);
+      if (gGameSettings.clipBoardUse >= 1) SetClipboardText(text);
       break;
     case 60:
       s.windowTitleText = text;

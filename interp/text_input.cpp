@@ -66,7 +66,7 @@ bool OpenTextInput(EventInterpreter& run, const EventCommand& command, int32_t t
   gTextInputOpen = 1;
   SetInputState(1);
 
-  DxSetDefaultFontSize(gDrawScale * gVariables.GetSystemVariable(kFontSizeVariable));
+  DxSetDefaultFontSize(gScreenFacts.drawScale * gVariables.GetSystemVariable(kFontSizeVariable));
   const std::string& slotFace = gSystemState.systemFontFace;
   bool slotFaceSet = gSystemState.fontFaceStatus.size() > 4 && gSystemState.fontFaceStatus[4] != 0;
   DxSetDefaultFontFace((!slotFace.empty() && slotFaceSet ? slotFace : gTextResources.defaultFace).c_str());
@@ -169,7 +169,7 @@ void EventInterpreter::DrawTextInput() {
     case 3: DxSetDefaultFontKind(kDxFontAntialiasEdge); break;
     default: break;
   }
-  int x = static_cast<int16_t>(gVariables.GetSystemVariable(kFieldXVariable)) * gDrawScale;
-  int y = static_cast<int16_t>(gVariables.GetSystemVariable(kFieldYVariable)) * gDrawScale;
+  int x = static_cast<int16_t>(gVariables.GetSystemVariable(kFieldXVariable)) * gScreenFacts.drawScale;
+  int y = static_cast<int16_t>(gVariables.GetSystemVariable(kFieldYVariable)) * gScreenFacts.drawScale;
   DxDrawTextInput(x, y, innermost->textInputHandle, 1);
 }

@@ -339,10 +339,10 @@ int TouchValue(int m, int32_t point) {
   const InputState& in = gInput;
   if (point < 0 || point >= in.touchCount || point >= kMaxTouchPoints) return -1;
   const DxTouchPoint& touch = in.touches[point];
-  int scale = std::max(gDrawScale, 1);
+  int scale = std::max(gScreenFacts.drawScale, 1);
   switch (m) {
-    case 1: return std::clamp(touch.x / scale, 0, gScreenWidth / scale);
-    case 2: return std::clamp(touch.y / scale, 0, gScreenHeight / scale);
+    case 1: return std::clamp(touch.x / scale, 0, gScreenFacts.width / scale);
+    case 2: return std::clamp(touch.y / scale, 0, gScreenFacts.height / scale);
     case 3: return touch.id == INT32_MIN ? INT32_MAX : std::abs(touch.id);
     default: return -1;
   }

@@ -63,14 +63,14 @@ int32_t PreciseCoordinate(int p, int n) {
 // --- Character facts ----------------------------------------------------------------------------
 
 bool OnScreen(const Game_Character& c) {
-  const int64_t t = gTileSize;
+  const int64_t t = gScreenFacts.tileSize;
   const int64_t spanX = int64_t{MapWidth()} * t;
   const int64_t spanY = int64_t{MapHeight()} * t;
   if (spanX <= 0 || spanY <= 0) return false;
   const int64_t sx = c.ScreenX(true) % spanX;
   const int64_t sy = c.ScreenY(true) % spanY;
-  const int64_t scale = std::max(1, gDrawScale);
-  return -t < sx && sx < gScreenWidth / scale + t && -t < sy && sy < gScreenHeight / scale + 2 * t;
+  const int64_t scale = std::max(1, gScreenFacts.drawScale);
+  return -t < sx && sx < gScreenFacts.width / scale + t && -t < sy && sy < gScreenFacts.height / scale + 2 * t;
 }
 
 // The cell the character's sheet shows now.
@@ -238,7 +238,7 @@ int32_t PositionFact(const Place& p, int fact) {
 // The test-play report of a position outside the map: once per run, never when the author asked
 // position errors to be left alone.
 void WarnOutsideOnce(const Place& p) {
-  if (!gTestPlay || gPositionWarningShown || gPositionErrorStop) return;
+  if (!gStartup.testPlay || gPositionWarningShown || gStartup.positionErrorStop) return;
   const int k = p.precise ? 2 : 1;
   const int64_t limitX = int64_t{MapWidth()} * k;
   const int64_t limitY = int64_t{MapHeight()} * k;
@@ -282,7 +282,7 @@ int32_t MouseButton(uint8_t held, uint8_t pressed) { return pressed ? 2 : held ?
 // The smallest id among the map events whose box holds the mouse pointer: the lower half of the
 // event's cell, or the whole cell with the half-tile shift. -1 for none (and without a map).
 int32_t EventUnderMouse() {
-  const int64_t t = gTileSize;
+  const int64_t t = gScreenFacts.tileSize;
   const int64_t spanX = int64_t{MapWidth()} * t;
   const int64_t spanY = int64_t{MapHeight()} * t;
   if (spanX <= 0 || spanY <= 0) return -1;

@@ -42,6 +42,13 @@ void ResetClipboardConsent();
 // The title-return mode (system variable 120): 2 after the return-to-title command, 1 after the
 // reset key.
 extern int gTitleReturnMode;
+// The script clock's setting: system variable 75 (1 reads universal time, else local) and 83 (an
+// offset in seconds added to the wall clock). Title processing starts it afresh.
+struct ClockSetting {
+  int mode = 0;
+  int value = 0;
+};
+extern ClockSetting gClockSetting;
 
 struct VariableStore {
   // Links to the live system state, then Reset.

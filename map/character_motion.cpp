@@ -56,11 +56,11 @@ void Game_Character::ApplySystemSettings() {
 }
 
 int Game_Character::TargetRealX() const {
-  return SaturateInt(2 * int64_t{x} * gTileSize + 4 * int64_t{pixelOffsetX});
+  return SaturateInt(2 * int64_t{x} * gScreenFacts.tileSize + 4 * int64_t{pixelOffsetX});
 }
 
 int Game_Character::TargetRealY() const {
-  return SaturateInt(2 * int64_t{y} * gTileSize + 4 * int64_t{pixelOffsetY});
+  return SaturateInt(2 * int64_t{y} * gScreenFacts.tileSize + 4 * int64_t{pixelOffsetY});
 }
 
 bool Game_Character::UpdateMovingFlag() {
@@ -69,7 +69,7 @@ bool Game_Character::UpdateMovingFlag() {
 }
 
 void Game_Character::UpdateMovement() {
-  const int div = gFrameDivisor;
+  const int div = gScreenFacts.frameDivisor;
   if (!gThresholdsAdapted) {
     gThresholdsAdapted = true;
     if (PatternCount() == 5) {
@@ -95,8 +95,8 @@ void Game_Character::UpdateMovement() {
     if (tx < realX) realX = static_cast<int>(std::max<int64_t>(realX - (realY == ty ? d : slowX), tx));
     if (tx > realX) realX = static_cast<int>(std::min<int64_t>(realX + (realY == ty ? d : slowX), tx));
     if (ty < realY) realY = static_cast<int>(std::max<int64_t>(realY - (realX == tx ? d : slowY), ty));
-    if (realX - 4 * int64_t{pixelOffsetX} > 2 * int64_t{x} * gTileSize &&
-        realY - 4 * int64_t{pixelOffsetY} == 2 * int64_t{y} * gTileSize)
+    if (realX - 4 * int64_t{pixelOffsetX} > 2 * int64_t{x} * gScreenFacts.tileSize &&
+        realY - 4 * int64_t{pixelOffsetY} == 2 * int64_t{y} * gScreenFacts.tileSize)
       approachSlide = 0;
     if (realX == tx && realY == ty) stopCount = SaturateInt(int64_t{stopCount} + div);
     if (walkAnime) animCounter += div;
@@ -217,7 +217,7 @@ namespace {
 // The lower bound of a screen y on a vertically looping map.
 int64_t ScreenYFloor() {
   if (gSystemState.drawOrderOption < 1) return 0;
-  return std::min<int64_t>(0, 4 * int64_t{gTileSize} * (int64_t{gVisibleTileRange.firstRow} + 1));
+  return std::min<int64_t>(0, 4 * int64_t{gScreenFacts.tileSize} * (int64_t{gVisibleTileRange.firstRow} + 1));
 }
 
 // Adds whole map heights until v is at least `floor` (one division, not a loop).
@@ -229,19 +229,19 @@ int64_t RaiseTo(int64_t v, int64_t floor, int64_t span) {
 }  // namespace
 
 int Game_Character::ScreenX(bool wrap) const {
-  const int ts = gTileSize;
+  const int ts = gScreenFacts.tileSize;
   int64_t sx = DivideRoundingUp(int64_t{realX} - gGameMap.displayX, 4) + ts / 2;
   if (gGameMap.loopX) {
     const int64_t span = int64_t{gGameMap.GetWidth()} * ts;
     if (wrap) sx = RaiseTo(sx, 0, span);
-    const int64_t v = gScreenWidth / std::max(1, gDrawScale);
+    const int64_t v = gScreenFacts.width / std::max(1, gScreenFacts.drawScale);
     if (sx > v + std::max<int64_t>(0, (span - v) / 2)) sx -= span;
   }
   return SaturateInt(sx + shakeOffsetX);
 }
 
 int Game_Character::ScreenY(bool wrap) const {
-  const int ts = gTileSize;
+  const int ts = gScreenFacts.tileSize;
   // Counts beyond 2^30 frames are clamped so the squares stay inside 64 bits.
   constexpr int64_t kLongest = int64_t{1} << 30;
   const int64_t a = std::min(kLongest, std::abs(int64_t{jumpCount} - jumpPeak));
@@ -259,7 +259,7 @@ int Game_Character::ScreenY(bool wrap) const {
 }
 
 int Game_Character::ScreenSortY() const {
-  const int ts = gTileSize;
+  const int ts = gScreenFacts.tileSize;
   int64_t sy = DivideRoundingUp(int64_t{realY} - gGameMap.displayY, 4) + ts;
   if (gGameMap.loopY) {
     const int64_t span = int64_t{gGameMap.GetHeight()} * ts;

@@ -29,8 +29,8 @@ bool Game_Character::Read(SaveStream& s) {
 void Game_Character::Sync(SaveFields& f) {
   f.Int32s({&id, &x, &y});
   if (f.Reading() && f.Ok()) {
-    realX = static_cast<int>(2 * int64_t{x} * gTileSize);
-    realY = static_cast<int>(2 * int64_t{y} * gTileSize);
+    realX = static_cast<int>(2 * int64_t{x} * gScreenFacts.tileSize);
+    realY = static_cast<int>(2 * int64_t{y} * gScreenFacts.tileSize);
   }
   f.Int32(height);
   f.Byte(erased);

@@ -115,7 +115,7 @@ void CharacterSprite::LoadChip() {
   Game_Character* ch = Character();
   if (!ch) return;
   const int P = Patterns();
-  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const int ts = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
   const bool diagonal = ch->diagonalGraphics != 0;
   const bool base = gScreen.eventGraphicsReload || tileId != ch->tileGraphic || graphicName != ch->graphicName ||
                     sheetKind != ch->sheetKind;
@@ -236,8 +236,8 @@ void CharacterSprite::Draw() {
   if (loadFailed) return;
   gScreenMask.SetMaskEnabled(ch->masked);
   const int P = Patterns();
-  const int ts = gTileSize > 0 ? gTileSize : 32;
-  const int S = gDrawScale > 0 ? gDrawScale : 1;
+  const int ts = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
+  const int S = gScreenFacts.drawScale > 0 ? gScreenFacts.drawScale : 1;
   const bool animating = ch->IsBusy() || ch->animateAlways == 1;
   const int count = CountOf(image);
   if (tileId < 0) {
@@ -257,7 +257,7 @@ void CharacterSprite::Draw() {
   // held to what a blend parameter can be.
   const int64_t tween = int64_t{ch->zoomTarget} - (int64_t{ch->zoomTarget} - ch->zoomStart) * ch->zoomRemaining /
                                                         std::max(ch->zoomDuration, 1);
-  const int O = SaturateInt(std::clamp<int64_t>(std::min<int64_t>(ch->opacity, 255 - gSoftModeFlag) + tween, 0, 255));
+  const int O = SaturateInt(std::clamp<int64_t>(std::min<int64_t>(ch->opacity, 255 - gGameSettings.softModeFlag) + tween, 0, 255));
   if (O == 0) return;
   const bool bush = gGameMap.IsSemiTransparentFloorAt(ch->x, ch->y) && ch->jumpCount == 0 && ch->height <= 0;
   const int q = bush ? 3 : 1;
@@ -286,7 +286,7 @@ void CharacterSprite::Draw() {
   F += (F - cy) * (z - 100) / 100;
   auto zoomed = [&](int v) { return SaturateInt(int64_t{v} * z / 100); };
   const int cw = zoomed(cellWidth), chh = zoomed(cellHeight), hw = zoomed(halfWidth);
-  if (!(X + cw >= -ts && X - cw <= gScreenWidth / S + ts && F >= -4 * ts && Y - chh <= gScreenHeight / S + ts)) return;
+  if (!(X + cw >= -ts && X - cw <= gScreenFacts.width / S + ts && F >= -4 * ts && Y - chh <= gScreenFacts.height / S + ts)) return;
   Y += gSystemState.systemValue49;
   F += gSystemState.systemValue49;
   const int x = SaturateInt(X), y = SaturateInt(Y), f = SaturateInt(F);

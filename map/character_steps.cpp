@@ -307,7 +307,7 @@ uint8_t Game_Character::MoveTowardCharacter(bool byCharacter, int a, int b) {
     else if (a <= -3 && static_cast<int64_t>(-int64_t{a} - 3) < static_cast<int64_t>(gPlayer.followers.size()))
       target = &gPlayer.followers[static_cast<size_t>(-int64_t{a} - 3)];
     if (!target) return 0;
-    const int quarter = gTileSize / 4;
+    const int quarter = gScreenFacts.tileSize / 4;
     tx = int64_t{target->x} + (target->pixelOffsetX >= quarter ? 1 : 0);
     ty = int64_t{target->y} + (target->pixelOffsetY >= quarter ? 1 : 0);
   }
@@ -434,7 +434,7 @@ namespace {
 void DifferencesToPlayer(const Game_Character& c, int64_t& dx, int64_t& dy) {
   const GameMap& map = gGameMap;
   const Game_Player& p = gPlayer;
-  const int quarter = gTileSize / 4;
+  const int quarter = gScreenFacts.tileSize / 4;
   dx = int64_t{c.x} - (int64_t{p.x} + (p.pixelOffsetX >= quarter ? 1 : 0));
   dy = int64_t{c.y} - (int64_t{p.y} + (p.pixelOffsetY >= quarter ? 1 : 0));
   auto nearer = [](int64_t d, int64_t own, int64_t other, int64_t span) {
@@ -491,7 +491,7 @@ void Game_Character::SlideByPixels(int dx, int dy) {
   slideRequestY = SaturateInt(int64_t{slideRequestY} + dy);
   const int savedStep = stepSize;
   stepSize = 1;
-  const int64_t g = std::max(1, gTileSize / 2);
+  const int64_t g = std::max(1, gScreenFacts.tileSize / 2);
   const int64_t w2 = 2 * int64_t{map.GetWidth()};
   const int64_t h2 = 2 * int64_t{map.GetHeight()};
   // Real movement in quarter pixels; wrapping a coordinate back into the map does not count.
@@ -530,7 +530,7 @@ void Game_Character::SlideByPixels(int dx, int dy) {
       if (a.cell >= a.span || a.cell < 0) {
         const int64_t lap = a.cell >= a.span ? -a.span : a.span;
         a.cell = SaturateInt(a.cell + lap);
-        a.real = SaturateInt(a.real + lap * 2 * gTileSize);
+        a.real = SaturateInt(a.real + lap * 2 * gScreenFacts.tileSize);
       }
       if (++cells >= a.span && std::llabs(r) >= a.span * g) r %= a.span * g;
     };

@@ -182,7 +182,7 @@ void Game_Event::CheckAutoStart() {
 }
 
 void Game_Event::Update() {
-  const int div = gFrameDivisor;
+  const int div = gScreenFacts.frameDivisor;
   if (fadeLength != -1 && !erased) {
     if (fadeRemaining <= 0) {
       // The fade stops here: counting on would take the opacity below 0.
@@ -213,19 +213,19 @@ void Game_Event::Update() {
   const int64_t lapX = 2 * int64_t{map.GetWidth()};
   const int64_t lapY = 2 * int64_t{map.GetHeight()};
   if (map.loopX && lapX > 0) {
-    const int64_t target = 2 * int64_t{x} * gTileSize;
+    const int64_t target = 2 * int64_t{x} * gScreenFacts.tileSize;
     if ((x >= lapX && realX <= target) || (x < 0 && realX >= target)) {
       const int64_t laps = (x - WrapInto(x, lapX)) / lapX;
       x = static_cast<int>(x - laps * lapX);
-      realX = SaturateInt(realX - laps * lapX * 2 * gTileSize);
+      realX = SaturateInt(realX - laps * lapX * 2 * gScreenFacts.tileSize);
     }
   }
   if (map.loopY && lapY > 0) {
-    const int64_t target = 2 * int64_t{y} * gTileSize;
+    const int64_t target = 2 * int64_t{y} * gScreenFacts.tileSize;
     if ((y >= lapY && realY <= target) || (y < 0 && realY >= target)) {
       const int64_t laps = (y - WrapInto(y, lapY)) / lapY;
       y = static_cast<int>(y - laps * lapY);
-      realY = SaturateInt(realY - laps * lapY * 2 * gTileSize);
+      realY = SaturateInt(realY - laps * lapY * 2 * gScreenFacts.tileSize);
     }
   }
   CheckAutoStart();

@@ -19,6 +19,7 @@
 #include "interp/variable_store.h"
 #include "map/map_math.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 #include "present/sound/sound_manager.h"
 
@@ -85,7 +86,7 @@ void GameMap::Setup(int id) {
   mapId = id;
   const std::string fileName = gSystemDatabase.GetString(0, id, 0);
   if (!LoadMapFile(mapData, fileName)) {
-    gScreen.sceneState = -1;
+    gScene.state = -1;
     return;
   }
   const TileSet* found = gTileSets.Find(mapData.header.tileSetNumber);
@@ -164,7 +165,7 @@ void GameMap::LoadMapData(int id) {
   mapId = id;
   MapData fresh;
   if (!LoadMapFile(fresh, gSystemDatabase.GetString(0, id, 0))) {
-    gScreen.sceneState = -1;
+    gScene.state = -1;
     return;
   }
   mapData.header.width = fresh.header.width;
@@ -205,8 +206,8 @@ namespace {
 void RestartMapSoundVolume(int kind, int base) {
   SystemState& st = gSystemState;
   const int64_t corrected = int64_t{base} * (kind == 0 ? st.bgmVolume : st.bgsVolume) / 100;
-  if (kind == 0) gScreen.bgmSetting = st.bgmFileValues[0] = base;
-  else gScreen.bgsSetting = st.bgsFileValues[0] = base;
+  if (kind == 0) gMusicSettings.bgmSetting = st.bgmFileValues[0] = base;
+  else gMusicSettings.bgsSetting = st.bgsFileValues[0] = base;
   gSoundManager.ChangeMusicLevel(static_cast<SoundKind>(kind), SaturateInt(corrected),
                                  SoundManager::LevelChange::kNextUpdate);
 }
@@ -229,8 +230,8 @@ void GameMap::PlayMapSound() {
     } else if (v >= kSoundIdStop) {
       gSoundManager.Play(static_cast<SoundKind>(kind), v, 5, 0, -1);
     }
-    const int recorded = kind == 0 ? gScreen.bgmSetting : gScreen.bgsSetting;
-    RestartMapSoundVolume(kind, fileKept ? gScreen.lastSoundFileVolume : recorded);
+    const int recorded = kind == 0 ? gMusicSettings.bgmSetting : gMusicSettings.bgsSetting;
+    RestartMapSoundVolume(kind, fileKept ? gMusicSettings.lastSoundFileVolume : recorded);
   }
 }
 
@@ -248,7 +249,7 @@ void GameMap::RefreshEvents() {
 namespace {
 
 int64_t LargestOrigin(int tiles, int screenPixels) {
-  return (int64_t{tiles} * gTileSize - screenPixels / std::max(1, gDrawScale)) * 4;
+  return (int64_t{tiles} * gScreenFacts.tileSize - screenPixels / std::max(1, gScreenFacts.drawScale)) * 4;
 }
 
 }  // namespace
@@ -259,7 +260,7 @@ void GameMap::ScrollRight(int n) {
     displayX = SaturateInt(v);
     return;
   }
-  const int64_t mx = LargestOrigin(GetWidth(), gScreenWidth);
+  const int64_t mx = LargestOrigin(GetWidth(), gScreenFacts.width);
   displayX = mx < 0 ? 0 : static_cast<int>(std::clamp<int64_t>(v, 0, mx));
 }
 
@@ -269,18 +270,18 @@ void GameMap::ScrollDown(int n) {
     displayY = SaturateInt(v);
     return;
   }
-  const int64_t my = LargestOrigin(GetHeight(), gScreenHeight);
+  const int64_t my = LargestOrigin(GetHeight(), gScreenFacts.height);
   displayY = my < 0 ? 0 : static_cast<int>(std::clamp<int64_t>(v, 0, my));
 }
 
 void GameMap::ScrollLeft(int n) {
-  const int64_t span = int64_t{GetWidth()} * gTileSize * 4;
+  const int64_t span = int64_t{GetWidth()} * gScreenFacts.tileSize * 4;
   if (loopX && span > 0) displayX = static_cast<int>(WrapInto(int64_t{displayX} + span - n, span));
   else displayX = static_cast<int>(std::max<int64_t>(0, int64_t{displayX} - n));
 }
 
 void GameMap::ScrollUp(int n) {
-  const int64_t span = int64_t{GetHeight()} * gTileSize * 4;
+  const int64_t span = int64_t{GetHeight()} * gScreenFacts.tileSize * 4;
   if (loopY && span > 0) displayY = static_cast<int>(WrapInto(int64_t{displayY} + span - n, span));
   else displayY = static_cast<int>(std::max<int64_t>(0, int64_t{displayY} - n));
 }
@@ -297,9 +298,9 @@ void GameMap::StartScroll(int dx, int dy, int speed) {
   scrollRemainX = SaturateInt(remainX);
   scrollRemainY = SaturateInt(remainY);
   const double r = std::sqrt(static_cast<double>(remainX) * remainX + static_cast<double>(remainY) * remainY);
-  const double tile2 = 2.0 * gTileSize;
+  const double tile2 = 2.0 * gScreenFacts.tileSize;
   auto base = [&](int64_t remain) {
-    if (speed == 8) return tile2 * std::min<double>(2000000000 / (2 * gTileSize), static_cast<double>(remain));
+    if (speed == 8) return tile2 * std::min<double>(2000000000 / (2 * gScreenFacts.tileSize), static_cast<double>(remain));
     // A script speed of any size: the power saturates long before it could overflow.
     const int exponent = std::clamp(speed < 8 ? speed + 1 : speed, -64, 64);
     return std::ldexp(1.0, exponent);
@@ -451,7 +452,7 @@ void StepWave(MapShakeWave& w) {
   if (w.framesLeft <= 0 && w.wave == 0) return;
   int64_t product = int64_t{w.strength} * w.speed;  // both below 2^31
   product = product > INT64_MAX / 64 ? INT64_MAX / 64 : product < INT64_MIN / 64 ? INT64_MIN / 64 : product;
-  const int64_t step = product * w.direction * 64 / std::max(1, gFrameDivisor) / 10;
+  const int64_t step = product * w.direction * 64 / std::max(1, gScreenFacts.frameDivisor) / 10;
   const int64_t next = int64_t{w.wave} + step;
   // Signs compared, not multiplied: the product overflows for strong shakes.
   const bool keepsSign = (w.wave > 0 && next > 0) || (w.wave < 0 && next < 0);
@@ -481,8 +482,8 @@ void StopMapShake() {
 void GameMap::UpdateShake() {
   StepWave(shakeWaveX);
   StepWave(shakeWaveY);
-  mapShakeX = static_cast<int>(int64_t{gTileSize} * shakeWaveX.wave / 2048);
-  mapShakeY = static_cast<int>(int64_t{gTileSize} * shakeWaveY.wave / 2048);
+  mapShakeX = static_cast<int>(int64_t{gScreenFacts.tileSize} * shakeWaveX.wave / 2048);
+  mapShakeY = static_cast<int>(int64_t{gScreenFacts.tileSize} * shakeWaveY.wave / 2048);
 }
 
 namespace {
@@ -570,7 +571,7 @@ void ReloadGameData() {
   gMainInterpreter.SetupMain(1);
   LinkAllDatabases();
   gGameMap.Setup(gGameMap.mapId);
-  if (gScreen.sceneState == -1) return;
+  if (gScene.state == -1) return;
   gGameMap.PlayMapSound();
   gGameMap.displayX = keepX;
   gGameMap.displayY = keepY;

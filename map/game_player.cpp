@@ -116,24 +116,24 @@ void Game_Player::Update(bool inputPhase, bool movePhase) {
     const int64_t lapX = 2 * int64_t{map.GetWidth()};
     const int64_t lapY = 2 * int64_t{map.GetHeight()};
     // One division, however far a jump or slide carried the player.
-    if (map.loopX && lapX > 0 && (x < 0 || x >= lapX) && realX == 2 * int64_t{x} * gTileSize) {
+    if (map.loopX && lapX > 0 && (x < 0 || x >= lapX) && realX == 2 * int64_t{x} * gScreenFacts.tileSize) {
       const int64_t laps = LapsOutside(x, lapX);
       x = static_cast<int>(x - laps * lapX);
       if (locked) {
-        realX = SaturateInt(2 * int64_t{x} * gTileSize);
+        realX = SaturateInt(2 * int64_t{x} * gScreenFacts.tileSize);
       } else {
-        realX = SaturateInt(realX - laps * lapX * 2 * gTileSize);
-        map.displayX = SaturateInt(map.displayX - laps * lapX * 2 * gTileSize);
+        realX = SaturateInt(realX - laps * lapX * 2 * gScreenFacts.tileSize);
+        map.displayX = SaturateInt(map.displayX - laps * lapX * 2 * gScreenFacts.tileSize);
       }
     }
-    if (map.loopY && lapY > 0 && (y < 0 || y >= lapY) && realY == 2 * int64_t{y} * gTileSize) {
+    if (map.loopY && lapY > 0 && (y < 0 || y >= lapY) && realY == 2 * int64_t{y} * gScreenFacts.tileSize) {
       const int64_t laps = LapsOutside(y, lapY);
       y = static_cast<int>(y - laps * lapY);
       if (locked) {
-        realY = SaturateInt(2 * int64_t{y} * gTileSize);
+        realY = SaturateInt(2 * int64_t{y} * gScreenFacts.tileSize);
       } else {
-        realY = SaturateInt(realY - laps * lapY * 2 * gTileSize);
-        map.displayY = SaturateInt(map.displayY - laps * lapY * 2 * gTileSize);
+        realY = SaturateInt(realY - laps * lapY * 2 * gScreenFacts.tileSize);
+        map.displayY = SaturateInt(map.displayY - laps * lapY * 2 * gScreenFacts.tileSize);
       }
     }
     const int64_t f = moveFrequency;
@@ -298,13 +298,13 @@ void Game_Player::UpdateFollowers() {
       f.FaceAngle(dx, dy);
     }
     f.UpdateMovement();
-    if (map.loopX && lapX > 0 && (f.x < 0 || f.x >= lapX) && f.realX == 2 * int64_t{f.x} * gTileSize) {
+    if (map.loopX && lapX > 0 && (f.x < 0 || f.x >= lapX) && f.realX == 2 * int64_t{f.x} * gScreenFacts.tileSize) {
       f.x = static_cast<int>(WrapInto(f.x, lapX));
-      f.realX = SaturateInt(2 * int64_t{f.x} * gTileSize);
+      f.realX = SaturateInt(2 * int64_t{f.x} * gScreenFacts.tileSize);
     }
-    if (map.loopY && lapY > 0 && (f.y < 0 || f.y >= lapY) && f.realY == 2 * int64_t{f.y} * gTileSize) {
+    if (map.loopY && lapY > 0 && (f.y < 0 || f.y >= lapY) && f.realY == 2 * int64_t{f.y} * gScreenFacts.tileSize) {
       f.y = static_cast<int>(WrapInto(f.y, lapY));
-      f.realY = SaturateInt(2 * int64_t{f.y} * gTileSize);
+      f.realY = SaturateInt(2 * int64_t{f.y} * gScreenFacts.tileSize);
     }
   }
   // Nothing beyond these lengths is ever read: the lists stay bounded whatever the flags.
@@ -336,10 +336,10 @@ namespace {
 
 // The display origin that centres a box at precise p on one axis.
 int CenteredOrigin(int p, int screenPixels, int offset, int tiles, bool loops) {
-  const int64_t view = screenPixels / std::max(1, gDrawScale);
-  const int64_t origin = (2 * int64_t{p} + 2) * gTileSize - 2 * view - 4 * int64_t{offset};
+  const int64_t view = screenPixels / std::max(1, gScreenFacts.drawScale);
+  const int64_t origin = (2 * int64_t{p} + 2) * gScreenFacts.tileSize - 2 * view - 4 * int64_t{offset};
   if (loops) return SaturateInt(origin);
-  const int64_t largest = (int64_t{tiles} * gTileSize - view) * 4;
+  const int64_t largest = (int64_t{tiles} * gScreenFacts.tileSize - view) * 4;
   // A map smaller than the screen has no room to scroll.
   if (largest < 0) return 0;
   return static_cast<int>(std::clamp<int64_t>(origin, 0, largest));
@@ -349,8 +349,8 @@ int CenteredOrigin(int p, int screenPixels, int offset, int tiles, bool loops) {
 
 void CenterCameraOn(int px, int py) {
   GameMap& map = gGameMap;
-  map.displayX = CenteredOrigin(px, gScreenWidth, gSystemState.cameraOffsetX, map.GetWidth(), map.loopX);
-  map.displayY = CenteredOrigin(py, gScreenHeight, gSystemState.cameraOffsetY, map.GetHeight(), map.loopY);
+  map.displayX = CenteredOrigin(px, gScreenFacts.width, gSystemState.cameraOffsetX, map.GetWidth(), map.loopX);
+  map.displayY = CenteredOrigin(py, gScreenFacts.height, gSystemState.cameraOffsetY, map.GetHeight(), map.loopY);
 }
 
 void RecordPlayerShift(int dx, int dy) {
@@ -364,7 +364,7 @@ void RecordPlayerShift(int dx, int dy) {
 void FollowPlayerScroll(int64_t movedX, int64_t movedY) {
   if (gSystemState.scrollValue != 0) return;
   GameMap& map = gGameMap;
-  const int ts = gTileSize;
+  const int ts = gScreenFacts.tileSize;
   int64_t sx = int64_t{gPlayer.realX} / 4 - map.displayX / 4;
   int64_t sy = int64_t{gPlayer.realY} / 4 - map.displayY / 4;
   // Raised by whole map sizes until not negative: one division, however far the origin has run.
@@ -374,8 +374,8 @@ void FollowPlayerScroll(int64_t movedX, int64_t movedY) {
   if (map.loopY && spanY > 0 && sy < 0) sy = WrapInto(sy, spanY);
   sx *= 4;
   sy *= 4;
-  const int64_t cx = (gScreenWidth / std::max(1, gDrawScale) + 2 * int64_t{gSystemState.cameraOffsetX} - ts) * 2;
-  const int64_t cy = (gScreenHeight / std::max(1, gDrawScale) + 2 * int64_t{gSystemState.cameraOffsetY} - ts) * 2;
+  const int64_t cx = (gScreenFacts.width / std::max(1, gScreenFacts.drawScale) + 2 * int64_t{gSystemState.cameraOffsetX} - ts) * 2;
+  const int64_t cy = (gScreenFacts.height / std::max(1, gScreenFacts.drawScale) + 2 * int64_t{gSystemState.cameraOffsetY} - ts) * 2;
   if (movedY > 0 && sy > cy) map.ScrollDown(SaturateInt(movedY));
   if (movedX < 0 && sx < cx) map.ScrollLeft(SaturateInt(-movedX));
   if (movedX > 0 && sx > cx) map.ScrollRight(SaturateInt(movedX));

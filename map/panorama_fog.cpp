@@ -69,7 +69,7 @@ void UpdateState(State& st, const Settings& set) {
   if (st.imageNumber == -1 || st.imageEntry < 0) return;
   const int64_t W8 = int64_t{8} * st.imageWidth, H8 = int64_t{8} * st.imageHeight;
   if (W8 <= 0 || H8 <= 0) return;
-  const int64_t d = std::max(gFrameDivisor, 1);
+  const int64_t d = std::max(gScreenFacts.frameDivisor, 1);
   const int64_t p = *set.parallax;
   int64_t stepX = set.fog ? *set.speedX / d : int64_t{*set.speedX} * d;
   int64_t stepY = set.fog ? *set.speedY / d : int64_t{*set.speedY} * d;
@@ -167,13 +167,13 @@ void LoadState(State& st, const Settings& set) {
   } else {
     st.imageWidth = w;
     st.imageHeight = h;
-    const int s = std::max(gDrawScale, 1);
-    if (w < gScreenWidth / s || h < gScreenHeight / s) {
+    const int s = std::max(gScreenFacts.drawScale, 1);
+    if (w < gScreenFacts.width / s || h < gScreenFacts.height / s) {
       const char* key = set.fog ? "変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"
                                 : "変更された遠景画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)";
       ShowErrorOverlay(true,
                        FormatText(LookupMessage(key), {std::to_string(w), std::to_string(h),
-                                                       std::to_string(gScreenWidth / s), std::to_string(gScreenHeight / s)}),
+                                                       std::to_string(gScreenFacts.width / s), std::to_string(gScreenFacts.height / s)}),
                        name, LookupMessage("このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
     }
   }
@@ -193,17 +193,17 @@ void DrawState(State& st, const Settings& set) {
   if (handles.empty()) return;
   const int image = handles[0];
   if (!set.fog) {
-    if (gSoftModeFlag == 1) DxSetBlendMode(1, 254);
+    if (gGameSettings.softModeFlag == 1) DxSetBlendMode(1, 254);
     else DxSetBlendMode(0, 255);
   } else {
     const int type = gSystemState.fogDrawMode;
     const int mode = type <= 0 ? 1 : type == 1 ? 2 : type == 2 ? 3 : 4;
-    DxSetBlendMode(mode, std::clamp(gSystemState.fogOpacity, 0, 255 - gSoftModeFlag));
+    DxSetBlendMode(mode, std::clamp(gSystemState.fogOpacity, 0, 255 - gGameSettings.softModeFlag));
   }
   const int transparent = set.fog ? 1 : 0;
   const int64_t W = st.imageWidth, H = st.imageHeight;
   int64_t posX = st.positionX, posY = st.positionY;
-  const int64_t z = gGameMap.viewZoom, s = std::max(gDrawScale, 1);
+  const int64_t z = gGameMap.viewZoom, s = std::max(gScreenFacts.drawScale, 1);
   const bool unscaled = z * s == 100;
   if (!unscaled) {
     if (posX >= 4 && posX <= 7) posX = 8;

@@ -126,7 +126,7 @@ void TileMapRenderer::LoadImages() {
   auto nameAt = [&](size_t i) { return i < names.size() ? names[i] : std::string(); };
   baseImageName = nameAt(0);
   for (size_t i = 0; i < autotileImageNames.size(); ++i) autotileImageNames[i] = nameAt(i + 1);
-  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const int ts = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
   if (!baseImageName.empty()) {
     LoadGraphicCached(ts, ts, 1, baseImageName);
     baseImage = gGraphicsCache.Find(baseImageName);
@@ -187,9 +187,9 @@ void TileMapRenderer::LoadImageList() {
 
 void TileMapRenderer::ComputeVisibleRange(bool imageList) {
   VisibleTileRange& v = gVisibleTileRange;
-  const int64_t ts = gTileSize > 0 ? gTileSize : 32;
-  const int64_t s = gDrawScale > 0 ? gDrawScale : 1;
-  const int64_t W = gScreenWidth, H = gScreenHeight;
+  const int64_t ts = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
+  const int64_t s = gScreenFacts.drawScale > 0 ? gScreenFacts.drawScale : 1;
+  const int64_t W = gScreenFacts.width, H = gScreenFacts.height;
   const int mode = imageList ? 1 : gSystemState.drawOrderOption;
   if (mode == 0) {
     auto end = [&](int64_t screen) {
@@ -261,7 +261,7 @@ void TileMapRenderer::DrawPiece(int handle, int x, int y, int w, int h, bool use
 // Draws the layers of one cell that the pass allows; false when the pass must end (a negative id
 // asks for the end of the program).
 bool TileMapRenderer::DrawCell(int pass, int c, int r, int mapX, int mapY, int cellIndex, int64_t chipCount) {
-  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const int ts = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
   const int half = ts / 2;
   const bool useFloat = gSystemState.tileDrawOption == 1;
   const int x = SaturateInt(int64_t{c} * ts - Rem(originX, ts));
@@ -322,10 +322,10 @@ void TileMapRenderer::DrawLayers(int pass, int row) {
   const int64_t chipCount = base && !base->empty() ? static_cast<int64_t>(base->size()) - 1 : 0;
   gCurrentTileMapRenderer = this;
 
-  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const int ts = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
   const int width = gGameMap.GetWidth(), height = gGameMap.GetHeight();
   const int64_t mapPixelsY = int64_t{height} * ts;
-  scale_ = gDrawScale > 0 ? gDrawScale : 1;
+  scale_ = gScreenFacts.drawScale > 0 ? gScreenFacts.drawScale : 1;
   zoom_ = gGameMap.viewZoom;
   centreX_ = gGameMap.viewX;
   centreY_ = gGameMap.viewY;
@@ -399,7 +399,7 @@ void TileMapRenderer::DrawListFrame(int handle, int k, int x, int y) {
 }
 
 void TileMapRenderer::DrawListCell(int pass, int c, int r, int mapX, int mapY, int cellIndex) {
-  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const int ts = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
   const TileImageList& list = gSystemState.tileImageList;
   const int x = SaturateInt(int64_t{c} * ts - Rem(originX, ts));
   const int y = SaturateInt(int64_t{r} * ts - Rem(originY, ts));
@@ -427,9 +427,9 @@ void TileMapRenderer::DrawLayersImageList(int pass, int row) {
   if (!mapData) mapData = &gGameMap.mapData;
   if (listCellLayer.size() != static_cast<size_t>(kCellCount)) listCellLayer.assign(kCellCount, -1);
   if (listFrames.size() < listImages.size()) listFrames.resize(listImages.size());
-  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const int ts = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
   const int width = gGameMap.GetWidth(), height = gGameMap.GetHeight();
-  scale_ = gDrawScale > 0 ? gDrawScale : 1;
+  scale_ = gScreenFacts.drawScale > 0 ? gScreenFacts.drawScale : 1;
   zoom_ = gGameMap.viewZoom;
   centreX_ = gGameMap.viewX;
   centreY_ = gGameMap.viewY;
@@ -481,7 +481,7 @@ void TileMapRenderer::DrawLayersImageList(int pass, int row) {
 }
 
 void TileMapRenderer::BuildSkipTable(int firstColumn, int columns, int firstRow, int rows) {
-  const int ts = gTileSize > 0 ? gTileSize : 32;
+  const int ts = gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32;
   const int width = gGameMap.GetWidth(), height = gGameMap.GetHeight();
   if (width <= 0 || height <= 0 || !mapData) return;
   if (skipTable.size() != static_cast<size_t>(kCellCount)) skipTable.assign(kCellCount, 0);

@@ -1,17 +1,14 @@
 #include "services/debug_log.h"
 
-std::string gDebugLogText;
-bool gDebugWindowDirty = false;
-uint64_t gDebugLogAppendedBytes = 0;
-bool gDebugWindowShown = false;
+DebugLog gDebugLog;
 
 void AppendDebugLog(const std::string& legacyText) {
-  gDebugLogText += legacyText;
-  gDebugLogAppendedBytes += legacyText.size();
+  gDebugLog.text += legacyText;
+  gDebugLog.appendedBytes += legacyText.size();
   // The window shows the last 2000 bytes; a bounded log keeps a long session's memory flat.
   constexpr size_t kKeep = 64 * 1024;
-  if (gDebugLogText.size() > 2 * kKeep) gDebugLogText.erase(0, gDebugLogText.size() - kKeep);
-  gDebugWindowDirty = true;
+  if (gDebugLog.text.size() > 2 * kKeep) gDebugLog.text.erase(0, gDebugLog.text.size() - kKeep);
+  gDebugLog.windowDirty = true;
 }
 
-bool DebugWindowIsOpen() { return gDebugWindowShown; }
+bool DebugWindowIsOpen() { return gDebugLog.windowShown; }

@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <string>
 
-// The log's text (legacy code page) and its refresh request.
-extern std::string gDebugLogText;
-extern bool gDebugWindowDirty;
-// Bytes ever appended (the log itself is bounded and may be emptied): what a reader has seen.
-extern uint64_t gDebugLogAppendedBytes;
-// True while the debug window is shown; kept by the shell's debug window.
-extern bool gDebugWindowShown;
+struct DebugLog {
+  // The log's text (legacy code page) and its refresh request.
+  std::string text;
+  bool windowDirty = false;
+  // Bytes ever appended (the log itself is bounded and may be emptied): what a reader has seen.
+  uint64_t appendedBytes = 0;
+  // True while the debug window is shown; kept by the shell's debug window, read through
+  // DebugWindowIsOpen by the scripts and the picture watch.
+  bool windowShown = false;
+};
+extern DebugLog gDebugLog;
 
 void AppendDebugLog(const std::string& legacyText);
 bool DebugWindowIsOpen();

@@ -6,24 +6,22 @@
 #include "services/startup_facts.h"
 #include "services/text_utils.h"
 
-int gRunningMapEventId = -1;
-int gRunningCommonEventId = -1;
-int gRunningLine = 0;
+RunningPoint gRunningPoint;
 
 namespace {
 
 ErrorReportHooks gHooks;
 
 std::string ShortenFirst(std::string line) {
-  if (gExeFolder.empty()) return line;
-  size_t at = line.find(gExeFolder);
-  if (at != std::string::npos) line.erase(0, at + gExeFolder.size());
+  if (gStartup.exeFolder.empty()) return line;
+  size_t at = line.find(gStartup.exeFolder);
+  if (at != std::string::npos) line.erase(0, at + gStartup.exeFolder.size());
   return line;
 }
 
 std::string ShortenLeading(std::string line) {
-  if (!gExeFolder.empty() && line.compare(0, gExeFolder.size(), gExeFolder) == 0)
-    line.erase(0, gExeFolder.size());
+  if (!gStartup.exeFolder.empty() && line.compare(0, gStartup.exeFolder.size(), gStartup.exeFolder) == 0)
+    line.erase(0, gStartup.exeFolder.size());
   return line;
 }
 
@@ -51,9 +49,9 @@ void ShowErrorOverlay(bool flushSaves, const std::string& line1, const std::stri
 
 std::string DescribeProcessingPoint() {
   std::string text = LookupMessage("処理地点:【");
-  int mapEventId = gRunningMapEventId;
-  int commonEventId = gRunningCommonEventId;
-  int line = gRunningLine;
+  int mapEventId = gRunningPoint.mapEventId;
+  int commonEventId = gRunningPoint.commonEventId;
+  int line = gRunningPoint.line;
   std::string callers;
   bool running = gHooks.runningPoint && gHooks.runningPoint(&mapEventId, &commonEventId, &line, &callers);
   if (mapEventId != -1) text += FormatText(LookupMessage("マップEv %d "), {FormatInt(mapEventId)});
@@ -69,7 +67,7 @@ std::string DescribeProcessingPoint() {
 std::string ErrorLogPath() {
   // The executable folder is known before the log is first used; the fallback keeps a log
   // written before start-up beside the executable too.
-  return (gExeFolder.empty() ? GetExeFolder() : gExeFolder) + "Game_ErrorLog.txt";
+  return (gStartup.exeFolder.empty() ? GetExeFolder() : gStartup.exeFolder) + "Game_ErrorLog.txt";
 }
 
 void RemoveErrorLog() { platform::DeleteFile(ErrorLogPath()); }

@@ -8,9 +8,12 @@
 
 // The running point of scripts that run outside an interpreter's command (the map event, common
 // event and line of the last command run), for the report's third line.
-extern int gRunningMapEventId;
-extern int gRunningCommonEventId;
-extern int gRunningLine;
+struct RunningPoint {
+  int mapEventId = -1;
+  int commonEventId = -1;
+  int line = 0;
+};
+extern RunningPoint gRunningPoint;
 
 struct ErrorReportHooks {
   // False while nothing may be shown (no scene running, a reload pending): the report is dropped.

@@ -4,16 +4,15 @@
 #pragma once
 #include <cstdint>
 
-extern int gMeasuredFps;     // frames counted in the last two 500-ms windows
-extern int gInnerFps;        // drawn frames in the last full second
-extern int gFrameSkipMode;   // 0..2
-extern int gCaptionMode;     // 0 title, 1 information line, -10 put the title back
-extern int gLastCaptionMode;
-extern int gPlayTimeStampMs;    // start of the current play-time second
-extern int gMsSincePlayStamp;   // milliseconds since that stamp
-extern int gExtraFrameWaitMs;   // extra milliseconds the next frames wait
-// Start times of the last five frames in microseconds, newest first (the newest replaced by the
-// update pass's duration once it is done), and the last drawing pass's duration.
-extern int64_t gFrameTimes[5];
-extern int64_t gLastDrawMicros;
-
+struct FrameState {
+  int measuredFps = 0;       // frames counted in the last two 500-ms windows
+  int innerFps = 0;          // drawn frames in the last full second
+  int frameSkipMode = 0;     // 0..2
+  int captionMode = 0;       // 0 title, 1 information line, -10 put the title back
+  int playTimeStampMs = 0;   // start of the current play-time second
+  int extraFrameWaitMs = 0;  // extra milliseconds the next frames wait
+  // Start times of the last five frames in microseconds, newest first (the newest replaced by the
+  // update pass's duration once it is done).
+  int64_t frameTimes[5] = {};
+};
+extern FrameState gFrameState;

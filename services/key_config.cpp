@@ -26,7 +26,7 @@ bool SetKeyConfig(int code, int action, bool keyboard, KeyConfig& config) {
   if (action < 0 || action > 2) return false;
   if (keyboard) {
     if (code < kFirstKeyCode || code > kLastKeyCode) {
-      if (gTestPlay) {
+      if (gStartup.testPlay) {
         ShowErrorOverlay(true,
                          LookupMessage("ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました"),
                          "", DescribeProcessingPoint());
@@ -42,7 +42,7 @@ bool SetKeyConfig(int code, int action, bool keyboard, KeyConfig& config) {
   }
   int bit = PadCodeBit(code);
   if (bit == 0) {
-    if (gTestPlay) {
+    if (gStartup.testPlay) {
       ShowErrorOverlay(true,
                        LookupMessage("ERROR:キー設定(パッド)で範囲外(301～320外)の値を与えました"),
                        "", DescribeProcessingPoint());

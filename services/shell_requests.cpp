@@ -1,5 +1,7 @@
 #include "services/shell_requests.h"
 
+Scene gScene;
+
 namespace {
 void (*gGraphicsReload)() = nullptr;
 void (*gRestartRelease)() = nullptr;

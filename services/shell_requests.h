@@ -2,6 +2,14 @@
 // handlers at start-up; a request with no handler does nothing.
 #pragma once
 
+// The scene the shell's outer loop runs: 1 the frame loop, 0 title processing, -1 the end of the
+// program. The scripts, the map and the shell's keys set 0 or -1 to ask for the title or the end;
+// title processing sets 1 when play starts.
+struct Scene {
+  int state = 0;
+};
+extern Scene gScene;
+
 // After a window-mode change every graphic is made anew (the shell's ReloadGraphics).
 void SetGraphicsReloadHandler(void (*handler)());
 void RequestGraphicsReload();

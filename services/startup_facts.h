@@ -1,26 +1,27 @@
-// Start-up facts shared by every subsystem.
+// Start-up facts shared by every subsystem: where the game is, how it was started, and the
+// screen the basic data fixed. The shell sets them at start-up (and the screen ones again when
+// title processing reloads the data).
 #pragma once
 #include <string>
-#include <vector>
 
-extern std::string gCommandLine;  // the command line as given
-extern std::string gExeFolder;    // executable folder, "/" separators, trailing "/"
-extern std::string gGameFolder;   // data folder relative to it, default "Data/"
-extern std::string gDataRoot;     // gExeFolder + gGameFolder: the prefix of data paths
-extern bool gTestPlay;            // "Test_Of_Main" on the command line
+struct StartupFacts {
+  std::string exeFolder;            // executable folder, "/" separators, trailing "/"
+  std::string gameFolder = "Data/"; // data folder relative to it
+  std::string dataRoot;             // exeFolder + gameFolder: the prefix of data paths
+  bool testPlay = false;            // "Test_Of_Main" on the command line
+  bool positionErrorStop = false;   // "Game_PosErrorStop.txt" seen in test play
+  std::string startClipboardText;
+  bool midiEnabled = false;
+};
+extern StartupFacts gStartup;
 
-// Screen facts fixed by the basic data at start-up.
-extern int gFrameDivisor;  // 60 / frames per second, at least 1
-extern int gDrawScale;     // at least 1
-extern int gScreenWidth;   // basic-data size x gDrawScale
-extern int gScreenHeight;
-extern int gTileSize;      // 16, 32, 40 or 48
-
-extern bool gPositionErrorStop;              // "Game_PosErrorStop.txt" seen in test play
-extern std::vector<std::string> gFontFiles;  // private font files registered at start-up
-extern int gStartMonitorRect[4];             // left, top, right, bottom
-extern std::string gStartClipboardText;
-extern bool gMidiEnabled;
-extern void* gMainWindow;     // the main window, taken once the engine started
-extern int gDrawSampling;     // basic-data setting byte 18
-extern int gRunWhileInactive; // basic-data setting byte 19
+// The screen fixed by the basic data.
+struct ScreenFacts {
+  int frameDivisor = 1;  // 60 / frames per second, at least 1
+  int drawScale = 1;     // at least 1
+  int width = 640;       // basic-data size x drawScale
+  int height = 480;
+  int tileSize = 32;     // 16, 32, 40 or 48
+  int drawSampling = 0;  // basic-data setting byte 18
+};
+extern ScreenFacts gScreenFacts;

@@ -32,14 +32,14 @@ void ShowWindowMaximised() {
 
 void SetWindowMode(int mode, int cursorVisible) {
   if (mode < 0 || mode > 2) return;
-  const bool fromFullScreen = gWindowModeFlag != 1;
+  const bool fromFullScreen = gGameSettings.windowModeFlag != 1;
   const bool wasMaximized = DxIsWindowMaximized() == 1;
   if (mode == 2) {
     DxChangeWindowMode(0);
     DxSelectDrawTarget(-2);
     RequestGraphicsReload();
     DxSetCursorVisible(cursorVisible);
-    gWindowModeFlag = 0;
+    gGameSettings.windowModeFlag = 0;
     return;
   }
   DxChangeWindowMode(1);
@@ -57,14 +57,14 @@ void SetWindowMode(int mode, int cursorVisible) {
     DxSetCursorVisible(cursorVisible);
     if (fromFullScreen) RequestGraphicsReload();
   }
-  gWindowModeFlag = 1;
+  gGameSettings.windowModeFlag = 1;
 }
 
 int FitWindowScalePercent(int percent) {
   int v = std::max(percent, 25);
   int width = 0, height = 0;
-  if (DxGetUsableDisplaySize(&width, &height) == 0 && gScreenWidth > 0 && gScreenHeight > 0) {
-    int64_t cap = std::min(int64_t{width} * 100 / gScreenWidth, int64_t{height} * 100 / gScreenHeight);
+  if (DxGetUsableDisplaySize(&width, &height) == 0 && gScreenFacts.width > 0 && gScreenFacts.height > 0) {
+    int64_t cap = std::min(int64_t{width} * 100 / gScreenFacts.width, int64_t{height} * 100 / gScreenFacts.height);
     v = static_cast<int>(std::min<int64_t>(v, cap));
   }
   // A display smaller than a quarter of the screen, or none at all, must not make a window of
@@ -75,5 +75,5 @@ int FitWindowScalePercent(int percent) {
 bool WindowScaleFits(int scale) {
   int width = 0, height = 0;
   if (DxGetUsableDisplaySize(&width, &height) != 0) return false;
-  return gScreenWidth * (scale + 0.01) <= width && gScreenHeight * (scale + 0.01) <= height;
+  return gScreenFacts.width * (scale + 0.01) <= width && gScreenFacts.height * (scale + 0.01) <= height;
 }

@@ -93,8 +93,8 @@ int ClampChannel(int v) { return std::clamp(v, 0, 255); }
 // Makes a screenshot: the current draw target into the soft image, then a fresh image of it.
 int TakeScreenshot(int* soft, int* image, int* request, int* taken) {
   if (!(*image == -1 || (*request == 1 && *taken == 0))) return 0;
-  if (*soft == -1) *soft = DxCreateSoftImage(gScreenWidth, gScreenHeight);
-  DxCaptureToSoftImage(0, 0, gScreenWidth, gScreenHeight, *soft);
+  if (*soft == -1) *soft = DxCreateSoftImage(gScreenFacts.width, gScreenFacts.height);
+  DxCaptureToSoftImage(0, 0, gScreenFacts.width, gScreenFacts.height, *soft);
   if (*image != -1) DxDeleteImage(*image);
   *image = DxImageFromSoftImage(*soft);
   *request = 0;
@@ -107,21 +107,21 @@ int TakeScreenshot(int* soft, int* image, int* request, int* taken) {
 SystemState::SystemState() { Reset(); }
 
 void SystemState::Reset() {
-  int scale = std::max(gDrawScale, 1);
-  int w = gScreenWidth / scale;
+  int scale = std::max(gScreenFacts.drawScale, 1);
+  int w = gScreenFacts.width / scale;
   textFontSize = w >= 800 ? 28 : w >= 640 ? 22 : 12;
   textValue28 = 0;
   bgmVolume = bgsVolume = seVolume = 100;
   rubyFontSize = w >= 640 ? 10 : 5;
   systemValue49 = 0;
   frameSkipFactor = 1.0f;
-  pageCursorX = Stored16(int64_t{gTileSize} * 10);
-  pageCursorY = Stored16(static_cast<int64_t>(gTileSize * 4.3));
-  textInputX = Stored16(static_cast<int64_t>(gTileSize * 4.7));
-  textInputY = Stored16(static_cast<int64_t>(gTileSize * 12.5));
+  pageCursorX = Stored16(int64_t{gScreenFacts.tileSize} * 10);
+  pageCursorY = Stored16(static_cast<int64_t>(gScreenFacts.tileSize * 4.3));
+  textInputX = Stored16(static_cast<int64_t>(gScreenFacts.tileSize * 4.7));
+  textInputY = Stored16(static_cast<int64_t>(gScreenFacts.tileSize * 12.5));
   // The frame-skip setting of "Game.ini" applies to this record (the frame-skip mode setter
   // would write the live one).
-  frameSkipMode = std::clamp(gFrameSkip, 0, 2);
+  frameSkipMode = std::clamp(gGameSettings.frameSkip, 0, 2);
   static const float kFactors[3] = {1.0f, 0.5f, 0.25f};
   SetFrameSkipFactor(kFactors[frameSkipMode]);
   pictureOption = 0;
@@ -167,9 +167,9 @@ void SystemState::UpdateScreenTone() {
     if (toneDuration == 0 || toneRemaining == 0)
       toneRemaining = -1;
     else
-      toneRemaining = static_cast<int16_t>(std::max(toneRemaining - gFrameDivisor, 0));
+      toneRemaining = static_cast<int16_t>(std::max(toneRemaining - gScreenFacts.frameDivisor, 0));
   }
-  if (flashRemaining > 0) flashRemaining = Stored16(std::max(int64_t{flashRemaining} - gFrameDivisor, int64_t{-32768}));
+  if (flashRemaining > 0) flashRemaining = Stored16(std::max(int64_t{flashRemaining} - gScreenFacts.frameDivisor, int64_t{-32768}));
   if (filterOn == 1) {
     for (int* remaining : {&colourATime[0], &blurATime[0], &colourBTime[0], &blurBTime[0]})
       *remaining = *remaining > 0 ? *remaining - 1 : 0;
@@ -189,7 +189,7 @@ void SystemState::ApplyScreenTone(bool additive, bool reset, int* rgb) {
     if (toneCurrent[0] > 0 || toneCurrent[1] > 0 || toneCurrent[2] > 0) {
       unsigned colour = DxColorValue(ClampChannel(toneCurrent[0]), ClampChannel(toneCurrent[1]),
                                      ClampChannel(toneCurrent[2]));
-      DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, colour, 1);
+      DxDrawRectangle(0, 0, gScreenFacts.width, gScreenFacts.height, colour, 1);
     }
     return;
   }
@@ -208,11 +208,11 @@ void SystemState::DrawScreenFlash() {
   DxSetBrightness(255, 255, 255);
   unsigned colour = DxColorValue(ClampChannel(flashColour[0]), ClampChannel(flashColour[1]),
                                  ClampChannel(flashColour[2]));
-  DxDrawRectangle(0, 0, gScreenWidth, gScreenHeight, colour, 1);
+  DxDrawRectangle(0, 0, gScreenFacts.width, gScreenFacts.height, colour, 1);
 }
 
 void SystemState::EnsureFilterScreen() {
-  if (filterScreen == -1) filterScreen = DxCreateRenderImage(gScreenWidth, gScreenHeight, 0);
+  if (filterScreen == -1) filterScreen = DxCreateRenderImage(gScreenFacts.width, gScreenFacts.height, 0);
 }
 
 void SystemState::SetScreenFilter(int kind, int a, int b, int c, int frames) {
@@ -292,6 +292,6 @@ void SetFrameSkipMode(int mode) {
   int m = std::clamp(mode, 0, 2);
   static const float kFactors[3] = {1.0f, 0.5f, 0.25f};
   gSystemState.SetFrameSkipFactor(kFactors[m]);
-  gFrameSkipMode = m;
-  gFrameSkip = m;
+  gFrameState.frameSkipMode = m;
+  gGameSettings.frameSkip = m;
 }

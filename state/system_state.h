@@ -7,7 +7,7 @@
 // (keyRepeatDelay, keyRepeatInterval: sys 15, 16, save all), the input options (inputOption1,
 // inputOption2: sys 134, 135, save 134 and 136) and mouseCursorVisible (sys 74, save 109). The
 // frame loop keeps the live play time, frame rates and frame-skip mode in its own globals
-// (gPlayTimeSeconds, gMeasuredFps, gInnerFps, gFrameSkipMode); the fields here are their saved
+// (gPlayTimeSeconds, gFrameState.measuredFps, gFrameState.innerFps, gFrameState.frameSkipMode); the fields here are their saved
 // copies.
 //
 // Copies (save images, tests) carry the handles as values and own nothing: only Destroy, called
@@ -90,13 +90,13 @@ struct SystemState {
   int16_t partyValue = 0;              // sys 36, save all
   int lastSaveSlot = -1;               // sys 25, save -
   uint8_t moveDuringEvents = 0;       // save all
-  int16_t pageCursorX = 320;           // sys 5, save all (Reset: gTileSize x 10)
-  int16_t pageCursorY = 137;           // sys 6, save all (Reset: trunc(gTileSize x 4.3))
+  int16_t pageCursorX = 320;           // sys 5, save all (Reset: gScreenFacts.tileSize x 10)
+  int16_t pageCursorY = 137;           // sys 6, save all (Reset: trunc(gScreenFacts.tileSize x 4.3))
   uint8_t mapDisplayLive = 1;         // save -; 0 while the captured screen replaces the map
   int16_t followerSpacing = 2;         // sys 37, save 102
   int keyInputValue = 0;               // sys 39, save -
-  int16_t textInputX = 150;            // sys 40, save all (Reset: trunc(gTileSize x 4.7))
-  int16_t textInputY = 400;            // sys 41, save all (Reset: trunc(gTileSize x 12.5))
+  int16_t textInputX = 150;            // sys 40, save all (Reset: trunc(gScreenFacts.tileSize x 4.7))
+  int16_t textInputY = 400;            // sys 41, save all (Reset: trunc(gScreenFacts.tileSize x 12.5))
   int textSpeed = 120;                 // sys 9, save all
   int defaultTextSpeed = 1000000;      // sys 11, save all
   int messageOpenDelay = 1;            // sys 10, save all

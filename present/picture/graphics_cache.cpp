@@ -82,7 +82,7 @@ void CutImageCells(int image, int countX, int countY, std::vector<int>* out, int
 bool LoadGraphicCached(int a, int b, int mode, const std::string& name) {
   if (name.empty() || gGraphicsCache.Find(name) >= 0) return true;
   if (mode == 1 && (a < 1 || b < 1)) return false;
-  std::string path = gDataRoot + name;
+  std::string path = gStartup.dataRoot + name;
   // A name from a script or a data file must not reach outside the game folder.
   std::vector<unsigned char> bytes;
   bool opened = false;
@@ -126,7 +126,7 @@ bool ReloadAllGraphics(int mode) {
   std::vector<unsigned char> bytes;
   for (const auto& [name, position] : gGraphicsCache.index) {
     if (name.empty() || position < 0 || position >= static_cast<int>(gGraphicsCache.handles.size())) continue;
-    std::string path = gDataRoot + name;
+    std::string path = gStartup.dataRoot + name;
     bool opened = false;
     if (!ReadGameFile(path, &bytes, &opened) && !opened) {
       ShowErrorOverlay(true, FormatText(LookupMessage("■ReLoadGraphic error:ファイル %s が見つかりません\n%s"), {path, name}),
@@ -164,7 +164,7 @@ bool ReleaseAllGraphics() {
 
 int LoadDividedImage(int countX, int countY, std::vector<int>* cellsOut, bool quiet, const std::string& name) {
   if (name.empty()) return -1;
-  std::string path = gDataRoot + name;
+  std::string path = gStartup.dataRoot + name;
   std::vector<unsigned char> bytes;
   bool opened = false;
   if ((!IsSafeRelativePath(name, false) || !ReadGameFile(path, &bytes, &opened)) && !opened) {

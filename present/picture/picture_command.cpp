@@ -49,7 +49,7 @@ std::string OperationText(const char* key, int delay) {
 }  // namespace
 
 void LogWatchedPictures(int first, int last, const std::string& operation) {
-  if (!gTestPlay || !DebugWindowIsOpen() || gPictureWatchNumbers.empty()) return;
+  if (!gStartup.testPlay || !DebugWindowIsOpen() || gPictureWatchNumbers.empty()) return;
   const char* locale = gLocaleNames[std::clamp(gLegacyLocaleIndex, 0, 9)];
   // The watch set is walked, not the range: a range may hold four billion numbers.
   for (auto it = gPictureWatchNumbers.lower_bound(first); it != gPictureWatchNumbers.end() && it->first <= last; ++it)

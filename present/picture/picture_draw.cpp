@@ -51,7 +51,7 @@ struct PointZoom {
 
 // Brings a map-following picture back over a looping map; returns the distance moved.
 double WrapAxis(double reference, int screenSize, int tiles, bool lowInclusive) {
-  double span = static_cast<double>(tiles) * gTileSize;
+  double span = static_cast<double>(tiles) * gScreenFacts.tileSize;
   double half = (static_cast<double>(screenSize) - span) / 2;
   double threshold = half >= 0 ? -std::trunc(half) : 0;
   double moved = 0;
@@ -74,7 +74,7 @@ int BlendValue(int blendMode) {
   }
 }
 
-int Scaled(double v) { return TruncToInt(v * gDrawScale); }
+int Scaled(double v) { return TruncToInt(v * gScreenFacts.drawScale); }
 
 }  // namespace
 
@@ -169,8 +169,8 @@ PicturePlacement PictureRecord::Place() {
       avgY += out.cornerY[k] / 4;
     }
     if (followsMap) {
-      double wx = MapLoopsX() ? WrapAxis(avgX, gScreenWidth, MapWidthTiles(), false) : 0;
-      double wy = MapLoopsY() ? WrapAxis(avgY, gScreenHeight, MapHeightTiles(), true) : 0;
+      double wx = MapLoopsX() ? WrapAxis(avgX, gScreenFacts.width, MapWidthTiles(), false) : 0;
+      double wy = MapLoopsY() ? WrapAxis(avgY, gScreenFacts.height, MapHeightTiles(), true) : 0;
       for (int k = 0; k < 4; ++k) {
         out.cornerX[k] += wx;
         out.cornerY[k] += wy;
@@ -217,8 +217,8 @@ PicturePlacement PictureRecord::Place() {
     }
   }
   if (followsMap) {
-    double wx = MapLoopsX() ? WrapAxis(x1, gScreenWidth, MapWidthTiles(), false) : 0;
-    double wy = MapLoopsY() ? WrapAxis(y1, gScreenHeight, MapHeightTiles(), false) : 0;
+    double wx = MapLoopsX() ? WrapAxis(x1, gScreenFacts.width, MapWidthTiles(), false) : 0;
+    double wy = MapLoopsY() ? WrapAxis(y1, gScreenFacts.height, MapHeightTiles(), false) : 0;
     x1 += wx;
     x2 += wx;
     centreX += wx;
@@ -245,8 +245,8 @@ PicturePlacement PictureRecord::Place() {
     double mx = (out.x1 + out.x2) / 2, my = (out.y1 + out.y2) / 2;
     double hw = (out.x2 - out.x1) / 2, hh = (out.y2 - out.y1) / 2;
     double cs = std::cos(out.angle), sn = std::sin(out.angle);
-    out.textX = static_cast<float>((mx - (cs * hw - sn * hh)) * gDrawScale);
-    out.textY = static_cast<float>((my - (sn * hw + cs * hh)) * gDrawScale);
+    out.textX = static_cast<float>((mx - (cs * hw - sn * hh)) * gScreenFacts.drawScale);
+    out.textY = static_cast<float>((my - (sn * hw + cs * hh)) * gScreenFacts.drawScale);
   } else if (turned) {
     out.kind = 1;
     out.centreX = anchor > 6 ? centreX : pz.X(centreX);
@@ -277,7 +277,7 @@ void PictureRecord::Draw(int drawFlag) {
   }
   if (place.opacityNow <= 0) return;
   if (place.kind == 0) {
-    double limitX = static_cast<double>(gScreenWidth) / gDrawScale, limitY = static_cast<double>(gScreenHeight) / gDrawScale;
+    double limitX = static_cast<double>(gScreenFacts.width) / gScreenFacts.drawScale, limitY = static_cast<double>(gScreenFacts.height) / gScreenFacts.drawScale;
     if (std::min(place.x1, place.x2) > limitX || std::min(place.y1, place.y2) > limitY ||
         std::max(place.x1, place.x2) < 0 || std::max(place.y1, place.y2) < -10)
       return;
@@ -316,11 +316,11 @@ void PictureRecord::Draw(int drawFlag) {
   }
   DxSetBlendMode(0, 255);
   DxSetBrightness(255, 255, 255);
-  if (sharpScaling == 1) DxSetSamplingMode(gDrawSampling);
+  if (sharpScaling == 1) DxSetSamplingMode(gScreenFacts.drawSampling);
 }
 
 void PictureRecord::DrawPass(const PicturePlacement& place, int cell) {
-  const int s = gDrawScale;
+  const int s = gScreenFacts.drawScale;
   if (place.kind == 4) {
     RenderString(place);
     return;
@@ -362,7 +362,7 @@ void PictureRecord::DrawPass(const PicturePlacement& place, int cell) {
 
 void PictureRecord::DrawWindowPass(const PicturePlacement& place) {
   if (pieces.size() < 9) return;
-  const double s = gDrawScale;
+  const double s = gScreenFacts.drawScale;
   const double x1 = place.x1, y1 = place.y1, x2 = place.x2, y2 = place.y2;
   const double cw = cellWidth, ch = cellHeight;
   auto stretch = [&](int k, double a, double b, double c, double d) {
@@ -400,7 +400,7 @@ void PictureRecord::DrawWindowPass(const PicturePlacement& place) {
 
 void PictureRecord::DrawShapePass(const PicturePlacement& place) {
   const unsigned white = DxColorValue(255, 255, 255);
-  const int s = gDrawScale;
+  const int s = gScreenFacts.drawScale;
   const int x1 = Scaled(place.x1), y1 = Scaled(place.y1), x2 = Scaled(place.x2), y2 = Scaled(place.y2);
   auto mid = [](int a, int b) { return static_cast<int>((static_cast<int64_t>(a) + b) / 2); };
   switch (shapeKind) {
@@ -435,7 +435,7 @@ void PictureRecord::DrawShapePass(const PicturePlacement& place) {
       const int64_t a1 = TruncToInt(horizontal ? place.x1 : place.y1), a2 = TruncToInt(horizontal ? place.x2 : place.y2);
       const int64_t n = std::llabs(a2 - a1);
       // Only the strips that can reach the screen are drawn: a huge shape costs no more than the screen.
-      const int64_t screen = (horizontal ? gScreenWidth : gScreenHeight) / std::max(1, s);
+      const int64_t screen = (horizontal ? gScreenFacts.width : gScreenFacts.height) / std::max(1, s);
       int64_t from = std::clamp<int64_t>(-a1 - 1, 0, n), to = std::clamp<int64_t>(screen - a1 + 1, 0, n);
       for (int64_t i = from; i < to; ++i) {
         int rgb[3];

@@ -108,7 +108,7 @@ void CountDown(int& left) {
 
 void PictureRecord::ApplyEffect(const PictureEffectArgs& args) {
   int time = args.time;
-  if (time >= 2) time = static_cast<int>(picture_math::Div(time, gFrameDivisor));
+  if (time >= 2) time = static_cast<int>(picture_math::Div(time, gScreenFacts.frameDivisor));
   const int a = args.a, b = args.b, c = args.c;
   switch (args.kind) {
     case 0:

@@ -38,8 +38,8 @@ void BlurArguments(int a, int* width, int* strength) {
 bool PictureRecord::PrepareFilterSource() {
   if (filteredGraph != -1) return true;
   const int nx = isWindow ? 3 : divX, ny = isWindow ? 3 : divY;
-  if (gSoftModeFlag == 0 || screenshotKind >= 1) {
-    int copy = CopyImage(graph, imageWidth, imageHeight, gSoftModeFlag == 0 ? 1 : 0);
+  if (gGameSettings.softModeFlag == 0 || screenshotKind >= 1) {
+    int copy = CopyImage(graph, imageWidth, imageHeight, gGameSettings.softModeFlag == 0 ? 1 : 0);
     // Without a copy the picture keeps its image and cells and draws unfiltered.
     if (copy == -1) return false;
     filteredGraph = copy;

@@ -44,7 +44,7 @@ int LoadPictureFile(const std::string& name, const std::string& path) {
   bool opened = false;
   bool movie = IsMovieFileName(path);
   if (PictureNameIsSafe(name)) {
-    if (gTestPlay && !movie) {
+    if (gStartup.testPlay && !movie) {
       ReadGameFile(path, &bytes, &opened);
     } else {
       opened = DxFileSize(path.c_str()) >= 0;
@@ -56,7 +56,7 @@ int LoadPictureFile(const std::string& name, const std::string& path) {
     return -1;
   }
   int image = -1;
-  if (gTestPlay && !movie) {
+  if (gStartup.testPlay && !movie) {
     if (!bytes.empty()) image = DxImageFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr, 0, 1, 0);
   } else {
     image = DxLoadImage(path.c_str(), 0);
@@ -199,7 +199,7 @@ bool ReleaseImageFile(const std::string& name) {
 }
 
 bool PictureRecord::LoadImage(int splitX, int splitY, const std::string& name) {
-  std::string path = gDataRoot + name;
+  std::string path = gStartup.dataRoot + name;
   PictureImageCache& cache = gPictureImageCache;
   int at = cache.Find(name, splitX, splitY);
   if (at < 0) {
@@ -265,7 +265,7 @@ bool PictureRecord::LoadImage(int splitX, int splitY, const std::string& name) {
 
 bool PictureRecord::LoadFilterSource(int splitX, int splitY, const std::string& name) {
   if (SplitTooLarge(number, splitX, splitY)) return false;
-  std::string path = gDataRoot + name;
+  std::string path = gStartup.dataRoot + name;
   int whole = LoadPictureFile(name, path);
   if (whole == -1) return false;
   int width = 0, height = 0;

@@ -81,7 +81,7 @@ void ReloadPictureGraphics(int mode) {
   for (PictureImageEntry& entry : gPictureImageCache.entries) {
     // Screenshots are no files: their images come back from the system state's copies.
     if (IsScreenshotName(entry.name) || (!entry.name.empty() && entry.name[0] == '<')) continue;
-    std::string path = gDataRoot + entry.name;
+    std::string path = gStartup.dataRoot + entry.name;
     if (mode == 0) {
       DxReloadImage(path.c_str(), entry.whole, 0);
     } else if (mode == 1) {

@@ -110,7 +110,7 @@ void PictureRecord::MoveExtended(const PictureCornerMoveArgs& args) {
     AnchorOffsetExact(anchorFrom, cellWidthFrom, cellHeightFrom, &oxFrom, &oyFrom);
     double nearX = TimedDouble(x - ox * zoomX / 100, xFrom - oxFrom * zoomXFrom / 100, lc, f);
     double nearY = TimedDouble(y - oy * zoomY / 100, yFrom - oyFrom * zoomYFrom / 100, lc, f);
-    double half = gDrawScale == 1 ? 0.5 : 0.0;
+    double half = gScreenFacts.drawScale == 1 ? 0.5 : 0.0;
     double farX = nearX + cellWidth * zx / 100 + half, farY = nearY + cellHeight * zy / 100 + half;
     double left = TruncWhole(nearX), right = TruncWhole(farX), top = TruncWhole(nearY), bottom = TruncWhole(farY);
     const double xs[4] = {left, right, left, right};

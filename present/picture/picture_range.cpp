@@ -15,16 +15,16 @@ namespace {
 
 void RecordShow(PictureRecord& p) {
   p.lastShowMapId = picture_detail::CurrentMapId();
-  p.lastShowMapEvent = gRunningMapEventId;
-  p.lastShowCommonEvent = gRunningCommonEventId;
-  p.lastShowLine = gRunningLine;
+  p.lastShowMapEvent = gRunningPoint.mapEventId;
+  p.lastShowCommonEvent = gRunningPoint.commonEventId;
+  p.lastShowLine = gRunningPoint.line;
 }
 
 void RecordMove(PictureRecord& p) {
   p.lastMoveMapId = picture_detail::CurrentMapId();
-  p.lastMoveMapEvent = gRunningMapEventId;
-  p.lastMoveCommonEvent = gRunningCommonEventId;
-  p.lastMoveLine = gRunningLine;
+  p.lastMoveMapEvent = gRunningPoint.mapEventId;
+  p.lastMoveCommonEvent = gRunningPoint.commonEventId;
+  p.lastMoveLine = gRunningPoint.line;
 }
 
 // The list holds no more records than a save can: the first refused number is reported once.

@@ -125,7 +125,7 @@ struct PictureRecord {
   // Every field takes its default; the queue is emptied. Copies own nothing but the filtered copy's
   // handles, which stay the original's (see ReleaseImages).
   void Reset() { *this = PictureRecord(); }
-  // moveLeft goes down by gFrameDivisor, not below -1.
+  // moveLeft goes down by gScreenFacts.frameDivisor, not below -1.
   void AdvanceTimer();
 
   // Image loading (picture_image_cache.cpp).

@@ -40,7 +40,7 @@ void ResetForShow(PictureRecord& p, bool window) {
 // Split checks of image pictures (step 3); false when the show ends.
 bool CheckSplit(PictureRecord& p, int* divX, int* divY) {
   if (*divX <= 0 || *divY <= 0) {
-    if (gTestPlay)
+    if (gStartup.testPlay)
       ShowErrorOverlay(true,
                        FormatText(LookupMessage("[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"),
                                   {FormatInt(p.number), FormatInt(*divX), FormatInt(*divY)}),

@@ -95,7 +95,7 @@ void PictureRecord::MeasureStringSize() {
   text.Measure(w, h);
   // The text object measures in its own units (two per glyph pixel at the walk's divisor);
   // pictures keep every cell size in game pixels, which the placement zooms.
-  const int64_t divisor = 2 * static_cast<int64_t>(std::max(1, gDrawScale));
+  const int64_t divisor = 2 * static_cast<int64_t>(std::max(1, gScreenFacts.drawScale));
   const int64_t scale = std::max(1, text.scaleDivisor);
   cellWidth = picture_math::Saturate(static_cast<int64_t>(w) * scale / divisor);
   cellHeight = picture_math::Saturate(static_cast<int64_t>(h) * scale / divisor);

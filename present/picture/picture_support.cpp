@@ -73,7 +73,7 @@ void QueueDelayed(PictureRecord& picture, PictureQueuedArgs args, int watchKind)
   PictureDelayedCommand command;
   command.framesLeft = std::visit([](auto& a) { return std::exchange(a.delay, 0); }, args);
   command.args = std::move(args);
-  if (gTestPlay && DebugWindowIsOpen()) command.watchLine = LogPictureWatch(picture, watchKind);
+  if (gStartup.testPlay && DebugWindowIsOpen()) command.watchLine = LogPictureWatch(picture, watchKind);
   picture.delayed.push_back(std::move(command));
 }
 
@@ -144,9 +144,9 @@ std::string FormatPictureWatchLine(int number, const std::string& operation) {
   std::string line = FormatText(LookupMessage("# PictureWatch=> %d <%s>"), {FormatInt(number), operation});
   line += "\r\n    ";
   line += " -->[";
-  if (gRunningMapEventId != -1) line += FormatText("MapEv%d/", {FormatInt(gRunningMapEventId)});
-  if (gRunningCommonEventId != -1) line += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningCommonEventId)});
-  line += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningLine)});
+  if (gRunningPoint.mapEventId != -1) line += FormatText("MapEv%d/", {FormatInt(gRunningPoint.mapEventId)});
+  if (gRunningPoint.commonEventId != -1) line += FormatText(LookupMessage("ｺﾓﾝ%d/"), {FormatInt(gRunningPoint.commonEventId)});
+  line += FormatText(LookupMessage("%d行]"), {FormatInt(gRunningPoint.line)});
   return line;
 }
 

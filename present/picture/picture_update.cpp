@@ -10,7 +10,7 @@
 #include "present/picture/picture_math.h"
 
 void PictureRecord::AdvanceTimer() {
-  int64_t next = static_cast<int64_t>(moveLeft) - gFrameDivisor;
+  int64_t next = static_cast<int64_t>(moveLeft) - gScreenFacts.frameDivisor;
   moveLeft = static_cast<int>(std::max<int64_t>(next, -1));
 }
 
@@ -71,20 +71,20 @@ void PictureRecord::Update() {
   for (size_t i = 0; i < delayed.size();) {
     int& frames = delayed[i].framesLeft;
     if (frames > 0) {
-      frames = picture_math::Saturate(static_cast<int64_t>(frames) - gFrameDivisor);
+      frames = picture_math::Saturate(static_cast<int64_t>(frames) - gScreenFacts.frameDivisor);
       ++i;
       continue;
     }
     PictureDelayedCommand command = std::move(delayed[i]);
     delayed.erase(delayed.begin() + static_cast<std::ptrdiff_t>(i));
     std::visit(RunQueued{*this}, command.args);
-    if (gTestPlay && DebugWindowIsOpen() && !command.watchLine.empty()) WriteWatchLine(command.watchLine);
+    if (gStartup.testPlay && DebugWindowIsOpen() && !command.watchLine.empty()) WriteWatchLine(command.watchLine);
   }
   if (isString) RevealString();
   StepEffects();
   StepMovie();
   if (erasing) {
-    moveLeft = picture_math::Saturate(static_cast<int64_t>(moveLeft) - gFrameDivisor);
+    moveLeft = picture_math::Saturate(static_cast<int64_t>(moveLeft) - gScreenFacts.frameDivisor);
     if (moveLeft <= 0) ReleaseNow();
     return;
   }

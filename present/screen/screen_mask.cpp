@@ -52,7 +52,7 @@ int ScreenMask::LoadMaskFile(const std::string& file) {
   auto found = maskImages.find(file);
   if (found != maskImages.end()) return found->second;
   // The name comes from a script: it must stay inside the data folder.
-  int handle = IsSafeRelativePath(file, true) ? DxLoadMaskImage((gDataRoot + file).c_str()) : -1;
+  int handle = IsSafeRelativePath(file, true) ? DxLoadMaskImage((gStartup.dataRoot + file).c_str()) : -1;
   maskImages[file] = handle;
   if (handle == -1)
     ShowErrorOverlay(true, LookupMessage("■LoadGraphic error:以下のファイルが見つかりません"), file,
@@ -63,8 +63,8 @@ int ScreenMask::LoadMaskFile(const std::string& file) {
 void ScreenMask::DrawMaskImage(const MaskStampArgs& args) {
   if (created == 0) Create();
   int handle = LoadMaskFile(args.file);
-  int64_t sx = int64_t{args.x} * gDrawScale;
-  int64_t sy = int64_t{args.y} * gDrawScale;
+  int64_t sx = int64_t{args.x} * gScreenFacts.drawScale;
+  int64_t sy = int64_t{args.y} * gScreenFacts.drawScale;
   if (args.centre == 1) {
     int w = 0, h = 0;
     DxGetMaskSize(&w, &h, handle);

@@ -31,7 +31,7 @@ int TransitionAlpha(int remaining, int duration) {
 void CaptureDrawTarget(int image) {
   int target = DxCurrentDrawTarget();
   if (target == -2) {
-    DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, image);
+    DxCaptureScreenRect(0, 0, gScreenFacts.width, gScreenFacts.height, image);
     return;
   }
   int mode = 0, param = 255;
@@ -45,21 +45,11 @@ void CaptureDrawTarget(int image) {
 
 }  // namespace
 
-ScreenObject::ScreenObject() {
-  // The text code asks only for the platform family.
-  osVersion.majorVersion = 10;
-  osVersion.platformId = 2;
-  Reset();
-}
+ScreenObject::ScreenObject() { Reset(); }
 
 void ScreenObject::Reset() {
   reservedCommonEvent = -1;
-  bgmSetting = 0;
-  bgsSetting = 0;
   legacyTextLayout = gBasicData.Value(15) <= 202 ? 1 : 0;
-  clockMode = 0;
-  clockValue = 0;
-  std::fill(std::begin(tileDrawCache), std::end(tileDrawCache), -99999);
 }
 
 void ScreenObject::CreateCaptureGraphs() {
@@ -68,21 +58,21 @@ void ScreenObject::CreateCaptureGraphs() {
   captureImage = 0;
   frozenScreenImage = 0;
   reservedCommonEvent = -1;
-  int scale = std::max(gDrawScale, 1);
-  int width = gScreenWidth / scale * scale;
-  int height = gScreenHeight / scale * scale;
+  int scale = std::max(gScreenFacts.drawScale, 1);
+  int width = gScreenFacts.width / scale * scale;
+  int height = gScreenFacts.height / scale * scale;
   captureImage = DxCreateBlankImage(width, height, 0);
   frozenScreenImage = DxCreateBlankImage(width, height, 0);
 }
 
 void ScreenObject::ClipMouseCursor(int option) {
   if (option != -1) mouseClipSecond = std::clamp(option, 0, 1);
-  if (gWindowModeFlag != 0 && mouseClipSecond != 0 && mouseClipOption != 0) {
+  if (gGameSettings.windowModeFlag != 0 && mouseClipSecond != 0 && mouseClipOption != 0) {
     double sx = 1.0, sy = 1.0;
     DxGetWindowScale(&sx, &sy);
     // The platform confines in window pixels from the client origin.
-    int width = static_cast<int>(std::clamp(gScreenWidth * sx, 0.0, 1e9));
-    int height = static_cast<int>(std::clamp(gScreenHeight * sy, 0.0, 1e9));
+    int width = static_cast<int>(std::clamp(gScreenFacts.width * sx, 0.0, 1e9));
+    int height = static_cast<int>(std::clamp(gScreenFacts.height * sy, 0.0, 1e9));
     DxConfineMouse(1, width, height);
   } else {
     DxConfineMouse(0, 0, 0);
@@ -96,7 +86,7 @@ void ScreenObject::LoadTransitionImage(int id, int duration, bool waits) {
     // The name comes from a database the scripts can write: it must stay inside the data folder.
     std::string name = gSystemDatabase.GetString(11, id, 0);
     if (IsSafeRelativePath(name, true)) {
-      transitionImageFile = gDataRoot + name;
+      transitionImageFile = gStartup.dataRoot + name;
       transitionRuleImage = DxLoadRuleImage(transitionImageFile.c_str());
     } else {
       transitionImageFile.clear();
@@ -118,7 +108,7 @@ void ScreenObject::LoadTransitionImage(int id, int duration, bool waits) {
 bool ScreenObject::PrepareTransition() {
   if (gWindowHandOver.windowOpen || transitionActive) return false;
   screenFrozen = true;
-  DxCaptureScreenRect(0, 0, gScreenWidth, gScreenHeight, captureImage);
+  DxCaptureScreenRect(0, 0, gScreenFacts.width, gScreenFacts.height, captureImage);
   return true;
 }
 
@@ -137,9 +127,9 @@ bool ScreenObject::StartTransition() {
 }
 
 void ScreenObject::Tick() {
-  int64_t counter = std::max<int64_t>(int64_t{transitionCounter} - gFrameDivisor, -10);
+  int64_t counter = std::max<int64_t>(int64_t{transitionCounter} - gScreenFacts.frameDivisor, -10);
   transitionCounter = static_cast<int>(counter);
-  transitionRemaining = static_cast<int>(std::max<int64_t>(counter - gFrameDivisor, -10));
+  transitionRemaining = static_cast<int>(std::max<int64_t>(counter - gScreenFacts.frameDivisor, -10));
   if (DxIsWindowActive()) ClipMouseCursor(-1);
 }
 

@@ -1,13 +1,15 @@
-// The one screen object: scene state, reload requests, the transition with its rule image and
+// The one screen object: reload requests, the transition with its rule image and
 // captures, the frozen map display and the mouse confinement. The message and choice hand-over
-// is the text windows' (present/text/window_hand_over.h), transfer requests the map's, the sound
-// lists' counts the sound manager's. Nothing of it is saved with the game. Fields other
-// subsystems read and write are public.
+// is the text windows' (present/text/window_hand_over.h), transfer requests the map's, the scene
+// the shell runs its own record below everyone (gScene, services/shell_requests.h), the sound
+// lists' counts the sound manager's, the music settings the sound side's (MusicSettings), the
+// script clock the system variables' (ClockSetting), the system version record the text's
+// (OsVersionInfo). Nothing of it is saved with the game. Fields other subsystems read and write
+// are public.
 //
-// Names the shell used before this record was complete, with the names other notes use:
-//   tileSetReloadRequested = tileImagesReload, eventGraphicsReload = characterImagesReload,
-//   captionRefreshState = captionRefresh, mouseClipOption = mouseClipAllowed (system variable 69),
-//   mouseClipSecond = mouseClipOn (system variable 70).
+// Other names of some fields: tileSetReloadRequested = tileImagesReload, eventGraphicsReload =
+// characterImagesReload, mouseClipOption = mouseClipAllowed (system variable 69),
+// mouseClipSecond = mouseClipOn (system variable 70).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -15,19 +17,8 @@
 #include <string>
 
 
-// The operating system's version record as the text code reads it (148 bytes).
-struct OsVersionInfo {
-  uint32_t size = 148;
-  uint32_t majorVersion = 0;
-  uint32_t minorVersion = 0;
-  uint32_t buildNumber = 0;
-  uint32_t platformId = 0;  // 2: the NT family
-  char servicePack[128] = {};
-};
-
 struct ScreenObject {
   // --- Scene and transition ---
-  int sceneState = 0;  // 1 running, 0 back to title, -1 quit
   std::string transitionImageFile;  // full path of the rule image (empty: plain fade)
   int reservedCommonEvent = -1;
   bool transitionActive = false;
@@ -41,36 +32,20 @@ struct ScreenObject {
   bool transitionOnly = false;  // only the transition is drawn (fade out, then in)
   bool reloadPending = false;
   int frozenScreenImage = -1;   // made by CreateCaptureGraphs
-  OsVersionInfo osVersion;
 
   // --- Kept here for other subsystems ---
-  int captionRefreshState = 0;  // -10 forces a refresh of the caption line
-  int framesCounted = 0;
   bool tileSetReloadRequested = false;
   bool eventGraphicsReload = false;
-  int textInputActive = 0;
-  bool midiPaused = false;
-  int clockMode = 0;
-  int clockValue = 0;
   bool panoramaChanged = false;
   bool fogChanged = false;
-  int bgmSetting = 0;
-  int bgsSetting = 0;
   int legacyTextLayout = 0;  // 1 for data of version 202 and older (Reset)
-  int lastSoundFileVolume = 0;
   int mouseClipSecond = 1;  // confinement switched on (system variable 70)
   int mouseClipOption = 0;  // confinement allowed by the game (system variable 69)
-  int downloadStatus = 0;   // system variable 51
-  bool mapStateLoaded = false;
   std::string lastErrorText;
-  bool tileAnimationFlag = true;
-  int tileDrawArea = 0;
-  int tileDrawCache[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
   int runningTransitionKind = -1;  // 1 plain fade, 0 rule wipe, -1 none
   int runningRuleImage = -1;
   int transitionRemaining = -1;  // frames left, one step ahead of transitionCounter
   int runningDuration = -1;
-  int debugRequest = 0;
 
   // --- Kept by the shell ---
   bool loadMapOnReload = false;

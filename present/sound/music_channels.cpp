@@ -66,7 +66,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
       }
     }
     int v = RowInt(kBgm, id, 1);
-    gScreen.bgmSetting = v == 0 ? 100 : v;
+    gMusicSettings.bgmSetting = v == 0 ? 100 : v;
     return;
   }
   if (bgm.fadingHandle != 0 && bgm.fadingHandle != LoadedHandle(kBgm, id < 0 ? kSoundIdStop : id)) CutFadeShort(kBgm);
@@ -84,7 +84,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
   if (id < 0) return;
   const int rowMidi = id < static_cast<int>(midiFlag_.size()) ? midiFlag_[static_cast<size_t>(id)] : 0;
   if (rowMidi == 1) {
-    if (!gMidiEnabled) return;
+    if (!gStartup.midiEnabled) return;
     bgm.fadeOutFrom = bgm.level;
     bgm.midi = true;
     bgm.handle = 0;
@@ -95,7 +95,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     int v = RowInt(kBgm, id, 1);
     if (v == 0) v = 100;
     bgm.level = Corrected(v, st.bgmVolume);
-    gScreen.bgmSetting = v;
+    gMusicSettings.bgmSetting = v;
     bgm.fadeInFrom = 0;
     bgm.fadeLeft = bgm.fadeLength = FadeCount(fade);
     int shift = std::clamp(RowInt(kBgm, id, 3), -24, 24);
@@ -103,9 +103,9 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     MidiPlay(id + 1, startPosition, shift);
     if (bgm.level == 0) {
       MidiPause();
-      gScreen.midiPaused = true;
+      gMusicSettings.midiPaused = true;
     } else {
-      gScreen.midiPaused = false;
+      gMusicSettings.midiPaused = false;
     }
     st.bgmFileName = RowName(kBgm, id);
     st.bgmFileValues[0] = v;
@@ -303,7 +303,7 @@ void SoundManager::UpdateMusicFade(SoundKind kind) {
   MusicChannel& channel = Channel(kind);
   if (channel.fadeLeft == -1) return;
   const SystemState& st = gSystemState;
-  const int divisor = std::max(1, gFrameDivisor);
+  const int divisor = std::max(1, gScreenFacts.frameDivisor);
   const int r = std::max(channel.fadeLeft, 0);
   const int L = std::max(channel.fadeLength, std::max(r, 1));
   auto platformVolume = [this](int level) { return TruncateToInt32(level * volumeFactor_); };
@@ -329,13 +329,13 @@ void SoundManager::UpdateMusicFade(SoundKind kind) {
     }
     if (channel.midi) {
       if ((channel.level == 0 || st.bgmVolume == 0) && r == 0) {
-        if (!gScreen.midiPaused) {
+        if (!gMusicSettings.midiPaused) {
           MidiPause();
-          gScreen.midiPaused = true;
+          gMusicSettings.midiPaused = true;
         }
       } else {
-        if (gScreen.midiPaused && channel.level != 0) {
-          gScreen.midiPaused = false;
+        if (gMusicSettings.midiPaused && channel.level != 0) {
+          gMusicSettings.midiPaused = false;
           MidiRestart();
         }
         MidiSetMasterVolume(MidiVolume((static_cast<double>(L - r) / L * channel.level +

@@ -19,6 +19,7 @@
 #include "present/sound/sound_rows.h"
 
 SoundManager gSoundManager;
+MusicSettings gMusicSettings;
 
 using namespace sound_rows;
 
@@ -151,7 +152,7 @@ bool SoundManager::LoadSoundById(SoundKind kind, int id) {
   if (LoadedHandle(kind, id) != 0) return true;
   const int type = Index(kind) + 1;
   const std::string name = RowName(kind, id);
-  const std::string path = gDataRoot + name;
+  const std::string path = gStartup.dataRoot + name;
   int file = IsSafeRelativePath(name, false) ? DxFileOpen(path.c_str(), 0) : 0;
   if (file <= 0) {
     if (name.empty()) {
@@ -246,10 +247,10 @@ void SoundManager::PreloadMidiFiles() {
   const int defined = std::min(listBase[Index(kBgm)], TypeCount(kBgm));
   for (int i = 0; i < defined; ++i) {
     const std::string name = RowName(kBgm, i);
-    const std::string path = gGameFolder + name;
+    const std::string path = gStartup.gameFolder + name;
     if (!TailIsMidi(path)) continue;
     if (static_cast<size_t>(i) >= midiFlag_.size()) midiFlag_.resize(static_cast<size_t>(i) + 1, 0);
-    int file = IsSafeRelativePath(name, false) ? DxFileOpen((gDataRoot + name).c_str(), 0) : 0;
+    int file = IsSafeRelativePath(name, false) ? DxFileOpen((gStartup.dataRoot + name).c_str(), 0) : 0;
     if (file <= 0) {
       Report(LookupMessage("MIDI読み込みエラー"),
              FormatText(LookupMessage("[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), {"1", FormatInt(i), name}),
@@ -257,7 +258,7 @@ void SoundManager::PreloadMidiFiles() {
       midiFlag_[static_cast<size_t>(i)] = -1;
       continue;
     }
-    if (gMidiEnabled) {
+    if (gStartup.midiEnabled) {
       std::vector<unsigned char> image;
       if (ReadOpenedFile(file, &image)) MidiAddListFromMemory(image.data(), static_cast<int64_t>(image.size()), i + 1);
     } else {
@@ -298,7 +299,7 @@ bool SoundManager::UnloadSound(SoundKind kind, int id) {
   handleById_[Index(kind)][id] = 0;
   if (id >= listBase[Index(kind)]) {
     auto& cache = fileCache_[CacheIndex(kind)];
-    auto it = cache.find(gGameFolder + RowName(kind, id));
+    auto it = cache.find(gStartup.gameFolder + RowName(kind, id));
     if (it != cache.end()) {
       int cached = it->second;
       cache.erase(it);
@@ -431,7 +432,7 @@ void SoundManager::UpdateFades() {
 }
 
 void SoundManager::UpdateEffectQueue() {
-  const int divisor = std::max(1, gFrameDivisor);
+  const int divisor = std::max(1, gScreenFacts.frameDivisor);
   // Start pass: due effects start; a due stop request stops its tag and the pass goes on.
   for (size_t i = 0; i < seQueue_.size();) {
     if (seQueue_.delay[i] != 0) {
@@ -496,7 +497,7 @@ void SoundManager::ReleaseSoundByFileName(const std::string& path) {
 
 void SoundManager::LoadSoundFile(SoundKind kind, int id, const std::string& name) {
   if (!ValidKind(kind) || id < 0) return;
-  const std::string path = gGameFolder + name;
+  const std::string path = gStartup.gameFolder + name;
   if (kind != kSe) {
     if (TailIsMidi(path)) {
       if (kind == kBgm) {
@@ -517,7 +518,7 @@ void SoundManager::LoadSoundFile(SoundKind kind, int id, const std::string& name
     break;
   }
   // The game-folder path stays the cache key; the file itself is opened below the data root.
-  int file = IsSafeRelativePath(name, false) ? DxFileOpen((gDataRoot + name).c_str(), 0) : 0;
+  int file = IsSafeRelativePath(name, false) ? DxFileOpen((gStartup.dataRoot + name).c_str(), 0) : 0;
   if (file <= 0) {
     if (!path.empty())
       Report(LookupMessage(kLoadError), FormatText(LookupMessage("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), {path}), "");
@@ -543,7 +544,7 @@ void SoundManager::LoadSoundFile(SoundKind kind, int id, const std::string& name
 void SoundManager::LoadSoundFileIntoRow(SoundKind kind, int id, const std::string& name) {
   if (!ValidKind(kind) || id < 0) return;
   LoadSoundFile(kind, id, name);
-  handleById_[Index(kind)][id] = CachedFileHandle(kind, gGameFolder + name);
+  handleById_[Index(kind)][id] = CachedFileHandle(kind, gStartup.gameFolder + name);
 }
 
 namespace {
@@ -575,7 +576,7 @@ int SoundManager::PlaySoundFile(SoundKind kind, int fade, int loopStart, int vol
     return kSoundFileApplied;
   }
   const int type = Index(kind) + 1;
-  gScreen.lastSoundFileVolume = volume;
+  gMusicSettings.lastSoundFileVolume = volume;
   int& appended = listAppended[Index(kind)];
   if (appended < 0 || appended > 10) appended = 0;
   const int slot = listBase[Index(kind)] + appended;
@@ -598,11 +599,11 @@ int SoundManager::PlaySoundFile(SoundKind kind, int fade, int loopStart, int vol
   const std::string fileName = lines[0];
   if (lines.size() > 1) {
     volume = ReadLineNumber(lines[1]);
-    gScreen.lastSoundFileVolume = volume;
+    gMusicSettings.lastSoundFileVolume = volume;
   }
   if (lines.size() > 2) tempo = ReadLineNumber(lines[2]);
   if (lines.size() > 3) loopStart = ReadLineNumber(lines[3]);
-  const std::string path = gGameFolder + fileName;
+  const std::string path = gStartup.gameFolder + fileName;
   if (startPosition != 0) ReleaseSoundByFileName(path);
   LoadSoundFile(kind, slot, fileName);
   const int handle = CachedFileHandle(kind, path);

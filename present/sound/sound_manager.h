@@ -106,7 +106,7 @@ class SoundManager {
   // A row id to play, kSoundIdStop or kSoundFileApplied.
   int PlaySoundFile(SoundKind kind, int fade, int loopStart, int volume, int tempo, int startPosition,
                     std::string name);
-  // Deletes and forgets the cached handle of a path (gGameFolder + file name) in both caches.
+  // Deletes and forgets the cached handle of a path (gStartup.gameFolder + file name) in both caches.
   void ReleaseSoundByFileName(const std::string& path);
 
   // --- The sound lists' rows (BGM, BGS, SE by kind) ---
@@ -162,7 +162,7 @@ class SoundManager {
   void RetuneSameFile(SoundKind kind, int fade, int volume, int tempo, int startPosition);
 
   std::map<int, int> handleById_[3];
-  // Path (gGameFolder + file name) -> handle: [0] BGM and BGS, [1] SE.
+  // Path (gStartup.gameFolder + file name) -> handle: [0] BGM and BGS, [1] SE.
   std::map<std::string, int> fileCache_[2];
   std::map<int, int> baseFrequency_;
   std::map<int, int> loopStartSample_;
@@ -181,6 +181,17 @@ class SoundManager {
 };
 
 extern SoundManager gSoundManager;
+
+// What the music side keeps beside the saved record and the manager, not saved: the level each
+// music kind was set to (its setting), the level of the last file played by name (a map's music
+// restarts with it) and whether the MIDI output is paused. Title processing starts it afresh.
+struct MusicSettings {
+  int bgmSetting = 0;
+  int bgsSetting = 0;
+  int lastSoundFileVolume = 0;
+  bool midiPaused = false;
+};
+extern MusicSettings gMusicSettings;
 
 // Maps a MIDI attenuation value for the data's version.
 int MapVolumeForDataVersion(int value);

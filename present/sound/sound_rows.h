@@ -11,7 +11,6 @@
 #include "services/game_settings.h"
 #include "data/basic_data.h"
 #include "data/database.h"
-#include "present/screen/screen_object.h"
 #include "services/safe_arithmetic.h"
 #include "state/system_state.h"
 #include "present/sound/sound_manager.h"
@@ -44,7 +43,7 @@ inline int Corrected(int value, int correction) {
   return ClampToInt(static_cast<int64_t>(value) * correction / 100);
 }
 
-inline int SoundMode() { return gSEandBGM; }
+inline int SoundMode() { return gGameSettings.seAndBgm; }
 inline bool MusicEnabled() { return SoundMode() == 2 || SoundMode() == 3; }
 inline bool EffectsEnabled() { return SoundMode() == 1 || SoundMode() == 3; }
 
@@ -63,8 +62,8 @@ struct MusicRecord {
 
 inline MusicRecord RecordOf(SoundKind kind) {
   SystemState& st = gSystemState;
-  if (kind == kBgm) return {st.currentBgmId, st.bgmFileName, st.bgmFileValues, st.bgmVolume, gScreen.bgmSetting};
-  return {st.currentBgsId, st.bgsFileName, st.bgsFileValues, st.bgsVolume, gScreen.bgsSetting};
+  if (kind == kBgm) return {st.currentBgmId, st.bgmFileName, st.bgmFileValues, st.bgmVolume, gMusicSettings.bgmSetting};
+  return {st.currentBgsId, st.bgsFileName, st.bgsFileValues, st.bgsVolume, gMusicSettings.bgsSetting};
 }
 
 void Report(const std::string& line1, const std::string& line2, const std::string& line3);

@@ -35,7 +35,7 @@ constexpr int kForcedCloseCursor = 100;
 int DataVersion() { return gBasicData.Value(15); }
 
 // Tile class of the older layouts: 3 for 48, 2 for 40, 1 for 32, 0 otherwise.
-int TileClass() { return gTileSize == 48 ? 3 : gTileSize == 40 ? 2 : gTileSize == 32 ? 1 : 0; }
+int TileClass() { return gScreenFacts.tileSize == 48 ? 3 : gScreenFacts.tileSize == 40 ? 2 : gScreenFacts.tileSize == 32 ? 1 : 0; }
 
 // The file and the int field 1 of a window-parts row; the window is made before the data is
 // read, so an absent row gives no file and no report.
@@ -168,15 +168,15 @@ void ChoiceWindow::UpdatePosition() {
   } else if (s.choiceFrameOption == 1) {
     frameVisible = 1;
   }
-  int64_t scale = std::max(1, gDrawScale);
-  int64_t x = s.choiceX == -1 ? int64_t{10} * gTileSize : s.choiceX;
+  int64_t scale = std::max(1, gScreenFacts.drawScale);
+  int64_t x = s.choiceX == -1 ? int64_t{10} * gScreenFacts.tileSize : s.choiceX;
   left = SaturateInt(x - width / 2);
   top = SaturateInt(s.choiceY != -1 ? int64_t{s.choiceY} : 170 / scale - height / 2);
   if (DataVersion() >= 230) {
     text.originX = static_cast<float>(left * scale);
     text.originY = static_cast<float>((int64_t{top} + s.choiceMarginY) * scale);
   } else {
-    int64_t m = int64_t{gTileSize} * 4 / 10;
+    int64_t m = int64_t{gScreenFacts.tileSize} * 4 / 10;
     text.originX = static_cast<float>((left + m + 2) * scale);
     text.originY = static_cast<float>((top + m + 2) * scale);
   }
@@ -187,7 +187,7 @@ ChoiceWindow::Box ChoiceWindow::RowBox(int r) const {
   Box b;
   int64_t rowTop = RowTop(r), rowHeight = RowHeight(r);
   if (DataVersion() >= 230) {
-    int64_t s = std::max(1, gDrawScale);
+    int64_t s = std::max(1, gScreenFacts.drawScale);
     int64_t p = std::min<int64_t>(gSystemState.choiceMarginX, 4) / s, q = 3 / s;
     int64_t marginY = gSystemState.choiceMarginY;
     b.left = left - p;
@@ -197,7 +197,7 @@ ChoiceWindow::Box ChoiceWindow::RowBox(int r) const {
     return b;
   }
   int t = TileClass();
-  int64_t m = int64_t{gTileSize} * 4 / 10, n = int64_t{gTileSize} * 2 / 10;
+  int64_t m = int64_t{gScreenFacts.tileSize} * 4 / 10, n = int64_t{gScreenFacts.tileSize} * 2 / 10;
   b.left = int64_t{left} + (t < 1 ? -4 : -9) + n + (t < 3 ? 1 : -4) + m;
   b.right = int64_t{left} + width + (t < 1 ? -9 : 3) + (t < 2 ? 0 : 10) + (t < 3 ? 0 : 8) - m;
   b.top = top + rowTop + m + (t < 1 ? 1 : 0);
@@ -307,7 +307,7 @@ void ChoiceWindow::Update() {
   }
   if (s.mouseOperation == 1) {
     // Row boxes are in unscaled units; the mouse is in screen pixels.
-    int64_t scale = std::max(1, gDrawScale);
+    int64_t scale = std::max(1, gScreenFacts.drawScale);
     for (int r = 0; r < count; ++r) {
       Box b = RowBox(r);
       int64_t mx = gInput.mouseX, my = gInput.mouseY;
@@ -331,7 +331,7 @@ void ChoiceWindow::Update() {
 
 void ChoiceWindow::DrawNinePiece(const std::vector<int>& pieces, int first, int pw, int ph, const Box& box) const {
   // Pieces 1..9 row by row in the image: corners first, then edges, the centre last of its row.
-  int64_t s = std::max(1, gDrawScale);
+  int64_t s = std::max(1, gScreenFacts.drawScale);
   int64_t L = box.left, T = box.top, R = box.right, B = box.bottom;
   struct Place {
     int piece;

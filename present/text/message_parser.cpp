@@ -252,7 +252,7 @@ struct Pass {
         code += '\x01';
         break;
       case kTokenLetterSpacing:
-        if ((n < -100 || n > 100) && gTestPlay) {
+        if ((n < -100 || n > 100) && gStartup.testPlay) {
           Report("エラー：\\-の数値が-100～100の範囲を超えています", std::to_string(n), DescribeProcessingPoint());
         }
         code += "\x03\x07";
@@ -263,7 +263,7 @@ struct Pass {
         AppendArgument2(code, static_cast<int>(std::clamp<int64_t>(int64_t{n} + 1000, 0, 2000)));
         break;
       case kTokenFontSize: two(kCodeFontSize, std::clamp(n, 2, 999)); break;
-      case kTokenLineHeight: two(kCodeLineHeight, std::clamp(n, 1, std::max(1, gScreenWidth))); break;
+      case kTokenLineHeight: two(kCodeLineHeight, std::clamp(n, 1, std::max(1, gScreenFacts.width))); break;
       case kTokenEdgeWidth: two(kCodeEdgeWidth, std::clamp(n, 1, 5)); break;
       case kTokenMoveX:
       case kTokenMoveY:

@@ -59,9 +59,9 @@ void MessageWindow::TakePendingText() {
 }
 
 void MessageWindow::UpdatePosition() {
-  int64_t scale = gDrawScale;
-  int64_t x = gSystemState.messageX == -1 ? (gScreenWidth / 2) / 20 : gSystemState.messageX * scale;
-  int64_t y = gSystemState.messageY == -1 ? static_cast<int64_t>(gScreenHeight * 9.5 / 15) : gSystemState.messageY * scale;
+  int64_t scale = gScreenFacts.drawScale;
+  int64_t x = gSystemState.messageX == -1 ? (gScreenFacts.width / 2) / 20 : gSystemState.messageX * scale;
+  int64_t y = gSystemState.messageY == -1 ? static_cast<int64_t>(gScreenFacts.height * 9.5 / 15) : gSystemState.messageY * scale;
   text.originX = static_cast<float>(SaturateInt(x));
   text.originY = static_cast<float>(SaturateInt(y));
   wasOpen = 1;
@@ -119,30 +119,30 @@ void MessageWindow::Update() {
 
 void MessageWindow::Draw() {
   if (cursorLoaded && cursorVisible && cursorImage != -1) {
-    DxSetBlendMode(gSoftModeFlag != 0 ? kDxBlendAlpha : kDxBlendNone, gSoftModeFlag != 0 ? 254 : 255);
+    DxSetBlendMode(gGameSettings.softModeFlag != 0 ? kDxBlendAlpha : kDxBlendNone, gGameSettings.softModeFlag != 0 ? 254 : 255);
     int frames = std::max(1, cursorFrames);
     int h = cursorHeight / frames;
     int c = cursorBlink / 5;
     int w = cursorWidth;
     int64_t cx = gSystemState.pageCursorX;
     int64_t left = cx - w / 2;
-    int64_t s = gDrawScale;
+    int64_t s = gScreenFacts.drawScale;
     // A cell height of 0 (an image shorter than its cell count) draws nothing.
     if (h > 0) {
       int srcY = SaturateInt(static_cast<int64_t>(c) * h);
       if (gSystemState.messageY == -1) {
-        int y = static_cast<int>(gScreenHeight * 14.2 / 15);
+        int y = static_cast<int>(gScreenFacts.height * 14.2 / 15);
         if (s <= 1) {
           DxDrawImagePart(SaturateInt(left), y, 0, srcY, w, h, cursorImage, 1);
         } else {
           int cell = DxSubImage(0, srcY, w, h, cursorImage);
           DxDrawImageStretched(SaturateInt(left * s), y, SaturateInt((left + w) * s),
-                               SaturateInt((h + static_cast<int64_t>(gTileSize * 14.2)) * s), cell, 1);
+                               SaturateInt((h + static_cast<int64_t>(gScreenFacts.tileSize * 14.2)) * s), cell, 1);
           DxDeleteImage(cell);
         }
       } else {
         int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(gSystemState.pageCursorY) + gSystemState.messageY, 0,
-                                         static_cast<int64_t>(gScreenHeight * 14.5 / 15));
+                                         static_cast<int64_t>(gScreenFacts.height * 14.5 / 15));
         if (s <= 1) {
           DxDrawImagePart(SaturateInt(left), static_cast<int>(y0), 0, srcY, w, h, cursorImage, 1);
         } else {

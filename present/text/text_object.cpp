@@ -6,8 +6,9 @@
 #include "services/startup_facts.h"
 #include "data/basic_data.h"
 #include "platform/dx_graphics.h"
-#include "present/screen/screen_object.h"
 #include "state/system_state.h"
+
+OsVersionInfo gOsVersion;
 
 namespace {
 constexpr double kRevealLimit = 50000000.0;
@@ -32,7 +33,7 @@ void TextObject::Restart() {
   reportedKeys.clear();
   size_t p = shownText.find(std::string_view("\x01\x06\x0c", 3));
   if (p != std::string::npos) {
-    double cap = static_cast<double>(p + 1) * 30.0 / std::max(1, gFrameDivisor);
+    double cap = static_cast<double>(p + 1) * 30.0 / std::max(1, gScreenFacts.frameDivisor);
     speed = std::max(1.0, std::min(speed, cap));
   }
 }
@@ -40,9 +41,9 @@ void TextObject::Restart() {
 void TextObject::Reveal() {
   if (!paused && waitCounter <= 0) {
     // A negative speed (a script's value) never reveals; the count stays within its range.
-    revealed = std::clamp(revealed + gFrameDivisor * speed / 30.0, -kRevealLimit, kRevealLimit);
+    revealed = std::clamp(revealed + gScreenFacts.frameDivisor * speed / 30.0, -kRevealLimit, kRevealLimit);
   }
-  if (waitCounter >= 1) waitCounter = std::max(INT_MIN + 100, waitCounter - gFrameDivisor);
+  if (waitCounter >= 1) waitCounter = std::max(INT_MIN + 100, waitCounter - gScreenFacts.frameDivisor);
 }
 
 bool TextObject::IsFullyShown() const {
@@ -50,7 +51,7 @@ bool TextObject::IsFullyShown() const {
 }
 
 bool TextObject::FinishesThisFrame() const {
-  double shown = static_cast<double>(static_cast<int>(revealed)) + skippedBytes - gFrameDivisor * speed / 30.0 + 1.0;
+  double shown = static_cast<double>(static_cast<int>(revealed)) + skippedBytes - gScreenFacts.frameDivisor * speed / 30.0 + 1.0;
   return shown >= static_cast<double>(shownText.size());
 }
 
@@ -93,7 +94,7 @@ int GetFontDrawParameter() { return gSystemState.fontThickness; }
 int ClampFontSize(int size) {
   int v = size;
   bool old = gBasicData.Value(15) < 220;
-  bool notNt = gScreen.osVersion.platformId < 2;
+  bool notNt = gOsVersion.platformId < 2;
   auto remap = [&](std::initializer_list<std::pair<int, int>> pairs) {
     for (auto [from, to] : pairs) {
       if (v == from) {
@@ -102,11 +103,11 @@ int ClampFontSize(int size) {
       }
     }
   };
-  if (gDrawScale >= 2) {
+  if (gScreenFacts.drawScale >= 2) {
     if (old) v = std::min(v, 80);
     v = std::max(v, 2);
     if (notNt) remap({{4, 3}, {5, 6}, {9, 8}, {11, 10}, {13, 12}});
-    return std::min(v, 128 / gDrawScale);
+    return std::min(v, 128 / gScreenFacts.drawScale);
   }
   int lower = 4;
   if (old) {

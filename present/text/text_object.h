@@ -63,3 +63,15 @@ struct TextObject {
 int GetFontDrawParameter();
 // The font size the renderer actually uses for `size`.
 int ClampFontSize(int size);
+
+// The operating system's version record as the font sizing reads it (148 bytes). Only the
+// platform family matters to it, so the record is fixed and asks the system nothing.
+struct OsVersionInfo {
+  uint32_t size = 148;
+  uint32_t majorVersion = 10;
+  uint32_t minorVersion = 0;
+  uint32_t buildNumber = 0;
+  uint32_t platformId = 2;  // 2: the NT family
+  char servicePack[128] = {};
+};
+extern OsVersionInfo gOsVersion;

@@ -67,7 +67,7 @@ int TextWalk::AlignOffset() const {
 }
 
 int TextWalk::Margin(int size, double zoom) const {
-  return SaturateInt((static_cast<int64_t>(size * zoom) + 2 * gTileSize) * gDrawScale);
+  return SaturateInt((static_cast<int64_t>(size * zoom) + 2 * gScreenFacts.tileSize) * gScreenFacts.drawScale);
 }
 
 bool TextWalk::FirstReport(uint64_t key) {
@@ -123,7 +123,7 @@ void TextWalk::Glyph(std::string_view bytes, int countedBytes) {
       // A font that could not be made was reported once when it was asked for: its characters
       // are skipped without a report each.
       if (handle <= 0) return;
-      if (gSoftModeFlag == 0 && (DxFontUsesTextureCache(handle) == 0 || DxIsFontValid(handle) == 0)) {
+      if (gGameSettings.softModeFlag == 0 && (DxFontUsesTextureCache(handle) == 0 || DxIsFontValid(handle) == 0)) {
         if (FirstReport(KeyOf(kReportGlyphCache, std::to_string(t_.fontSize)))) {
           ShowErrorOverlay(true,
                            FormatText(LookupMessage("次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
@@ -250,7 +250,7 @@ void TextWalk::PlaceImage(int image, int w, int h, bool nearest) {
     int align = AlignOffset();
     if (visible) {
       double cs = std::cos(angle_), sn = std::sin(angle_);
-      double scale = static_cast<double>(gDrawScale) * iconScale_ / 100.0;
+      double scale = static_cast<double>(gScreenFacts.drawScale) * iconScale_ / 100.0;
       auto rotated = [&](double px, double py) {
         DxDrawImageRotatedXY(static_cast<int>(ox + px * cs - py * sn), static_cast<int>(oy + px * sn + py * cs), 0, 0,
                              scale * zx, scale * zy, angle_, image, 1, 0, 0);
@@ -274,20 +274,20 @@ void TextWalk::PlaceImage(int image, int w, int h, bool nearest) {
         } else {
           int x1 = static_cast<int>(align + ox + t_.penX * zx);
           int y1 = static_cast<int>(py + oy);
-          int x2 = static_cast<int>(align + ox + (t_.penX + static_cast<double>(w) * v / std::max(1, gDrawScale)) * zx);
+          int x2 = static_cast<int>(align + ox + (t_.penX + static_cast<double>(w) * v / std::max(1, gScreenFacts.drawScale)) * zx);
           int y2 = static_cast<int>((static_cast<double>(v) * lineHeight_ / 2 + t_.penY) * zy + oy);
           DxDrawImageStretched(x1, y1, x2, y2, image, 1);
         }
       }
     }
   }
-  if (renderScale_ == 200) w = (2 / std::max(1, gDrawScale)) * w;
+  if (renderScale_ == 200) w = (2 / std::max(1, gScreenFacts.drawScale)) * w;
   t_.penX = SaturateInt(t_.penX + static_cast<int64_t>(sd) * w / 2 - static_cast<int64_t>(sd) * letterSpacing_ / 2);
   ++elementCount_;
   if (!draw_) {
     t_.UpdateLineMetrics(lineHeight_);
   } else if (nearest) {
-    DxSetSamplingMode(t_.nearestSampling == 1 ? 0 : gDrawSampling);
+    DxSetSamplingMode(t_.nearestSampling == 1 ? 0 : gScreenFacts.drawSampling);
   }
 }
 

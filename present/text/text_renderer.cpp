@@ -60,7 +60,7 @@ TextWalk::TextWalk(TextObject& text, bool draw, double angle, double zoomX, doub
   res.GetFontHandle(t_.fontSlot, t_.fontSize, thickness_, t_.edgeSize, -1);
   t_.penX = t_.penY = t_.lineIndex = 0;
   t_.skippedBytes = 0;
-  t_.scaleDivisor = 2 * std::max(1, gDrawScale);
+  t_.scaleDivisor = 2 * std::max(1, gScreenFacts.drawScale);
   verticalFactor_ = gScreen.legacyTextLayout == 1 ? 2 : t_.scaleDivisor;
   if (renderScale_ == 200) {
     t_.scaleDivisor /= 2;
@@ -69,9 +69,9 @@ TextWalk::TextWalk(TextObject& text, bool draw, double angle, double zoomX, doub
   smoothing_ = res.defaultSmoothing;
   shadowOffset_ = gSystemState.textShadowOffset;
   spacing10_ = gBasicData.Setting(10);
-  int scale = std::max(1, gDrawScale);
-  screenW_ = gScreenWidth / scale * scale;
-  screenH_ = gScreenHeight / scale * scale;
+  int scale = std::max(1, gScreenFacts.drawScale);
+  screenW_ = gScreenFacts.width / scale * scale;
+  screenH_ = gScreenFacts.height / scale * scale;
 }
 
 void TextWalk::Run() {

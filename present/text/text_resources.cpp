@@ -52,7 +52,7 @@ struct IconEntry {
 };
 
 void ListIconFolder(std::vector<IconEntry>* entries) {
-  std::string folder = gDataRoot + "BasicData/";
+  std::string folder = gStartup.dataRoot + "BasicData/";
   DxFindData found;
   std::vector<DxFindData> threeDigits, fourDigits;
   for (auto [pattern, out] : {std::pair{"icon???.png", &threeDigits}, std::pair{"icon????.png", &fourDigits}}) {
@@ -75,7 +75,7 @@ void ListIconFolder(std::vector<IconEntry>* entries) {
 // False when the list file cannot be opened.
 bool ReadIconList(std::vector<IconEntry>* entries) {
   std::vector<unsigned char> bytes;
-  if (!ReadGameFile(gDataRoot + "BasicData/EncodedIconList.xxxxx", &bytes)) return false;
+  if (!ReadGameFile(gStartup.dataRoot + "BasicData/EncodedIconList.xxxxx", &bytes)) return false;
   std::string text;
   text.reserve(bytes.size());
   for (unsigned char b : bytes) {

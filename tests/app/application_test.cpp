@@ -34,14 +34,14 @@ TEST(CommandLine, SplitAndFirstPass) {
       {"-f Test_Of_Main", false, "Test_Of_Main/"},
   };
   for (const Case& c : cases) {
-    gTestPlay = false;
-    gGameFolder = "Data/";
+    gStartup.testPlay = false;
+    gStartup.gameFolder = "Data/";
     ApplyCommandLineFirstPass(SplitCommandLine(c.line));
-    EXPECT_EQ(gTestPlay, c.testPlay) << c.line;
-    EXPECT_EQ(gGameFolder, c.folder) << c.line;
+    EXPECT_EQ(gStartup.testPlay, c.testPlay) << c.line;
+    EXPECT_EQ(gStartup.gameFolder, c.folder) << c.line;
   }
-  gGameFolder = "Data/";
-  gTestPlay = false;
+  gStartup.gameFolder = "Data/";
+  gStartup.testPlay = false;
 }
 
 TEST(CommandLine, LimitsOfTokens) {
@@ -56,9 +56,9 @@ TEST(CommandLine, LimitsOfTokens) {
   for (int i = 0; i < 40; ++i) line += "x ";
   EXPECT_FALSE(CommandLineAsksDebugWindow(SplitCommandLine(line + "Use_Debug_Window")));
   EXPECT_TRUE(CommandLineAsksDebugWindow(SplitCommandLine("a Use_Debug_Window")));
-  gTestPlay = false;
+  gStartup.testPlay = false;
   ApplyCommandLineFirstPass(SplitCommandLine(line + "Test_Of_Main"));
-  EXPECT_FALSE(gTestPlay);
+  EXPECT_FALSE(gStartup.testPlay);
 }
 
 TEST(ScreenSetup, FromBasicDataBytes) {
@@ -104,16 +104,16 @@ class DataLocationTest : public ::testing::Test {
            ("grux_loc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     fs::create_directories(root);
-    gExeFolder = root.string() + "/";
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
+    gStartup.exeFolder = root.string() + "/";
+    gStartup.gameFolder = "Data/";
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
     gArchiveExtension = ".grux";
     gLanguage = 1;
   }
   void TearDown() override {
     fs::remove_all(root);
-    gExeFolder.clear();
-    gDataRoot.clear();
+    gStartup.exeFolder.clear();
+    gStartup.dataRoot.clear();
   }
   void Write(const std::string& name, const std::string& bytes) {
     fs::create_directories((root / name).parent_path());
@@ -210,10 +210,10 @@ class LoadingScreenTest : public ::testing::Test {
     fs::remove_all(root);
     fs::create_directories(root);
     StartHeadlessWindow();
-    gGameFolder = root.string() + "/";
-    gDrawScale = 2;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
+    gStartup.gameFolder = root.string() + "/";
+    gScreenFacts.drawScale = 2;
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
     gBasicData.SetDefaults();
     WriteImage("bg.bmp", RgbaImage(32, 24, 0xFF0000FF));
     WriteImage("gauge.bmp", RgbaImage(100, 10, 0xFFFF0000));
@@ -226,8 +226,8 @@ class LoadingScreenTest : public ::testing::Test {
   void TearDown() override {
     DrawLoadingScreen(-999);
     DxShutdownLibrary();
-    gGameFolder = "Data/";
-    gDrawScale = 1;
+    gStartup.gameFolder = "Data/";
+    gScreenFacts.drawScale = 1;
     gBasicData.SetDefaults();
     fs::remove_all(root);
   }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/debug_window.h"
+#include "services/shell_requests.h"
 #include "data/database.h"
 #include "dict/message_dictionary.h"
 #include "interp/variable_store.h"
@@ -29,11 +30,11 @@ class ListScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
-    gTestPlay = true;
+    gStartup.testPlay = true;
     script.Install();
   }
   void TearDown() override {
-    gTestPlay = false;
+    gStartup.testPlay = false;
     gPictureList.Clear(false);
     session.Stop();
   }
@@ -107,12 +108,12 @@ TEST_F(ListScreenTest, PictureListKeepsItsPageByHowItWasLeft) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     MakePictures(25);
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gPictureListPage = c.storedPage;
     script->changes = c.script;
     ShowPictureList();
     EXPECT_EQ(gPictureListPage, c.wantPage);
-    EXPECT_EQ(gScreen.sceneState, c.wantScene);
+    EXPECT_EQ(gScene.state, c.wantScene);
     EXPECT_LE(script->Flush(), 1u);  // at most the release of the key that closed it
     if (c.wantScene == -1) break;  // the window stays closed
   }
@@ -149,7 +150,7 @@ TEST_F(ListScreenTest, PictureListSizeOfStringWindowAndFilePictures) {
 }
 
 TEST_F(ListScreenTest, PictureListWithNoPicturesOrShiftAndNothingUnderTheCursor) {
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gPictureListPage = 3;
   MakePictures(0);
   script->Taps({SDL_SCANCODE_LCTRL});
@@ -164,7 +165,7 @@ TEST_F(ListScreenTest, PictureListWithNoPicturesOrShiftAndNothingUnderTheCursor)
   UpdateInput();
   ShowPictureList();
   EXPECT_EQ(gPictureListPage, 0);
-  EXPECT_EQ(gScreen.sceneState, 1);
+  EXPECT_EQ(gScene.state, 1);
 }
 
 // A system database whose variable names (type 14, set 0) number `count`, and nothing else named.
@@ -186,11 +187,11 @@ TEST_F(ListScreenTest, VariableListPagesHoldTwoColumnsAndEndWithoutRecursion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
     NameVariables(c.names);
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     script->Reset();
     for (int i = 0; i < c.pages + 5; ++i) script->Taps({SDL_SCANCODE_RETURN});
     ShowVariableList(true);
-    EXPECT_EQ(gScreen.sceneState, 1);
+    EXPECT_EQ(gScene.state, 1);
     EXPECT_EQ(script->pressesTaken, c.pages);
     script->Flush();
   }
@@ -211,13 +212,13 @@ TEST_F(ListScreenTest, VariableListIsLeftWithCancelOrCtrlOnAnyPage) {
   NameVariables(10000);
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     script->Reset();
     script->changes = c.script;
     // Presses after the leaving key would be taken by a list that did not leave.
     script->Taps({SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN});
     ShowVariableList(true);
-    EXPECT_EQ(gScreen.sceneState, 1);
+    EXPECT_EQ(gScene.state, 1);
     EXPECT_EQ(script->pressesTaken, c.presses);
     script->Flush();
     DxPumpMessages();
@@ -231,11 +232,11 @@ TEST_F(ListScreenTest, VariableListBarOnlyWithNames) {
     NameVariables(names);
     script->Reset();
     script->Taps({SDL_SCANCODE_RETURN});
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     ShowVariableList(true);
     script->Flush();
     // The bar's filled part covers the bottom row from x 5 to the end of the names shown.
-    const uint32_t pixel = DemoSession::Pixel(320, gScreenHeight - 5);
+    const uint32_t pixel = DemoSession::Pixel(320, gScreenFacts.height - 5);
     const int red = (pixel >> 16) & 0xFF, blue = pixel & 0xFF;
     if (names == 0) {
       EXPECT_LE(blue, red + 40);

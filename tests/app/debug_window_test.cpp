@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/http_download.h"
+#include "app/settings_file.h"
 #include "data/data_file_cursor.h"
 #include "data/database.h"
 #include "interp/variable_store.h"
@@ -54,19 +55,19 @@ class DebugKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
-    gTestPlay = true;
+    gStartup.testPlay = true;
     if (gBasicData.settings.size() < 28) gBasicData.settings.resize(28);
     for (int b = 22; b <= 27; ++b) gBasicData.settings[b] = 1;
     DxSetMessageHook(WindowStateHook);
     platform::SetUsableDisplaySizeForTests(2000, 1500);
-    gWindowModeFlag = 1;
+    gGameSettings.windowModeFlag = 1;
     ShowWindowAtScale(1.0);
   }
   void TearDown() override {
     ShowWindowAtScale(1.0);
     DxSetMessageHook(nullptr);
     platform::SetUsableDisplaySizeForTests(0, 0);
-    gTestPlay = false;
+    gStartup.testPlay = false;
     gWindowMaximised = 0;
     session.Stop();
   }
@@ -81,11 +82,11 @@ class DebugKeysTest : public ::testing::Test {
 
 TEST_F(DebugKeysTest, FrameSkipCyclesBackAndCaptionModeAlternates) {
   SetFrameSkipMode(1);
-  gCaptionMode = 0;
+  gFrameState.captionMode = 0;
   std::vector<int> skips, captions;
   auto record = [&] {
-    skips.push_back(gFrameSkipMode);
-    captions.push_back(gCaptionMode);
+    skips.push_back(gFrameState.frameSkipMode);
+    captions.push_back(gFrameState.captionMode);
   };
   size_t done = session.RunSteps({
       DemoSession::Tap(SDL_SCANCODE_F5), DemoSession::Do(record), DemoSession::Tap(SDL_SCANCODE_F5),
@@ -101,11 +102,11 @@ TEST_F(DebugKeysTest, FrameSkipCyclesBackAndCaptionModeAlternates) {
 TEST_F(DebugKeysTest, PendingCaptionRefreshTurnsIntoMinusOne) {
   gInput = InputState();
   gInput.functionPressed[8] = 1;
-  gCaptionMode = -10;
+  gFrameState.captionMode = -10;
   HandleDebugKeys();
-  EXPECT_EQ(gCaptionMode, -1);
+  EXPECT_EQ(gFrameState.captionMode, -1);
   HandleDebugKeys();
-  EXPECT_EQ(gCaptionMode, 0);
+  EXPECT_EQ(gFrameState.captionMode, 0);
   gInput = InputState();
 }
 
@@ -121,11 +122,11 @@ TEST_F(DebugKeysTest, WindowsKeyRestoresTheFullScreenDisplayOnTheNextActiveFrame
   gInput.lastKeys[kLeftWindows] = 1;
   HandleDebugKeys();
   EXPECT_EQ(gWindowsKeyPending, 1);
-  gWindowModeFlag = 0;
+  gGameSettings.windowModeFlag = 0;
   HandleDebugKeys();
   EXPECT_EQ(gWindowsKeyPending, 0);
   EXPECT_DOUBLE_EQ(Scale(), 1.0);
-  gWindowModeFlag = 1;
+  gGameSettings.windowModeFlag = 1;
   gInput = InputState();
 }
 
@@ -203,7 +204,7 @@ TEST_F(DebugKeysTest, F11ReloadsDataInTestPlayAndWithShiftTogglesTheMaximisedWin
   EXPECT_EQ(maximisedAfterShift, 1);
   EXPECT_EQ(maximisedAfterSecondShift, 0);
   EXPECT_DOUBLE_EQ(Scale(), 1.0);
-  EXPECT_EQ(gWindowModeFlag, 1);
+  EXPECT_EQ(gGameSettings.windowModeFlag, 1);
 }
 
 TEST_F(DebugKeysTest, F12ReturnsToTheTitleWithThePicturesCleared) {
@@ -218,7 +219,7 @@ TEST_F(DebugKeysTest, F12ReturnsToTheTitleWithThePicturesCleared) {
       DemoSession::Tap(SDL_SCANCODE_F12),
       DemoSession::Wait(30),
   });
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_TRUE(gPictureList.records.empty());
   EXPECT_EQ(gTitleReturnMode, 1);
   gTitleReturnMode = 0;
@@ -233,7 +234,7 @@ TEST_F(DownloadDuringF12, CancelsTheWorkerBeforeTheTitle) {
     testsupport::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
     server.WaitForReleaseOrHangUp(fd);
   });
-  const std::string tempFolder = gExeFolder + "_NetDownloadData";
+  const std::string tempFolder = gStartup.exeFolder + "_NetDownloadData";
   auto tempFiles = [&] {
     std::error_code error;
     return fs::exists(tempFolder) && !fs::is_empty(tempFolder, error);
@@ -268,8 +269,8 @@ TEST_F(DownloadDuringF12, CancelsTheWorkerBeforeTheTitle) {
   EXPECT_FALSE(gDownloadWorker.game.thread.joinable());
   EXPECT_EQ(waitFlag, 0);
   EXPECT_FALSE(tempFiles());
-  EXPECT_FALSE(fs::exists(gExeFolder + "stall.bin"));
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_FALSE(fs::exists(gStartup.exeFolder + "stall.bin"));
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_TRUE(gPictureList.records.empty());
   EXPECT_EQ(gTitleReturnMode, 1);
   gTitleReturnMode = 0;
@@ -350,10 +351,10 @@ TEST_F(DebugKeysTest, TestPlayRoundTrip) {
   EXPECT_TRUE(openedByF3);
   EXPECT_NE(err.find("first line\n"), std::string::npos) << err;
   EXPECT_NE(err.find("after reopening\n"), std::string::npos) << err;
-  EXPECT_EQ(gFrameSkipMode, 1);
+  EXPECT_EQ(gFrameState.frameSkipMode, 1);
   EXPECT_GT(listPressesLeft, 0);  // the variable list ended by its pages, not by the window
   EXPECT_LT(listPressesLeft, 20);
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_EQ(gTitleReturnMode, 1);
   bool shot = false;
   for (const auto& e : fs::directory_iterator(folder.path())) shot |= e.path().filename().string().rfind("ScreenShot_", 0) == 0;
@@ -370,7 +371,7 @@ TEST(ScreenshotTest, NameAndPixels) {
   EXPECT_EQ(ScreenshotFileName(t), "ScreenShot_2024_0309_15_04_05.png");
 
   ASSERT_NO_FATAL_FAILURE(StartHeadlessWindow());
-  gScreenWidth = 640, gScreenHeight = 480;
+  gScreenFacts.width = 640, gScreenFacts.height = 480;
   testsupport::TempFolder folder{"grux_shot"};
   DxClearDrawTarget();
   for (int i = 0; i < 12; ++i)
@@ -401,8 +402,8 @@ std::vector<uint32_t> FrameAfterWindowModeChanges(bool changeMode) {
   testsupport::DemoRun session;
   if (!session.Start(folder.path()).empty()) return {};
   InstallGraphicsReload();
-  gTestPlay = true;
-  gWindowModeFlag = 1;
+  gStartup.testPlay = true;
+  gGameSettings.windowModeFlag = 1;
   std::vector<uint32_t> pixels;
   session.Run([&](int frame) {
     if (frame == 44 && changeMode) {
@@ -421,8 +422,8 @@ std::vector<uint32_t> FrameAfterWindowModeChanges(bool changeMode) {
     return false;
   });
   gScreenMask = ScreenMask();  // the reload made the mask layer, which goes with the library
-  gTestPlay = false;
-  gWindowModeFlag = 1;
+  gStartup.testPlay = false;
+  gGameSettings.windowModeFlag = 1;
   ShowWindowAtScale(1.0);
   SetGraphicsReloadHandler(nullptr);
   return pixels;
@@ -444,15 +445,15 @@ class DebugLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartHeadlessWindow());
-    savedExe_ = gExeFolder;
-    gExeFolder = folder.path() + "/";
+    savedExe_ = gStartup.exeFolder;
+    gStartup.exeFolder = folder.path() + "/";
     gLegacyLocaleIndex = 1;
     CreateDebugWindow();
   }
   void TearDown() override {
     DestroyDebugWindow();
-    gDebugLogText.clear();
-    gExeFolder = savedExe_;
+    gDebugLog.text.clear();
+    gStartup.exeFolder = savedExe_;
     DxShutdownLibrary();
   }
   testsupport::TempFolder folder{"grux_debug_log"};
@@ -461,19 +462,19 @@ class DebugLogTest : public ::testing::Test {
 
 TEST_F(DebugLogTest, ShowsTheEndOfTheLogFromACharacterBoundary) {
   EXPECT_TRUE(DebugWindowIsOpen());
-  EXPECT_TRUE(gDebugLogText.empty());
+  EXPECT_TRUE(gDebugLog.text.empty());
   std::string ascii;
   for (int i = 0; i < 5000; ++i) ascii += static_cast<char>('a' + i % 26);
-  gDebugLogText = ascii;
+  gDebugLog.text = ascii;
   RefreshDebugWindow();
   EXPECT_TRUE(DebugWindowShownText() == ascii.substr(3000));
-  EXPECT_FALSE(gDebugWindowDirty);
+  EXPECT_FALSE(gDebugLog.windowDirty);
 
   // A double-byte character (U+3042 in code page 932) across the cut is left out whole.
-  gDebugLogText = std::string(2999, 'x') + "\x82\xa0" + std::string(1999, 'y');
+  gDebugLog.text = std::string(2999, 'x') + "\x82\xa0" + std::string(1999, 'y');
   RefreshDebugWindow();
   EXPECT_TRUE(DebugWindowShownText() == std::string(1999, 'y'));
-  gDebugLogText = std::string(3000, 'x') + "\x82\xa0" + std::string(1998, 'y');
+  gDebugLog.text = std::string(3000, 'x') + "\x82\xa0" + std::string(1998, 'y');
   RefreshDebugWindow();
   EXPECT_TRUE(DebugWindowShownText() == "\xe3\x81\x82" + std::string(1998, 'y'));
 
@@ -506,9 +507,9 @@ TEST_F(DebugLogTest, HeadlessEachRefreshWritesOnlyTheNewLinesToStderr) {
   // Closing keeps the log; opening again starts a new one.
   DestroyDebugWindow();
   EXPECT_FALSE(DebugWindowIsOpen());
-  EXPECT_EQ(gDebugLogText, "first \x82\xa0\r\nsecond\r\n");
+  EXPECT_EQ(gDebugLog.text, "first \x82\xa0\r\nsecond\r\n");
   CreateDebugWindow();
-  EXPECT_TRUE(gDebugLogText.empty());
+  EXPECT_TRUE(gDebugLog.text.empty());
 }
 
 TEST_F(DebugLogTest, SavedLogLandsBesideTheProgramWithLfLineEnds) {
@@ -518,15 +519,15 @@ TEST_F(DebugLogTest, SavedLogLandsBesideTheProgramWithLfLineEnds) {
   for (const auto& c : cases) EXPECT_EQ(RemoveCarriageReturns(c.in), c.out);
 
   CurrentFolderElsewhere elsewhere;
-  gDebugLogText = "one\r\ntwo\r\r\nthree";
+  gDebugLog.text = "one\r\ntwo\r\r\nthree";
   SaveDebugLog();
   EXPECT_EQ(testsupport::ReadWholeFile(folder.path() + "/DebugLog.txt"), "one\ntwo\nthree");
   EXPECT_TRUE(elsewhere.Empty());
 }
 
 TEST_F(DebugLogTest, F2CopiesTheHighlightedChoiceAndOtherwiseLeavesTheClipboard) {
-  gSelectedTextToClipBoardF2 = 1;
-  gClipBoardUse = 1;
+  gShellSettings.selectedTextToClipBoardF2 = 1;
+  gGameSettings.clipBoardUse = 1;
   gInput = InputState();
   gInput.functionPressed[2] = 1;
   platform::SetClipboardText("kept");
@@ -562,7 +563,7 @@ TEST_F(DebugLogTest, F2CopiesTheHighlightedChoiceAndOtherwiseLeavesTheClipboard)
   HandleDebugKeys();
   EXPECT_EQ(platform::GetClipboardText(), "Under");
 
-  gSelectedTextToClipBoardF2 = 0;
+  gShellSettings.selectedTextToClipBoardF2 = 0;
   platform::SetClipboardText("kept");
   HandleDebugKeys();
   EXPECT_EQ(platform::GetClipboardText(), "kept");

@@ -11,9 +11,9 @@ namespace {
 class DrawOrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gScreenHeight = 480;
-    gDrawScale = 1;
-    gTileSize = 32;
+    gScreenFacts.height = 480;
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.tileSize = 32;
   }
   std::vector<int> Walk(DrawOrderList& list, int dy) {
     std::vector<int> codes;

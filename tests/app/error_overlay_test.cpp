@@ -18,6 +18,9 @@
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "tests/support/headless_window.h"
 #include "map/game_map.h"
@@ -45,19 +48,22 @@ class OverlayTest : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root);
-    savedExe = gExeFolder;
-    gExeFolder = root.string() + "/";
-    gScreenWidth = 640;
-    gScreenHeight = 480;
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = root.string() + "/";
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
     gFakeNow = 1000000;
     gSleeps = 0;
     platform::SetTimeSourceForTests(FakeNow, FakeSleep);
     StartHeadlessWindow();
     ResetInputGlobals();
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gCommandsThisFrame = 0;
     TakeOverlayDebugKeyRequest();
     // The pushed window events below answer the overlay, as a player at a window would.
@@ -70,10 +76,13 @@ class OverlayTest : public ::testing::Test {
     platform::SetTimeSourceForTests(nullptr, nullptr);
     ResetInputGlobals();
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gCommandsThisFrame = 0;
-    gExeFolder = savedExe;
+    gStartup.exeFolder = savedExe;
     fs::remove_all(root);
   }
   std::string Log() {
@@ -87,10 +96,10 @@ class OverlayTest : public ::testing::Test {
 TEST_F(OverlayTest, ClosedWindowLogsTheShortenedLinesAndEndsTheGame) {
   PushQuit();
   DxPumpMessages();
-  std::string exe = gExeFolder;
+  std::string exe = gStartup.exeFolder;
   ShowErrorOverlay(false, "cannot read " + exe + "Data/a.png", exe + "Data/b", "x " + exe);
   EXPECT_EQ(Log(), "Data/a.png\r\nData/b\r\nx " + exe + "\r\n--------------------\r\n");
-  EXPECT_EQ(gScreen.sceneState, -1);
+  EXPECT_EQ(gScene.state, -1);
   EXPECT_EQ(gCommandsThisFrame, 5000000);
   // The game is ending: a further error adds nothing.
   ShowErrorOverlay(false, "again", "", "");
@@ -105,7 +114,7 @@ TEST_F(OverlayTest, ConfirmDismissesAndEachOverlayIsLoggedWithItsSeparator) {
     PushKey(SDL_SCANCODE_RETURN, false);
     DxPumpMessages();
     UpdateInput();
-    ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
+    ASSERT_EQ(gScene.state, 1) << "the overlay missed the confirm key";
   }
   EXPECT_EQ(Log(),
             "one\r\ndetail\r\npoint\r\n--------------------\r\n"
@@ -128,7 +137,7 @@ TEST_F(OverlayTest, LinesAreDrawnInWhiteOnTheBand) {
     PushKey(SDL_SCANCODE_RETURN, false);
     DxPumpMessages();
     UpdateInput();
-    ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
+    ASSERT_EQ(gScene.state, 1) << "the overlay missed the confirm key";
     platform::SurfaceView view = platform::BackBuffer();
     auto at = [&](int x, int y) { return view.pixels[y * view.stride + x]; };
     EXPECT_EQ((at(600, 195) >> 8) & 0xFF, 47u);  // the band: green 50 at alpha 240 over black
@@ -147,10 +156,10 @@ TEST_F(OverlayTest, LinesAreDrawnInWhiteOnTheBand) {
 TEST_F(OverlayTest, HeadlessOverlayIsReportedOnStderrAndDoesNotWait) {
   SetErrorOverlayWaitsWithoutDisplay(false);
   testing::internal::CaptureStderr();
-  ShowErrorOverlay(false, "first " + gExeFolder + "Data/x.png", "second", "third");
+  ShowErrorOverlay(false, "first " + gStartup.exeFolder + "Data/x.png", "second", "third");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(gSleeps, 0) << "the overlay waited";
-  EXPECT_EQ(gScreen.sceneState, 1);
+  EXPECT_EQ(gScene.state, 1);
   EXPECT_EQ(Log(), "Data/x.png\r\nsecond\r\nthird\r\n--------------------\r\n");
   EXPECT_NE(err.find("Data/x.png\nsecond\nthird\n"), std::string::npos) << err;
   EXPECT_EQ(gScreen.lastErrorText, "Data/x.png\nsecond\nthird");
@@ -160,7 +169,7 @@ TEST_F(OverlayTest, ResetKeyIsLeftForTheFrameLoop) {
   PushFocusGained();
   PushKey(SDL_SCANCODE_F12, true);
   ShowErrorOverlay(false, "a", "b", "c");
-  ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the key";
+  ASSERT_EQ(gScene.state, 1) << "the overlay missed the key";
   // Nothing was reloaded under the caller; the frame loop takes the request once.
   EXPECT_EQ(TakeOverlayDebugKeyRequest(), 12);
   EXPECT_EQ(TakeOverlayDebugKeyRequest(), 0);
@@ -181,7 +190,7 @@ TEST_F(OverlayTest, MidDrawOverlayShowsOnTheBackScreenAndRestoresTheDrawState) {
   PushFocusGained();
   PushKey(SDL_SCANCODE_RETURN, true);
   ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
-  ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
+  ASSERT_EQ(gScene.state, 1) << "the overlay missed the confirm key";
   platform::SurfaceView view = platform::BackBuffer();
   EXPECT_EQ((view.pixels[195 * view.stride + 600] >> 8) & 0xFF, 47u);
   EXPECT_EQ(DxCurrentDrawTarget(), target);

@@ -12,6 +12,9 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "services/fatal_request.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
@@ -44,26 +47,32 @@ class FrameLoopTest : public ::testing::Test {
   void SetUp() override {
     StartHeadlessWindow();
     gPacingClock = &clock;
-    gFrameDivisor = 2;
-    gMeasuredFps = 0;
-    gExtraFrameWaitMs = 0;
+    gScreenFacts.frameDivisor = 2;
+    gFrameState.measuredFps = 0;
+    gFrameState.extraFrameWaitMs = 0;
     ResetInputGlobals();
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gGameMap = GameMap();
     gReplayPlaying = false;
     gReplayStopRequest = false;
   }
   void TearDown() override {
     gSystemDatabase = Database();
-    if (!savedRoot.empty()) gDataRoot = savedRoot;
+    if (!savedRoot.empty()) gStartup.dataRoot = savedRoot;
     scene.Destroy();
     DxShutdownLibrary();
     gPacingClock = &defaultClock;
-    gFrameDivisor = 1;
+    gScreenFacts.frameDivisor = 1;
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gGameMap = GameMap();
@@ -72,9 +81,9 @@ class FrameLoopTest : public ::testing::Test {
   }
   // The first frame goes to map 3 of the system database, `map` in a game folder of its own, at (4, 6).
   void StartOnMap(const MapData& map) {
-    savedRoot = gDataRoot;
-    gDataRoot = folder.path() + "/";
-    ASSERT_TRUE(WriteGameDataBytes(gDataRoot + "MapData/start.mps", WriteMapFile(map)));
+    savedRoot = gStartup.dataRoot;
+    gStartup.dataRoot = folder.path() + "/";
+    ASSERT_TRUE(WriteGameDataBytes(gStartup.dataRoot + "MapData/start.mps", WriteMapFile(map)));
     gSystemDatabase = Database();
     AddDatabaseType(gSystemDatabase, "Maps", {2}, 4);
     gSystemDatabase.SetString(0, 3, 0, "MapData/start.mps");
@@ -97,11 +106,11 @@ TEST_F(FrameLoopTest, FirstFrameGoesToTheStartMapAndAClosedWindowEndsTheLoop) {
   EXPECT_EQ(gGameMap.mapId, 3);
   EXPECT_EQ(gPlayer.x, 4);
   EXPECT_EQ(gPlayer.y, 6);
-  EXPECT_EQ(gScreen.sceneState, 1);  // closing the window leaves the state as it was
+  EXPECT_EQ(gScene.state, 1);  // closing the window leaves the state as it was
   EXPECT_TRUE(scene.presentPending);
   // The newest frame time is the update pass's duration, not the frame's start time.
-  EXPECT_GE(gFrameTimes[0], 0);
-  EXPECT_LT(gFrameTimes[0], 1000000);
+  EXPECT_GE(gFrameState.frameTimes[0], 0);
+  EXPECT_LT(gFrameState.frameTimes[0], 1000000);
 }
 
 // A tile id below 0 found while drawing ends nothing on the spot: the frame is finished, then the
@@ -111,23 +120,23 @@ TEST_F(FrameLoopTest, NegativeTileIdIsHandedOnAfterTheFrame) {
   map.ResetTiles();
   map.SetTile(0, 5, 7, -5);
   ASSERT_NO_FATAL_FAILURE(StartOnMap(map));
-  gLastDrawMicros = -1;
+  gCaptionState.lastDrawMicros = -1;
   scene.RunFrameLoop();
   FatalRequest request = TakeFatalRequest();
   ASSERT_TRUE(request.pending);
   EXPECT_EQ(request.exitCode, 1);
   EXPECT_FALSE(request.lines[1].empty());
   EXPECT_NE(request.lines[2].find(" -5 "), std::string::npos) << request.lines[2];
-  EXPECT_GE(gLastDrawMicros, 0);  // set as the last step of the frame's drawing
+  EXPECT_GE(gCaptionState.lastDrawMicros, 0);  // set as the last step of the frame's drawing
   EXPECT_LT(clock.sleeps, clock.closeAfter);  // the loop returned before the window closed
-  EXPECT_EQ(gScreen.sceneState, 1);
+  EXPECT_EQ(gScene.state, 1);
 }
 
 TEST_F(FrameLoopTest, StoppingAReplaySendsTheGameBackToTheTitle) {
   gReplayPlaying = true;
   gReplayStopRequest = true;
   scene.RunFrameLoop();
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_FALSE(gReplayPlaying);
   EXPECT_FALSE(gReplayStopRequest);
   EXPECT_EQ(gGameMap.mapId, -1);  // no frame body ran

@@ -46,15 +46,15 @@ class Download : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folder.path().empty());
-    savedExe = gExeFolder;
-    gExeFolder = folder.path() + "/";
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = folder.path() + "/";
     gDownloadState = DownloadState();
     gDownloadWorker.game.lowSpeedSeconds = 30;
     gVariables.stringVariables.resize(100);
   }
   void TearDown() override {
     CancelDownload();
-    gExeFolder = savedExe;
+    gStartup.exeFolder = savedExe;
   }
   std::string Path(const std::string& relative) const { return folder.path() + "/" + relative; }
   // Polls as the frame loop would until the download ends (or hangs).
@@ -249,7 +249,7 @@ TEST_F(Download, TheProxySettingChoosesTheWay) {
   TestServer origin([](const Request&, int fd) { Send(fd, Response("200 OK", "direct")); });
   TestServer proxy([](const Request&, int fd) { Send(fd, Response("200 OK", "proxied")); });
   const std::string proxyPort = proxy.Url("").substr(proxy.Url("").rfind(':') + 1);
-  const std::string savedProxy = gProxy, savedPort = gProxyPort;
+  const std::string savedProxy = gGameSettings.proxy, savedPort = gGameSettings.proxyPort;
   std::vector<std::pair<const char*, std::string>> savedEnv;
   for (const char* name : {"http_proxy", "no_proxy", "NO_PROXY"})
     if (const char* value = std::getenv(name)) savedEnv.emplace_back(name, value);
@@ -265,8 +265,8 @@ TEST_F(Download, TheProxySettingChoosesTheWay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    gProxy = c.proxy;
-    gProxyPort = c.port;
+    gGameSettings.proxy = c.proxy;
+    gGameSettings.proxyPort = c.port;
     size_t before = proxy.requests().size();
     ASSERT_TRUE(StartDownload(Get(c.url, "", 3000005)));
     WaitForEnd();
@@ -281,8 +281,8 @@ TEST_F(Download, TheProxySettingChoosesTheWay) {
   unsetenv("http_proxy");
   unsetenv("no_proxy");
   for (const auto& [name, value] : savedEnv) setenv(name, value.c_str(), 1);
-  gProxy = savedProxy;
-  gProxyPort = savedPort;
+  gGameSettings.proxy = savedProxy;
+  gGameSettings.proxyPort = savedPort;
 }
 
 TEST_F(Download, SecondStartWhileBusyIsRefusedAndTheFirstCompletes) {

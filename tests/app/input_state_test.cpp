@@ -28,7 +28,7 @@ TEST_F(InputStateTest, KeyRepeatScalesWithTheFrameDivisor) {
   };
   for (const RepeatCase& c : cases) {
     SetUp();
-    gFrameDivisor = c.divisor;
+    gScreenFacts.frameDivisor = c.divisor;
     gKeyConfig.keyRepeatDelay = c.delay;
     gKeyConfig.keyRepeatInterval = c.interval;
     int frames = c.directionFrames.back();
@@ -271,9 +271,9 @@ TEST_F(InputStateTest, FunctionKeysPressedAndF10Released) {
 }
 
 TEST_F(InputStateTest, MousePressCountsOnlyOverTheScreen) {
-  gScreenWidth = 1280;
-  gScreenHeight = 960;
-  gDrawScale = 2;
+  gScreenFacts.width = 1280;
+  gScreenFacts.height = 960;
+  gScreenFacts.drawScale = 2;
   RawInputSample s;
   s.mouseX = 1300;  // outside
   s.mouseY = 100;

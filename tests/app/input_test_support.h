@@ -20,11 +20,11 @@ inline RawInputSample KeysDown(std::initializer_list<int> scanCodes) {
 class InputFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    gFrameDivisor = 1;
-    gDrawScale = 1;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
-    gTestPlay = false;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
+    gStartup.testPlay = false;
     gKeyConfig = KeyConfig();
     gReplay.Clear();
     gReplayPlaying = false;

@@ -18,6 +18,9 @@
 #include "app/input_replay.h"
 #include "app/save_image.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "data/basic_data.h"
 #include "data/database.h"
 #include "data/save_files.h"
@@ -56,14 +59,14 @@ bool AlwaysShown() { return true; }
 class SaveFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedExe_ = gExeFolder;
-    savedRoot_ = gDataRoot;
-    gExeFolder = folder_.path() + "/";
-    gDataRoot = gExeFolder + "Data/";
+    savedExe_ = gStartup.exeFolder;
+    savedRoot_ = gStartup.dataRoot;
+    gStartup.exeFolder = folder_.path() + "/";
+    gStartup.dataRoot = gStartup.exeFolder + "Data/";
     gBasicData.SetDefaults();
     gBasicData.texts.resize(1);
     gBasicData.texts[0] = "Stone Game";
-    ASSERT_TRUE(InstallSaveTestDatabases(gDataRoot));
+    ASSERT_TRUE(InstallSaveTestDatabases(gStartup.dataRoot));
     gSystemState = SystemState();
     gVariables = VariableStore();
     gVariables.LinkSystemState(&gSystemState);
@@ -90,10 +93,10 @@ class SaveFilesTest : public ::testing::Test {
     gVariables = VariableStore();
     gSystemState = SystemState();
     gBasicData.SetDefaults();
-    gExeFolder = savedExe_;
-    gDataRoot = savedRoot_;
+    gStartup.exeFolder = savedExe_;
+    gStartup.dataRoot = savedRoot_;
   }
-  std::string Exe(const std::string& relative) const { return gExeFolder + relative; }
+  std::string Exe(const std::string& relative) const { return gStartup.exeFolder + relative; }
   // A save of the current state in slot 3, its bytes.
   std::vector<uint8_t> SaveSlot3() {
     EXPECT_TRUE(SaveGame(3, kSlotPrefix));
@@ -140,8 +143,8 @@ TEST_F(SaveFilesTest, WrittenSaveDecodesAndRewritesToTheSameBytes) {
   EXPECT_EQ(again, plain);
 
   // A value poked into the save keeps its generator's state for the game that loads it.
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/DataBase", gSystemDatabase));
   PokeSaveVariable(3, 2000005, 78, kSlotPrefix);
   FlushPendingSaves();
   GenerateRandom(0);
@@ -359,8 +362,8 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
   // The save holds three map events; the map read at the load has none, so the load warns
   // while it is reading the map block, and the warning writes the pending poke first.
   // The load reads the databases again, so all three are on disk.
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/DataBase", gSystemDatabase));
   ErrorReportHooks hooks;
   hooks.mayShow = AlwaysShown;
   hooks.flushSaves = FlushPendingSaves;
@@ -394,11 +397,14 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
   EXPECT_TRUE(LoadGame(5, LoadMode::kCacheOnly, kSlotPrefix));
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
   gScreen = ScreenObject();
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
 }
 
 TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies) {
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", gSystemDatabase));
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/SysDataBase", gSystemDatabase));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/DataBase", gSystemDatabase));
   gVariables.SetNumber(2000004, 12);
   SaveSlot3();
   ASSERT_TRUE(SaveGame(5, kSlotPrefix));
@@ -410,6 +416,9 @@ TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies)
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
   EXPECT_EQ(PeekSaveVariable(5, 2000004, kSlotPrefix), 12);
   gScreen = ScreenObject();
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
 }
 
 TEST_F(SaveFilesTest, TheCacheKeepsAtMostSixtyFourCleanImages) {
@@ -468,9 +477,9 @@ TEST_F(SaveFilesTest, AChildKilledWhileSavingLeavesASaveThatLoadsAndNoTemporaryF
   WriteBytes(Exe(".Game.ini.tmp" + dead + "_8"), {1});
   const std::string own = ".Own.sav.tmp" + std::to_string(getpid()) + "_1";
   WriteBytes(Exe("Save/" + own), {1});
-  RemoveStaleSaveTemporaries(gExeFolder);  // as at start-up
+  RemoveStaleSaveTemporaries(gStartup.exeFolder);  // as at start-up
   EXPECT_EQ(TemporaryNames(Exe("Save")), std::vector<std::string>{own});
-  EXPECT_TRUE(TemporaryNames(gExeFolder).empty());
+  EXPECT_TRUE(TemporaryNames(gStartup.exeFolder).empty());
   fs::remove(Exe("Save/" + own));
   // A save clears them too, before it writes.
   WriteBytes(Exe("Save/.SaveData05.sav.tmp" + dead + "_9"), {1});
@@ -484,15 +493,18 @@ TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {
   gVariables.SetNumber(2000004, 12);
   SaveSlot3();
   gVariables.SetNumber(2000004, 13);
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   ASSERT_TRUE(LoadGame(3, LoadMode::kReplay, kSlotPrefix));
-  EXPECT_EQ(gScreen.sceneState, 0);
+  EXPECT_EQ(gScene.state, 0);
   EXPECT_TRUE(gReplayPlaying);
   EXPECT_FALSE(LoadPending());
   EXPECT_EQ(gVariables.GetNumber(2000004), 13);  // the running game is not touched
   EXPECT_EQ(PeekSaveVariable(3, 2000004, kSlotPrefix), 12);
   gReplayPlaying = false;
   gScreen = ScreenObject();
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
 }
 
 TEST_F(SaveFilesTest, WholeSavesOfEveryOlderVersionLoad) {

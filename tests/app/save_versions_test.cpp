@@ -52,10 +52,10 @@ bool ReadFile(SaveImage& into, std::vector<uint8_t> file, int version) {
 class SaveVersionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedRoot_ = gDataRoot;
-    gDataRoot = folder_.path() + "/Data/";
+    savedRoot_ = gStartup.dataRoot;
+    gStartup.dataRoot = folder_.path() + "/Data/";
     // Ten BGM and BGS rows of the database's own before the spare ones.
-    ASSERT_TRUE(InstallSaveTestDatabases(gDataRoot, 20));
+    ASSERT_TRUE(InstallSaveTestDatabases(gStartup.dataRoot, 20));
     image_.Reset();  // its variable sets sized by the database above
     image_.changeable = gChangeableDatabase;
     Fill(image_);
@@ -65,7 +65,7 @@ class SaveVersionsTest : public ::testing::Test {
     gSystemDatabase = Database();
     gChangeableFieldClasses.clear();
     gChangeableFieldDefaults.clear();
-    gDataRoot = savedRoot_;
+    gStartup.dataRoot = savedRoot_;
   }
 
   // Every part holds values away from its fresh ones, each of a kind a read keeps as it is.

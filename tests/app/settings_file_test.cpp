@@ -30,11 +30,11 @@ TEST(GameIni, EmptyTextGivesDefaults) {
   EXPECT_EQ(r.window, 1);
   EXPECT_EQ(r.sound, 3);
   EXPECT_EQ(r.skip, 0);
-  EXPECT_EQ(gScreenShotFlag, 1);
-  EXPECT_EQ(gF12Reset, 1);
-  EXPECT_EQ(gDisplayNumber, 0);
-  EXPECT_EQ(gClipBoardUse, 1);
-  EXPECT_EQ(gProxy, "");
+  EXPECT_EQ(gShellSettings.screenShotFlag, 1);
+  EXPECT_EQ(gShellSettings.f12Reset, 1);
+  EXPECT_EQ(gShellSettings.displayNumber, 0);
+  EXPECT_EQ(gGameSettings.clipBoardUse, 1);
+  EXPECT_EQ(gGameSettings.proxy, "");
 }
 
 TEST(GameIni, EdgeCasesOfTheReader) {
@@ -46,7 +46,7 @@ TEST(GameIni, EdgeCasesOfTheReader) {
   EXPECT_EQ(Parse("Start=123x\r\n").start, 123);
   EXPECT_EQ(Parse("Start=99999999999999\r\n").start, 2147483647);  // saturates, never overflows
   Parse("Display_Number=10\r\n");
-  EXPECT_EQ(gDisplayNumber, 1);
+  EXPECT_EQ(gShellSettings.displayNumber, 1);
   // The first occurrence wins, wherever it stands.
   EXPECT_EQ(Parse("xFrameSkip=2\r\nFrameSkip=1\r\n").skip, 2);
   // Garbage after "=" gives the key's default.
@@ -57,13 +57,13 @@ TEST(GameIni, EdgeCasesOfTheReader) {
 
 TEST(GameIni, ProxyKeepsItsLastCharacterUnlessItIsACarriageReturn) {
   Parse("Proxy=proxy.example\r\nProxyPort=8080\r\n");
-  EXPECT_EQ(gProxy, "proxy.example");
-  EXPECT_EQ(gProxyPort, "8080");
+  EXPECT_EQ(gGameSettings.proxy, "proxy.example");
+  EXPECT_EQ(gGameSettings.proxyPort, "8080");
   Parse("Proxy=host\nProxyPort=81");  // edited on Linux, last line without a line end
-  EXPECT_EQ(gProxy, "host");
-  EXPECT_EQ(gProxyPort, "81");
+  EXPECT_EQ(gGameSettings.proxy, "host");
+  EXPECT_EQ(gGameSettings.proxyPort, "81");
   Parse("Proxy=\r\n");
-  EXPECT_EQ(gProxy, "");
+  EXPECT_EQ(gGameSettings.proxy, "");
 }
 
 TEST(GameIni, OverlongTextIsReadUpToItsLimit) {
@@ -78,14 +78,14 @@ TEST(GameIni, OverlongTextIsReadUpToItsLimit) {
 class GameIniFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = gExeFolder;
+    saved = gStartup.exeFolder;
     root = fs::temp_directory_path() / ("grux_ini_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     fs::create_directories(root);
-    gExeFolder = root.string() + "/";
+    gStartup.exeFolder = root.string() + "/";
   }
   void TearDown() override {
-    gExeFolder = saved;
+    gStartup.exeFolder = saved;
     fs::remove_all(root);
   }
   std::string saved;
@@ -95,13 +95,13 @@ class GameIniFile : public ::testing::Test {
 TEST_F(GameIniFile, WriteThenReadRoundTrips) {
   gLanguage = 0;
   ResetGameIniSettings();
-  gSoftModeFlag = 1;
-  gWindowModeFlag = -1;
-  gSEandBGM = 2;
-  gProxy = "proxy.local";
-  gProxyPort = "3128";
-  gDisplayNumber = 2;
-  gSelectedTextToClipBoardF2 = 1;
+  gGameSettings.softModeFlag = 1;
+  gGameSettings.windowModeFlag = -1;
+  gGameSettings.seAndBgm = 2;
+  gGameSettings.proxy = "proxy.local";
+  gGameSettings.proxyPort = "3128";
+  gShellSettings.displayNumber = 2;
+  gShellSettings.selectedTextToClipBoardF2 = 1;
   ASSERT_TRUE(WriteGameIni(1, 2));
   std::ifstream in(root / "Game.ini", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -117,10 +117,10 @@ TEST_F(GameIniFile, WriteThenReadRoundTrips) {
   EXPECT_EQ(window, -1);
   EXPECT_EQ(sound, 2);
   EXPECT_EQ(skip, 2);
-  EXPECT_EQ(gProxy, "proxy.local");
-  EXPECT_EQ(gProxyPort, "3128");
-  EXPECT_EQ(gDisplayNumber, 2);
-  EXPECT_EQ(gSelectedTextToClipBoardF2, 1);
+  EXPECT_EQ(gGameSettings.proxy, "proxy.local");
+  EXPECT_EQ(gGameSettings.proxyPort, "3128");
+  EXPECT_EQ(gShellSettings.displayNumber, 2);
+  EXPECT_EQ(gShellSettings.selectedTextToClipBoardF2, 1);
   gLanguage = 1;
   EXPECT_NE(FormatGameIniText(0, 0).find("# 0:No Sound"), std::string::npos);
 }

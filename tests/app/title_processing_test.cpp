@@ -17,6 +17,7 @@
 #include "map/game_map.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -47,10 +48,10 @@ class TitleProcessing : public testing::Test {
     basic.texts[9].clear();
     basic.texts[10].clear();
     ASSERT_TRUE(WriteGameDataBytes(root.string() + "/Data/BasicData/Game.dat", WriteGameDat(basic)));
-    savedExe = gExeFolder;
-    gExeFolder = root.string() + "/";
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = root.string() + "/";
+    gStartup.gameFolder = "Data/";
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
     // MIDI songs are preloaded from the game folder, which the platform resolves beside the
     // running program (the test program here): the demo's MIDI row is emptied, or preloading
     // would report its song missing and wait.
@@ -58,16 +59,16 @@ class TitleProcessing : public testing::Test {
     system.kind = kSystemDb;
     ASSERT_TRUE(LoadDatabaseFiles(system, "BasicData/SysDataBase"));
     system.SetString(1, demo::kMidiSongRow, 0, "");
-    ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", system));
+    ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/SysDataBase", system));
     DxSetScreenMode(640, 480, 32, 60);
     ASSERT_EQ(DxStartLibrary(), 0);
   }
   void TearDown() override {
     platform::SetTimeSourceForTests(nullptr, nullptr);
     DxShutdownLibrary();
-    gExeFolder = savedExe;
-    gDataRoot = gExeFolder + gGameFolder;
-    gTestPlay = false;
+    gStartup.exeFolder = savedExe;
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
+    gStartup.testPlay = false;
     gDownloadState = DownloadState();
     gSystemState = SystemState();
     ResetMainInterpreter();
@@ -75,8 +76,8 @@ class TitleProcessing : public testing::Test {
   }
   // What start-up does before the first title processing.
   void StartUp(bool testPlay) {
-    gTestPlay = testPlay;
-    LoadBasicData(gDataRoot + "BasicData/Game.dat", true);
+    gStartup.testPlay = testPlay;
+    LoadBasicData(gStartup.dataRoot + "BasicData/Game.dat", true);
     gFirstTitle = true;
     gFirstFade = true;
     LoadDatabases(false);
@@ -98,7 +99,7 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
   gWindowHandOver.RegisterChoiceWait(2, &inner);
   gDownloadState.waitFlag = &inner.blockingWait;
   ASSERT_TRUE(SetKeyConfig(101, 0, true));  // a script changed the confirm key
-  gScreen.sceneState = 0;
+  gScene.state = 0;
 
   RunTitleProcessing();
   EXPECT_EQ(gWindowHandOver.messageWaitRecord, nullptr);
@@ -113,7 +114,7 @@ TEST_F(TitleProcessing, RestartLeavesNothingPointingIntoTheReplacedState) {
     EXPECT_EQ(db->changeableDb, &gChangeableDatabase);
   }
   // The first frame transfers to the start position, in half tiles.
-  EXPECT_EQ(gScreen.sceneState, 1);
+  EXPECT_EQ(gScene.state, 1);
   EXPECT_EQ(gGameMap.mapId, -1);
   EXPECT_FALSE(gTransferRequest.requested);
   EXPECT_EQ(gTransferRequest.mapId, demo::kFieldMapId);
@@ -160,7 +161,7 @@ TEST_F(TitleProcessing, BasicDataFallsBackBesideTheExecutable) {
   BasicDataFile beside = DefaultBasicDataFile();
   beside.texts[0] = "Beside";
   beside.texts[7] = "CharaChip/other.png";
-  std::string dataFile = gDataRoot + "BasicData/Game.dat";
+  std::string dataFile = gStartup.dataRoot + "BasicData/Game.dat";
   std::string original;
   {
     std::ifstream in(dataFile, std::ios::binary);

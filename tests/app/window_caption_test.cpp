@@ -14,6 +14,9 @@
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/support/headless_window.h"
@@ -25,8 +28,8 @@ TEST(WindowCaption, FrameSkipModes) {
   struct { int in, mode; float factor; } cases[] = {{0, 0, 1.0f}, {1, 1, 0.5f}, {2, 2, 0.25f}, {5, 2, 0.25f}, {-3, 0, 1.0f}};
   for (auto& c : cases) {
     SetFrameSkipMode(c.in);
-    EXPECT_EQ(gFrameSkipMode, c.mode);
-    EXPECT_EQ(gFrameSkip, c.mode);
+    EXPECT_EQ(gFrameState.frameSkipMode, c.mode);
+    EXPECT_EQ(gGameSettings.frameSkip, c.mode);
     EXPECT_FLOAT_EQ(gSystemState.GetFrameSkipFactor(), c.factor);
   }
 }
@@ -44,23 +47,23 @@ TEST(WindowCaption, FrameTimeAndReplayClock) {
 
 TEST(WindowCaption, StartupGauge) {
   gLanguage = 0;
-  gSoftModeFlag = 0;
+  gGameSettings.softModeFlag = 0;
   EXPECT_EQ(BuildStartupCaption(2), "起動中です、初期化処理を行っています ■ ■ □ □   ");
-  gSoftModeFlag = 1;
+  gGameSettings.softModeFlag = 1;
   EXPECT_EQ(BuildStartupCaption(4), "起動中です、初期化処理を行っています ■ ■ ■ ■   【ソフトウェアモード】");
-  gSoftModeFlag = 0;
+  gGameSettings.softModeFlag = 0;
 }
 
 TEST(WindowCaption, TitleCaptionTemplates) {
   gLanguage = 0;
-  gSoftModeFlag = 0;
+  gGameSettings.softModeFlag = 0;
   gBasicData.SetDefaults();
   gBasicData.texts[0].assign(1, 'A');
   gBasicData.texts[8].assign(1, 'B');
   gBasicData.texts[12] = "";
   EXPECT_EQ(BuildTitleCaption(false), "AB　 　 F4:画面変更 / F8:情報変更");
   gBasicData.texts[12] = "<TITLE> v1 <SOFT>";
-  gSoftModeFlag = 1;
+  gGameSettings.softModeFlag = 1;
   EXPECT_EQ(BuildTitleCaption(false), "A v1 【ソフトウェアモード】");
   EXPECT_EQ(BuildTitleCaption(true), "A v1 ");  // the play caption of start-up leaves it out
   // A script's window title replaces the whole caption, but not the start-up one.
@@ -68,7 +71,7 @@ TEST(WindowCaption, TitleCaptionTemplates) {
   EXPECT_EQ(BuildTitleCaption(false), "Custom");
   EXPECT_EQ(BuildTitleCaption(true), "A v1 ");
   gSystemState.windowTitleText.clear();
-  gSoftModeFlag = 0;
+  gGameSettings.softModeFlag = 0;
   gBasicData.SetDefaults();
 }
 
@@ -85,14 +88,17 @@ class LiveCaption : public ::testing::Test {
     StartHeadlessWindow();
     ResetFrameCounter();
     gLanguage = 0;
-    gTestPlay = false;
-    gSoftModeFlag = 0;
-    gFrameSkipMode = 0;
-    gCaptionMode = 0;
-    gLastCaptionMode = 0;
+    gStartup.testPlay = false;
+    gGameSettings.softModeFlag = 0;
+    gFrameState.frameSkipMode = 0;
+    gFrameState.captionMode = 0;
+    gCaptionState.lastCaptionMode = 0;
     gBasicData.SetDefaults();
     gBasicData.texts[0] = "Game";
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
   }
@@ -100,8 +106,8 @@ class LiveCaption : public ::testing::Test {
     DxShutdownLibrary();
     platform::SetTimeSourceForTests(nullptr, nullptr);
     ResetFrameCounter();
-    gCaptionMode = gLastCaptionMode = 0;
-    gFrameSkipMode = 0;
+    gFrameState.captionMode = gCaptionState.lastCaptionMode = 0;
+    gFrameState.frameSkipMode = 0;
     gBasicData.SetDefaults();
   }
   static std::string Caption() {
@@ -122,8 +128,8 @@ TEST_F(LiveCaption, CounterMeasuresTwoHalfSecondWindowsAndKeepsPlayTime) {
   EXPECT_GE(measured, 58);
   EXPECT_LE(measured, 61);
   EXPECT_EQ(gSystemState.playTimeSeconds, 1);
-  EXPECT_GE(gMsSincePlayStamp, 240);
-  EXPECT_LE(gMsSincePlayStamp, 260);
+  EXPECT_GE(gCaptionState.msSincePlayStamp, 240);
+  EXPECT_LE(gCaptionState.msSincePlayStamp, 260);
   // Frames stop: uncounted calls keep the play time going but measure nothing new.
   gNowMicros += 2500000;
   CountFrame(false);
@@ -131,7 +137,7 @@ TEST_F(LiveCaption, CounterMeasuresTwoHalfSecondWindowsAndKeepsPlayTime) {
 }
 
 TEST_F(LiveCaption, InformationLineChangesOnlyWithItsValues) {
-  gCaptionMode = 1;  // F8 outside test play
+  gFrameState.captionMode = 1;  // F8 outside test play
   UpdateWindowTitle();
   std::string info = Caption();
   EXPECT_NE(info.find("高スペック用/なめらか"), std::string::npos) << info;
@@ -143,10 +149,10 @@ TEST_F(LiveCaption, InformationLineChangesOnlyWithItsValues) {
   UpdateWindowTitle();
   EXPECT_NE(Caption().find("中スペック用/ノーマル"), std::string::npos) << Caption();
   // A request puts the title back, once.
-  gCaptionMode = -10;
+  gFrameState.captionMode = -10;
   UpdateWindowTitle();
   EXPECT_EQ(Caption(), "Game　 　 F4:画面変更 / F8:情報変更");
-  EXPECT_EQ(gCaptionMode, 0);
+  EXPECT_EQ(gFrameState.captionMode, 0);
   SetCaption("untouched");
   UpdateWindowTitle();
   EXPECT_EQ(Caption(), "untouched");
@@ -160,7 +166,7 @@ TEST_F(LiveCaption, DataOverlayDarkensTheFrameWhileF8IsHeldInTestPlay) {
   for (bool testPlay : {false, true}) {
     DxSetBlendMode(0, 255);
     DxDrawRectangle(0, 0, 640, 480, DxColorValue(255, 255, 255), 1);
-    gTestPlay = testPlay;
+    gStartup.testPlay = testPlay;
     gInput.functionHeld[8] = 1;
     UpdateWindowTitle();
     if (testPlay) {
@@ -170,19 +176,22 @@ TEST_F(LiveCaption, DataOverlayDarkensTheFrameWhileF8IsHeldInTestPlay) {
     }
   }
   gInput.functionHeld[8] = 0;
-  gTestPlay = false;
+  gStartup.testPlay = false;
 }
 
 TEST(ErrorOverlay, SilentOutsideTheRunningScene) {
-  gScreen.sceneState = 0;
+  gScene.state = 0;
   gScreen.lastErrorText.clear();
   ShowErrorOverlay(false, "a", "b", "c");
   EXPECT_EQ(gScreen.lastErrorText, "");
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gScreen.reloadPending = true;
   ShowErrorOverlay(false, "a", "b", "c");
   EXPECT_EQ(gScreen.lastErrorText, "");
   gScreen = ScreenObject();
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
 }
@@ -190,9 +199,9 @@ TEST(ErrorOverlay, SilentOutsideTheRunningScene) {
 TEST(ErrorOverlay, ProcessingPoint) {
   gLanguage = 0;
   gRunningInterpreter = nullptr;
-  gRunningMapEventId = 3;
-  gRunningCommonEventId = -1;
-  gRunningLine = 12;
+  gRunningPoint.mapEventId = 3;
+  gRunningPoint.commonEventId = -1;
+  gRunningPoint.line = 12;
   EXPECT_EQ(DescribeProcessingPoint(), "処理地点:【マップEv 3 行 12 】");
   EventInterpreter running;
   running.mapEventId = -1;
@@ -201,8 +210,8 @@ TEST(ErrorOverlay, ProcessingPoint) {
   gRunningInterpreter = &running;
   EXPECT_EQ(DescribeProcessingPoint(), "処理地点:【コモンEv 7 行 4 】");
   gRunningInterpreter = nullptr;
-  gRunningMapEventId = -1;
-  gRunningLine = 0;
+  gRunningPoint.mapEventId = -1;
+  gRunningPoint.line = 0;
 }
 
 }  // namespace

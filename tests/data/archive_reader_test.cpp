@@ -30,9 +30,9 @@ std::vector<ArchiveInputFile> SampleFiles() {
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gExeFolder = dir.Path();
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
+    gStartup.exeFolder = dir.Path();
+    gStartup.gameFolder = "Data/";
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
     InitArchiveManager();
     SetArchiveUse(true);
     SetArchiveFileExtension("grux");
@@ -43,7 +43,7 @@ class ArchiveTest : public ::testing::Test {
     EndArchiveManager();
     SetArchiveUse(false);
     SetArchiveKeyText(nullptr);
-    gExeFolder.clear();
+    gStartup.exeFolder.clear();
   }
   ArchivePackOptions Options() {
     ArchivePackOptions o;
@@ -348,10 +348,10 @@ TEST_F(ArchiveTest, LookupOrderAndTheGameFolderBoundary) {
   outer.Write("Data.grux", PackArchive(SampleFiles(), Options()));
   outer.Write("game/keep.txt", Bytes("x"));
   EndArchiveManager();
-  gExeFolder = outer.Path() + "game/";
+  gStartup.exeFolder = outer.Path() + "game/";
   std::vector<uint8_t> out;
   EXPECT_FALSE(ArchiveHookLoad((outer.Path() + "Data/BasicData/Game.dat").c_str(), &out));
-  EXPECT_FALSE(ArchiveHookLoad((gExeFolder + "../Data/BasicData/Game.dat").c_str(), &out));
+  EXPECT_FALSE(ArchiveHookLoad((gStartup.exeFolder + "../Data/BasicData/Game.dat").c_str(), &out));
   EXPECT_FALSE(ArchiveHookLoad("/Data/BasicData/Game.dat", &out));
 }
 
@@ -377,7 +377,7 @@ TEST_F(ArchiveTest, DataFileReadersReadThroughTheArchive) {
   d.texts[0] = "Packed";
   dir.Write("Data.grux", PackArchive({{"BasicData/Game.dat", WriteGameDat(d)}}, Options()));
   gBasicData.SetDefaults();
-  ASSERT_TRUE(LoadBasicData(gDataRoot + "BasicData/Game.dat", false));
+  ASSERT_TRUE(LoadBasicData(gStartup.dataRoot + "BasicData/Game.dat", false));
   EXPECT_EQ(gBasicData.Text(0), "Packed");
 }
 

@@ -160,11 +160,11 @@ TEST_F(BasicDataTest, WrongFormatByteFailsAfterTheListsWereRead) {
   d.formatByte = 0xC1;
   d.settings[4] = 20;
   // Before the scene runs the overlay is silent: the message still reaches the log and stderr.
-  gExeFolder = dir.Path();
+  gStartup.exeFolder = dir.Path();
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(Load(WriteGameDat(d)));
   std::string shown = ::testing::internal::GetCapturedStderr();
-  gExeFolder.clear();
+  gStartup.exeFolder.clear();
   EXPECT_EQ(gBasicData.Setting(4), 20);
   EXPECT_NE(shown.find("Game.dat"), std::string::npos) << shown;
   auto log = dir.Read("Game_ErrorLog.txt");

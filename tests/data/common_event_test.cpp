@@ -157,7 +157,7 @@ TEST_F(CommonEventsTest, ImportGrowsTheListAndKeepsReferences) {
   CommonEvent& kept = gCommonEvents[4];
   const std::vector<EventCommand>* keptCommands = &gCommonEvents[4].commands;
   folder.Write("extra.common", WriteCommonImportFile({Sample("i0"), Sample("i1"), Sample("i2")}));
-  gExeFolder = gDataRoot;
+  gStartup.exeFolder = gStartup.dataRoot;
   EXPECT_EQ(ImportCommonEventFile("extra.common", 10), 3);
   ASSERT_EQ(gCommonEvents.size(), 13u);
   for (size_t i = 0; i < 13; ++i) EXPECT_EQ(gCommonEvents[i].id, static_cast<int32_t>(i));
@@ -170,7 +170,7 @@ TEST_F(CommonEventsTest, ImportGrowsTheListAndKeepsReferences) {
 }
 
 TEST_F(CommonEventsTest, ImportRefusals) {
-  gExeFolder = gDataRoot;
+  gStartup.exeFolder = gStartup.dataRoot;
   folder.Write("legacy.common", WriteCommonImportFile({Sample("l")}, false, 0x8E));
   EXPECT_EQ(ImportCommonEventFile("legacy.common", 0), 1);
   EXPECT_EQ(gCommonEvents[0].commands[0].String(0), "こんにちは");
@@ -195,7 +195,7 @@ TEST_F(CommonEventsTest, ImportRefusals) {
 }
 
 TEST_F(CommonEventsTest, ImportStopsAtTheFirstDamagedRecord) {
-  gExeFolder = gDataRoot;
+  gStartup.exeFolder = gStartup.dataRoot;
   CommonEvent broken = Sample("broken");
   broken.commands.clear();
   folder.Write("b.common", WriteCommonImportFile({Sample("ok"), broken, Sample("after")}));
@@ -206,7 +206,7 @@ TEST_F(CommonEventsTest, ImportStopsAtTheFirstDamagedRecord) {
 }
 
 TEST_F(CommonEventsTest, ImportOfACutFileKeepsEveryListTerminated) {
-  gExeFolder = gDataRoot;
+  gStartup.exeFolder = gStartup.dataRoot;
   std::vector<uint8_t> full = WriteCommonImportFile({Sample("a"), Sample("b")});
   for (size_t cut = 0; cut < full.size(); ++cut) {
     gCommonEvents = CommonEventList();

@@ -47,7 +47,7 @@ class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override { gDbReadPastEnd = 0; }
   bool LoadFrom(const Database& source, const DatabaseFileOptions& options, Database& into) {
-    SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", source, options);
+    SaveDatabaseFiles(gStartup.dataRoot, "BasicData/DataBase", source, options);
     into = Database();
     into.kind = kUserDb;
     return LoadDatabaseFiles(into, "BasicData/DataBase");
@@ -283,10 +283,10 @@ TEST_F(DatabaseTest, DamagedDatFilesAreRefused) {
   bytes[10] = 0xC3;
   folder.Write("BasicData/DataBase.dat", bytes);
   Database db;
-  bool testPlay = gTestPlay;
-  gTestPlay = true;
+  bool testPlay = gStartup.testPlay;
+  gStartup.testPlay = true;
   EXPECT_FALSE(LoadDatabaseFiles(db, "BasicData/DataBase"));
-  gTestPlay = testPlay;
+  gStartup.testPlay = testPlay;
   EXPECT_EQ(db.GetTypeCount(), 0);
   std::ifstream log(ErrorLogPath());
   std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
@@ -333,10 +333,10 @@ TEST_F(DatabaseTest, TrailingByteMayDifferFromTheVersion) {
 TEST_F(DatabaseTest, LoadDatabasesGivesSoundListsTenSpareEntries) {
   Database system;
   for (int t = 0; t < 4; ++t) AddDatabaseType(system, "t" + std::to_string(t), {2}, t == 2 ? 0 : 4);
-  SaveDatabaseFiles(gDataRoot, "BasicData/SysDataBase", system);
-  SaveDatabaseFiles(gDataRoot, "BasicData/DataBase", SampleDatabase());
+  SaveDatabaseFiles(gStartup.dataRoot, "BasicData/SysDataBase", system);
+  SaveDatabaseFiles(gStartup.dataRoot, "BasicData/DataBase", SampleDatabase());
   Database changeable = SampleDatabase();
-  SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", changeable);
+  SaveDatabaseFiles(gStartup.dataRoot, "BasicData/CDataBase", changeable);
   LoadDatabases(false);
   EXPECT_EQ(gSystemDatabase.GetDataCount(1), 14);
   EXPECT_EQ(gSystemDatabase.GetDataCount(2), 9);  // no entries: -1 + 10

@@ -271,7 +271,7 @@ TEST(RenameAsBroken, NeverReplacesAnExistingFile) {
 
 TEST(VerifyEnvelopeDeathTest, FailedChecksumRenamesReportsAndExitsWithOne) {
   TempFolder dir;
-  gExeFolder = dir.Path();
+  gStartup.exeFolder = dir.Path();
   EnvelopeOptions o;
   o.kind = EnvelopeKind::Scrambled;
   o.seeds[0] = 3;
@@ -292,7 +292,7 @@ TEST(VerifyEnvelopeDeathTest, FailedChecksumRenamesReportsAndExitsWithOne) {
   EXPECT_FALSE(dir.Exists("DataBase.dat"));
   auto log = dir.Read("Game_ErrorLog.txt");
   EXPECT_NE(std::string(log.begin(), log.end()).find("DataBase.dat"), std::string::npos);
-  gExeFolder.clear();
+  gStartup.exeFolder.clear();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Support of the data-reader tests: a throw-away game folder (sets gExeFolder and gDataRoot to a
+// Support of the data-reader tests: a throw-away game folder (sets gStartup.exeFolder and gStartup.dataRoot to a
 // fresh temporary folder and writes files into it), byte patches and the save forms of records.
 #pragma once
 #include <unistd.h>
@@ -22,9 +22,9 @@ class TempGameFolder {
             ("grux_data2_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "Data" / "BasicData");
-    gExeFolder = root_.string() + "/";
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
+    gStartup.exeFolder = root_.string() + "/";
+    gStartup.gameFolder = "Data/";
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
   }
   ~TempGameFolder() {
     std::error_code ec;
@@ -32,9 +32,9 @@ class TempGameFolder {
   }
   // Writes a file below the data folder.
   void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
-    WriteGameDataBytes(gDataRoot + relative, bytes);
+    WriteGameDataBytes(gStartup.dataRoot + relative, bytes);
   }
-  std::string DataPath(const std::string& relative) const { return gDataRoot + relative; }
+  std::string DataPath(const std::string& relative) const { return gStartup.dataRoot + relative; }
 
  private:
   std::filesystem::path root_;

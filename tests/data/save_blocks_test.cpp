@@ -59,7 +59,7 @@ Game_Character BusyCharacter() {
 class SaveBlocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gTileSize = 32;
+    gScreenFacts.tileSize = 32;
     gSystemState = SystemState();
   }
   void TearDown() override { gSystemState = SystemState(); }
@@ -267,11 +267,11 @@ class ChangeableBlockTest : public SaveBlocksTest {
  protected:
   void SetUp() override {
     SaveBlocksTest::SetUp();
-    saved_ = gDataRoot;
-    gDataRoot = folder_.path() + "/";
+    saved_ = gStartup.dataRoot;
+    gStartup.dataRoot = folder_.path() + "/";
   }
   void TearDown() override {
-    gDataRoot = saved_;
+    gStartup.dataRoot = saved_;
     gChangeableFieldClasses.clear();
     gChangeableFieldDefaults.clear();
     SaveBlocksTest::TearDown();
@@ -282,7 +282,7 @@ class ChangeableBlockTest : public SaveBlocksTest {
     current.types.clear();
     current.definitions.clear();
     for (size_t t = 0; t < classes.size(); ++t) AddDatabaseType(current, std::string("t") + std::to_string(t), classes[t], 1);
-    ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", current));
+    ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/CDataBase", current));
     gChangeableFieldClasses.assign(classes.size(), {});
     for (size_t t = 0; t < classes.size(); ++t)
       gChangeableFieldClasses[t].assign(classes[t].begin(), classes[t].end());
@@ -329,7 +329,7 @@ TEST_F(ChangeableBlockTest, TheProjectIsReadInTheFormOfTheChangeableData) {
   DatabaseFileOptions old;
   old.version = 0xC0;
   old.trailing = 0xC0;
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", current, old));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/CDataBase", current, old));
   gChangeableFieldClasses = {{1}, {1}};
   gChangeableFieldDefaults = {{0}, {4}};
   gChangeableDataVersion = 0xC0;

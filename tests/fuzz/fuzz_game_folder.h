@@ -18,7 +18,7 @@ std::string StartFuzzGameFolder(const std::string& name, WriteSeeds writeSeeds, 
   std::string folder =
       std::filesystem::temp_directory_path().string() + "/grux_fuzz_" + name + "_" + std::to_string(::getpid()) + "/";
   std::filesystem::create_directories(folder + subFolder);
-  gExeFolder = folder;
-  gDataRoot = folder;
+  gStartup.exeFolder = folder;
+  gStartup.dataRoot = folder;
   return folder;
 }

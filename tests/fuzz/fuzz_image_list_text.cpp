@@ -8,6 +8,9 @@
 
 #include "interp/event_interpreter.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "services/path_utils.h"
 #include "state/system_state.h"
 #include "tests/fuzz/fuzz_game_folder.h"
@@ -32,7 +35,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   gScreen = ScreenObject();
-  gScreen.sceneState = 0;  // reports are dropped outside a running scene
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
+  gScene.state = 0;  // reports are dropped outside a running scene
   TileImageList& list = gSystemState.tileImageList;
   list = TileImageList();
   if (data[0] & 1) list.Store(3, "kept.png", 1, 2, 3, 4);

@@ -137,9 +137,9 @@ void PlayFrames() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gFolder = StartFuzzGameFolder("map", WriteSeeds);
-  gTileSize = 32;
-  gScreenWidth = 640;
-  gScreenHeight = 480;
+  gScreenFacts.tileSize = 32;
+  gScreenFacts.width = 640;
+  gScreenFacts.height = 480;
   AddDatabaseType(gSystemDatabase, "Maps", {2, 1, 1, 1, 1, 2, 2, 2}, 1);
   gSystemDatabase.SetString(0, 0, 0, "m.mps");
   gTileSets.Resize(2);

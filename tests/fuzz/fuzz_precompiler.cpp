@@ -16,6 +16,8 @@
 #include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/fuzz/fuzz_game_folder.h"
@@ -107,9 +109,12 @@ void PrepareWorld() {
   gSystemState = SystemState();
   ResetMainInterpreter();
   gScreen = ScreenObject();
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gWindowHandOver = WindowHandOver();
   gTransferRequest = TransferRequest();
-  gScreen.sceneState = 0;  // overlays return at once outside a running scene
+  gScene.state = 0;  // overlays return at once outside a running scene
   gGameMap = GameMap();
   gGameMap.mapId = 1;
   gCommandsThisFrame = 0;
@@ -136,7 +141,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PrepareWorld();
   Bytes in(data, size);
-  gTestPlay = (in.Next() & 1) != 0;
+  gStartup.testPlay = (in.Next() & 1) != 0;
   for (size_t n = 0; n < 2; ++n) gCommonEvents[n].commands = BuildList(in);
   PrecompileCommonEvents();
   std::vector<std::vector<EventCommand>> first;

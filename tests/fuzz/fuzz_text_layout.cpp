@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteTextSeeds();
-  gScreenWidth = 160;
-  gScreenHeight = 120;
+  gScreenFacts.width = 160;
+  gScreenFacts.height = 120;
   platform::GraphicsStart(160, 120);
   gTextResources.SelectDefaultFont();
   return 0;

@@ -44,11 +44,11 @@ class DatabaseCsv : public FlowTest {
   static std::string Name(int type, int data) { return gChangeableDatabase.GetString(type, data, 1); }
 
   void WriteFile(const std::string& name, std::string_view bytes) {
-    fs::create_directories(fs::path(gExeFolder + name).parent_path());
-    std::ofstream(gExeFolder + name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    fs::create_directories(fs::path(gStartup.exeFolder + name).parent_path());
+    std::ofstream(gStartup.exeFolder + name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   std::string ReadFile(const std::string& name) {
-    std::ifstream in(gExeFolder + name, std::ios::binary);
+    std::ifstream in(gStartup.exeFolder + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Command 251 on the changeable database: direction 1 exports, 0 imports.
@@ -158,7 +158,7 @@ TEST_F(DatabaseCsv, MoreThanAHundredFieldsNeitherWay) {
   std::string out;
   EXPECT_FALSE(FormatDatabaseCsv(gChangeableDatabase, out, wide, 0, 2));
   EXPECT_FALSE(ExportDatabaseCsv(gChangeableDatabase, "wide.csv", wide, 0, 2));
-  EXPECT_FALSE(fs::exists(gExeFolder + "wide.csv"));
+  EXPECT_FALSE(fs::exists(gStartup.exeFolder + "wide.csv"));
   EXPECT_EQ(Parse("h\n1,2,\n", 100, true, wide), 0);
   // A hundred fields are fine.
   gChangeableDatabase.types.back().fieldKinds.resize(100);
@@ -173,9 +173,9 @@ TEST_F(DatabaseCsv, ExportAndImportFiles) {
   EXPECT_EQ(HP(1, 2), 10);
   EXPECT_EQ(Name(1, 2), "abc");
   // A folder in the way: false, and what was there stays.
-  fs::create_directories(gExeFolder + "dir.csv");
+  fs::create_directories(gStartup.exeFolder + "dir.csv");
   EXPECT_FALSE(ExportDatabaseCsv(gChangeableDatabase, "dir.csv", 0, 0, 1));
-  EXPECT_TRUE(fs::is_directory(gExeFolder + "dir.csv"));
+  EXPECT_TRUE(fs::is_directory(gStartup.exeFolder + "dir.csv"));
   WriteFile("file", "old");
   EXPECT_FALSE(ExportDatabaseCsv(gChangeableDatabase, "file/x.csv", 0, 0, 1));
   EXPECT_EQ(ReadFile("file"), "old");
@@ -196,7 +196,7 @@ TEST_F(DatabaseCsv, CommandExportsTheRunThatExists) {
   // First at or past the end, a missing type, no count: no file.
   for (auto [type, first, count] : {std::tuple{1, 3, 5}, {1, 999999, 5}, {7, 0, 5}, {1, 0, 0}, {1, 0, -1}}) {
     Csv(1, type, first, count, "none.csv");
-    EXPECT_FALSE(fs::exists(gExeFolder + "none.csv")) << type << " " << first << " " << count;
+    EXPECT_FALSE(fs::exists(gStartup.exeFolder + "none.csv")) << type << " " << first << " " << count;
   }
   EXPECT_EQ(TakeLog(), "");
   // Paths that could leave the game folder never reach the file system.
@@ -205,12 +205,12 @@ TEST_F(DatabaseCsv, CommandExportsTheRunThatExists) {
     Csv(0, 1, 0, 3, path);
     EXPECT_EQ(TakeOverlayCount(), 2) << path;
   }
-  EXPECT_FALSE(fs::exists(fs::path(gExeFolder).parent_path().parent_path() / "x.csv"));
+  EXPECT_FALSE(fs::exists(fs::path(gStartup.exeFolder).parent_path().parent_path() / "x.csv"));
   // Other database selections and negative numbers.
   Csv(1, 1, 0, 3, "x.csv", 3);
   Csv(1, -1, -1, 3, "x.csv");
   EXPECT_EQ(TakeOverlayCount(), 3);
-  EXPECT_FALSE(fs::exists(gExeFolder + "x.csv"));
+  EXPECT_FALSE(fs::exists(gStartup.exeFolder + "x.csv"));
 }
 
 TEST_F(DatabaseCsv, CommandImportGrowsTheTypeWithinTenThousand) {

@@ -12,6 +12,7 @@
 #include "interp/variable_store.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "state/system_state.h"
 #include "tests/support/demo_session.h"
 #include "tools/writers/demo_game_writer.h"
@@ -25,7 +26,7 @@ class DemoGameTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(session.Start(folder.path(), false)); }
   std::string ErrorLog() {
-    std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+    std::ifstream in(gStartup.exeFolder + "Game_ErrorLog.txt", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
@@ -36,11 +37,11 @@ class DemoGameTest : public ::testing::Test {
 TEST_F(DemoGameTest, StartValuesAndCountersReachTheirTable) {
   // The walkers' self-erasing event is left to run and erase itself. The start-up's greeting
   // closes by itself; the confirm key, pressed every other frame, may close it sooner.
-  for (int frame = 0; frame < 40 && gScreen.sceneState == 1; ++frame) {
+  for (int frame = 0; frame < 40 && gScene.state == 1; ++frame) {
     gInput.confirmPressed = gInput.confirm = static_cast<uint8_t>(frame % 2);
     session.scene.UpdateFrame();
   }
-  ASSERT_EQ(gScreen.sceneState, 1);
+  ASSERT_EQ(gScene.state, 1);
   ASSERT_EQ(gGameMap.mapId, demo::kFieldMapId);
   struct Value {
     int n;

@@ -21,11 +21,11 @@ class DemoNameTest : public ::testing::Test {
   int FieldTextPixels() {
     auto channel = [](int f) { return static_cast<uint32_t>(std::max(0, gSystemDatabase.GetInt(12, 10, f))) & 0xFF; };
     uint32_t colour = (channel(0) << 16) | (channel(1) << 8) | channel(2);
-    int x0 = static_cast<int16_t>(gVariables.GetSystemVariable(40)) * gDrawScale;
-    int y0 = static_cast<int16_t>(gVariables.GetSystemVariable(41)) * gDrawScale;
+    int x0 = static_cast<int16_t>(gVariables.GetSystemVariable(40)) * gScreenFacts.drawScale;
+    int y0 = static_cast<int16_t>(gVariables.GetSystemVariable(41)) * gScreenFacts.drawScale;
     int n = 0;
-    for (int y = std::max(0, y0); y < std::min(gScreenHeight, y0 + 40); ++y)
-      for (int x = std::max(0, x0); x < std::min(gScreenWidth, x0 + 200); ++x) n += DemoSession::Pixel(x, y) == colour;
+    for (int y = std::max(0, y0); y < std::min(gScreenFacts.height, y0 + 40); ++y)
+      for (int x = std::max(0, x0); x < std::min(gScreenFacts.width, x0 + 200); ++x) n += DemoSession::Pixel(x, y) == colour;
     return n;
   }
 

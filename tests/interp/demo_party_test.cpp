@@ -40,8 +40,8 @@ void TalkToCat(std::vector<Step>& steps, int follows) {
 
 int CountPartyPixels(uint32_t rgb) {
   int n = 0;
-  for (int y = 0; y < gScreenHeight; ++y)
-    for (int x = 0; x < gScreenWidth; ++x) n += DemoSession::Pixel(x, y) == rgb;
+  for (int y = 0; y < gScreenFacts.height; ++y)
+    for (int x = 0; x < gScreenFacts.width; ++x) n += DemoSession::Pixel(x, y) == rgb;
   return n;
 }
 

@@ -9,6 +9,9 @@
 
 #include "app/http_download.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
 
@@ -20,6 +23,9 @@ class InterpreterLinks : public testing::Test {
   void TearDown() override { Clear(); }
   static void Clear() {
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gDownloadState = DownloadState();

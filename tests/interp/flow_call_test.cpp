@@ -91,7 +91,7 @@ TEST_F(Calls, AMissingCommonEventIsReportedInTestPlayOnly) {
   for (bool testPlay : {false, true}) {
     SCOPED_TRACE(testPlay);
     SetCommonEvents({{AddVar(1, 1)}, {AddVar(1, 1)}, {AddVar(1, 1)}});
-    gTestPlay = testPlay;
+    gStartup.testPlay = testPlay;
     TakeLog();
     std::vector<EventCommand> caller = Script({Cmd({210, 500003}), Cmd({300}, 0, {"nobody"}), AddVar(2, 1)});
     Run(caller);
@@ -176,7 +176,7 @@ TEST_F(Calls, MapPagesRunAsChildrenOfDepthZero) {
       {"event 6 does not exist", 6, 0, Script({AddVar(1, 1)}), 0, 0, 1},
       {"-1 without a map event of the caller", -1, 0, Script({AddVar(1, 1)}), 0, 0, 1},
   };
-  gTestPlay = true;
+  gStartup.testPlay = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PlaceMapEvent(c.current, Script({AddVar(2, 1), Cmd({180, 5})}));
@@ -239,7 +239,7 @@ class Imports : public FlowTest {
       events[static_cast<size_t>(i)].commands = Script({AddVar(1, i + 1)});
     }
     std::vector<uint8_t> bytes = WriteCommonImportFile(events);
-    std::ofstream(gExeFolder + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+    std::ofstream(gStartup.exeFolder + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                             static_cast<std::streamsize>(bytes.size()));
   }
   void RunMain(const std::vector<EventCommand>& list) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "map/game_event.h"
+#include "services/shell_requests.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "tests/interp/flow_test_support.h"
@@ -25,13 +26,13 @@ TEST_F(Ends, EndsOfARunSetTheSceneState) {
   } cases[] = {{172, 1, 0}, {174, 0, 2}, {175, -1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gVariables.SetNumber(9000120, 0);
     std::vector<EventCommand> list = Script({Cmd({c.code}), AddVar(1, 1)});
     Run(list);
     EXPECT_FALSE(interpreter.IsRunning());
     EXPECT_EQ(V(1), 0);
-    EXPECT_EQ(gScreen.sceneState, c.sceneState);
+    EXPECT_EQ(gScene.state, c.sceneState);
     EXPECT_EQ(gVariables.GetNumber(9000120), c.variable120);
   }
 }

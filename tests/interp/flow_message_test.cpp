@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/debug_window.h"
+#include "services/shell_requests.h"
 #include "services/input_state.h"
 #include "present/text/message_window.h"
 #include "tests/interp/flow_test_support.h"
@@ -101,9 +102,12 @@ TEST_F(Messages, ChoicesThatAreAllEmptyTakeTheCancelCaseAtOnce) {
   for (int cancelSetting : {0, 1, 3}) {
     SCOPED_TRACE(cancelSetting);
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     std::vector<EventCommand> list =
         Script({Cmd({102, 2 | (cancelSetting << 4)}, 0, {"", ""}), Cmd({180, 5})});
     Run(list);
@@ -170,14 +174,14 @@ TEST_F(Messages, WatchTextsSwitchTheWatchLists) {
 }
 
 TEST_F(Messages, APlainDebugTextWithTheWindowClosedDoesNothing) {
-  gDebugLogText = "kept";
-  gDebugWindowDirty = false;
+  gDebugLog.text = "kept";
+  gDebugLog.windowDirty = false;
   std::vector<EventCommand> list = Script({Cmd({106}, 0, {"hello"}), Cmd({107}), AddVar(1, 1)});
   Run(list);
-  EXPECT_EQ(gDebugLogText, "kept");
-  EXPECT_FALSE(gDebugWindowDirty);
+  EXPECT_EQ(gDebugLog.text, "kept");
+  EXPECT_FALSE(gDebugLog.windowDirty);
   EXPECT_EQ(V(1), 1);
-  gDebugLogText.clear();
+  gDebugLog.text.clear();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class FlowTest : public interptest::InterpTest {
  protected:
   void SetUp() override {
     InterpTest::SetUp();
-    gTestPlay = false;
+    gStartup.testPlay = false;
     gCommonEventIdsByName.clear();
     gImportedCommonFiles.clear();
     gSystemState = SystemState();
@@ -55,7 +55,7 @@ class FlowTest : public interptest::InterpTest {
     interpreter = EventInterpreter();
     gCommonEventIdsByName.clear();
     gImportedCommonFiles.clear();
-    gTestPlay = false;
+    gStartup.testPlay = false;
     InterpTest::TearDown();
   }
 

@@ -92,7 +92,7 @@ TEST_F(FrameRunnerTest, ARunningChildRunsAloneAndHandsItsResultBack) {
 }
 
 TEST_F(FrameRunnerTest, WaitsCountDownByTheFrameDivisor) {
-  gFrameDivisor = 2;
+  gScreenFacts.frameDivisor = 2;
   std::vector<EventCommand> list = List({RunnerAddTo(1, 1), WaitForKey()});
   EventInterpreter run;
   run.Start(&list, -1, 0);
@@ -120,7 +120,7 @@ TEST_F(FrameRunnerTest, WaitsCountDownByTheFrameDivisor) {
       {"transfer", [](EventInterpreter&) { gTransferRequest.requested = true; gTransferRequest.mapId = 9; },
        [](EventInterpreter&) { gTransferRequest.requested = false; }},
   };
-  gFrameDivisor = 1;
+  gScreenFacts.frameDivisor = 1;
   for (const Wait& w : waits) {
     gVariables.SetNumber(kRunnerVar + 1, 0);
     run.Start(&list, -1, 0);

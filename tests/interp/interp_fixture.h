@@ -26,6 +26,8 @@
 #include "map/game_player.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/support/headless_window.h"
@@ -60,8 +62,8 @@ class InterpTest : public ::testing::Test {
   static constexpr int kReserve1Variables = 10;
 
   void SetUp() override {
-    savedExe = gExeFolder;
-    gExeFolder = folder.path() + "/";
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = folder.path() + "/";
     gFakeNow = 1000000;
     platform::SetTimeSourceForTests(FakeNow, FakeSleep);
     StartHeadlessWindow();
@@ -70,15 +72,18 @@ class InterpTest : public ::testing::Test {
     PushKey(SDL_SCANCODE_F12, true);
     DxPumpMessages();
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     savedLanguage = gLanguage;
     gLanguage = 0;
-    gFrameDivisor = 1;
-    gDrawScale = 1;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
 
     gSystemDatabase = Database();
     gSystemDatabase.kind = kSystemDb;
@@ -110,6 +115,9 @@ class InterpTest : public ::testing::Test {
 
   void TearDown() override {
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     DxShutdownLibrary();
@@ -117,14 +125,14 @@ class InterpTest : public ::testing::Test {
     ResetInputGlobals();
     gRunningInterpreter = nullptr;
     gCommandsThisFrame = 0;
-    gExeFolder = savedExe;
+    gStartup.exeFolder = savedExe;
     gLanguage = savedLanguage;
     TakeOverlayDebugKeyRequest();
   }
 
   // The error log written since the last call (emptied), for one overlay per separator.
   std::string TakeLog() {
-    std::string path = gExeFolder + "Game_ErrorLog.txt";
+    std::string path = gStartup.exeFolder + "Game_ErrorLog.txt";
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();

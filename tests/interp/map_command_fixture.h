@@ -18,7 +18,7 @@ class MapCommandTest : public InterpTest {
  protected:
   void SetUp() override {
     InterpTest::SetUp();
-    gTileSize = 32;
+    gScreenFacts.tileSize = 32;
     gSystemState = SystemState();
     gPlayer = Game_Player();
     MakeMap(20, 15, false, false);

@@ -83,8 +83,8 @@ TEST_F(MapPartyTest, MoveDuringEventsLetsEventsWanderWhileTheMainRunRuns) {
   e.id = 1;
   e.x = 20;
   e.y = 14;
-  e.realX = 2 * e.x * gTileSize;
-  e.realY = 2 * e.y * gTileSize;
+  e.realX = 2 * e.x * gScreenFacts.tileSize;
+  e.realY = 2 * e.y * gScreenFacts.tileSize;
   e.moveType = 2;
   e.moveFrequency = 1;
   e.SetGraphic("CharaChip/a.png");
@@ -431,8 +431,8 @@ TEST_F(PartyTest, APartyOfTwoFollowersTouchesOnlyThose) {
 TEST_F(PartyTest, OtherOperationsSteerTheFollowers) {
   gPlayer.x = 8;
   gPlayer.y = 6;
-  gPlayer.realX = 2 * 8 * gTileSize;
-  gPlayer.realY = 2 * 6 * gTileSize;
+  gPlayer.realX = 2 * 8 * gScreenFacts.tileSize;
+  gPlayer.realY = 2 * 6 * gScreenFacts.tileSize;
   gPlayer.followersMoveTogether = 0;
   gPlayer.pendingFollowerStep = 6;
   RunParty(Other(3), 0);
@@ -475,8 +475,8 @@ TEST_F(PartyTest, HiddenFollowersDoNotFollow) {
   for (bool shown : {false, true}) {
     gPlayer.x = 4;
     gPlayer.y = 4;
-    gPlayer.realX = 2 * 4 * gTileSize;
-    gPlayer.realY = 2 * 4 * gTileSize;
+    gPlayer.realX = 2 * 4 * gScreenFacts.tileSize;
+    gPlayer.realY = 2 * 4 * gScreenFacts.tileSize;
     RunParty(Other(2), 0);
     RunParty(Other(shown ? 9 : 10), 0);
     for (int step = 0; step < 3; ++step) {

@@ -88,7 +88,7 @@ TEST_F(Precompile, CommentRunsBecomeOneJump) {
   EXPECT_EQ(list[8].Code(), 103);
 
   // In test play the debug texts are commands.
-  gTestPlay = true;
+  gStartup.testPlay = true;
   std::vector<EventCommand>& play = Prepared({Cmd({103}), Cmd({106}, 0, {"note"}), Cmd({103}), Cmd({103})});
   EXPECT_EQ(play[0].Code(), 103);
   EXPECT_EQ(play[1].Code(), 106);
@@ -345,7 +345,7 @@ TEST_F(PrecompileDatabase, WritesExactlyTheDispatchForms) {
 }
 
 TEST_F(Precompile, ValueWatchInTestPlayLeavesEveryEventAsLoaded) {
-  gTestPlay = true;
+  gStartup.testPlay = true;
   std::vector<std::vector<EventCommand>> scripts(10, {Cmd({103}), Cmd({103}), Op(Var(1), 1, 0, 1, 0), Cmd({170}), End(498)});
   scripts[7].push_back(Cmd({106}, 0, {"ValWatch:2000001"}));
   SetCommonEvents(scripts);
@@ -363,7 +363,7 @@ TEST_F(Precompile, ValueWatchInTestPlayLeavesEveryEventAsLoaded) {
     }
   }
   // Outside test play the same text is only a comment.
-  gTestPlay = false;
+  gStartup.testPlay = false;
   PrecompileCommonEvents();
   EXPECT_EQ(gCommonEvents[7].commands[0].Code(), 103000);
 }

@@ -21,14 +21,14 @@ class SaveCommandsTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    savedRoot = gDataRoot;
-    gDataRoot = gExeFolder + "Data/";
+    savedRoot = gStartup.dataRoot;
+    gStartup.dataRoot = gStartup.exeFolder + "Data/";
     gBasicData.SetDefaults();
     Database current;
     current.types.clear();
     current.definitions.clear();
     AddDatabaseType(current, "t0", {1}, 1);
-    ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", current));
+    ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/CDataBase", current));
     gChangeableDatabase = current;
     gSaveManager = SaveManager();
     gPendingSaves.clear();
@@ -37,7 +37,7 @@ class SaveCommandsTest : public FlowTest {
     ApplyPendingLoadAway();
     gSaveManager = SaveManager();
     gPendingSaves.clear();
-    gDataRoot = savedRoot;
+    gStartup.dataRoot = savedRoot;
     FlowTest::TearDown();
   }
   // A checked load left waiting would be applied by a later frame loop: drop it.
@@ -47,14 +47,14 @@ class SaveCommandsTest : public FlowTest {
 };
 
 TEST_F(SaveCommandsTest, WriteThenSaveWritesThePendingValueFirst) {
-  const std::string slot2 = gExeFolder + "Save/SaveData02.sav";
+  const std::string slot2 = gStartup.exeFolder + "Save/SaveData02.sav";
   Run(Script({SetVar(1, 55),
               Cmd({222, Var(1), 2, Var(7)}),  // variable 1's value into variable 7 of slot 2
               Cmd({220, 0, 3})}));
   EXPECT_TRUE(gPendingSaves.empty());
   ASSERT_TRUE(fs::exists(slot2));
   EXPECT_GT(fs::file_size(slot2), 24u);  // the full save, not the empty file
-  EXPECT_TRUE(fs::exists(gExeFolder + "Save/SaveData03.sav"));
+  EXPECT_TRUE(fs::exists(gStartup.exeFolder + "Save/SaveData03.sav"));
   gSaveManager = SaveManager();
   Run(Script({Cmd({221, Var(2), 2, Var(7)}), Cmd({221, Var(3), 3, Var(1)})}));
   EXPECT_EQ(V(2), 55);
@@ -79,7 +79,7 @@ TEST_F(SaveCommandsTest, FileNamesFromStringsStayInTheGameFolder) {
     Run(Script({Cmd({220, 0, 3000001})}));
     const std::string log = TakeLog();
     if (c.file) {
-      EXPECT_TRUE(fs::exists(gExeFolder + c.file)) << log;
+      EXPECT_TRUE(fs::exists(gStartup.exeFolder + c.file)) << log;
     } else {
       EXPECT_TRUE(Logged(log, "ゲームフォルダ外部")) << log;
     }

@@ -30,14 +30,14 @@ class StringOperationTest : public InterpTest {
  protected:
   void SetUp() override {
     InterpTest::SetUp();
-    savedTestPlay = gTestPlay;
-    gTestPlay = true;
+    savedTestPlay = gStartup.testPlay;
+    gStartup.testPlay = true;
     gBasicData = BasicData();
     gBasicData.textIsUtf8 = 1;
   }
   void TearDown() override {
     DropOpenTextInput();
-    gTestPlay = savedTestPlay;
+    gStartup.testPlay = savedTestPlay;
     gBasicData = BasicData();
     InterpTest::TearDown();
   }
@@ -56,7 +56,7 @@ class StringOperationTest : public InterpTest {
     EXPECT_TRUE(Run({op, 0, strings}));
     return gVariables.GetString(kTarget);
   }
-  std::string Path(const std::string& relative) const { return gExeFolder + relative; }
+  std::string Path(const std::string& relative) const { return gStartup.exeFolder + relative; }
   std::string FileBytes(const std::string& relative) const {
     std::ifstream in(Path(relative), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -229,7 +229,7 @@ TEST_F(StringOperationTest, FileReadsStayInsideTheGameFolder) {
     }
   }
   EXPECT_TRUE(Logged(TakeLog(), "絶対ｱﾄﾞﾚｽ指定")) << "reported in test play";
-  gTestPlay = false;
+  gStartup.testPlay = false;
   EXPECT_TRUE(Run({0x500, 0, {"../x.txt"}}));
   EXPECT_EQ(TakeLog(), "") << "silent outside test play";
 }

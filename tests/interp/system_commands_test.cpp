@@ -32,22 +32,22 @@ class SystemCommandsTest : public InterpTest {
   void SetUp() override {
     InterpTest::SetUp();
     gLanguage = 1;  // English texts in the log
-    savedGameFolder = gGameFolder;
-    savedDataRoot = gDataRoot;
-    savedTestPlay = gTestPlay;
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
-    gTestPlay = true;
-    gExtraFrameWaitMs = 0;
+    savedGameFolder = gStartup.gameFolder;
+    savedDataRoot = gStartup.dataRoot;
+    savedTestPlay = gStartup.testPlay;
+    gStartup.gameFolder = "Data/";
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
+    gStartup.testPlay = true;
+    gFrameState.extraFrameWaitMs = 0;
     gSystemState.tileImageList = TileImageList();
-    fs::create_directories(gDataRoot);
+    fs::create_directories(gStartup.dataRoot);
     TakeLog();
   }
   void TearDown() override {
-    gGameFolder = savedGameFolder;
-    gDataRoot = savedDataRoot;
-    gTestPlay = savedTestPlay;
-    gExtraFrameWaitMs = 0;
+    gStartup.gameFolder = savedGameFolder;
+    gStartup.dataRoot = savedDataRoot;
+    gStartup.testPlay = savedTestPlay;
+    gFrameState.extraFrameWaitMs = 0;
     gSystemState.tileImageList = TileImageList();
     gPictureImageCache.entries.clear();
     InterpTest::TearDown();
@@ -66,7 +66,7 @@ class SystemCommandsTest : public InterpTest {
     EXPECT_TRUE(run.CmdSystemOperation());
   }
 
-  std::string Path(const std::string& relative) const { return gExeFolder + relative; }
+  std::string Path(const std::string& relative) const { return gStartup.exeFolder + relative; }
   bool Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
   std::string Read(const std::string& relative) const {
     std::ifstream in(Path(relative), std::ios::binary);
@@ -127,7 +127,7 @@ TEST_F(SystemCommandsTest, FileOperationsRefusePathsLeavingTheGameFolder) {
   }
   EXPECT_EQ(Entries(), before);
   EXPECT_EQ(Read("Save/a.txt"), "kept");
-  EXPECT_FALSE(fs::exists(fs::path(gExeFolder).parent_path() / "shot.jpg"));
+  EXPECT_FALSE(fs::exists(fs::path(gStartup.exeFolder).parent_path() / "shot.jpg"));
 }
 
 TEST_F(SystemCommandsTest, DeleteKeepsOutOfTheDataFolderInAnySpelling) {
@@ -196,14 +196,14 @@ TEST_F(SystemCommandsTest, ExtraWaitAddsUpWithinZeroToIntMax) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.owed) + " + " + std::to_string(c.added));
-    gExtraFrameWaitMs = c.owed;
+    gFrameState.extraFrameWaitMs = c.owed;
     gVariables.SetNumber(2000000, c.added);
     RunFile(5, "", "", 2000000);  // the milliseconds are read through the variable
-    EXPECT_EQ(gExtraFrameWaitMs, c.expected);
+    EXPECT_EQ(gFrameState.extraFrameWaitMs, c.expected);
   }
-  gExtraFrameWaitMs = 30;
+  gFrameState.extraFrameWaitMs = 30;
   RunFile(5, "", "", 50);  // a small literal is the number itself
-  EXPECT_EQ(gExtraFrameWaitMs, 80);
+  EXPECT_EQ(gFrameState.extraFrameWaitMs, 80);
 }
 
 TEST_F(SystemCommandsTest, ScreenshotsAreWrittenAndReleaseTheImagesOfTheirFile) {
@@ -250,7 +250,7 @@ TEST_F(SystemCommandsTest, SystemOperationPathsStayInsideAndRefusalsShowInTestPl
   Write("Save/b.txt", "b");
   for (bool testPlay : {true, false}) {
     SCOPED_TRACE(testPlay);
-    gTestPlay = testPlay;
+    gStartup.testPlay = testPlay;
     const std::vector<std::string> before = Entries();
     RunSystem(16, "../x");
     RunSystem(17, "../shot.jpg");
@@ -259,7 +259,7 @@ TEST_F(SystemCommandsTest, SystemOperationPathsStayInsideAndRefusalsShowInTestPl
     std::string log = TakeLog();
     EXPECT_EQ(Logged(log, kOutside), testPlay) << log;
     EXPECT_EQ(Entries(), before);
-    EXPECT_FALSE(fs::exists(fs::path(gExeFolder).parent_path() / "x"));
+    EXPECT_FALSE(fs::exists(fs::path(gStartup.exeFolder).parent_path() / "x"));
     EXPECT_EQ(Read("Save/b.txt"), "b");
   }
 }
@@ -379,10 +379,10 @@ void RecordExec(const std::string& path, const std::vector<std::string>& argv) {
   std::ofstream out(gExecRecord, std::ios::binary);
   out << path;
   for (const std::string& word : argv) out << '|' << word;
-  out << (fs::exists(gExeFolder + "Game.ini") ? "|ini" : "|no ini");
+  out << (fs::exists(gStartup.exeFolder + "Game.ini") ? "|ini" : "|no ini");
   // The poked slot holds a whole save by now, not the empty file the poke creates at once.
   std::error_code error;
-  out << (fs::file_size(gExeFolder + "Save/SaveData02.sav", error) > 24 && !error ? "|save" : "|no save");
+  out << (fs::file_size(gStartup.exeFolder + "Save/SaveData02.sav", error) > 24 && !error ? "|save" : "|no save");
   out.close();
   _exit(0);
 }
@@ -393,7 +393,7 @@ TEST_F(SystemCommandsTest, BothRestartsRunTheProgramAgainAfterWritingThePendingS
   changeable.types.clear();
   changeable.definitions.clear();
   AddDatabaseType(changeable, "t0", {1}, 1);
-  ASSERT_TRUE(SaveDatabaseFiles(gDataRoot, "BasicData/CDataBase", changeable));
+  ASSERT_TRUE(SaveDatabaseFiles(gStartup.dataRoot, "BasicData/CDataBase", changeable));
   gChangeableDatabase = changeable;
   InstallSaveHooks();
   constexpr int32_t kSource = 2000001;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/http_download.h"
+#include "services/shell_requests.h"
 #include "services/key_config.h"
 #include "app/settings_file.h"
 #include "app/window_caption.h"
@@ -33,15 +34,15 @@ class SystemVariablesTest : public InterpTest {
  protected:
   void SetUp() override {
     InterpTest::SetUp();
-    gTileSize = 32;
+    gScreenFacts.tileSize = 32;
     gSystemState = SystemState();
     ResetMainInterpreter();
     gVariables.LinkSystemState(&gSystemState);
     gBasicData.SetDefaults();
-    savedClipboardUse = gClipBoardUse;
-    savedWindowMode = gWindowModeFlag;
-    gWindowModeFlag = 1;
-    gTestPlay = false;
+    savedClipboardUse = gGameSettings.clipBoardUse;
+    savedWindowMode = gGameSettings.windowModeFlag;
+    gGameSettings.windowModeFlag = 1;
+    gStartup.testPlay = false;
     gFogState = nullptr;
     gPanoramaState = nullptr;
     gDownloadState = DownloadState();
@@ -50,15 +51,15 @@ class SystemVariablesTest : public InterpTest {
     ResetFrameCounter();
   }
   void TearDown() override {
-    gClipBoardUse = savedClipboardUse;
-    gWindowModeFlag = savedWindowMode;
+    gGameSettings.clipBoardUse = savedClipboardUse;
+    gGameSettings.windowModeFlag = savedWindowMode;
     gFogState = nullptr;
     gSoundManager.Reinitialize();
-    gStartClipboardText.clear();
+    gStartup.startClipboardText.clear();
     gPlayer.graphicName.clear();
     platform::SetWallClockForTests(nullptr);
     platform::SetTimeZoneForTests(nullptr);
-    gDrawScale = 1;
+    gScreenFacts.drawScale = 1;
     InterpTest::TearDown();
   }
   int savedClipboardUse = 0;
@@ -88,7 +89,7 @@ TEST_F(SystemVariablesTest, NumberTable) {
       {"message y default", nullptr, 2, -1, 304, nullptr},
       {"choice x default", nullptr, 3, -1, 320, nullptr},
       {"choice y default", nullptr, 4, -1, 170, nullptr},
-      {"choice y default at scale 2", [] { gDrawScale = 2; }, 4, -1, 85, [] { gDrawScale = 1; }},
+      {"choice y default at scale 2", [] { gScreenFacts.drawScale = 2; }, 4, -1, 85, [] { gScreenFacts.drawScale = 1; }},
       {"16-bit field keeps the low half", nullptr, 40, 70000, 4464, nullptr},
       {"byte field keeps the low byte", nullptr, 14, 300, 44, nullptr},
       {"key repeat at least 1", nullptr, 15, 0, 1, nullptr},
@@ -111,11 +112,11 @@ TEST_F(SystemVariablesTest, NumberTable) {
        [&fog] { EXPECT_EQ(fog.positionX, 0); gFogState = nullptr; }},
       {"fog without its object only stores", [&fog] { fog.positionX = 123; }, 61, 1, 1,
        [&fog] { EXPECT_EQ(fog.positionX, 123); }},
-      {"mouse x in game pixels", [] { gDrawScale = 2; }, 71, 10, 10, [] {
+      {"mouse x in game pixels", [] { gScreenFacts.drawScale = 2; }, 71, 10, 10, [] {
          int x = 0, y = 0;
          DxMousePosition(&x, &y);
          EXPECT_EQ(x, 20);
-         gDrawScale = 1;
+         gScreenFacts.drawScale = 1;
        }},
       {"cursor byte", [] { DxSetCursorVisible(0); }, 74, 7, 1, [] {
          EXPECT_EQ(gSystemState.keyConfig.mouseCursorVisible, 1);
@@ -172,14 +173,14 @@ TEST_F(SystemVariablesTest, MouseConfinementNeedsBothSwitchesInAWindow) {
   struct Case { int allowed, on, windowMode; int confined; };
   for (const Case& c : {Case{1, 1, 1, 1}, Case{0, 1, 1, 0}, Case{1, 0, 1, 0}, Case{1, 1, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << c.allowed << c.on << c.windowMode);
-    gWindowModeFlag = c.windowMode;
-    gCaptionMode = 0;
+    gGameSettings.windowModeFlag = c.windowMode;
+    gFrameState.captionMode = 0;
     gVariables.SetSystemVariable(70, c.on);
     gVariables.SetSystemVariable(69, c.allowed);
     EXPECT_EQ(DxIsMouseConfined(), c.confined);
     EXPECT_EQ(gVariables.GetSystemVariable(69), c.allowed);
     EXPECT_EQ(gVariables.GetSystemVariable(70), c.on);
-    EXPECT_EQ(gCaptionMode, -10);
+    EXPECT_EQ(gFrameState.captionMode, -10);
   }
   gVariables.SetSystemVariable(70, 9);
   EXPECT_EQ(gVariables.GetSystemVariable(70), 1);
@@ -307,7 +308,7 @@ TEST_F(SystemVariablesTest, StringTable) {
       {"fog text marks the change", [] { gScreen.fogChanged = false; }, 31, "f.png", "f.png",
        [] { EXPECT_TRUE(gScreen.fogChanged); }},
       {"unset font face", nullptr, 62, nullptr, "<<NotFound>>", nullptr},
-      {"window title", [] { gCaptionMode = 0; }, 60, "Title", "Title", [] { EXPECT_EQ(gCaptionMode, -10); }},
+      {"window title", [] { gFrameState.captionMode = 0; }, 60, "Title", "Title", [] { EXPECT_EQ(gFrameState.captionMode, -10); }},
       {"proxy keeps one line", nullptr, 20, "h\nWindowMode=0", "h", [] {
          std::string ini = FormatGameIniText(0, 0);
          EXPECT_EQ(ini.find("WindowMode=0"), std::string::npos);
@@ -319,7 +320,7 @@ TEST_F(SystemVariablesTest, StringTable) {
       {"index 9", nullptr, 9, "x", "", nullptr},
       {"index 68", nullptr, 68, "x", "", nullptr},
       {"key name of confirm", nullptr, 4, nullptr, KeyCodeName(44), nullptr},
-      {"stored clipboard text with the option off", [] { gClipBoardUse = 0; }, 57, "kept", "kept", nullptr},
+      {"stored clipboard text with the option off", [] { gGameSettings.clipBoardUse = 0; }, 57, "kept", "kept", nullptr},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,10 +342,10 @@ TEST_F(SystemVariablesTest, StringTable) {
 }
 
 TEST_F(SystemVariablesTest, ClipboardIsHandedOverOnlyWhenAllowed) {
-  gClipBoardUse = 1;
+  gGameSettings.clipBoardUse = 1;
   ASSERT_FALSE(platform::HasDisplay());
   platform::SetClipboardText("before the game");
-  gStartClipboardText = "before the game";
+  gStartup.startClipboardText = "before the game";
   EXPECT_EQ(gVariables.GetSystemString(57), "<<StartClipBoard>>");
   // Nobody can be asked without a display: denied for the rest of the run.
   platform::SetClipboardText("later");
@@ -352,11 +353,11 @@ TEST_F(SystemVariablesTest, ClipboardIsHandedOverOnlyWhenAllowed) {
   EXPECT_EQ(gVariables.GetSystemString(57), "<<AccessDenied>>");
   // Test play does not ask.
   ResetClipboardConsent();
-  gTestPlay = true;
+  gStartup.testPlay = true;
   EXPECT_EQ(gVariables.GetSystemString(57), "later");
   gVariables.SetSystemString(57, "from the game");
   EXPECT_EQ(gVariables.GetSystemString(57), "from the game");
-  gTestPlay = false;
+  gStartup.testPlay = false;
 }
 
 // Every index with the edge numbers, and hostile texts into every string: the result the table
@@ -387,7 +388,7 @@ TEST_F(SystemVariablesTest, HostileWritesStayInBounds) {
   EXPECT_GE(gLanguage, 0);
   EXPECT_LE(gLanguage, 1);
   gFogState = nullptr;
-  gWindowModeFlag = 1;
+  gGameSettings.windowModeFlag = 1;
 }
 
 }  // namespace
@@ -495,7 +496,7 @@ TEST(NoticeBoardDemoTest, HostileSystemValuesStillDraw) {
   ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
   // Missing files show error overlays; a held F12 lets each return at once, and with the reset
   // switched off the frame loop that takes the request leaves the game running.
-  gF12Reset = 0;
+  gShellSettings.f12Reset = 0;
   const size_t done = session.RunSteps({
       DemoSession::Do([] { DemoSession::Press(SDL_SCANCODE_F12); }),
       DemoSession::Wait(3),
@@ -522,8 +523,8 @@ TEST(NoticeBoardDemoTest, HostileSystemValuesStillDraw) {
       DemoSession::Do([] { DemoSession::Release(SDL_SCANCODE_F12); }),
   }, 400);
   TakeOverlayDebugKeyRequest();
-  gF12Reset = 1;
-  EXPECT_EQ(done, 5u) << gScreen.sceneState;
+  gShellSettings.f12Reset = 1;
+  EXPECT_EQ(done, 5u) << gScene.state;
   double scale = 0;
   DxGetWindowScale(&scale);
   EXPECT_GE(scale, 0.25);

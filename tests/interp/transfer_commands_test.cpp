@@ -101,7 +101,7 @@ TEST_F(TransferCommandTest, TransitionBitsStartOnlyWithoutAWindow) {
                {0x20, true, false, false}, {0x30, false, false, false}};
   for (const Case& c : cases) {
     gScreen = ScreenObject();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gTransferRequest = TransferRequest();
     gWindowHandOver.windowOpen = c.windowOpen;
     EXPECT_TRUE(Run(Cmd({130, -1, 4, 6, 9, c.bits}))) << c.bits;

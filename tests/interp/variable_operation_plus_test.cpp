@@ -38,8 +38,8 @@ class VariableOperationPlusTest : public InterpTest {
  protected:
   void SetUp() override {
     InterpTest::SetUp();
-    savedTileSize = gTileSize;
-    gTileSize = 32;
+    savedTileSize = gScreenFacts.tileSize;
+    gScreenFacts.tileSize = 32;
     gBasicData.SetDefaults();
     gBasicData.settings.resize(32, 0);
     gBasicData.textIsUtf8 = 1;
@@ -47,8 +47,8 @@ class VariableOperationPlusTest : public InterpTest {
     gPlayer = Game_Player();
     gSystemState = SystemState();
     ResetMainInterpreter();
-    gTestPlay = false;
-    gPositionErrorStop = false;
+    gStartup.testPlay = false;
+    gStartup.positionErrorStop = false;
     gPositionWarningShown = false;
     // A scene of an earlier test may have left its renderer's address behind.
     gCurrentTileMapRenderer = nullptr;
@@ -60,11 +60,11 @@ class VariableOperationPlusTest : public InterpTest {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gBasicData.SetDefaults();
-    gTestPlay = false;
-    gPositionErrorStop = false;
+    gStartup.testPlay = false;
+    gStartup.positionErrorStop = false;
     gPositionWarningShown = false;
     gCurrentTileMapRenderer = nullptr;
-    gTileSize = savedTileSize;
+    gScreenFacts.tileSize = savedTileSize;
     InterpTest::TearDown();
   }
 
@@ -90,8 +90,8 @@ class VariableOperationPlusTest : public InterpTest {
     e.id = id;
     e.x = x;
     e.y = y;
-    e.realX = SaturateInt(2 * int64_t{x} * gTileSize);
-    e.realY = SaturateInt(2 * int64_t{y} * gTileSize);
+    e.realX = SaturateInt(2 * int64_t{x} * gScreenFacts.tileSize);
+    e.realY = SaturateInt(2 * int64_t{y} * gScreenFacts.tileSize);
     MapEventRecord record;
     record.id = id;
     gGameMap.mapData.events.push_back(record);
@@ -231,8 +231,8 @@ TEST_F(VariableOperationPlusTest, OnScreen) {
   for (const Case& c : cases) {
     gPlayer.x = c.x;
     gPlayer.y = c.y;
-    gPlayer.realX = c.x * 2 * gTileSize;
-    gPlayer.realY = c.y * 2 * gTileSize;
+    gPlayer.realX = c.x * 2 * gScreenFacts.tileSize;
+    gPlayer.realY = c.y * 2 * gScreenFacts.tileSize;
     EXPECT_EQ(Character(-2, 11), c.expected) << c.what;
   }
   gGameMap = GameMap();
@@ -361,11 +361,11 @@ TEST_F(VariableOperationPlusTest, MusicFacts) {
   constexpr int kRate = 44100;
   platform::MixerUseNoDevice(kRate);
   DxDeleteAllSounds(0);
-  const std::string savedGameFolder = gGameFolder, savedDataRoot = gDataRoot;
-  gGameFolder = folder.path() + "/Data/";
-  gDataRoot = gGameFolder;
+  const std::string savedGameFolder = gStartup.gameFolder, savedDataRoot = gStartup.dataRoot;
+  gStartup.gameFolder = folder.path() + "/Data/";
+  gStartup.dataRoot = gStartup.gameFolder;
   for (auto [name, frames] : {std::pair{"BGM/m.wav", 2 * kRate}, std::pair{"BGS/s.wav", kRate}}) {
-    const std::string path = gGameFolder + name;
+    const std::string path = gStartup.gameFolder + name;
     platform::CreateDirectories(path.substr(0, path.rfind('/')));
     std::vector<uint8_t> bytes = EncodeAudio(AudioFormat::Wav, std::vector<float>(static_cast<size_t>(frames), 0.1f), 1, kRate);
     ASSERT_TRUE(platform::WriteFileAtomic(path, bytes.data(), bytes.size()));
@@ -379,8 +379,8 @@ TEST_F(VariableOperationPlusTest, MusicFacts) {
       e.ints = {0, 0, 0};
     }
   }
-  const int savedSoundMode = gSEandBGM;
-  gSEandBGM = 3;
+  const int savedSoundMode = gGameSettings.seAndBgm;
+  gGameSettings.seAndBgm = 3;
   gSoundManager.Reinitialize();
   gSoundManager.listBase[0] = gSoundManager.listBase[1] = 1;
   gSoundManager.SizeLoadedTables();
@@ -399,9 +399,9 @@ TEST_F(VariableOperationPlusTest, MusicFacts) {
   EXPECT_EQ(System(6), 1000) << "length of the sound";
   gSoundManager.Reinitialize();
   DxDeleteAllSounds(0);
-  gSEandBGM = savedSoundMode;
-  gGameFolder = savedGameFolder;
-  gDataRoot = savedDataRoot;
+  gGameSettings.seAndBgm = savedSoundMode;
+  gStartup.gameFolder = savedGameFolder;
+  gStartup.dataRoot = savedDataRoot;
 }
 
 TEST_F(VariableOperationPlusTest, LanguageNumber) {
@@ -462,11 +462,11 @@ TEST_F(VariableOperationPlusTest, EventUnderMouse) {
 }
 
 TEST_F(VariableOperationPlusTest, PictureFacts) {
-  const std::string savedDataRoot = gDataRoot;
-  gDataRoot = folder.path() + "/Data/";
-  std::filesystem::create_directories(gDataRoot);
+  const std::string savedDataRoot = gStartup.dataRoot;
+  gStartup.dataRoot = folder.path() + "/Data/";
+  std::filesystem::create_directories(gStartup.dataRoot);
   std::vector<uint8_t> png = EncodePng(RgbaImage(100, 50, 0xFFFFFFFFu));
-  std::ofstream(gDataRoot + "white.png", std::ios::binary)
+  std::ofstream(gStartup.dataRoot + "white.png", std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   PictureShowArgs a;
   a.fileName = "white.png";
@@ -485,7 +485,7 @@ TEST_F(VariableOperationPlusTest, PictureFacts) {
   gPictureList.Clear(true);
   gPictureList = PictureList();
   gPictureImageCache.ReleaseAll();
-  gDataRoot = savedDataRoot;
+  gStartup.dataRoot = savedDataRoot;
 }
 
 TEST_F(VariableOperationPlusTest, Operators) {
@@ -550,7 +550,7 @@ TEST_F(VariableOperationPlusTest, TargetsAndKinds) {
 }
 
 TEST_F(VariableOperationPlusTest, OffMapWarningShowsOnce) {
-  gTestPlay = true;
+  gStartup.testPlay = true;
   TakeLog();
   EXPECT_EQ(Position(2, 5, 5), 0);
   EXPECT_EQ(TakeLog(), "") << "inside the map";
@@ -570,11 +570,11 @@ TEST_F(VariableOperationPlusTest, OffMapWarningShowsOnce) {
 
   // Never while position errors are left alone; old data counts the warning without showing it.
   gPositionWarningShown = false;
-  gPositionErrorStop = true;
+  gStartup.positionErrorStop = true;
   Position(0, -1, 3);
   EXPECT_EQ(TakeLog(), "");
   EXPECT_FALSE(gPositionWarningShown);
-  gPositionErrorStop = false;
+  gStartup.positionErrorStop = false;
   SetDataVersion(220);
   Position(0, -1, 3);
   EXPECT_EQ(TakeLog(), "");
@@ -604,7 +604,7 @@ TEST_F(VariableOperationPlusTest, SeededBadInput) {
     int w, h;
     bool loops;
   } maps[] = {{1, 1, false}, {10, 8, true}, {200, 200, false}};
-  gTestPlay = true;
+  gStartup.testPlay = true;
   TileMapRenderer renderer;
   for (const MapCase& m : maps) {
     MakeMap(m.w, m.h);

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "data/save_stream.h"
+#include "services/shell_requests.h"
 #include "tests/interp/interp_fixture.h"
 
 namespace interptest {
@@ -36,7 +37,7 @@ TEST_F(VariableStoreTest, StringVariableReadAsNumberReportsAndGivesMinusOne) {
   gVariables.SetString(3000000, "abc");
   EXPECT_EQ(gVariables.GetNumber(3000000), -1);
   std::string log = TakeLog();
-  EXPECT_TRUE(Logged(log, "呼び出しIDが不適切です => ID 3000000")) << "[" << log << "]" << gScreen.sceneState;
+  EXPECT_TRUE(Logged(log, "呼び出しIDが不適切です => ID 3000000")) << "[" << log << "]" << gScene.state;
   EXPECT_EQ(gVariables.GetString(3000000), "abc");
   EXPECT_EQ(gVariables.GetString(3000007), "");
 }
@@ -183,7 +184,7 @@ TEST_F(VariableStoreTest, EveryIdDecodesWithoutFault) {
     run.ReadString(id);
     run.StoreVariable(id, 1);
     run.StoreString(id, "a");
-    gScreen.sceneState = 1;
+    gScene.state = 1;
   }
   SUCCEED();
 }

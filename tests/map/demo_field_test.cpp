@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "interp/variable_store.h"
+#include "services/shell_requests.h"
 #include "map/game_map.h"
 #include "tests/map/map_test_support.h"
 #include "tests/support/demo_session.h"
@@ -40,7 +41,7 @@ class DemoFieldTest : public MapTest {
 
 TEST_F(DemoFieldTest, FieldIsSetUpWithItsEventsAndThePlayerAtTheStart) {
   RunFrames(30);
-  EXPECT_EQ(gScreen.sceneState, 1);
+  EXPECT_EQ(gScene.state, 1);
   EXPECT_GE(gGameMap.frameCounter, 30);
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.GetWidth(), demo::kFieldWidth);
@@ -111,7 +112,7 @@ TEST_F(DemoFieldTest, ReloadingTheDataKeepsTheViewAndTheMap) {
   gGameMap.displayX = 123;
   gGameMap.displayY = 45;
   ReloadGameData();
-  EXPECT_EQ(gScreen.sceneState, 1);
+  EXPECT_EQ(gScene.state, 1);
   EXPECT_EQ(gGameMap.mapId, demo::kFieldMapId);
   EXPECT_EQ(gGameMap.displayX, 123);
   EXPECT_EQ(gGameMap.displayY, 45);

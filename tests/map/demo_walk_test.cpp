@@ -58,7 +58,7 @@ class DemoWalkTest : public ::testing::Test {
   static constexpr uint32_t kSeed = 20261212;
   void TearDown() override {
     session.Stop();
-    gFrameDivisor = 1;
+    gScreenFacts.frameDivisor = 1;
     gReplay.Clear();
     gReplayPlaying = false;
   }
@@ -69,7 +69,7 @@ class DemoWalkTest : public ::testing::Test {
     GenerateRandom(2, kSeed);
     ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
     gVariables.SetNumber(demo::kAutoEraseDoneVariable, 0);
-    gFrameDivisor = frameDivisor;
+    gScreenFacts.frameDivisor = frameDivisor;
   }
 
   // Holds `key` until the player's step toward the cell where `arrived` holds has begun, then

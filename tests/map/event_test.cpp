@@ -1,6 +1,7 @@
 // Map events: the page choice, what a page gives the character, start flags, the erase fade and
 // the parallel page's interpreter; and the player's transfer, followers and the view it drags.
 #include "interp/variable_store.h"
+#include "services/shell_requests.h"
 #include "tests/map/map_test_support.h"
 
 namespace maptest {
@@ -98,8 +99,8 @@ TEST_F(EventTest, RouteOptionBitsSetTheirFields) {
     EXPECT_EQ(e.halfTileShift, c.halfTileShift) << c.bit;
     EXPECT_EQ(e.x, c.x) << c.bit;
     EXPECT_EQ(e.y, c.y) << c.bit;
-    EXPECT_EQ(e.realX, 2 * c.x * gTileSize) << c.bit;
-    EXPECT_EQ(e.realY, 2 * c.y * gTileSize) << c.bit;
+    EXPECT_EQ(e.realX, 2 * c.x * gScreenFacts.tileSize) << c.bit;
+    EXPECT_EQ(e.realY, 2 * c.y * gScreenFacts.tileSize) << c.bit;
   }
 }
 
@@ -157,7 +158,7 @@ TEST_F(EventTest, AParallelRunThatChangesItsOwnPageKeepsItsInterpreterUntilItRet
   EventCommand add;
   add.args = {121, kVariable0, 1, 0, 0x100 | 0x4 | 0x8};  // variable 0 += 1
   parallel.commands = {add, add, MakeEndCommand()};
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gGameMap.events.emplace_back(1, Record({parallel, Page(0, 2, 0)}));
   gGameMap.Update();  // the run changes the variable its page reads; the refresh waits
   EXPECT_EQ(gVariables.GetNumber(kVariable0), 2);
@@ -180,7 +181,7 @@ TEST_F(EventTest, AParallelPageThatEndsItsOwnPageAndErasesItselfRunsClean) {
   EventCommand erase;
   erase.args = {173, -1, 0};
   parallel.commands = {set, erase, MakeEndCommand()};
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gGameMap.mapData.events = {Record({parallel})};  // the erase finds its event by the map's records
   gGameMap.events.emplace_back(1, gGameMap.mapData.events[0]);
   gGameMap.Update();
@@ -207,7 +208,7 @@ TEST_F(EventTest, AParallelRunSurvivesCopiesOfTheMapAndMovesOfItsEvent) {
   EventCommand add;
   add.args = {121, kVariable0, 1, 0, 0x100 | 0x4 | 0x8};
   parallel.commands = {wait, add, MakeEndCommand()};
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gGameMap.events.emplace_back(1, Record({parallel}));
   gGameMap.Update();
   {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "services/error_report.h"
+#include "services/shell_requests.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "platform/dx_system.h"
@@ -24,10 +25,10 @@ class GameMapTest : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    savedRoot = gDataRoot;
-    savedExe = gExeFolder;
-    gExeFolder = folder.path() + "/";
-    gDataRoot = gExeFolder + "Data/";
+    savedRoot = gStartup.dataRoot;
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = folder.path() + "/";
+    gStartup.dataRoot = gStartup.exeFolder + "Data/";
     gSystemDatabase = Database();
     // Type 0: file name, BGM, BGS, loop, panorama, BGM file, BGS file, panorama text.
     AddDatabaseType(gSystemDatabase, "Maps", {2, 1, 1, 1, 1, 2, 2, 2}, 4);
@@ -42,14 +43,14 @@ class GameMapTest : public MapTest {
     gSystemDatabase = Database();
     gTileSets = TileSetList();
     gCommonEvents = CommonEventList();
-    gDataRoot = savedRoot;
-    gExeFolder = savedExe;
+    gStartup.dataRoot = savedRoot;
+    gStartup.exeFolder = savedExe;
     MapTest::TearDown();
   }
   // Map `id` of the database names a map file with these events and tile set.
   void WriteMap(int id, const MapData& map) {
     const std::string name = "MapData/m" + std::to_string(id) + ".mps";
-    ASSERT_TRUE(WriteGameDataBytes(gDataRoot + name, WriteMapFile(map)));
+    ASSERT_TRUE(WriteGameDataBytes(gStartup.dataRoot + name, WriteMapFile(map)));
     gSystemDatabase.SetString(0, id, 0, name);
   }
   static MapData PlainMap(int w, int h) {
@@ -60,7 +61,7 @@ class GameMapTest : public MapTest {
     return map;
   }
   std::string ErrorLog() const {
-    std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+    std::ifstream in(gStartup.exeFolder + "Game_ErrorLog.txt", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
@@ -98,6 +99,9 @@ TEST_F(GameMapTest, PanoramaFromTheMapSettings) {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
@@ -128,8 +132,8 @@ TEST_F(GameMapTest, MapMusicLevelIsRestartedFromTheRecordedVolume) {
   gSystemDatabase.SetInt(0, 3, 1, -2);
   gSystemDatabase.SetInt(0, 3, 2, -2);
   gGameMap.mapId = 3;
-  gScreen.bgmSetting = 80;
-  gScreen.bgsSetting = 60;
+  gMusicSettings.bgmSetting = 80;
+  gMusicSettings.bgsSetting = 60;
   gSystemState.bgmVolume = 50;
   gSystemState.bgsVolume = 25;
   sm.ChangeMusicLevel(SoundKind::kBgm, 30, SoundManager::LevelChange::kNextUpdate);
@@ -140,14 +144,14 @@ TEST_F(GameMapTest, MapMusicLevelIsRestartedFromTheRecordedVolume) {
   EXPECT_EQ(bgm.fadeLength, 1);
   EXPECT_EQ(bgm.fadeLeft, 0);
   EXPECT_EQ(gSystemState.bgmFileValues[0], 80);
-  EXPECT_EQ(gScreen.bgmSetting, 80);
+  EXPECT_EQ(gMusicSettings.bgmSetting, 80);
   EXPECT_EQ(bgs.fadeInFrom, 70);
   EXPECT_EQ(bgs.level, 15);
   EXPECT_EQ(bgs.fadeLength, 1);
   EXPECT_EQ(bgs.fadeLeft, 0);
   EXPECT_EQ(gSystemState.bgsFileValues[0], 60);
   // A huge recorded volume saturates instead of overflowing.
-  gScreen.bgmSetting = 2000000000;
+  gMusicSettings.bgmSetting = 2000000000;
   gSystemState.bgmVolume = 100000;
   gGameMap.PlayMapSound();
   EXPECT_EQ(bgm.level, INT32_MAX);
@@ -184,7 +188,7 @@ TEST_F(GameMapTest, SetupTakesTheTileSetAndBuildsEventsAndSlots) {
   const Game_Event& first = gGameMap.events[0];
   EXPECT_EQ(first.x, 6);
   EXPECT_EQ(first.y, 7);
-  EXPECT_EQ(first.realY, 7 * 2 * gTileSize);
+  EXPECT_EQ(first.realY, 7 * 2 * gScreenFacts.tileSize);
   EXPECT_EQ(first.graphicName, "CharaChip/a.png");
   EXPECT_EQ(first.passThrough, 1);
   const Game_Event& second = gGameMap.events[1];
@@ -205,9 +209,9 @@ TEST_F(GameMapTest, SetupTakesTheTileSetAndBuildsEventsAndSlots) {
 TEST_F(GameMapTest, MissingMapFileEndsPlayAndChangesNothingElse) {
   gSystemDatabase.SetString(0, 1, 0, "MapData/none.mps");
   gGameMap.displayX = 55;
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gGameMap.Setup(1);
-  EXPECT_EQ(gScreen.sceneState, -1);
+  EXPECT_EQ(gScene.state, -1);
   EXPECT_EQ(gGameMap.displayX, 55);
 }
 
@@ -218,7 +222,7 @@ TEST_F(GameMapTest, TileSetNumberOutsideTheListIsReportedAndEmpty) {
   StartHeadlessWindow();
   PushQuit();
   DxPumpMessages();
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gGameMap.Setup(1);
   DxShutdownLibrary();
   EXPECT_NE(ErrorLog().find("TileSet 99 / 3"), std::string::npos) << ErrorLog();
@@ -233,7 +237,7 @@ TEST_F(GameMapTest, PlaceAtOutsideTheMapShowsBothTexts) {
   StartHeadlessWindow();
   PushQuit();
   DxPumpMessages();
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   gPlayer.PlaceAt(20, 0, false);
   DxShutdownLibrary();
   const std::string log = ErrorLog();

@@ -33,8 +33,8 @@ class MapTest : public ::testing::Test {
     e.id = id;
     e.x = x;
     e.y = y;
-    e.realX = 2 * x * gTileSize;
-    e.realY = 2 * y * gTileSize;
+    e.realX = 2 * x * gScreenFacts.tileSize;
+    e.realY = 2 * y * gScreenFacts.tileSize;
     e.passThrough = 0;
     if (withGraphic) e.SetGraphic("CharaChip/a.png");
     gGameMap.events.push_back(e);

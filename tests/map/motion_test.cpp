@@ -1,6 +1,7 @@
 // The per-frame motion of a character: walking speed, the diagonal percentages, the pattern
 // cycles, the jump, the screen position, the shake, and placing.
 #include "tests/map/map_test_support.h"
+#include "services/shell_requests.h"
 
 namespace maptest {
 namespace {
@@ -9,7 +10,7 @@ class MotionTest : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    gScreen.sceneState = 0;  // placing out of the map reports nothing without a running scene
+    gScene.state = 0;  // placing out of the map reports nothing without a running scene
     MakeMap(40, 30);
   }
   // Frames until the character stands on its target.
@@ -27,7 +28,7 @@ TEST_F(MotionTest, WalkingSpeedByTableAndFrameDivisor) {
   struct Case { int divisor; int speed; int frames; };
   const Case cases[] = {{1, 3, 16}, {2, 3, 8}, {1, 4, 8}, {1, 0, 128}, {1, 200, 2}, {1, -7, 128}};
   for (const Case& c : cases) {
-    gFrameDivisor = c.divisor;
+    gScreenFacts.frameDivisor = c.divisor;
     Put(gPlayer, 10, 10);
     gPlayer.moveSpeed = static_cast<int16_t>(c.speed);
     gPlayer.x += 2;  // one 32-pixel tile
@@ -129,7 +130,7 @@ TEST_F(MotionTest, ScreenXRoundsQuarterPixelsUp) {
   const Case cases[] = {{5, 2}, {-5, -1}, {4, 1}, {0, 0}, {-4, -1}};
   for (const Case& c : cases) {
     gPlayer.realX = c.realX;
-    EXPECT_EQ(gPlayer.ScreenX(false) - gTileSize / 2, c.screenX) << c.realX;
+    EXPECT_EQ(gPlayer.ScreenX(false) - gScreenFacts.tileSize / 2, c.screenX) << c.realX;
   }
 }
 
@@ -193,7 +194,7 @@ TEST_F(MotionTest, PlaceAtClampsEitherBound) {
     EXPECT_EQ(gPlayer.x, c.px) << c.x << "," << c.y;
     EXPECT_EQ(gPlayer.y, c.py) << c.x << "," << c.y;
     EXPECT_EQ(gPlayer.pixelOffsetX, 0);
-    EXPECT_EQ(gPlayer.realX, 2 * c.px * gTileSize);
+    EXPECT_EQ(gPlayer.realX, 2 * c.px * gScreenFacts.tileSize);
     EXPECT_FALSE(gPlayer.UpdateMovingFlag());
   }
 }

@@ -339,7 +339,7 @@ TEST_F(RouteTest, AStepFinishedInOneSplitMovementCallFiresItsTouch) {
   gInput.dir4 = 0;
   EXPECT_EQ(gPlayer.x, 31);
   gPlayer.Update(false, true);
-  EXPECT_EQ(gPlayer.realX, 2 * 31 * gTileSize);  // arrived within this one call
+  EXPECT_EQ(gPlayer.realX, 2 * 31 * gScreenFacts.tileSize);  // arrived within this one call
   EXPECT_TRUE(e.starting);
 }
 

@@ -281,7 +281,7 @@ TEST_F(StepsTest, FleeFromPlayerGoesTheOtherWay) {
 }
 
 TEST_F(StepsTest, SlideCrossesCellsKeepsTheRemainderAndRollsBackWhenRefused) {
-  const int g = gTileSize / 2;
+  const int g = gScreenFacts.tileSize / 2;
   Put(gPlayer, 10, 10);
   gPlayer.SlideByPixels(g + 3, 0);
   EXPECT_EQ(gPlayer.x, 11);

@@ -17,11 +17,11 @@ using testsupport::Rgb;
 using namespace testsupport::demo_colours;
 
 Rgb Screen(int x, int y) {
-  if (x < 0 || y < 0 || x >= gScreenWidth || y >= gScreenHeight) return {-1, -1, -1};
+  if (x < 0 || y < 0 || x >= gScreenFacts.width || y >= gScreenFacts.height) return {-1, -1, -1};
   const uint32_t c = DemoSession::Pixel(x, y);
   return {static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c & 0xFF)};
 }
-int Tile() { return gTileSize > 0 ? gTileSize : 32; }
+int Tile() { return gScreenFacts.tileSize > 0 ? gScreenFacts.tileSize : 32; }
 // Screen point (dx, dy) pixels into map cell (cx, cy), from the display origin of the last draw.
 Rgb CellPixel(int cx, int cy, int dx, int dy) {
   return Screen(cx * Tile() - gGameMap.displayX / 4 + dx, cy * Tile() - gGameMap.displayY / 4 + dy);
@@ -53,11 +53,11 @@ class DemoPixelsTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
-    gFrameDivisor = GetParam();
+    gScreenFacts.frameDivisor = GetParam();
   }
   void TearDown() override {
     session.Stop();
-    gFrameDivisor = 1;
+    gScreenFacts.frameDivisor = 1;
   }
   testsupport::TempFolder folder{"grux_demo_pixels"};
   DemoSession session;
@@ -105,7 +105,7 @@ TEST_P(DemoPixelsTest, TheLakePathShowsTheWaterFramesAndCellsMoveWithTheScroll) 
   int scrolledFrames = 0, firstDisplayX = -1, lastDisplayX = -1;
   auto pondFollowsTheScroll = [&] {
     const int sx = (demo::kPondX + 1) * Tile() - gGameMap.displayX / 4;
-    if (sx < 4 || sx >= gScreenWidth - 4) return;
+    if (sx < 4 || sx >= gScreenFacts.width - 4) return;
     EXPECT_EQ(CellPixel(demo::kPondX + 1, demo::kPondY + 1, 2, 2), kWaterFill) << "display x " << gGameMap.displayX;
     if (firstDisplayX < 0) firstDisplayX = gGameMap.displayX;
     if (gGameMap.displayX != lastDisplayX) ++scrolledFrames;
@@ -173,8 +173,8 @@ TEST_P(DemoPixelsTest, AtNightTheTreeTopsStayOverTheVillagerAndTheGroundUnderThe
       // A flower cell with nothing over it, on screen: the player stands on it.
       DemoSession::Do([&] {
         const int left = gGameMap.displayX / 4 / Tile(), top = gGameMap.displayY / 4 / Tile();
-        for (int y = top + 1; y < top + gScreenHeight / Tile() - 1 && flowerX < 0; ++y)
-          for (int x = left + 1; x < left + gScreenWidth / Tile() - 1 && flowerX < 0; ++x)
+        for (int y = top + 1; y < top + gScreenFacts.height / Tile() - 1 && flowerX < 0; ++y)
+          for (int x = left + 1; x < left + gScreenFacts.width / Tile() - 1 && flowerX < 0; ++x)
             if (gGameMap.mapData.GetTile(0, x, y) == demo::kChipFlowers && Empty(1, x, y) && Empty(2, x, y) &&
                 !EventNear(x, y))
               flowerX = x, flowerY = y;

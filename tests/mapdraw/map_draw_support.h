@@ -17,6 +17,9 @@
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -41,21 +44,24 @@ class MapDrawTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(folder_.path().empty());
-    savedDataRoot_ = gDataRoot;
-    gDataRoot = folder_.path() + "/Data/";
-    std::filesystem::create_directories(gDataRoot);
+    savedDataRoot_ = gStartup.dataRoot;
+    gStartup.dataRoot = folder_.path() + "/Data/";
+    std::filesystem::create_directories(gStartup.dataRoot);
     ASSERT_TRUE(platform::GraphicsStart(kWidth, kHeight));
     DxSetBlendMode(0, 255);
     DxSetBrightness(255, 255, 255);
-    gTileSize = kTile;
-    gFrameDivisor = 1;
-    gScreenWidth = kWidth;
-    gScreenHeight = kHeight;
-    gDrawScale = 1;
+    gScreenFacts.tileSize = kTile;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.width = kWidth;
+    gScreenFacts.height = kHeight;
+    gScreenFacts.drawScale = 1;
     gBasicData.SetDefaults();
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gGameMap = GameMap();
@@ -66,11 +72,14 @@ class MapDrawTest : public ::testing::Test {
     ReleaseAllGraphics();
     DxDeleteAllImages();
     platform::GraphicsShutdown();
-    gDataRoot = savedDataRoot_;
+    gStartup.dataRoot = savedDataRoot_;
     gGameMap = GameMap();
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gVisibleTileRange = VisibleTileRange();
@@ -78,7 +87,7 @@ class MapDrawTest : public ::testing::Test {
   }
 
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path path = gDataRoot + name;
+    std::filesystem::path path = gStartup.dataRoot + name;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

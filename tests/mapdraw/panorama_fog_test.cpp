@@ -18,7 +18,7 @@ class BackdropTest : public MapDrawTest {
   void SetUp() override {
     MapDrawTest::SetUp();
     MakeMap(40, 30, "");
-    gSoftModeFlag = 0;
+    gGameSettings.softModeFlag = 0;
   }
   void WriteBackdrop(const std::string& name, int w, int h) {
     RgbaImage image(w, h);
@@ -45,7 +45,7 @@ TEST_F(BackdropTest, SpeedInEighthsPerFrameAtBothFrameRates) {
   for (Case c : {Case{false, 1, 8, 8}, Case{false, 2, 8, 16}, Case{true, 1, 8, 8}, Case{true, 2, 8, 4},
                  Case{false, 1, -8, -8}, Case{true, 2, 3, 1}}) {
     SCOPED_TRACE(c.fog * 100 + c.divisor * 10);
-    gFrameDivisor = c.divisor;
+    gScreenFacts.frameDivisor = c.divisor;
     PanoramaState p;
     FogState f;
     int before = 0, after = 0;

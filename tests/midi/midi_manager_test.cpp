@@ -14,6 +14,8 @@
 #include "platform/dx_file.h"
 #include "platform/midi_player.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -69,20 +71,23 @@ class MidiManagerTest : public ::testing::Test {
   void SetUp() override {
     platform::MixerUseNoDevice(kRate);
     ASSERT_EQ(LoadMidiLibrary(), 0);
-    gMidiEnabled = true;
-    saved_ = {gExeFolder, gGameFolder, gDataRoot};
-    gExeFolder = folder_.path() + "/";
-    gGameFolder = folder_.path() + "/Data/";
-    gDataRoot = gGameFolder;
+    gStartup.midiEnabled = true;
+    saved_ = {gStartup.exeFolder, gStartup.gameFolder, gStartup.dataRoot};
+    gStartup.exeFolder = folder_.path() + "/";
+    gStartup.gameFolder = folder_.path() + "/Data/";
+    gStartup.dataRoot = gStartup.gameFolder;
     Write("BGM/organ.mid", OrganSong());
     Write("BGM/wave.wav", EncodeAudio(AudioFormat::Wav, std::vector<float>(kRate, 0.5f), 1, kRate));
     SetBgmRows({"BGM/organ.mid", "BGM/wave.wav", "BGM/missing.mid"});
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gSystemState = SystemState();
     ResetMainInterpreter();
-    gSEandBGM = 3;
-    gFrameDivisor = 1;
+    gGameSettings.seAndBgm = 3;
+    gScreenFacts.frameDivisor = 1;
     gBasicData.values.assign(20, 0);
     gBasicData.values[15] = 300;
     gSoundManager.Reinitialize();
@@ -97,16 +102,16 @@ class MidiManagerTest : public ::testing::Test {
     MidiSetMasterTempo(1.0f);
     MidiSetMasterVolume(0);
     DxDeleteAllSounds(0);
-    gExeFolder = saved_[0];
-    gGameFolder = saved_[1];
-    gDataRoot = saved_[2];
+    gStartup.exeFolder = saved_[0];
+    gStartup.gameFolder = saved_[1];
+    gStartup.dataRoot = saved_[2];
     gSystemDatabase = Database();
     gBasicData.values.clear();
-    gMidiEnabled = false;
+    gStartup.midiEnabled = false;
   }
 
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = gGameFolder + name;
+    std::string path = gStartup.gameFolder + name;
     platform::CreateDirectories(path.substr(0, path.rfind('/')));
     ASSERT_TRUE(platform::WriteFileAtomic(path, bytes.data(), bytes.size()));
   }
@@ -163,7 +168,7 @@ TEST_F(MidiManagerTest, AMidiBgmAtVolumeZeroIsPausedUntilAFadeGivesItALevel) {
   ASSERT_EQ(id, kBgmBase);
   gSoundManager.Play(kBgm, id, 0, 0, -1);
   EXPECT_EQ(Status().state, 2);
-  EXPECT_TRUE(gScreen.midiPaused);
+  EXPECT_TRUE(gMusicSettings.midiPaused);
   EXPECT_LT(Frames(30), 1e-4);
   EXPECT_EQ(Status().state, 2);
   EXPECT_EQ(Status().PositionMs(), 0);
@@ -172,7 +177,7 @@ TEST_F(MidiManagerTest, AMidiBgmAtVolumeZeroIsPausedUntilAFadeGivesItALevel) {
   EXPECT_EQ(gSoundManager.PlaySoundFile(kBgm, 10, 0, 100, 100, 0, "BGM/organ.mid"), -10);
   double level = Frames(30);
   EXPECT_EQ(Status().state, 1);
-  EXPECT_FALSE(gScreen.midiPaused);
+  EXPECT_FALSE(gMusicSettings.midiPaused);
   EXPECT_GT(level, 0.01);
   EXPECT_NEAR(Status().PositionMs(), 30 * 1000 / 60, 20);
 }
@@ -213,7 +218,7 @@ class MidiManagerReportTest : public MidiManagerTest {
     StartHeadlessWindow();
     PushQuit();
     DxPumpMessages();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
   }
   void TearDown() override {
     DxShutdownLibrary();
@@ -225,7 +230,7 @@ class MidiManagerReportTest : public MidiManagerTest {
 // changes the current id only: the wave music before it goes on as it was, no fade starts.
 TEST_F(MidiManagerReportTest, MidiRowsThatCannotPlayChangeOnlyTheCurrentId) {
   gSoundManager.Play(kBgm, 1, 0, 0, -1);
-  std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+  std::ifstream in(gStartup.exeFolder + "Game_ErrorLog.txt", std::ios::binary);
   std::string log((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(log.find(LookupMessage("MIDI読み込みエラー")), std::string::npos) << log;
   EXPECT_NE(log.find("BGM/missing.mid"), std::string::npos) << log;
@@ -237,7 +242,7 @@ TEST_F(MidiManagerReportTest, MidiRowsThatCannotPlayChangeOnlyTheCurrentId) {
     bool midiEnabled;
   } cases[] = {{2, true}, {0, false}};
   for (const Case& c : cases) {
-    gMidiEnabled = c.midiEnabled;
+    gStartup.midiEnabled = c.midiEnabled;
     gSoundManager.Play(kBgm, c.id, 30, 0, -1);
     EXPECT_EQ(gSystemState.currentBgmId, c.id);
     EXPECT_EQ(gSoundManager.Music(kBgm).handle, wave);

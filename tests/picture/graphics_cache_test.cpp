@@ -90,7 +90,7 @@ TEST_F(GraphicsCacheTest, EmptyCachedAndFailedNames) {
   WriteFile("broken.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
   WriteFile("empty.png", {});
   WriteGradientPng("outside.png", 8, 8);
-  std::filesystem::copy_file(gDataRoot + "outside.png", folder_.path() + "/outside.png");
+  std::filesystem::copy_file(gStartup.dataRoot + "outside.png", folder_.path() + "/outside.png");
   const char* refused[] = {"missing.png", "broken.png", "empty.png", "movie.ogv", "../outside.png",
                            "Pic/../../outside.png", "/etc/passwd", "C:outside.png"};
   for (const char* name : refused) {
@@ -152,7 +152,7 @@ TEST_F(GraphicsCacheTest, ReloadRefillsInPlaceOrCutsAnew) {
   EXPECT_EQ(gGraphicsCache.Find("b.png"), 1);
 
   // A vanished file stops the reload there: the entries after it (by name) are left alone.
-  std::filesystem::remove(gDataRoot + "a.png");
+  std::filesystem::remove(gStartup.dataRoot + "a.png");
   std::vector<int> bBefore = *gGraphicsCache.HandlesOf("b.png");
   EXPECT_FALSE(ReloadAllGraphics(1));
   EXPECT_EQ(*gGraphicsCache.HandlesOf("b.png"), bBefore);

@@ -127,27 +127,27 @@ TEST_F(PictureCommandTest, NamesFromStringVariablesLoseTheirCodes) {
 }
 
 TEST_F(PictureCommandTest, WatchLineLayout) {
-  int savedMap = gRunningMapEventId, savedCommon = gRunningCommonEventId, savedLine = gRunningLine;
+  int savedMap = gRunningPoint.mapEventId, savedCommon = gRunningPoint.commonEventId, savedLine = gRunningPoint.line;
   int savedLanguage = gLanguage;
-  gRunningMapEventId = -1;
-  gRunningCommonEventId = 30;
-  gRunningLine = 12;
+  gRunningPoint.mapEventId = -1;
+  gRunningPoint.commonEventId = 30;
+  gRunningPoint.line = 12;
   gLanguage = 0;
   EXPECT_EQ(FormatPictureWatchLine(5, "New/D"), "# PictureWatch=> 5 <New/D>\r\n     -->[ｺﾓﾝ30/12行]");
   gLanguage = 1;
   EXPECT_EQ(FormatPictureWatchLine(5, "New/D"), "# PictureWatch=> 5 <New/D>\r\n     -->[Common30/12line]");
-  gRunningMapEventId = 3;
-  gRunningCommonEventId = -1;
-  gRunningLine = 7;
+  gRunningPoint.mapEventId = 3;
+  gRunningPoint.commonEventId = -1;
+  gRunningPoint.line = 7;
   EXPECT_EQ(FormatPictureWatchLine(9, "Move/D"), "# PictureWatch=> 9 <Move/D>\r\n     -->[MapEv3/7line]");
   // With the debug window closed no picture is watched.
   PictureRecord p;
   p.number = 9;
   EXPECT_EQ(LogPictureWatch(p, 1), "");
   gLanguage = savedLanguage;
-  gRunningMapEventId = savedMap;
-  gRunningCommonEventId = savedCommon;
-  gRunningLine = savedLine;
+  gRunningPoint.mapEventId = savedMap;
+  gRunningPoint.commonEventId = savedCommon;
+  gRunningPoint.line = savedLine;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class PictureEffectsTest : public PictureTest {
   }
   void TearDown() override {
     picture_detail::gPictureMovie = savedMovie_;
-    gSoftModeFlag = 0;
+    gGameSettings.softModeFlag = 0;
     PictureTest::TearDown();
   }
   PictureRecord& Show(int number, const std::string& name, int x = 0, int y = 0) {
@@ -44,7 +44,7 @@ TEST_F(PictureEffectsTest, ColoursPackAndTimesDivide) {
     int time, divisor, frames;
   };
   for (Case c : {Case{0, 2, 0}, Case{1, 2, 1}, Case{3, 2, 1}, Case{30, 1, 30}}) {
-    gFrameDivisor = c.divisor;
+    gScreenFacts.frameDivisor = c.divisor;
     Effect(p, 17, 0, 0, 0, c.time);
     EXPECT_EQ(p.pulseFrames, c.frames) << c.time << " at " << c.divisor;
   }
@@ -232,7 +232,7 @@ TEST_F(PictureEffectsTest, FilterArguments) {
   EXPECT_EQ(picture_detail::HueShiftFor(-190), -190);
   EXPECT_EQ(picture_detail::HueShiftFor(540), -180);
   // The levels' output maximum is a time value: divided at 30 frames per second.
-  gFrameDivisor = 2;
+  gScreenFacts.frameDivisor = 2;
   PictureRecord& p = Show(1, "grey.png");
   Effect(p, 26, 0, 255, 0, 255);
   ASSERT_EQ(p.filters.size(), 1u);
@@ -308,7 +308,7 @@ TEST_F(PictureEffectsTest, WindowFilterAndRemovalKeepNineCells) {
 }
 
 TEST_F(PictureEffectsTest, SoftwareModeScreenshotCellsStayShared) {
-  gSoftModeFlag = 1;
+  gGameSettings.softModeFlag = 1;
   Show(9, "grad.png");
   DrawAll();
   PictureShowArgs a = ShowArgs("<SCREENSHOT>");

@@ -93,7 +93,7 @@ TEST_F(PictureImageTest, ReleaseImageFileReloadsEverySpelling) {
   EXPECT_EQ(Pixel(3, 3), (PixelRgb{0, 0, 255}));
 
   // A vanished file leaves the picture on no image at all.
-  std::filesystem::remove(gDataRoot + "a.png");
+  std::filesystem::remove(gStartup.dataRoot + "a.png");
   ReleaseImageFile("a.png");
   EXPECT_EQ(p.graph, 0);
   EXPECT_TRUE(p.pieces.empty());

@@ -97,7 +97,7 @@ TEST_F(PictureListTest, ShowRangesCreateInOrder) {
   EXPECT_EQ(Numbers(), (std::vector<int>{1, 5, 6, 7}));
   EXPECT_EQ(Find(6)->delayed.size(), 1u) << "picture 6 keeps its record and queue";
   EXPECT_EQ(Find(6)->x, 9);
-  EXPECT_EQ(Find(7)->lastShowLine, gRunningLine);
+  EXPECT_EQ(Find(7)->lastShowLine, gRunningPoint.line);
   // A range whose last number is below its first shows nothing.
   ShowPictureRange(20, 10, ShowArgs("a.png"), false);
   EXPECT_EQ(Numbers(), (std::vector<int>{1, 5, 6, 7}));
@@ -152,7 +152,7 @@ TEST_F(PictureListTest, MaskKindsAndWalksTouchOnlyExistingPictures) {
   m.x = 1;
   MovePictureRange(1, 10, m);
   EXPECT_EQ(Numbers(), (std::vector<int>{3, 8}));
-  EXPECT_EQ(Find(8)->lastMoveLine, gRunningLine);
+  EXPECT_EQ(Find(8)->lastMoveLine, gRunningPoint.line);
 }
 
 TEST_F(PictureListTest, TheListStopsAtTheSaveLimit) {

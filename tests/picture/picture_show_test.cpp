@@ -147,7 +147,7 @@ TEST_F(PictureShowTest, FourCornerModeKeptUnderTheSameNameLeftUnderANewOne) {
 }
 
 TEST_F(PictureShowTest, ExtendedMoveStartsFromTheDrawnRectangle) {
-  gDrawScale = 2;
+  gScreenFacts.drawScale = 2;
   PictureShowArgs a = ShowArgs("a.png", 100, 100);
   a.anchor = 1;
   a.zoomX = a.zoomY = 200;
@@ -161,7 +161,7 @@ TEST_F(PictureShowTest, ExtendedMoveStartsFromTheDrawnRectangle) {
   EXPECT_EQ(p.freeCorners, 1);
   EXPECT_EQ((std::vector<double>{p.cornerXFrom[0], p.cornerYFrom[0], p.cornerXFrom[3], p.cornerYFrom[3]}),
             (std::vector<double>{36, 68, 164, 132}));
-  EXPECT_EQ(p.lastMoveLine, gRunningLine);
+  EXPECT_EQ(p.lastMoveLine, gRunningPoint.line);
 }
 
 TEST_F(PictureShowTest, PatternBeyondTheCellsKeepsTheTimer) {
@@ -187,7 +187,7 @@ TEST_F(PictureShowTest, DelayedCommandsRunWhenTheirFramesAreCounted) {
   for (int divisor : {1, 2}) {
     SCOPED_TRACE(divisor);
     ResetPictures();
-    gFrameDivisor = divisor;
+    gScreenFacts.frameDivisor = divisor;
     PictureRecord& p = ShowOn(1, ShowArgs("a.png"));
     ErasePictureRange(1, 1, 0, 2, kPictureKeepColour);
     ASSERT_EQ(p.delayed.size(), 1u);
@@ -200,7 +200,7 @@ TEST_F(PictureShowTest, DelayedCommandsRunWhenTheirFramesAreCounted) {
     EXPECT_EQ(Find(1), nullptr) << "an erased picture with an empty queue leaves the list";
   }
   // A delayed show changes nothing but the queue until it runs.
-  gFrameDivisor = 1;
+  gScreenFacts.frameDivisor = 1;
   PictureRecord& p = ShowOn(2, ShowArgs("a.png", 5, 5));
   PictureShowArgs later = ShowArgs("b.png", 70, 80);
   later.delay = 3;

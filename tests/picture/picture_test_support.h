@@ -33,9 +33,9 @@ class PictureFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folder_.path().empty());
-    savedDataRoot_ = gDataRoot;
-    gDataRoot = folder_.path() + "/Data/";
-    std::filesystem::create_directories(gDataRoot);
+    savedDataRoot_ = gStartup.dataRoot;
+    gStartup.dataRoot = folder_.path() + "/Data/";
+    std::filesystem::create_directories(gStartup.dataRoot);
     ASSERT_TRUE(platform::GraphicsStart(kWidth, kHeight));
     DxSetBlendMode(0, 255);
     DxSetBrightness(255, 255, 255);
@@ -44,12 +44,12 @@ class PictureFolderTest : public ::testing::Test {
   void TearDown() override {
     DxDeleteAllImages();
     platform::GraphicsShutdown();
-    gDataRoot = savedDataRoot_;
+    gStartup.dataRoot = savedDataRoot_;
   }
 
   // Writes `bytes` as `name` below the data folder (or anywhere below the test folder with `root`).
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes, bool root = false) {
-    std::filesystem::path path = (root ? folder_.path() + "/" : gDataRoot) + name;
+    std::filesystem::path path = (root ? folder_.path() + "/" : gStartup.dataRoot) + name;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -100,12 +100,12 @@ class PictureTest : public PictureFolderTest {
  protected:
   void SetUp() override {
     PictureFolderTest::SetUp();
-    gFrameDivisor = 1;
-    gDrawScale = 1;
-    gScreenWidth = kWidth;
-    gScreenHeight = kHeight;
-    gTileSize = 32;
-    gTestPlay = false;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.width = kWidth;
+    gScreenFacts.height = kHeight;
+    gScreenFacts.tileSize = 32;
+    gStartup.testPlay = false;
     SetDataVersion(320);
     gSystemState.toneCurrent[0] = gSystemState.toneCurrent[1] = gSystemState.toneCurrent[2] = 0;
     gSystemState.pictureOption = 0;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/error_overlay.h"
+#include "services/shell_requests.h"
 #include "app/game_scene.h"
 #include "services/input_state.h"
 #include "data/database.h"
@@ -116,7 +117,7 @@ TEST_F(FrameBody, TheFadeStartsWithTheCaptureNearlyOpaqueOverTheNewScene) {
 
 TEST_F(FrameBody, TheWipeFollowsTheRuleImagesGreyOrder) {
   gScreen.LoadTransitionImage(0, 20, false);
-  EXPECT_EQ(gScreen.transitionImageFile, gDataRoot + demo::kTransitionRule);
+  EXPECT_EQ(gScreen.transitionImageFile, gStartup.dataRoot + demo::kTransitionRule);
   EXPECT_GT(gScreen.transitionRuleImage, 0);
   SetScene(255, 255, 255);
   Frame();
@@ -213,7 +214,7 @@ TEST_F(FrameBody, AnOverlayRaisedWhileFilterAIsOnIsVisible) {
   SetScene(0, 0, 0);
   gSystemState.SetScreenFilter(2, 120, 0, 0, 0);
   Frame();
-  ASSERT_EQ(gScreen.sceneState, 1);
+  ASSERT_EQ(gScene.state, 1);
   gSystemState.ApplyScreenFilter(0);  // the drawing pass has begun
   ResetInputGlobals();
   platform::SetTimeSourceForTests(OverlayNow, OverlaySleep);
@@ -221,7 +222,7 @@ TEST_F(FrameBody, AnOverlayRaisedWhileFilterAIsOnIsVisible) {
   PushKey(SDL_SCANCODE_RETURN, true);
   ShowErrorOverlay(false, "MMMMMMMM", "detail", "point");
   platform::SetTimeSourceForTests(nullptr, nullptr);
-  ASSERT_EQ(gScreen.sceneState, 1) << "the overlay missed the confirm key";
+  ASSERT_EQ(gScene.state, 1) << "the overlay missed the confirm key";
   EXPECT_EQ(Channel(BackPixel(600, 195), 8), 47);  // the overlay's band on the back screen
   EXPECT_EQ(DxCurrentDrawTarget(), gSystemState.filterScreen);
   PushKey(SDL_SCANCODE_RETURN, false);

@@ -12,18 +12,18 @@ class MaskTest : public ScreenRecordTest {
  protected:
   void SetUp() override {
     ScreenRecordTest::SetUp();
-    savedRoot = gDataRoot;
-    gDataRoot = folder.path() + "/Data/";
-    std::filesystem::create_directories(gDataRoot + "Mask");
+    savedRoot = gStartup.dataRoot;
+    gStartup.dataRoot = folder.path() + "/Data/";
+    std::filesystem::create_directories(gStartup.dataRoot + "Mask");
     // 100 x 60, set in its left half.
     std::vector<uint32_t> pixels;
     for (int y = 0; y < 60; ++y)
       for (int x = 0; x < 100; ++x) pixels.push_back(x < 50 ? 0xFFFFFFFFu : 0xFF000000u);
-    WriteFile(gDataRoot + "Mask/half.tga", MakeTga(100, 60, pixels));
+    WriteFile(gStartup.dataRoot + "Mask/half.tga", MakeTga(100, 60, pixels));
     WriteFile(folder.path() + "/outside.tga", MakeTga(100, 60, pixels));
   }
   void TearDown() override {
-    gDataRoot = savedRoot;
+    gStartup.dataRoot = savedRoot;
     ScreenRecordTest::TearDown();
   }
   static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -75,14 +75,14 @@ TEST_F(MaskTest, StampsLandWhereTheirArgumentsSay) {
                  Case{10, 10, 1, 2, {-30, -10, 1}}, Case{INT_MAX, INT_MIN, 0, 2, {INT_MAX, INT_MIN, 1}},
                  Case{INT_MIN, INT_MAX, 1, 1, {-9998, INT_MAX - 30, 1}}}) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " centre " << c.centre << " scale " << c.scale);
-    gDrawScale = c.scale;
+    gScreenFacts.drawScale = c.scale;
     gScreenMask = ScreenMask();
     gScreenMask.DrawMaskImage(Stamp(c.x, c.y, 1, c.centre));
     ASSERT_EQ(gScreenMask.operationValues.size(), 2u);  // the fill of Create, then the stamp
     EXPECT_EQ(gScreenMask.operationValues[1], c.recorded);
     EXPECT_EQ(gScreenMask.operationFiles[1], "Mask/half.tga");
   }
-  gDrawScale = 1;
+  gScreenFacts.drawScale = 1;
   // The centred stamp at (10, 10) covers x -40..9 with its set half: (5, 5) is masked.
   gScreenMask = ScreenMask();
   gScreenMask.DrawMaskImage(Stamp(10, 10, 0, 1));

@@ -12,6 +12,9 @@
 #include "platform/dx_system.h"
 #include "present/screen/screen_mask.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/platform/graphics_test_support.h"
@@ -22,11 +25,14 @@ class ScreenRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadlessWindow();
-    gFrameDivisor = 1;
-    gDrawScale = 1;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreenMask = ScreenMask();
@@ -36,14 +42,17 @@ class ScreenRecordTest : public ::testing::Test {
   }
   void TearDown() override {
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreenMask = ScreenMask();
     DxShutdownLibrary();
-    gFrameDivisor = 1;
-    gDrawScale = 1;
-    gScreenWidth = 640;
-    gScreenHeight = 480;
+    gScreenFacts.frameDivisor = 1;
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.width = 640;
+    gScreenFacts.height = 480;
   }
 
   // 0xRRGGBB of a back-buffer pixel.

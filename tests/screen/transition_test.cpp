@@ -5,6 +5,8 @@
 #include <climits>
 
 #include "app/settings_file.h"
+#include "services/shell_requests.h"
+#include "present/text/text_object.h"
 #include "tests/screen/screen_test_support.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
@@ -69,6 +71,9 @@ TEST_F(Transition, ZeroFramesEndAtOnceUnlessOnlyTheTransitionIsDrawn) {
   for (Case c : {Case{false, 1}, Case{true, 2}}) {
     SCOPED_TRACE(c.only);
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.CreateCaptureGraphs();
@@ -117,10 +122,13 @@ TEST_F(Transition, ExtremeDurationsStayInRange) {
   for (Case c : {Case{INT_MAX, 1}, Case{INT_MAX, 60}, Case{INT_MIN, 1}, Case{INT_MIN + 1, 60}, Case{8421505, 1}}) {
     SCOPED_TRACE(c.duration);
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.CreateCaptureGraphs();
-    gFrameDivisor = c.divisor;
+    gScreenFacts.frameDivisor = c.divisor;
     gScreen.LoadTransitionImage(-1, c.duration, false);
     ASSERT_TRUE(gScreen.StartTransition());
     for (int i = 0; i < 3; ++i) {
@@ -200,9 +208,9 @@ TEST_F(Transition, PreparingWaitsForOpenWindowsAndRunningTransitions) {
 }
 
 TEST_F(Transition, CaptureImagesFollowTheScreenAndAreMadeAnew) {
-  gDrawScale = 2;
-  gScreenWidth = 641;
-  gScreenHeight = 479;
+  gScreenFacts.drawScale = 2;
+  gScreenFacts.width = 641;
+  gScreenFacts.height = 479;
   int oldCapture = gScreen.captureImage;
   gScreen.reservedCommonEvent = 4;
   gScreen.CreateCaptureGraphs();
@@ -221,11 +229,11 @@ TEST_F(Transition, TheMouseIsConfinedOnlyInAWindowWithBothOptions) {
     int windowMode, allowed, option;
     bool confined;
   };
-  int savedMode = gWindowModeFlag;
+  int savedMode = gGameSettings.windowModeFlag;
   for (Case c : {Case{1, 1, 1, true}, Case{0, 1, 1, false}, Case{1, 0, 1, false}, Case{1, 1, 0, false},
                  Case{1, 1, 7, true}}) {
     SCOPED_TRACE(testing::Message() << c.windowMode << c.allowed << c.option);
-    gWindowModeFlag = c.windowMode;
+    gGameSettings.windowModeFlag = c.windowMode;
     gScreen.mouseClipOption = c.allowed;
     gScreen.ClipMouseCursor(c.option);
     EXPECT_EQ(gScreen.mouseClipSecond, c.option == 0 ? 0 : 1);
@@ -238,19 +246,17 @@ TEST_F(Transition, TheMouseIsConfinedOnlyInAWindowWithBothOptions) {
     gScreen.ClipMouseCursor(-1);  // keeps the setting
     EXPECT_EQ(gScreen.mouseClipSecond, c.option == 0 ? 0 : 1);
   }
-  gWindowModeFlag = savedMode;
+  gGameSettings.windowModeFlag = savedMode;
 }
 
 TEST_F(Transition, ResetAndConstructionGiveTheInitialState) {
   gWindowHandOver.choiceWaitIndent = 3;
   gWindowHandOver.pendingMessageText.push_back('x');
-  gScreen.tileDrawCache[2] = 5;
   gScreen.Reset();
   gWindowHandOver = WindowHandOver();
   EXPECT_EQ(gWindowHandOver.choiceWaitIndent, -1);
   EXPECT_TRUE(gWindowHandOver.pendingMessageText.empty());
-  EXPECT_EQ(gScreen.tileDrawCache[2], -99999);
-  EXPECT_EQ(gScreen.osVersion.platformId, 2u);
+  EXPECT_EQ(gOsVersion.platformId, 2u);
   EXPECT_EQ(sizeof(OsVersionInfo), 148u);
 }
 

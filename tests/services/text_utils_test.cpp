@@ -9,6 +9,7 @@
 #include "services/startup_facts.h"
 #include "dict/message_dictionary.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
 #include "services/error_report.h"
 
 namespace fs = std::filesystem;
@@ -135,7 +136,7 @@ TEST(TextHelpers, Utf8ValidityAndColumns) {
 }
 
 TEST(TextHelpers, ChipNumbers) {
-  gScreen.sceneState = 0;  // the overlay stays silent
+  gScene.state = 0;  // the overlay stays silent
   struct { int in, out; } cases[] = {{0, 0}, {7, 7}, {8, 32}, {-11, 8}, {-12, 9}, {-34, 31}, {-5, 0}, {-35, 0}};
   for (auto& c : cases) EXPECT_EQ(ConvertChipNumber(c.in), c.out) << c.in;
 }
@@ -210,8 +211,8 @@ TEST_F(FolderTest, CreateDirectoryPathAndTextFiles) {
 }
 
 TEST_F(FolderTest, ErrorLogAppendsAndNeverDeletesOnFailure) {
-  std::string saved = gExeFolder;
-  gExeFolder = root.string() + "/";
+  std::string saved = gStartup.exeFolder;
+  gStartup.exeFolder = root.string() + "/";
   EXPECT_TRUE(AppendErrorLog("one"));
   EXPECT_TRUE(AppendErrorLog("two"));
   EXPECT_EQ(Read(root / "Game_ErrorLog.txt"), "one\r\ntwo\r\n");
@@ -227,7 +228,7 @@ TEST_F(FolderTest, ErrorLogAppendsAndNeverDeletesOnFailure) {
   EXPECT_EQ(fs::file_size(root / "Game_ErrorLog.txt"), static_cast<uintmax_t>(kErrorLogLimitBytes));
   RemoveErrorLog();
   EXPECT_FALSE(fs::exists(root / "Game_ErrorLog.txt"));
-  gExeFolder = saved;
+  gStartup.exeFolder = saved;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "tests/sound/sound_test_support.h"
@@ -62,10 +64,10 @@ class SoundManagerTest : public soundtest::MixerFixture {
 
   void SetUp() override {
     MixerFixture::SetUp();
-    saved_ = {gExeFolder, gGameFolder, gDataRoot};
-    gExeFolder = folder_.path() + "/";
-    gGameFolder = folder_.path() + "/Data/";
-    gDataRoot = gGameFolder;
+    saved_ = {gStartup.exeFolder, gStartup.gameFolder, gStartup.dataRoot};
+    gStartup.exeFolder = folder_.path() + "/";
+    gStartup.gameFolder = folder_.path() + "/Data/";
+    gStartup.dataRoot = gStartup.gameFolder;
     Write("BGM/a.wav", Constant(0.5f, 2 * kManagerRate));
     Write("BGM/b.wav", Constant(0.25f, 2 * kManagerRate));
     Write("BGM/f.wav", Constant(0.5f, kManagerRate));
@@ -80,11 +82,14 @@ class SoundManagerTest : public soundtest::MixerFixture {
     SetSoundType(2, {{"BGS/w.wav", 100}});
     SetSoundType(3, {{"SE/s.wav", 100}, {"SE/s.wav", 1}, {"SE/x.wav", 0}});
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gSystemState = SystemState();
     ResetMainInterpreter();
-    gSEandBGM = 3;
-    gFrameDivisor = 1;
+    gGameSettings.seAndBgm = 3;
+    gScreenFacts.frameDivisor = 1;
     gBasicData.values.assign(20, 0);
     gBasicData.values[15] = 300;
     gSoundManager.Reinitialize();
@@ -95,12 +100,12 @@ class SoundManagerTest : public soundtest::MixerFixture {
   }
   void TearDown() override {
     gSoundManager.Reinitialize();
-    gExeFolder = saved_[0];
-    gGameFolder = saved_[1];
-    gDataRoot = saved_[2];
+    gStartup.exeFolder = saved_[0];
+    gStartup.gameFolder = saved_[1];
+    gStartup.dataRoot = saved_[2];
     gSystemDatabase = Database();
     gBasicData.values.clear();
-    gFrameDivisor = 1;
+    gScreenFacts.frameDivisor = 1;
     MixerFixture::TearDown();
   }
 
@@ -108,7 +113,7 @@ class SoundManagerTest : public soundtest::MixerFixture {
     return EncodeAudio(AudioFormat::Wav, std::vector<float>(static_cast<size_t>(frames), value), 1, kManagerRate);
   }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = gGameFolder + name;
+    std::string path = gStartup.gameFolder + name;
     platform::CreateDirectories(path.substr(0, path.rfind('/')));
     ASSERT_TRUE(platform::WriteFileAtomic(path, bytes.data(), bytes.size()));
   }
@@ -138,7 +143,7 @@ TEST_F(SoundManagerTest, AFadeOutCountsFramesAtEachDivisor) {
     const int handle = gSoundManager.Music(kBgm).handle;
     ASSERT_NE(handle, 0);
     EXPECT_NEAR(Level(), 0.5f * FullGain(), 1e-3);
-    gFrameDivisor = c.divisor;
+    gScreenFacts.frameDivisor = c.divisor;
     gSoundManager.Play(kBgm, -1, 60, 0, -1);
     EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, 61);
     for (int i = 1; i < c.silentOn; ++i) {
@@ -153,7 +158,7 @@ TEST_F(SoundManagerTest, AFadeOutCountsFramesAtEachDivisor) {
     EXPECT_EQ(gSoundManager.BaseFrequency(handle), 0);
     gSoundManager.UpdateFades();
     EXPECT_EQ(gSoundManager.Music(kBgm).fadeLeft, -1);
-    gFrameDivisor = 1;
+    gScreenFacts.frameDivisor = 1;
   }
 }
 
@@ -273,14 +278,14 @@ TEST_F(SoundManagerTest, EffectVolumes) {
 }
 
 TEST_F(SoundManagerTest, SoundModeOneRecordsTheMusicWithoutPlayingIt) {
-  gSEandBGM = 1;
+  gGameSettings.seAndBgm = 1;
   gSoundManager.Play(kBgm, 1, 0, 0, -1);
   EXPECT_EQ(gSystemState.currentBgmId, 1);
   EXPECT_EQ(gSoundManager.CountLoadedSounds(), 0);
   gSoundManager.Play(kSe, 0, 0, 0, 0);
   gSoundManager.UpdateFades();
   EXPECT_GT(Level(), 0.0f);
-  gSEandBGM = 2;
+  gGameSettings.seAndBgm = 2;
   gSoundManager.StopSe(-1);
   gSoundManager.Play(kSe, 0, 0, 0, 0);
   EXPECT_TRUE(gSoundManager.EffectQueue().empty());
@@ -313,9 +318,9 @@ TEST_F(SoundManagerTest, TheSameBgmAgainOnlyRestartsAtAPosition) {
   gSoundManager.Play(kBgm, 0, 0, 0, -1);
   Updates(2);
   Render(kManagerRate / 2);
-  gScreen.bgmSetting = 7;
+  gMusicSettings.bgmSetting = 7;
   gSoundManager.Play(kBgm, 0, 0, 0, -1);
-  EXPECT_EQ(gScreen.bgmSetting, 100);
+  EXPECT_EQ(gMusicSettings.bgmSetting, 100);
   EXPECT_GE(DxGetSoundPosition(gSoundManager.Music(kBgm).handle), 490);
   gSoundManager.Play(kBgm, 0, 0, 1500, -1);
   Render(64);
@@ -409,7 +414,7 @@ TEST_F(SoundManagerTest, FileNamesWithTheirNumberLines) {
     EXPECT_EQ(gSystemDatabase.GetString(1, id, 0), "BGM/f.wav");
     EXPECT_EQ(gSystemDatabase.GetInt(1, id, 1), c.volume);
     EXPECT_EQ(gSystemDatabase.GetInt(1, id, 2), c.tempo);
-    EXPECT_EQ(gScreen.lastSoundFileVolume, c.volume);
+    EXPECT_EQ(gMusicSettings.lastSoundFileVolume, c.volume);
     EXPECT_NE(gSoundManager.LoadedHandle(kBgm, id), 0);
   }
   // "a\n..." was refused, but a one-character name alone is a file name (missing here).
@@ -547,20 +552,23 @@ class SoundReportTest : public SoundManagerTest {
     StartHeadlessWindow();
     PushQuit();
     DxPumpMessages();
-    gScreen.sceneState = 1;
+    gScene.state = 1;
   }
   void TearDown() override {
     DxShutdownLibrary();
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     SoundManagerTest::TearDown();
   }
   std::string TakeLog() {
-    std::ifstream in(gExeFolder + "Game_ErrorLog.txt", std::ios::binary);
+    std::ifstream in(gStartup.exeFolder + "Game_ErrorLog.txt", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     in.close();
-    platform::DeleteFile(gExeFolder + "Game_ErrorLog.txt");
-    gScreen.sceneState = 1;
+    platform::DeleteFile(gStartup.exeFolder + "Game_ErrorLog.txt");
+    gScene.state = 1;
     return text;
   }
 };
@@ -569,14 +577,14 @@ TEST_F(SoundReportTest, MissingFilesAndEmptyNamesAreReported) {
   EXPECT_FALSE(gSoundManager.LoadSoundById(kBgm, 2));
   std::string log = TakeLog();
   EXPECT_NE(log.find(LookupMessage("音声ファイル読み込みエラー")), std::string::npos);
-  EXPECT_NE(log.find(gDataRoot + "BGM/missing.wav"), std::string::npos) << log;
+  EXPECT_NE(log.find(gStartup.dataRoot + "BGM/missing.wav"), std::string::npos) << log;
   EXPECT_FALSE(gSoundManager.LoadSoundById(kBgm, 3));
   log = TakeLog();
   std::string empty = LookupMessage("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。");
   EXPECT_NE(log.find(empty.substr(0, empty.find('%'))), std::string::npos) << log;
   gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, "SE/none.wav");
   log = TakeLog();
-  EXPECT_NE(log.find(gGameFolder + "SE/none.wav"), std::string::npos) << log;
+  EXPECT_NE(log.find(gStartup.gameFolder + "SE/none.wav"), std::string::npos) << log;
   // A file sound named like an image is warned about, then loaded (here: not decodable, dropped).
   Write("SE/pic.png", Constant(0.1f, 100));
   gSoundManager.PlaySoundFile(kSe, 0, 0, 100, 100, 0, "SE/pic.png");

@@ -307,8 +307,8 @@ TEST_F(SystemStateTest, ResetSizesTextByTheUnscaledScreenWidth) {
   for (Case c : {Case{640, 1, 22, 10}, Case{640, 2, 12, 5}, Case{800, 1, 28, 10}, Case{1600, 2, 28, 10},
                  Case{320, 1, 12, 5}, Case{639, 1, 12, 5}}) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.scale);
-    gScreenWidth = c.width;
-    gDrawScale = c.scale;
+    gScreenFacts.width = c.width;
+    gScreenFacts.drawScale = c.scale;
     SystemState s;
     EXPECT_EQ(s.textFontSize, c.text);
     EXPECT_EQ(s.rubyFontSize, c.ruby);
@@ -316,7 +316,7 @@ TEST_F(SystemStateTest, ResetSizesTextByTheUnscaledScreenWidth) {
 }
 
 TEST_F(SystemStateTest, ResetPutsBackItsSettings) {
-  gTileSize = 32;
+  gScreenFacts.tileSize = 32;
   SystemState s;
   EXPECT_EQ(s.pageCursorX, 320);
   EXPECT_EQ(s.pageCursorY, 137);

@@ -27,9 +27,9 @@ inline bool EditDemoMap(const std::filesystem::path& dataFolder, const std::func
   MapData field;
   // The reader puts the data prefix before the name; an earlier test of the program may have set
   // one, and this path is whole.
-  std::string prefix = std::exchange(gDataRoot, std::string());
+  std::string prefix = std::exchange(gStartup.dataRoot, std::string());
   const bool read = LoadMapFile(field, mapPath.string());
-  gDataRoot = std::move(prefix);
+  gStartup.dataRoot = std::move(prefix);
   if (!read || !edit(field)) return false;
   std::vector<uint8_t> bytes = WriteMapFile(field);
   std::ofstream out(mapPath, std::ios::binary | std::ios::trunc);

@@ -25,6 +25,8 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_system.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "present/sound/sound_manager.h"
 #include "state/system_state.h"
 #include "tests/support/window_events.h"
 #include "tools/writers/basic_data_writer.h"
@@ -89,15 +91,15 @@ class DemoRun {
     basic.texts[10].clear();
     if (!WriteGameDataBytes(folder + "/Data/BasicData/Game.dat", WriteGameDat(basic)))
       return "the demo's Game.dat could not be written";
-    savedExe_ = gExeFolder;
-    gExeFolder = folder + "/";
-    gGameFolder = "Data/";
-    gDataRoot = gExeFolder + gGameFolder;
+    savedExe_ = gStartup.exeFolder;
+    gStartup.exeFolder = folder + "/";
+    gStartup.gameFolder = "Data/";
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
     if (!OpenHeadlessWindow()) return "the library did not start";
     started_ = true;
     // Keys count only while the window has the focus.
     PushFocusGained();
-    if (!LoadBasicData(gDataRoot + "BasicData/Game.dat", true)) return "the demo's Game.dat did not load";
+    if (!LoadBasicData(gStartup.dataRoot + "BasicData/Game.dat", true)) return "the demo's Game.dat did not load";
     gFirstTitle = true;
     gFirstFade = true;
     LoadDatabases(false);
@@ -108,8 +110,8 @@ class DemoRun {
     scene.Init();
     if (skipStartEvents) SkipDemoStartEvents();
     gPacingClock = &clock;
-    gMeasuredFps = 0;
-    gExtraFrameWaitMs = 0;
+    gFrameState.measuredFps = 0;
+    gFrameState.extraFrameWaitMs = 0;
     ResetInputGlobals();
     gReplayPlaying = false;
     return "";
@@ -125,8 +127,8 @@ class DemoRun {
     // The clock in use before, which outlives this session (a member would not).
     gPacingClock = savedClock_;
     ResetInputGlobals();
-    gExeFolder = savedExe_;
-    gDataRoot = gExeFolder + gGameFolder;
+    gStartup.exeFolder = savedExe_;
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
     gVariables = VariableStore();
     ResetWorld();
   }
@@ -205,6 +207,9 @@ class DemoRun {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gCommonEventSlots.clear();

@@ -22,11 +22,11 @@ constexpr int kMapChipSlots = 64;
 // A 640 x 480 screen of 32-pixel tiles, the basic data's defaults, and no map, player, interpreter
 // run or screen state left from before.
 inline void ResetMapWorld() {
-  gTileSize = 32;
-  gFrameDivisor = 1;
-  gScreenWidth = 640;
-  gScreenHeight = 480;
-  gDrawScale = 1;
+  gScreenFacts.tileSize = 32;
+  gScreenFacts.frameDivisor = 1;
+  gScreenFacts.width = 640;
+  gScreenFacts.height = 480;
+  gScreenFacts.drawScale = 1;
   gBasicData.SetDefaults();
   gSystemState = SystemState();
   ResetMainInterpreter();

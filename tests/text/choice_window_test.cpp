@@ -276,7 +276,7 @@ TEST_F(ChoiceWindowTest, OlderLayoutsByTileSize) {
   } cases[] = {{16, 6, -15, 7, 9}, {32, 10, -9, 12, 15}, {40, 16, -3, 16, 19}, {48, 15, 2, 19, 22}};
   gBasicData.values[15] = 227;
   for (const Case& c : cases) {
-    gTileSize = c.tile;
+    gScreenFacts.tileSize = c.tile;
     ChoiceWindow w;
     Offer({"a", "b"}, 2);
     Frame(w);
@@ -291,7 +291,7 @@ TEST_F(ChoiceWindowTest, OlderLayoutsByTileSize) {
     w.Close();
   }
   // The frame's bottom of data versions 228 and 229 at tile size 40.
-  gTileSize = 40;
+  gScreenFacts.tileSize = 40;
   auto bottom = [&](int version) {
     gBasicData.values[15] = static_cast<int16_t>(version);
     ChoiceWindow w;
@@ -420,7 +420,7 @@ TEST_F(ChoiceWindowTest, AnySettingsAndInputsStayInBounds) {
 }
 
 TEST_F(ChoiceWindowTest, ExtremePositionsAndMarginsSaturate) {
-  gDrawScale = 2;
+  gScreenFacts.drawScale = 2;
   for (int v : {INT_MAX, INT_MIN + 1, -1}) {
     gSystemState.choiceX = gSystemState.choiceY = v;
     gSystemState.choiceMarginX = gSystemState.choiceMarginY = v;

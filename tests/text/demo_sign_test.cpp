@@ -65,7 +65,7 @@ bool IconAtMessageOrigin(int icon) {
 // processing stores its default, 170) or, at -1, the box centred on y 170.
 int RowRectTop(int r, int rows) {
   int font = gSystemState.textFontSize;
-  int pitch = font + gBasicData.Setting(12) * std::min(gTileSize, 32) / 32;
+  int pitch = font + gBasicData.Setting(12) * std::min(gScreenFacts.tileSize, 32) / 32;
   int height = (rows - 1) * pitch + font;
   int top = gSystemState.choiceY != -1 ? gSystemState.choiceY : 170 - height / 2;
   return top - 3 + gSystemState.choiceMarginY + r * pitch;
@@ -104,7 +104,7 @@ TEST_F(DemoSignTest, TheSignSpeaksAndTheChoiceTakesTheSecondRow) {
   bool row0After = true, row1After = false, frameShown = false, answerIcon = false, frameGone = false;
   int colourPixels = 0, whitePixels = 0, steps = 0, frames = 0;
   ChoiceWindow::Box frameBox;
-  const int cx = 10 * gTileSize;  // the choice column's centre (choice x -1)
+  const int cx = 10 * gScreenFacts.tileSize;  // the choice column's centre (choice x -1)
   auto rowTopPixels = [&](int r) { return CountCursorLike(cx - 1, RowRectTop(r, 3), cx + 2, RowRectTop(r, 3) + 3); };
   std::vector<DemoSession::Step> script = {
       DemoSession::Wait(5),

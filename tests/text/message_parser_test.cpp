@@ -96,14 +96,14 @@ TEST_F(ParserTest, Reports) {
   EXPECT_NE(TakeLog(), "");
   EXPECT_EQ(Parse("\\font[-14]"), Bytes({1, 4, 0x11, 0, 1}));
   EXPECT_NE(TakeLog(), "");
-  bool testPlay = gTestPlay;
-  gTestPlay = false;
+  bool testPlay = gStartup.testPlay;
+  gStartup.testPlay = false;
   EXPECT_EQ(Parse("\\-[200]"), Bytes({1, 3, 7, 220}));
   EXPECT_EQ(TakeLog(), "");
-  gTestPlay = true;
+  gStartup.testPlay = true;
   Parse("\\-[200]");
   EXPECT_TRUE(Logged(TakeLog(), "200"));
-  gTestPlay = testPlay;
+  gStartup.testPlay = testPlay;
 }
 
 TEST_F(ParserTest, ExpansionStopsAtTheLimitWithOneReport) {

@@ -72,8 +72,8 @@ TEST_F(MessageWindowInput, AClickAtAKeyWaitResumesWithoutClosing) {
 // drawn 32 x 16 from ((x - 8) x 2, trunc(240 x 14.2 / 15)); below a set message at
 // (message y + cursor y) x 2. The temporary cell image is deleted after drawing.
 TEST_F(MessageWindowInput, PageCursorStretchedAtScaleTwo) {
-  gDrawScale = 2;
-  gTileSize = 8;
+  gScreenFacts.drawScale = 2;
+  gScreenFacts.tileSize = 8;
   MessageWindow w;
   ASSERT_TRUE(w.cursorLoaded);
   gSystemState.pageCursorX = 50;

@@ -140,13 +140,13 @@ TEST_F(MessageWindowTest, CursorRowsFromDamagedData) {
 
 TEST_F(MessageWindowTest, PositionsFromSystemVariables) {
   MessageWindow w;
-  gDrawScale = 2;
+  gScreenFacts.drawScale = 2;
   gSystemState.messageX = 2000000000;
   gSystemState.messageY = -2000000000;
   w.UpdatePosition();
   EXPECT_FLOAT_EQ(w.text.originX, static_cast<float>(INT32_MAX));
   EXPECT_FLOAT_EQ(w.text.originY, static_cast<float>(INT32_MIN));
-  gDrawScale = 1;
+  gScreenFacts.drawScale = 1;
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "platform/dx_graphics.h"
 #include "present/picture/graphics_cache.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "interp/variable_store.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "state/system_state.h"
 #include "interp/event_interpreter.h"
@@ -39,14 +42,14 @@ class TextFixture : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(folder_.path().empty());
-    saved_ = {gDataRoot, gDrawScale, gScreenWidth, gScreenHeight, gTileSize, gFrameDivisor};
-    gDataRoot = folder_.path() + "/Data/";
-    std::filesystem::create_directories(gDataRoot + "BasicData");
-    gDrawScale = 1;
-    gScreenWidth = kWidth;
-    gScreenHeight = kHeight;
-    gTileSize = 16;
-    gFrameDivisor = 1;
+    saved_ = {gStartup.dataRoot, gScreenFacts.drawScale, gScreenFacts.width, gScreenFacts.height, gScreenFacts.tileSize, gScreenFacts.frameDivisor};
+    gStartup.dataRoot = folder_.path() + "/Data/";
+    std::filesystem::create_directories(gStartup.dataRoot + "BasicData");
+    gScreenFacts.drawScale = 1;
+    gScreenFacts.width = kWidth;
+    gScreenFacts.height = kHeight;
+    gScreenFacts.tileSize = 16;
+    gScreenFacts.frameDivisor = 1;
     ASSERT_TRUE(platform::GraphicsStart(kWidth, kHeight));
     DxSetBlendMode(0, 255);
     DxSetBrightness(255, 255, 255);
@@ -60,6 +63,9 @@ class TextFixture : public ::testing::Test {
     ResetMainInterpreter();
     gSystemState.textFontSize = 24;
     gScreen = ScreenObject();
+    gScene = Scene();
+    gMusicSettings = MusicSettings();
+    gClockSetting = ClockSetting();
     gWindowHandOver = WindowHandOver();
     gSystemDatabase = Database();
     SetColours({{255, 255, 255}, {255, 0, 0}, {0, 255, 0}});
@@ -74,16 +80,16 @@ class TextFixture : public ::testing::Test {
     platform::GraphicsShutdown();
     gSystemDatabase = Database();
     gBasicData.SetDefaults();
-    gDataRoot = saved_.dataRoot;
-    gDrawScale = saved_.drawScale;
-    gScreenWidth = saved_.width;
-    gScreenHeight = saved_.height;
-    gTileSize = saved_.tile;
-    gFrameDivisor = saved_.divisor;
+    gStartup.dataRoot = saved_.dataRoot;
+    gScreenFacts.drawScale = saved_.drawScale;
+    gScreenFacts.width = saved_.width;
+    gScreenFacts.height = saved_.height;
+    gScreenFacts.tileSize = saved_.tile;
+    gScreenFacts.frameDivisor = saved_.divisor;
   }
 
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path path = gDataRoot + name;
+    std::filesystem::path path = gStartup.dataRoot + name;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -38,7 +38,7 @@ TEST_F(Reveal, SpeedPerFrame) {
   t.Render(false, 0, 1, 1);
   t.Reveal();
   EXPECT_DOUBLE_EQ(t.revealed, 8.0);
-  gFrameDivisor = 2;
+  gScreenFacts.frameDivisor = 2;
   t.Reveal();
   EXPECT_DOUBLE_EQ(t.revealed, 24.0);
   t.speed = 1e12;
@@ -54,7 +54,7 @@ TEST_F(Reveal, SpeedPerFrame) {
 
 TEST_F(Reveal, SpeedCodeAtTheStartLimitsTheFirstFrame) {
   for (int divisor : {1, 2, 60}) {
-    gFrameDivisor = divisor;
+    gScreenFacts.frameDivisor = divisor;
     TextObject t;
     t.sourceText = Parse("\\sp[5]abc");
     t.Render(false, 0, 1, 1);
@@ -91,14 +91,15 @@ TEST_F(Reveal, ColoursAndClampedSizes) {
   const Case cases[] = {{1, 10000, 200, 128}, {2, 10000, 200, 64}, {1, 10000, 1, 4}, {1, 219, 1, 7},
                         {2, 10000, 1, 2},     {2, 219, 100, 64},   {1, 10000, 24, 24}};
   for (const Case& c : cases) {
-    gDrawScale = c.scale;
+    gScreenFacts.drawScale = c.scale;
     gBasicData.values[15] = static_cast<int16_t>(c.version);
     EXPECT_EQ(ClampFontSize(c.size), c.result) << c.scale << " " << c.version << " " << c.size;
   }
-  gScreen.osVersion.platformId = 1;
-  gDrawScale = 1;
+  gOsVersion.platformId = 1;
+  gScreenFacts.drawScale = 1;
   gBasicData.values[15] = 10000;
   EXPECT_EQ(ClampFontSize(22), 21);
+  gOsVersion = OsVersionInfo();
 }
 
 TEST_F(Layout, LinesAndMeasure) {

@@ -120,7 +120,7 @@ TEST_F(RenderModes, LegacyLayoutKeepsTheVerticalOffsetUnscaled) {
   };
   int normal1 = redTop(0), legacy1 = redTop(1);
   EXPECT_EQ(normal1, legacy1);
-  gDrawScale = 2;
+  gScreenFacts.drawScale = 2;
   int normal2 = redTop(0), legacy2 = redTop(1);
   ASSERT_GE(normal2, 0);
   // (24 - 12) x 4 / 2 in the normal layout against (24 - 12) x 2 / 2 in the legacy one.

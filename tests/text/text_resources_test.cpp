@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dx_graphics.h"
+#include "services/shell_requests.h"
 #include "platform/font_face.h"
 #include "present/text/text_object.h"
 #include "present/text/text_resources.h"
@@ -137,18 +138,18 @@ TEST_F(Fonts, PlatformRefusesHugeSizes) {
 // returns once logged); all undone at the end.
 struct NoFontFiles {
   NoFontFiles() {
-    gExeFolder = exe.path() + "/";
+    gStartup.exeFolder = exe.path() + "/";
     platform::fonts::SetFontFilesHiddenForTests(true);
-    gScreen.sceneState = 1;
+    gScene.state = 1;
     gTextResources.reportedUnmadeFonts.clear();
   }
   ~NoFontFiles() {
     platform::fonts::SetFontFilesHiddenForTests(false);
     gTextResources.reportedUnmadeFonts.clear();
-    gScreen.sceneState = 0;
-    gExeFolder = savedExe;
+    gScene.state = 0;
+    gStartup.exeFolder = savedExe;
   }
-  std::string savedExe = gExeFolder;
+  std::string savedExe = gStartup.exeFolder;
   testsupport::TempFolder exe{"grux_nofont"};
 };
 
@@ -234,7 +235,7 @@ TEST_F(Icons, EmptyListAndReload) {
 }
 
 TEST_F(Icons, MissingFolderGivesNoIcons) {
-  gDataRoot = gDataRoot + "nowhere/";
+  gStartup.dataRoot = gStartup.dataRoot + "nowhere/";
   gTextResources.LoadMessageIcons();
   EXPECT_TRUE(gTextResources.iconHandles.empty());
 }

@@ -24,14 +24,14 @@ class DemoGame : public testing::Test {
     root = fs::temp_directory_path() / ("grux_demo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(root);
     ASSERT_TRUE(WriteDemoGame(root.string() + "/Data/"));
-    savedExe = gExeFolder;
-    gExeFolder = root.string() + "/";
-    gDataRoot = gExeFolder + "Data/";
+    savedExe = gStartup.exeFolder;
+    gStartup.exeFolder = root.string() + "/";
+    gStartup.dataRoot = gStartup.exeFolder + "Data/";
     for (const ArchiveInputFile& f : BuildDemoGameFiles()) files.insert(f.path);
   }
   void TearDown() override {
-    gExeFolder = savedExe;
-    gDataRoot = gExeFolder + gGameFolder;
+    gStartup.exeFolder = savedExe;
+    gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
     fs::remove_all(root);
   }
 
@@ -41,7 +41,7 @@ class DemoGame : public testing::Test {
 };
 
 TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
-  ASSERT_TRUE(LoadBasicData(gDataRoot + "BasicData/Game.dat", true));
+  ASSERT_TRUE(LoadBasicData(gStartup.dataRoot + "BasicData/Game.dat", true));
   LoadDatabases(false);
   ASSERT_TRUE(LoadCommonEvents("BasicData/CommonEvent.dat"));
   ASSERT_TRUE(LoadTileSets(gTileSets));
@@ -98,6 +98,8 @@ TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
 #include "interp/event_interpreter.h"
 #include "interp/variable_store.h"
 #include "present/screen/screen_object.h"
+#include "services/shell_requests.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
 
@@ -110,9 +112,12 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   RebuildCommonEventNameIndex();
   gVariables = VariableStore();
   gScreen = ScreenObject();
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
-  gScreen.sceneState = 1;
+  gScene.state = 1;
   const CommonEvent* startUp = nullptr;
   for (size_t i = 0; i < gCommonEvents.size(); ++i)
     if (gCommonEvents[i].Trigger() == CommonEventTrigger::AutoStart) startUp = &gCommonEvents[i];
@@ -133,6 +138,9 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   EXPECT_FALSE(interpreter.IsRunning());
   EXPECT_FALSE(holds());
   gScreen = ScreenObject();
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
 }

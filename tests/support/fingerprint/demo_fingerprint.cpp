@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(allAudio.value));
   std::printf("script steps done %zu of %zu; player at %d,%d; name \"%s\"\n", done, script.size(), gPlayer.x,
               gPlayer.y, gVariables.GetString(demo::kNameVariable).c_str());
-  std::string log = ReadFile(gExeFolder + "Game_ErrorLog.txt");
+  std::string log = ReadFile(gStartup.exeFolder + "Game_ErrorLog.txt");
   std::printf("error log: %s\n", log.empty() ? "empty" : log.c_str());
   std::fflush(stdout);
   run.Stop();
