@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // What one frame shows of the pictures page.
-struct FrameState {
+struct SavedFrameState {
   bool shown = false;   // the quadrants unturned at (320, 240)
   bool turned = false;  // the quadrants turned a quarter at (480, 240), with the square and the window
   bool gone = false;    // picture 1 erased, the square and the window still there
@@ -40,7 +40,7 @@ std::array<uint32_t, 4> Around(const SavedImage& f, int x, int y, int d) {
 
 constexpr uint32_t Colour(int quadrant) { return demo::kQuadrantColours[quadrant] & 0xFFFFFFu; }
 
-FrameState Classify(const SavedImage& f) {
+SavedFrameState Classify(const SavedImage& f) {
   auto quadrant = [](uint32_t c) {
     for (int q = 0; q < 4; ++q)
       if (c == Colour(q)) return true;
@@ -51,7 +51,7 @@ FrameState Classify(const SavedImage& f) {
   const uint32_t window = f.Pixel(demo::kWindowX + 100, demo::kWindowY + 40);
   const uint32_t beside = f.Pixel(demo::kWindowX - 20, demo::kWindowY + 40);
   const bool windowShown = window != beside;
-  FrameState s;
+  SavedFrameState s;
   s.shown = Around(f, 320, 240, 32) == std::array<uint32_t, 4>{Colour(0), Colour(1), Colour(2), Colour(3)};
   s.turned = squareShown && windowShown &&
              Around(f, 480, 240, 48) == std::array<uint32_t, 4>{Colour(2), Colour(0), Colour(3), Colour(1)};
@@ -74,7 +74,7 @@ class DemoFrames : public ::testing::Test {
   // Reads and deletes the saved frames, all but the newest unless `all` (it may be half written).
   void TakeFrames(bool all) {
     TakeFrames(all, [&](long number, const SavedImage& frame) {
-      FrameState s = Classify(frame);
+      SavedFrameState s = Classify(frame);
       if (s.shown && firstShown < 0) firstShown = number;
       if (s.turned && firstTurned < 0) firstTurned = number;
       if (s.gone && firstTurned >= 0 && firstGone < 0) firstGone = number;

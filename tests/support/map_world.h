@@ -8,7 +8,9 @@
 #include "interp/event_interpreter.h"
 #include "map/game_map.h"
 #include "present/screen/screen_object.h"
+#include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
+#include "services/shell_requests.h"
 #include "services/startup_facts.h"
 #include "state/system_state.h"
 
@@ -31,6 +33,9 @@ inline void ResetMapWorld() {
   gSystemState = SystemState();
   ResetMainInterpreter();
   gScreen = ScreenObject();
+  gScene = Scene();
+  gMusicSettings = MusicSettings();
+  gClockSetting = ClockSetting();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
   gCommonEventSlots.clear();
