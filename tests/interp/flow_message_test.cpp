@@ -121,7 +121,11 @@ TEST_F(Messages, ChoicesThatAreAllEmptyTakeTheCancelCaseAtOnce) {
 
 TEST_F(Messages, TheChoiceListKeepsTenTextsAndThePendingTextTakesThemAll) {
   std::vector<std::string> rows;
-  for (int i = 0; i < 12; ++i) rows.push_back("r" + std::to_string(i));
+  for (int i = 0; i < 12; ++i) {
+    std::string row = "r";  // appended, not joined: g++ 12 takes the joined literal for an overlapping copy
+    row += std::to_string(i);
+    rows.push_back(row);
+  }
   std::vector<EventCommand> list = Script({Cmd({102, 12}, 0, rows)});
   gWindowHandOver.choiceTexts[9] = "old";
   Run(list);

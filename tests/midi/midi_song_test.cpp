@@ -107,7 +107,8 @@ TEST(MidiSongTest, DamagedFilesAreRefusedOrReadAsFarAsValid) {
                               static_cast<uint8_t>(id[3]), static_cast<uint8_t>(declared >> 24),
                               static_cast<uint8_t>(declared >> 16), static_cast<uint8_t>(declared >> 8),
                               static_cast<uint8_t>(declared)};
-    b.insert(b.end(), body.begin(), body.end());
+    // Byte by byte: g++ 12 warns of a copy out of bounds when this range insert is inlined.
+    for (uint8_t byte : body) b.push_back(byte);
     return b;
   };
   auto track = [&](const std::vector<uint8_t>& body, uint32_t declared) { return chunk("MTrk", body, declared); };
