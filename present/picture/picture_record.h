@@ -9,6 +9,7 @@
 #include "present/picture/picture_args.h"
 #include "present/text/text_object.h"
 
+class SaveFields;
 class SaveStream;
 
 // One queued picture command: the operation's arguments, their delay moved into `framesLeft` and
@@ -154,9 +155,11 @@ struct PictureRecord {
   // One fact about the picture (index 0..22, -1 otherwise); index 8 places it first.
   int GetInfo(int index);
 
-  // The save block; Read is false after setting the stream's overrun flag.
+  // The save block; Read is false after setting the stream's overrun flag. Sync walks its items
+  // once for both directions; with `reload` a reader brings the image back as it reads.
   bool Write(SaveStream& stream) const;
   bool Read(SaveStream& stream, bool reload);
+  void Sync(SaveFields& fields, bool reload);
 
   // Placement (drawFlag 0) or placement and rendering (drawFlag 1).
   void Draw(int drawFlag);

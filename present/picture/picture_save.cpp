@@ -1,5 +1,6 @@
-// The picture save block: one block per picture after the list's count, little-endian items,
-// each read only from the save-format version that introduced it.
+// The picture save block: one block per picture after the list's count, each record described once
+// for writing and reading (Sync), every item after the gate of the save-format version that
+// introduced it.
 #include <algorithm>
 #include <string_view>
 
@@ -33,46 +34,44 @@ std::string_view CutForSave(std::string_view text) {
   return text.substr(0, pos);
 }
 
-void WriteInts(SaveStream& s, std::initializer_list<int> values) {
-  for (int v : values) s.WriteInt32(v);
-}
-
 // Doubles stored as their value truncated to an int.
 int Whole(double v) { return picture_math::TruncToInt(v); }
 
-// Reads `n` ints into the fields; false (the overrun flag set) when they do not all fit.
-bool ReadInts(SaveStream& s, std::initializer_list<int*> fields) {
-  if (s.Remaining() < static_cast<int64_t>(fields.size()) * 4) {
-    s.overrun = true;
-    return false;
+// Doubles saved as whole int32 values, read back as those whole values.
+void SyncWholes(SaveFields& f, std::initializer_list<double*> fields) {
+  for (double* v : fields) {
+    int32_t saved = Whole(*v);
+    f.Int32(saved);
+    if (f.Reading() && f.Ok()) *v = saved;
   }
-  for (int* f : fields) {
-    int32_t v = 0;
-    s.ReadInt32(v);
-    *f = v;
-  }
-  return true;
 }
 
-bool ReadWholes(SaveStream& s, std::initializer_list<double*> fields) {
-  if (s.Remaining() < static_cast<int64_t>(fields.size()) * 4) {
-    s.overrun = true;
-    return false;
-  }
-  for (double* f : fields) {
-    int32_t v = 0;
-    s.ReadInt32(v);
-    *f = v;
-  }
-  return true;
+// The image's file name, or a string picture's text, in the short text form with its length
+// counting the 0; cut so that the length still reads as a positive 16-bit value.
+void WriteSavedName(SaveStream& s, const PictureRecord& p) {
+  std::string_view saved = CutForSave(p.isString ? p.text.sourceText : p.fileName);
+  s.WriteInt16(static_cast<int16_t>(saved.size() + 1));
+  for (char c : saved) s.WriteByte(static_cast<uint8_t>(c));
+  s.WriteByte(0);
 }
 
-bool ReadBytes(SaveStream& s, std::initializer_list<uint8_t*> fields) {
-  if (s.Remaining() < static_cast<int64_t>(fields.size())) {
+bool ReadSavedName(SaveStream& s, PictureRecord& p) {
+  // A length of 0 or one that reads negative is damage; the stream is not read past it.
+  if (s.Remaining() < 2) {
     s.overrun = true;
     return false;
   }
-  for (uint8_t* f : fields) s.ReadByte(*f);
+  const std::vector<uint8_t>& bytes = s.Buffer();
+  const size_t at = static_cast<size_t>(s.Position());
+  const int16_t length = static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8);
+  if (length <= 0) {
+    s.overrun = true;
+    return false;
+  }
+  std::string saved;
+  if (!s.ReadShortText(saved, p.isString != 0)) return false;
+  if (p.isString) p.text.sourceText = std::move(saved);
+  else p.fileName = std::move(saved);
   return true;
 }
 
@@ -112,147 +111,93 @@ void Reload(PictureRecord& p) {
 }  // namespace
 
 bool PictureRecord::Write(SaveStream& s) const {
-  s.WriteInt32(number);
-  s.WriteByte(erasing);
-  s.WriteByte(erased);
-  s.WriteInt16(anchor);
-  s.WriteByte(isString);
-  s.WriteByte(isWindow);
-  std::string_view saved = CutForSave(isString ? text.sourceText : fileName);
-  s.WriteInt16(static_cast<int16_t>(saved.size() + 1));
-  for (char c : saved) s.WriteByte(static_cast<uint8_t>(c));
-  s.WriteByte(0);
-  WriteInts(s, {Whole(x), Whole(y), divX, divY, pattern, opacity, blendMode, moveLeft, moveFrames, Whole(zoomX), Whole(zoomY),
-                angle, colorR, colorG, colorB, colorRFrom, colorGFrom, colorBFrom});
   // The stream's version picks the layout, so older saves can be written as well as read.
-  const int version = s.version;
-  if (version >= 105)
-    WriteInts(s, {tone, toneFrom, toneLeft, toneFrames, shiftX, shiftY, shiftXFrom, shiftYFrom, shiftLeft, shiftFrames,
-                  wobbleA, wobbleAFrom, wobbleB, wobbleBFrom, wobbleLeft, wobbleFrames, wobbleZoom, wobbleZoomFrom});
-  if (version >= 107) s.WriteByte(followsMap);
-  if (version >= 114) {
-    s.WriteByte(windowTiled);
-    s.WriteByte(freeCorners);
-    for (double v : cornerX) s.WriteInt32(Whole(v));
-    for (double v : cornerY) s.WriteInt32(Whole(v));
-  }
-  if (version >= 115) WriteInts(s, {cycleColor, cyclePeriod, cyclePhase, cycleMode});
-  if (version >= 116) WriteInts(s, {waveX, waveY, waveCounter, waveHalf, wavePause});
-  if (version >= 117) WriteInts(s, {animFirst, animLast, animLeft, animInterval, animMode, animCurrent});
-  if (version >= 115)
-    WriteInts(s, {lastShowMapEvent, lastShowCommonEvent, lastShowLine, lastMoveMapEvent, lastMoveCommonEvent, lastMoveLine});
-  if (version >= 118) WriteInts(s, {shapeKind, shapeParam, shapeFilled});
-  if (version < 129) return true;
-  WriteInts(s, {pivotX, pivotXFrom, pivotY, pivotYFrom, pivotFrames, pivotLeft, effectZoomX, effectZoomXFrom, effectZoomY,
-                effectZoomYFrom, effectZoomFrames, effectZoomLeft, effectAngle, effectAngleFrom, effectAngleFrames,
-                effectAngleLeft, sharpScaling, effectOpacity, effectOpacityFrom, effectOpacityFrames, effectOpacityLeft});
-  if (version < 135) return true;
-  WriteInts(s, {movieSeekMs, moviePlaying, movieLoop, movieVolume, movieSpeed});
-  if (version < 137) return true;
-  s.WriteInt32(static_cast<int32_t>(filters.size()));
-  for (const std::vector<int>& filter : filters) {
-    s.WriteInt32(static_cast<int32_t>(filter.size()));
-    for (int v : filter) s.WriteInt32(v);
-  }
-  WriteInts(s, {maskMode, screenshotKind, cutOn, cutX, cutWidth, cutY, cutHeight});
+  SaveFields fields = SaveFields::Writing(s, s.version);
+  // Writing only reads the fields.
+  const_cast<PictureRecord&>(*this).Sync(fields, false);
   return true;
 }
 
 bool PictureRecord::Read(SaveStream& s, bool reload) {
-  const int version = s.version;
-  if (!ReadInts(s, {&number})) return false;
-  if (!ReadBytes(s, {&erasing, &erased})) return false;
-  int16_t anchorRead = 0;
-  if (!s.ReadInt16(anchorRead)) return false;
-  anchor = anchorRead;
-  if (!ReadBytes(s, {&isString, &isWindow})) return false;
-  // A length of 0 or one that reads negative is damage; the stream is not read past it.
-  if (s.Remaining() < 2) {
-    s.overrun = true;
-    return false;
+  SaveFields fields = SaveFields::Reading(s);
+  Sync(fields, reload);
+  return fields.Ok();
+}
+
+void PictureRecord::Sync(SaveFields& f, bool reload) {
+  const bool reading = f.Reading();
+  f.Int32(number);
+  f.Byte(erasing);
+  f.Byte(erased);
+  f.Int16(anchor);
+  f.Byte(isString);
+  f.Byte(isWindow);
+  f.Item([this](SaveStream& s) { WriteSavedName(s, *this); },
+         [this](SaveStream& s) { return ReadSavedName(s, *this); });
+  SyncWholes(f, {&x, &y});
+  f.Int32s({&divX, &divY});
+  if (reading && f.Ok()) {
+    // A saved split of 0 or less cuts as one cell.
+    if (!isWindow) {
+      divX = std::max(1, divX);
+      divY = std::max(1, divY);
+    }
+    if (reload) Reload(*this);
   }
-  const std::vector<uint8_t>& bytes = s.Buffer();
-  const size_t at = static_cast<size_t>(s.Position());
-  const int16_t length = static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8);
-  if (length <= 0) {
-    s.overrun = true;
-    return false;
+  f.Int32s({&pattern, &opacity, &blendMode, &moveLeft, &moveFrames});
+  SyncWholes(f, {&zoomX, &zoomY});
+  f.Int32s({&angle, &colorR, &colorG, &colorB, &colorRFrom, &colorGFrom, &colorBFrom});
+  if (f.Since(105))
+    f.Int32s({&tone, &toneFrom, &toneLeft, &toneFrames, &shiftX, &shiftY, &shiftXFrom, &shiftYFrom, &shiftLeft,
+              &shiftFrames, &wobbleA, &wobbleAFrom, &wobbleB, &wobbleBFrom, &wobbleLeft, &wobbleFrames, &wobbleZoom,
+              &wobbleZoomFrom});
+  if (f.Since(107)) f.Byte(followsMap);
+  if (f.Since(114)) {
+    f.Byte(windowTiled);
+    f.Byte(freeCorners);
+    SyncWholes(f, {&cornerX[0], &cornerX[1], &cornerX[2], &cornerX[3]});
+    SyncWholes(f, {&cornerY[0], &cornerY[1], &cornerY[2], &cornerY[3]});
   }
-  std::string saved;
-  if (!s.ReadShortText(saved, isString != 0)) return false;
-  if (isString) text.sourceText = std::move(saved);
-  else fileName = std::move(saved);
-  if (!ReadWholes(s, {&x, &y})) return false;
-  if (!ReadInts(s, {&divX, &divY})) return false;
-  // A saved split of 0 or less cuts as one cell.
-  if (!isWindow) {
-    divX = std::max(1, divX);
-    divY = std::max(1, divY);
+  if (f.Since(115)) f.Int32s({&cycleColor, &cyclePeriod, &cyclePhase, &cycleMode});
+  if (f.Since(116)) f.Int32s({&waveX, &waveY, &waveCounter, &waveHalf, &wavePause});
+  if (f.Since(117)) f.Int32s({&animFirst, &animLast, &animLeft, &animInterval, &animMode, &animCurrent});
+  if (f.Since(115))
+    f.Int32s({&lastShowMapEvent, &lastShowCommonEvent, &lastShowLine, &lastMoveMapEvent, &lastMoveCommonEvent,
+              &lastMoveLine});
+  if (f.Since(118)) f.Int32s({&shapeKind, &shapeParam, &shapeFilled});
+  if (f.Since(129))
+    f.Int32s({&pivotX, &pivotXFrom, &pivotY, &pivotYFrom, &pivotFrames, &pivotLeft, &effectZoomX, &effectZoomXFrom,
+              &effectZoomY, &effectZoomYFrom, &effectZoomFrames, &effectZoomLeft, &effectAngle, &effectAngleFrom,
+              &effectAngleFrames, &effectAngleLeft, &sharpScaling, &effectOpacity, &effectOpacityFrom,
+              &effectOpacityFrames, &effectOpacityLeft});
+  if (f.Since(135)) {
+    f.Int32s({&movieSeekMs, &moviePlaying, &movieLoop, &movieVolume, &movieSpeed});
+    if (reading && f.Ok()) movieCommandPending = 1;
   }
-  if (reload) Reload(*this);
-  if (!ReadInts(s, {&pattern, &opacity, &blendMode, &moveLeft, &moveFrames})) return false;
-  if (!ReadWholes(s, {&zoomX, &zoomY})) return false;
-  if (!ReadInts(s, {&angle, &colorR, &colorG, &colorB, &colorRFrom, &colorGFrom, &colorBFrom})) return false;
-  if (version >= 105 &&
-      !ReadInts(s, {&tone, &toneFrom, &toneLeft, &toneFrames, &shiftX, &shiftY, &shiftXFrom, &shiftYFrom, &shiftLeft,
-                    &shiftFrames, &wobbleA, &wobbleAFrom, &wobbleB, &wobbleBFrom, &wobbleLeft, &wobbleFrames, &wobbleZoom,
-                    &wobbleZoomFrom}))
-    return false;
-  if (version >= 107 && !ReadBytes(s, {&followsMap})) return false;
-  if (version >= 114) {
-    if (!ReadBytes(s, {&windowTiled, &freeCorners})) return false;
-    if (!ReadWholes(s, {&cornerX[0], &cornerX[1], &cornerX[2], &cornerX[3], &cornerY[0], &cornerY[1], &cornerY[2], &cornerY[3]}))
-      return false;
-  }
-  if (version >= 115 && !ReadInts(s, {&cycleColor, &cyclePeriod, &cyclePhase, &cycleMode})) return false;
-  if (version >= 116 && !ReadInts(s, {&waveX, &waveY, &waveCounter, &waveHalf, &wavePause})) return false;
-  if (version >= 117 && !ReadInts(s, {&animFirst, &animLast, &animLeft, &animInterval, &animMode, &animCurrent})) return false;
-  if (version >= 115 && !ReadInts(s, {&lastShowMapEvent, &lastShowCommonEvent, &lastShowLine, &lastMoveMapEvent,
-                                      &lastMoveCommonEvent, &lastMoveLine}))
-    return false;
-  if (version >= 118 && !ReadInts(s, {&shapeKind, &shapeParam, &shapeFilled})) return false;
-  if (version >= 129 &&
-      !ReadInts(s, {&pivotX, &pivotXFrom, &pivotY, &pivotYFrom, &pivotFrames, &pivotLeft, &effectZoomX, &effectZoomXFrom,
-                    &effectZoomY, &effectZoomYFrom, &effectZoomFrames, &effectZoomLeft, &effectAngle, &effectAngleFrom,
-                    &effectAngleFrames, &effectAngleLeft, &sharpScaling, &effectOpacity, &effectOpacityFrom,
-                    &effectOpacityFrames, &effectOpacityLeft}))
-    return false;
-  if (version >= 135) {
-    if (!ReadInts(s, {&movieSeekMs, &moviePlaying, &movieLoop, &movieVolume, &movieSpeed})) return false;
-    movieCommandPending = 1;
-  }
-  std::vector<std::vector<int>> savedFilters;
-  if (version >= 137) {
-    int32_t count = 0;
-    if (!s.ReadInt32(count) || !s.CheckCount(count, 4)) return false;
-    for (int32_t i = 0; i < count; ++i) {
-      int32_t m = 0;
-      if (!s.ReadInt32(m) || !s.CheckCount(m, 4)) return false;
-      std::vector<int> filter(static_cast<size_t>(m));
-      for (int& v : filter) {
-        int32_t read = 0;
-        s.ReadInt32(read);
-        v = read;
-      }
+  if (f.Since(137)) {
+    f.FreshList(filters, 4, [&f](std::vector<int>& filter) {
+      f.FreshList(filter, 4, [&f](int& v) { f.Int32(v); });
       // Short records are padded so that every filter has its five values.
-      if (filter.size() < 5) filter.resize(5, 0);
-      savedFilters.push_back(std::move(filter));
+      if (f.Reading() && f.Ok() && filter.size() < 5) filter.resize(5, 0);
+    });
+    f.Int32s({&maskMode, &screenshotKind, &cutOn, &cutX, &cutWidth, &cutY, &cutHeight});
+    if (reading && f.Ok()) {
+      if (cutOn) {
+        cellWidth = cellWidthFrom = std::min(cutWidth, cellWidth);
+        cellHeight = cellHeightFrom = std::min(cutHeight, cellHeight);
+      }
+      anchorFrom = anchor;
     }
-    if (!ReadInts(s, {&maskMode, &screenshotKind, &cutOn, &cutX, &cutWidth, &cutY, &cutHeight})) return false;
-    if (cutOn) {
-      cellWidth = cellWidthFrom = std::min(cutWidth, cellWidth);
-      cellHeight = cellHeightFrom = std::min(cutHeight, cellHeight);
-    }
-    anchorFrom = anchor;
+  } else if (reading) {
+    filters.clear();
   }
+  if (!reading || !f.Ok()) return;
   // The filters work on the image just loaded, so they apply only with it and after the cut.
-  filters = std::move(savedFilters);
   if (reload && !filters.empty()) {
     std::vector<std::vector<int>> apply = filters;
     for (const std::vector<int>& filter : apply) ApplyGraphFilter(filter);
   }
   if ((!isString && fileName.empty()) || screenshotKind >= 1) ReleaseNow();
-  return true;
 }
 
 bool PictureList::Write(SaveStream& s) const {
