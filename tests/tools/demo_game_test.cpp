@@ -13,6 +13,7 @@
 #include "data/database.h"
 #include "data/map_data.h"
 #include "data/tile_set.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +22,9 @@ namespace {
 class DemoGame : public testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("grux_demo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(root);
+    // A folder of its own: the tests of this fixture run side by side in separate processes.
+    root = folder.path();
+    ASSERT_FALSE(folder.path().empty());
     ASSERT_TRUE(WriteDemoGame(root.string() + "/Data/"));
     savedExe = gStartup.exeFolder;
     gStartup.exeFolder = root.string() + "/";
@@ -32,9 +34,9 @@ class DemoGame : public testing::Test {
   void TearDown() override {
     gStartup.exeFolder = savedExe;
     gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
-    fs::remove_all(root);
   }
 
+  testsupport::TempFolder folder{"grux_demo"};
   fs::path root;
   std::string savedExe;
   std::set<std::string> files;
