@@ -85,14 +85,13 @@ TEST_F(SoundEndToEnd, TheFieldPlaysAQuietTuneThatChangesNoteAndLoops) {
   EXPECT_GE(matches, compared * 9 / 10) << "the second round plays the first one's notes";
 }
 
-// The music box, started 4 s after the field is entered as if the player confirmed it then: the
-// field's tune before it, the theme's 600 Hz intro from its start in the tune's place, and after
-// the theme's fade the tune again.
-TEST_F(SoundEndToEnd, TheMusicBoxPlaysTheThemeInTheFieldTunesPlaceAndGivesItBack) {
-  ASSERT_TRUE(e2etest::RunDemoMapEventsOnce(root / "Data", {e2etest::kSoundShowcaseEvent}));
-  ASSERT_TRUE(e2etest::EditDemoMap(root / "Data", [](MapData& field) {
+// The showcase's event runs once by itself, 4 s (240 frames) after the field is entered, as if the
+// player confirmed it then.
+bool StartShowcaseFourSecondsIn(const std::filesystem::path& data, int eventId) {
+  if (!e2etest::RunDemoMapEventsOnce(data, {eventId})) return false;
+  return e2etest::EditDemoMap(data, [eventId](MapData& field) {
     for (MapEventRecord& e : field.events)
-      if (e.id == e2etest::kSoundShowcaseEvent) {
+      if (e.id == eventId) {
         EventCommand wait;
         wait.args = {CommandCode::kWait, 240};
         e.pages.front().commands.insert(e.pages.front().commands.begin(), wait);
@@ -100,7 +99,14 @@ TEST_F(SoundEndToEnd, TheMusicBoxPlaysTheThemeInTheFieldTunesPlaceAndGivesItBack
         return true;
       }
     return false;
-  }));
+  });
+}
+
+// The music box, started 4 s after the field is entered as if the player confirmed it then: the
+// field's tune before it, the theme's 600 Hz intro from its start in the tune's place, and after
+// the theme's fade the tune again.
+TEST_F(SoundEndToEnd, TheMusicBoxPlaysTheThemeInTheFieldTunesPlaceAndGivesItBack) {
+  ASSERT_TRUE(StartShowcaseFourSecondsIn(root / "Data", e2etest::kSoundShowcaseEvent));
   int intro = -1, fadeEnd = -1, back = -1;
   auto follow = [&](const Windows& level) {
     intro = level.Find(0, [&](int w) { return level(w, kThemeIntro) > kTheme; });
@@ -132,18 +138,7 @@ TEST_F(SoundEndToEnd, TheMusicBoxPlaysTheThemeInTheFieldTunesPlaceAndGivesItBack
 // The piano, started 4 s after the field is entered: the field's tune gives way to its MIDI song
 // (a second and more without the tune's notes), and once the song has faded the tune comes back.
 TEST_F(SoundEndToEnd, ThePianoGivesTheFieldItsTuneBackAtItsEnd) {
-  ASSERT_TRUE(e2etest::RunDemoMapEventsOnce(root / "Data", {e2etest::kMidiShowcaseEvent}));
-  ASSERT_TRUE(e2etest::EditDemoMap(root / "Data", [](MapData& field) {
-    for (MapEventRecord& e : field.events)
-      if (e.id == e2etest::kMidiShowcaseEvent) {
-        EventCommand wait;
-        wait.args = {CommandCode::kWait, 240};
-        e.pages.front().commands.insert(e.pages.front().commands.begin(), wait);
-        e.pages.front().commandCount = static_cast<int32_t>(e.pages.front().commands.size());
-        return true;
-      }
-    return false;
-  }));
+  ASSERT_TRUE(StartShowcaseFourSecondsIn(root / "Data", e2etest::kMidiShowcaseEvent));
   int before = -1, silent = -1, back = -1;
   auto follow = [&](const Windows& level) {
     auto tune = [&](int w) { return LoudestFieldNote(level, w) > kNote; };
