@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "services/startup_facts.h"
+#include "data/basic_data.h"
 #include "services/safe_arithmetic.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/picture_internal.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "present/picture/picture_internal.h"
+#include "data/basic_data.h"
 #include "present/picture/picture_list.h"
 #include "present/picture/picture_math.h"
 #include "present/picture/picture_range.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "services/startup_facts.h"
+#include "data/basic_data.h"
 #include "services/error_report.h"
 #include "services/text_utils.h"
 #include "dict/message_dictionary.h"
