@@ -49,11 +49,6 @@ constexpr size_t kMaxKeyText = 63;
 constexpr int64_t kPreloadLimitPerArchive = 134217728;  // 128 MiB
 constexpr int64_t kPreloadBudgetCap = 3145728000LL;     // 3000 MiB
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 bool EndsWithNoCase(const std::string& name, const std::string& suffix) {
   return name.size() >= suffix.size() &&

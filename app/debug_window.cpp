@@ -63,7 +63,6 @@ DebugWindowView& View() {
   return view;
 }
 
-const char* LegacyLocale() { return gLocaleNames[std::clamp(gLegacyLocaleIndex, 0, 9)]; }
 
 bool SettingOn(size_t byte) { return byte < gBasicData.settings.size() && gBasicData.settings[byte] != 0; }
 bool ShiftHeld() { return gInput.keys[kLeftShift] || gInput.keys[kRightShift]; }

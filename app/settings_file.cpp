@@ -62,7 +62,7 @@ std::string ReadLine(const std::string& text, const char* key) {
   return value;
 }
 
-std::string OneLine(std::string value) {
+std::string WithoutLineBreaks(std::string value) {
   std::string out;
   for (char c : value)
     if (c != '\r' && c != '\n') out.push_back(c);
@@ -127,7 +127,7 @@ std::string FormatGameIniText(int start, int frameSkip) {
   std::string text = FormatText(
       format, {FormatInt(start), FormatInt(gGameSettings.softModeFlag),
                FormatInt(gGameSettings.windowModeFlag), FormatInt(gGameSettings.seAndBgm),
-               FormatInt(frameSkip), OneLine(gGameSettings.proxy), OneLine(gGameSettings.proxyPort),
+               FormatInt(frameSkip), WithoutLineBreaks(gGameSettings.proxy), WithoutLineBreaks(gGameSettings.proxyPort),
                FormatInt(gShellSettings.screenShotFlag), FormatInt(gShellSettings.f12Reset),
                FormatInt(gShellSettings.displayNumber), FormatInt(gShellSettings.oldDirectXUse),
                FormatInt(gGameSettings.clipBoardUse), FormatInt(gGameSettings.mainTextToClipBoard),

@@ -8,6 +8,11 @@
 #include <string_view>
 #include <vector>
 
+// Little-endian numbers of the archive's byte layout.
+inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+inline uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+
 constexpr uint64_t kArchiveNone = ~uint64_t{0};
 constexpr size_t kArchiveHeaderSize = 64;
 constexpr size_t kArchiveFileEntrySize = 72;

@@ -1,4 +1,5 @@
 #include "data/archive_reader.h"
+#include "data/archive_format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,12 +16,6 @@ std::vector<std::string> gPreloadedArchives;
 
 namespace {
 
-uint64_t Get64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool AddFits(uint64_t a, uint64_t b, uint64_t limit) { return a <= limit && b <= limit - a; }
 
@@ -525,7 +520,7 @@ int FindRegistered(const std::string& path) {
   return -1;
 }
 
-std::string ExeFolder() {
+std::string ExeFolderWithSlash() {
   std::string folder = gStartup.exeFolder.empty() ? platform::ExecutableFolder() : gStartup.exeFolder;
   std::replace(folder.begin(), folder.end(), '\\', '/');
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -536,7 +531,7 @@ std::string ExeFolder() {
 std::string AbsolutePath(const std::string& path) {
   std::string p = path;
   std::replace(p.begin(), p.end(), '\\', '/');
-  if (p.empty() || p[0] != '/') p = ExeFolder() + p;
+  if (p.empty() || p[0] != '/') p = ExeFolderWithSlash() + p;
   return platform::NormalizePath(p);
 }
 
@@ -669,7 +664,7 @@ bool FindArchiveForPath(const std::string& path, int* slotOut, std::string* inne
   ArchiveManager& m = Manager();
   if (path.size() > kArchivePathLimit) return false;
   std::string absolute = AbsolutePath(path);
-  std::string exe = AbsolutePath(ExeFolder());
+  std::string exe = AbsolutePath(ExeFolderWithSlash());
   // Only paths below the executable folder are looked up; nothing outside the game shadows it.
   std::string upper = Upper(absolute), upperExe = Upper(exe);
   if (upper.compare(0, upperExe.size(), upperExe) != 0 || upper.size() <= upperExe.size())

@@ -1,5 +1,6 @@
 #include "data/data_file_cursor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,12 @@ int LegacyCodePage() {
   if (index > 9) index = 9;
   const char* dot = std::strchr(gLocaleNames[index], '.');
   return dot ? std::atoi(dot + 1) : 0;
+}
+
+const char* LegacyLocale() { return gLocaleNames[std::clamp(gLegacyLocaleIndex, 0, 9)]; }
+
+const char* LegacyLocaleOrSystem() {
+  return gLegacyLocaleIndex >= 0 && gLegacyLocaleIndex < 10 ? gLocaleNames[gLegacyLocaleIndex] : "";
 }
 
 bool DataFileCursor::Open(const std::string& path) {

@@ -60,3 +60,7 @@ extern int gLegacyLocaleIndex;
 // The Windows code page of gLocaleNames[gLegacyLocaleIndex]; 0 when the entry names none
 // (indexes outside 0..9 are clamped into the table first).
 int LegacyCodePage();
+// The locale string of gLegacyLocaleIndex, the index clamped into the table as above.
+const char* LegacyLocale();
+// The locale string of gLegacyLocaleIndex; "" (the system's code page) for an index outside 0..9.
+const char* LegacyLocaleOrSystem();

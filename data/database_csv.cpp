@@ -17,7 +17,6 @@ uint64_t gCsvImportByteLimit = uint64_t{256} << 20;
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char kQuote = '"';
 constexpr char kCode = '\x01';
 
@@ -54,7 +53,6 @@ constexpr std::array<bool, 256> SpecialBytes() {
 }
 constexpr std::array<bool, 256> kSpecial = SpecialBytes();
 
-const char* LegacyLocale() { return gLocaleNames[std::clamp(gLegacyLocaleIndex, 0, 9)]; }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kBoundedTextBytes = 511;
+constexpr size_t kMapBoundedTextBytes = 511;
 
 std::string FormatWithText(const std::string& format, const std::string& text) {
   size_t at = format.find("%s");
@@ -79,7 +79,7 @@ bool ReadGrowOnlyBytes(std::vector<uint8_t>& list, DataFileCursor& cursor) {
 }
 
 bool ReadMapHeader(MapHeader& header, DataFileCursor& cursor) {
-  header.text = cursor.ReadString(kBoundedTextBytes);
+  header.text = cursor.ReadString(kMapBoundedTextBytes);
   header.tileSetNumber = cursor.ReadInt32();
   header.width = cursor.ReadInt32();
   header.height = cursor.ReadInt32();
@@ -89,7 +89,7 @@ bool ReadMapHeader(MapHeader& header, DataFileCursor& cursor) {
 
 bool ReadPageGraphic(EventPage& page, DataFileCursor& cursor) {
   page.tileGraphicId = cursor.ReadInt32();
-  page.graphicFile = cursor.ReadString(kBoundedTextBytes);
+  page.graphicFile = cursor.ReadString(kMapBoundedTextBytes);
   page.direction = cursor.ReadByte();
   page.pattern = cursor.ReadByte();
   page.opacity = cursor.ReadByte();
@@ -121,7 +121,7 @@ bool ReadMapEventHead(MapEventRecord& record, DataFileCursor& cursor) {
   cursor.ReadByte();
   cursor.ReadInt32();
   record.id = cursor.ReadInt32();
-  record.name = cursor.ReadString(kBoundedTextBytes);
+  record.name = cursor.ReadString(kMapBoundedTextBytes);
   record.x = cursor.ReadInt32();
   record.y = cursor.ReadInt32();
   record.pageCount = cursor.ReadInt32();

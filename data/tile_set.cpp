@@ -14,7 +14,7 @@ int gTileSetRevision = 4;
 
 namespace {
 
-constexpr size_t kBoundedTextBytes = 1023;
+constexpr size_t kTileSetBoundedTextBytes = 1023;
 constexpr uint8_t kTrailing = 0xCF;
 // Smallest tile set: name, 8 images, separator, two counts, the skipped byte.
 constexpr int64_t kMinTileSetBytes = 4 + 8 * 4 + 1 + 4 + 1 + 4;
@@ -51,10 +51,10 @@ bool ReadTileSet(TileSet& target, DataFileCursor& cursor) {
   // Read aside: a damaged record leaves the tile set as it was, its lists of equal length.
   TileSet tileSet;
   int revision = gTileSetRevision;
-  tileSet.name = cursor.ReadString(kBoundedTextBytes);
+  tileSet.name = cursor.ReadString(kTileSetBoundedTextBytes);
   for (size_t i = 0; i < 32; ++i) {
     bool stored = i < 8 || (i < 16 && revision >= 3) || revision >= 4;
-    tileSet.images[i] = stored ? cursor.ReadString(kBoundedTextBytes) : std::string();
+    tileSet.images[i] = stored ? cursor.ReadString(kTileSetBoundedTextBytes) : std::string();
   }
   uint8_t separator = cursor.ReadByte();
   if (cursor.Failed()) return false;

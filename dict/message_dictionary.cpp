@@ -37,7 +37,7 @@ std::string_view Resolve(std::string_view key) {
 }
 
 // UTF-8 to UTF-16; a malformed sequence becomes U+FFFD (the table itself is well-formed).
-std::u16string Utf8ToUtf16(std::string_view text) {
+std::u16string DecodeUtf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -88,4 +88,4 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 
 std::string LookupMessage(std::string_view key) { return std::string(Resolve(key)); }
 
-std::u16string LookupMessageWide(std::string_view key) { return Utf8ToUtf16(Resolve(key)); }
+std::u16string LookupMessageWide(std::string_view key) { return DecodeUtf8ToUtf16(Resolve(key)); }

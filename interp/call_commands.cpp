@@ -25,7 +25,6 @@ constexpr int32_t kRelativeCommonEventBase = 600000;
 constexpr int32_t kRelativeCommonEventSelf = 600100;
 // Number and text self slots of a common event.
 constexpr size_t kCommonSelfNumbers = 100;
-constexpr size_t kCommonSelfTexts = 5;
 
 // Relative ids (600000 and up) name a common event counted from the running one; the sum is
 // taken in 64 bits and clamped into the list.

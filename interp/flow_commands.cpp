@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "services/startup_facts.h"
+#include "services/safe_arithmetic.h"
 #include "services/error_report.h"
 #include "services/text_utils.h"
 #include "data/basic_data.h"
@@ -39,7 +40,6 @@ using CommandCode::IsCountedLoopHead;
 using CommandCode::IsLoopEnd;
 using CommandCode::IsLoopHead;
 
-int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // A jump-list entry, 0 past the end of the list.
 int32_t JumpEntry(const EventCommand& command, size_t i) {
@@ -296,7 +296,7 @@ bool EventInterpreter::CmdLoop() {
 bool EventInterpreter::CmdLoopCount() {
   const EventCommand& command = *currentCommand;
   loopIndents.push_back(command.indent);
-  loopCounts.push_back(ClampToInt32(int64_t{ReadVariable(command.Arg(1))} - 1));
+  loopCounts.push_back(SaturateInt(int64_t{ReadVariable(command.Arg(1))} - 1));
   // Read again: the reads differ only for a random-number id, and both draws count.
   if (ReadVariable(command.Arg(1)) < 1) BreakLoop();
   return true;

@@ -20,9 +20,6 @@ constexpr int kCommonSelfBase = 15000000;
 
 bool (*gShellOpen)(const std::string& address) = &platform::ShellOpen;
 
-std::string LegacyLocale() {
-  return gLegacyLocaleIndex >= 0 && gLegacyLocaleIndex < 10 ? gLocaleNames[gLegacyLocaleIndex] : "";
-}
 
 bool BeginsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -53,7 +50,7 @@ bool EventInterpreter::CmdInternet() {
   // The old common-self numbers name the running common event's slots; elsewhere they stay.
   if (commonEventId >= 0 && storedTarget >= kOldCommonSelfFirst && storedTarget <= kOldCommonSelfLast)
     request.target = kCommonSelfBase + commonEventId * 100 + storedTarget % 100;
-  if (!((options & 2) && utf8Game)) request.url = ConvertUtf8ToLegacy(LegacyLocale(), request.url);
+  if (!((options & 2) && utf8Game)) request.url = ConvertUtf8ToLegacy(LegacyLocaleOrSystem(), request.url);
   request.convertText = !((options & 256) && utf8Game);
   if (options & 4) {
     size_t query = request.url.find('?');
@@ -62,7 +59,7 @@ bool EventInterpreter::CmdInternet() {
   if ((options & 16) && c.StringCount() >= 3) {
     request.usePost = true;
     request.postText = ConvertCodesToEscapes(ParseMessageCodes(parse, c.String(2)));
-    if (!((options & 32) && utf8Game)) request.postText = ConvertUtf8ToLegacy(LegacyLocale(), request.postText);
+    if (!((options & 32) && utf8Game)) request.postText = ConvertUtf8ToLegacy(LegacyLocaleOrSystem(), request.postText);
     if (options & 64) request.postText = EncodeUrl(request.postText);
   }
 

@@ -27,7 +27,6 @@ std::string ToLegacy(const std::string& utf8) {
   return ConvertUtf8ToLegacy(locale, utf8);
 }
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
 // "ON=" switches a watch on, "OFF=" off, anything else off; the prefix is taken off `rest`.
 bool TakeWatchSwitch(std::string& rest) {

@@ -49,7 +49,6 @@ using CommandCode::kVariableOperation;
 using CommandCode::IsLoopEnd;
 using CommandCode::IsLoopHead;
 
-constexpr int32_t kFirstVariableId = 1000000;
 constexpr int32_t kFirstDatabaseId = 1000000000;
 constexpr int32_t kChangeableCellTarget = 1100000000;
 constexpr int kMaxConditions = 4;
@@ -77,9 +76,6 @@ bool IsPreparedVariableOperation(int32_t code) {
   return form >= 0 && form <= 43 && form % 10 <= 3;
 }
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
-  return text.size() >= prefix.size() && std::string_view(text).substr(0, prefix.size()) == prefix;
-}
 
 // Writes a code over args[0] (a command without arguments gets one).
 void SetCode(EventCommand& command, int32_t code) {

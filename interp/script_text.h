@@ -14,6 +14,8 @@ constexpr int kMaxCallDepth = 500;
 constexpr int kMaxCallNesting = 2000;
 // Saves hold at most this many common events' self slots.
 constexpr int kMaxSavedCommonEvents = 10000;
+// A file command whose path leaves the game folder.
+constexpr const char kOutsideMessage[] = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
 
 // Full expansion, no affixes: choices, debug texts, branches on texts, labels, call arguments.
 std::string ExpandScriptText(const EventInterpreter& interpreter, const std::string& text);

@@ -25,13 +25,8 @@
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr const char kOutsideTestMessage[] = "[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。";
-constexpr const char kOutsideMessage[] = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
 
-const char* LegacyLocale() {
-  return gLegacyLocaleIndex >= 0 && gLegacyLocaleIndex < 10 ? gLocaleNames[gLegacyLocaleIndex] : "";
-}
 
 bool GameTextIsLegacy() { return gBasicData.IsUtf8() == 0; }
 
@@ -210,7 +205,7 @@ bool ReadQueryOrFile(EventInterpreter& run, const EventCommand& command, std::st
   int code = command.args.size() > 4 ? command.Arg(4) : 0;
   bool legacy = code == 2 || (code == 0 && !IsValidUtf8(text));
   bool marked = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
-  if (GameTextIsLegacy() || (!marked && legacy)) text = ConvertLegacyToUtf8(LegacyLocale(), text);
+  if (GameTextIsLegacy() || (!marked && legacy)) text = ConvertLegacyToUtf8(LegacyLocaleOrSystem(), text);
   if (text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) text.erase(0, kByteOrderMark.size());
   *s = std::move(text);
   return true;
@@ -251,7 +246,7 @@ void WriteTextToFile(const EventCommand& command, const std::string& s, const st
   }
   CreateDirectoryPath(path, gStartup.exeFolder);
   std::string content = ConvertCodesToEscapes(t);
-  if (GameTextIsLegacy()) content = ConvertUtf8ToLegacy(LegacyLocale(), content);
+  if (GameTextIsLegacy()) content = ConvertUtf8ToLegacy(LegacyLocaleOrSystem(), content);
   if (command.args.size() > 4 && command.Arg(4) == 1 && content.compare(0, kByteOrderMark.size(), kByteOrderMark) != 0)
     content.insert(0, kByteOrderMark);
   // Text mode on Windows: every "\n" goes out as "\r\n" (one already there becomes "\r\r\n").

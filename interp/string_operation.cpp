@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/error_report.h"
+#include "interp/variable_assign.h"
 #include "services/text_utils.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
@@ -16,7 +17,6 @@
 namespace {
 
 enum : int32_t {
-  kIndirectTarget = 0x10,
   kOperatorBits = 0x40F00,
 };
 

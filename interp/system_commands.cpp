@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "data/save_files.h"
+#include "interp/script_text.h"
 #include "dict/message_dictionary.h"
 #include "interp/event_interpreter.h"
 #include "platform/dx.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr const char kOutsideMessage[] = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
 constexpr const char kScreenshotFailedMessage[] = "スクリーンショットの保存に失敗しました.";
 constexpr const char kCopyFailedMessage[] = "ファイルのコピーに失敗しました。";
 constexpr const char kDataFolderMessage[] = "Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。";

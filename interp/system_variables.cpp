@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "services/startup_facts.h"
+#include "services/safe_arithmetic.h"
 #include "services/debug_log.h"
 #include "services/shell_requests.h"
 #include "services/download_state.h"
@@ -42,11 +43,8 @@ namespace {
 constexpr int32_t kMin = INT32_MIN;
 constexpr int32_t kMax = INT32_MAX;
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, kMin, kMax)); }
-
 int DrawScale() { return std::max(gScreenFacts.drawScale, 1); }
 
-int DataVersion() { return gBasicData.Value(15); }
 
 // --- Sound ---------------------------------------------------------------------------------
 
@@ -54,7 +52,7 @@ int DataVersion() { return gBasicData.Value(15); }
 void SetMusicVolume(SystemState& s, int32_t v, bool bgs) {
   (bgs ? s.bgsFileValues : s.bgmFileValues)[0] = v;
   gSoundManager.ChangeMusicLevel(bgs ? SoundKind::kBgs : SoundKind::kBgm,
-                                 Saturate(int64_t{v} * (bgs ? s.bgsVolume : s.bgmVolume) / 100),
+                                 SaturateInt(int64_t{v} * (bgs ? s.bgsVolume : s.bgmVolume) / 100),
                                  SoundManager::LevelChange::kShortFade);
 }
 
@@ -62,7 +60,7 @@ void SetMusicVolume(SystemState& s, int32_t v, bool bgs) {
 void SetVolumeCorrection(SystemState& s, int32_t v, bool live, bool bgs) {
   if (live)
     gSoundManager.ChangeMusicLevel(bgs ? SoundKind::kBgs : SoundKind::kBgm,
-                                   Saturate(int64_t{v} * (bgs ? s.bgsFileValues : s.bgmFileValues)[0] / 100),
+                                   SaturateInt(int64_t{v} * (bgs ? s.bgsFileValues : s.bgmFileValues)[0] / 100),
                                    SoundManager::LevelChange::kNextUpdateUnlessFading);
   (bgs ? s.bgsVolume : s.bgmVolume) = std::max(v, 0);
 }
@@ -80,14 +78,14 @@ bool MapShown() { return gGameMap.mapId >= 0 && gGameMap.GetWidth() > 0 && gGame
 int32_t ClampCamera(int32_t value, int64_t lower, int64_t upper) {
   // A map smaller than the screen puts the upper bound below the lower one.
   upper = std::max(lower, upper);
-  return Saturate(std::clamp<int64_t>(value, lower, upper));
+  return SaturateInt(std::clamp<int64_t>(value, lower, upper));
 }
 
 void SetCameraX(int32_t value) {
   if (!MapShown()) return;
   const int64_t t = gScreenFacts.tileSize, w = gGameMap.GetWidth();
   int32_t v = gGameMap.loopX ? ClampCamera(value, 1 - 10 * t, (w - 10) * t) : ClampCamera(value, 0, (w - 20) * t);
-  gGameMap.displayX = Saturate(int64_t{v} * 4);
+  gGameMap.displayX = SaturateInt(int64_t{v} * 4);
 }
 
 void SetCameraY(int32_t value) {
@@ -95,7 +93,7 @@ void SetCameraY(int32_t value) {
   const double t = gScreenFacts.tileSize, h = gGameMap.GetHeight();
   int32_t v = gGameMap.loopY ? ClampCamera(value, -static_cast<int64_t>(7.5 * t) - 1, static_cast<int64_t>((h - 7.5) * t + 1.0))
                              : ClampCamera(value, 0, static_cast<int64_t>((h - 15) * t) + 1);
-  gGameMap.displayY = Saturate(int64_t{v} * 4);
+  gGameMap.displayY = SaturateInt(int64_t{v} * 4);
 }
 
 // The camera position within one turn of the map; `limit` is where the last screen begins.
@@ -106,7 +104,7 @@ int32_t ReadCamera(int origin, int tiles, double limitTiles) {
   const double limit = limitTiles * gScreenFacts.tileSize;
   // The turns to take off in one step (the map may be narrower than the screen).
   if (static_cast<double>(r) > limit) r -= size * static_cast<int64_t>(std::ceil((static_cast<double>(r) - limit) / static_cast<double>(size)));
-  return Saturate(r);
+  return SaturateInt(r);
 }
 
 // --- Window ------------------------------------------------------------------------------------
@@ -119,7 +117,7 @@ void SetWindowScalePercent(int32_t value) {
 int32_t ReadWindowScalePercent() {
   double x = 1.0;
   DxGetWindowScale(&x);
-  return Saturate(static_cast<int64_t>((x + 0.001) * 100));
+  return SaturateInt(static_cast<int64_t>((x + 0.001) * 100));
 }
 
 int32_t ReadWindowMode() {
@@ -167,7 +165,7 @@ void MoveMouse(int32_t value, bool y) {
   int mx = 0, my = 0;
   DxMousePosition(&mx, &my);
   // In window pixels, kept on the client area.
-  int32_t scaled = Saturate(int64_t{value} * DrawScale());
+  int32_t scaled = SaturateInt(int64_t{value} * DrawScale());
   int32_t limit = std::max((y ? gScreenFacts.height : gScreenFacts.width) - 1, 0);
   scaled = std::clamp(scaled, 0, limit);
   if (y)
@@ -247,8 +245,8 @@ constexpr Row kRows[] = {
     /* 23 */ {"rubyFontSize", FIELD(rubyFontSize), 0},
     /* 24 */ {"systemValue24", GET(s.systemValue24), nullptr},
     /* 25 */ {"lastSaveSlot", FIELD(lastSaveSlot)},
-    /* 26 */ {"choiceMarginX", GET(s.choiceMarginX), SET(if (DataVersion() >= 230) s.choiceMarginX = v)},
-    /* 27 */ {"choiceMarginY", GET(s.choiceMarginY), SET(if (DataVersion() >= 230) s.choiceMarginY = v)},
+    /* 26 */ {"choiceMarginX", GET(s.choiceMarginX), SET(if (gBasicData.DataVersion() >= 230) s.choiceMarginX = v)},
+    /* 27 */ {"choiceMarginY", GET(s.choiceMarginY), SET(if (gBasicData.DataVersion() >= 230) s.choiceMarginY = v)},
     /* 28 */ {"textValue28", FIELD(textValue28)},
     /* 29 */ {"playTimeSeconds", FIELD(playTimeSeconds)},
     /* 30 */ {"gFrameState.playTimeStampMs", GET(static_cast<int32_t>(std::min<uint32_t>(
@@ -424,7 +422,7 @@ std::string ReadClipboardString() {
 }
 
 // Graphic names: the literal-backslash code becomes "/", and runs of "/" become one.
-std::string CleanGraphicName(const std::string& text) {
+std::string CleanGraphicNameToSlashes(const std::string& text) {
   static const char kLiteralBackslash[] = "\x01\x02\x01";
   std::string out;
   out.reserve(text.size());
@@ -444,7 +442,7 @@ std::string CleanGraphicName(const std::string& text) {
 Game_Character* PartyCharacter(int index) { return index == 10 ? &gPlayer : FindFollower(index - 10); }
 
 // A text that goes into one line of "Game.ini" ends at its first line break.
-std::string OneLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 int FontSlot(int index) {
   if (index >= 62 && index <= 65) return index - 62;
@@ -527,7 +525,7 @@ void VariableStore::SetSystemString(int index, const std::string& text) {
   if (index < 10 || index > 67 || !systemState) return;
   SystemState& s = *systemState;
   if (index <= 15) {
-    if (Game_Character* character = PartyCharacter(index)) character->SetGraphic(CleanGraphicName(text));
+    if (Game_Character* character = PartyCharacter(index)) character->SetGraphic(CleanGraphicNameToSlashes(text));
     return;
   }
   if (int slot = FontSlot(index); slot >= 0) {
@@ -535,8 +533,8 @@ void VariableStore::SetSystemString(int index, const std::string& text) {
     return;
   }
   switch (index) {
-    case 20: gGameSettings.proxy = OneLine(text); break;
-    case 21: gGameSettings.proxyPort = OneLine(text); break;
+    case 20: gGameSettings.proxy = FirstLine(text); break;
+    case 21: gGameSettings.proxyPort = FirstLine(text); break;
     case 26: s.messagePrefix = text; break;
     case 27: s.messageSuffix = text; break;
     case 30:

@@ -5,6 +5,10 @@
 
 #include "services/safe_arithmetic.h"
 
+// Bits of the operation word the variable, operation-plus and string commands share: results held
+// to six digits, and a target that names the variable holding the real target.
+enum : int32_t { kSixDigits = 0x1, kIndirectTarget = 0x10 };
+
 // x assigned to a variable holding cur through operator op: the number to store, or false for
 // the operators that store nothing (12 and up). 0 =, 1 +=, 2 -=, 3 *= (sums and products clamped
 // to the wide bound), 4 /=, 5 %= (a zero divisor counts as 1), 6 max, 7 min, 8 |x|; 9..11 take

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "services/startup_facts.h"
+#include "interp/variable_store.h"
 #include "services/error_report.h"
 #include "services/input_state.h"
 #include "services/random.h"
@@ -18,19 +19,15 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
 // The database-cell form of the target.
 constexpr int32_t kDatabaseCellTarget = 1100000000;
 // Passes of a range: the largest set holds 100,000 variables.
 constexpr int64_t kMaxRangePasses = 1000000;
-constexpr int32_t kFirstVariableId = 1000000;
 
 enum : int32_t {
-  kSixDigits = 0x1,
   kReal = 0x2,
   kLiteralA = 0x4,
   kLiteralB = 0x8,
-  kIndirectTarget = 0x10,
   kIndirectA = 0x20,
   kIndirectB = 0x40,
   kRange = 0x10000,

@@ -1,6 +1,7 @@
 // The variable operation plus (124): one fact of a character, a map position, the system or a
 // picture, combined with a variable through the assignment operators of the variable operation.
 #include "interp/variable_operation_plus.h"
+#include "interp/variable_store.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,15 +32,12 @@ bool gPositionWarningShown = false;
 
 namespace {
 
-enum : int32_t { kSixDigits = 0x1, kIndirectTarget = 0x10, kPreciseCoordinates = 0x20 };
+enum : int32_t { kPreciseCoordinates = 0x20 };
 enum FactKind : int { kCharacterFact = 1, kPositionFact = 2, kSystemFact = 3, kPictureFact = 4 };
-// A plain number below this names normal variable number + kNormalVariableBase.
-constexpr int32_t kFirstVariableId = 1000000;
 constexpr int32_t kNormalVariableBase = 2000000;
 // The highest assignment operator that stores.
 constexpr int kLastStoringOperator = 8;
 
-int DataVersion() { return gBasicData.Value(15); }
 
 // The current map's width and height in tiles; 0 while no map is set up, so that every fact
 // taken modulo the map's size can tell "no map" apart instead of dividing by zero.
@@ -94,7 +92,7 @@ bool IsMoving(Game_Character& c) {
 int32_t EventFact(const Game_Event& e, int fact) {
   switch (fact) {
     case 12: return e.pageIndex + 1;
-    case 13: return e.pageIndex < 0 && DataVersion() >= 230 ? -1 : e.triggerType;
+    case 13: return e.pageIndex < 0 && gBasicData.DataVersion() >= 230 ? -1 : e.triggerType;
     case 14: return e.GetTriggerByte(false);
     case 15: return e.GetTriggerByte(true);
     default: return 0;
@@ -189,7 +187,7 @@ int32_t PositionFact(const Place& p, int fact) {
   switch (fact) {
     case 0:
       if (Outside(p)) return 0;
-      if (p.precise && DataVersion() <= 202) {
+      if (p.precise && gBasicData.DataVersion() <= 202) {
         for (int layer = 2; layer >= 0; --layer)
           if (const int tag = map.TagAt(index(layer)); tag != 0) return tag;
         return 0;
@@ -244,7 +242,7 @@ void WarnOutsideOnce(const Place& p) {
   const int64_t limitY = int64_t{MapHeight()} * k;
   if (p.x >= 0 && p.y >= 0 && p.x < limitX && p.y < limitY) return;
   gPositionWarningShown = true;
-  if (DataVersion() < 230) return;
+  if (gBasicData.DataVersion() < 230) return;
   ShowErrorOverlay(true,
                    LookupMessage("【変数操作+】ﾃｽﾄﾌﾟﾚｲ専用ｴﾗｰ：指定した「位置」は画面外です (動作は可、このｴﾗｰは1度だけ表示されます)"),
                    FormatText(LookupMessage("指定した位置 X %d Y %d  （マップ限界 X %d  Y %d）"),

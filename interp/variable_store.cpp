@@ -2,6 +2,7 @@
 // allocate nothing and build no text; every report goes through the error overlay and leaves the
 // variable unchanged.
 #include "interp/variable_store.h"
+#include "interp/script_text.h"
 
 #include <algorithm>
 
@@ -25,12 +26,10 @@ using namespace VariableIds;
 
 constexpr int kSetCount = 10;
 constexpr int kCommonSelfSlots = 100;
-constexpr int kCommonSelfTexts = 5;
 // System database types 14..23 give the sizes of the variable sets.
 constexpr int kFirstSetSizeType = 14;
 // Counts a save may give, beyond which the block is damaged.
 constexpr uint32_t kMaxSavedSets = 9999;
-constexpr int32_t kMaxSavedCommonEvents = 10000;
 // The player's and the followers' chip settings as the system variables show them.
 constexpr int kPlayerChipVariable = 36;
 constexpr int kFirstFollowerChipVariable = 87;
@@ -85,17 +84,13 @@ std::string RefusedWriteMessage(const Database& db, bool text) {
               : "可変DBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
 }
 
-void Report(const std::string& line1, const std::string& line2, const std::string& line3) {
-  ShowErrorOverlay(true, line1, line2, line3);
-}
-
 void ReportOldCommonSelfRead() {
-  Report(LookupMessage("読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"),
+  ShowErrorOverlay(true, LookupMessage("読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"),
          DescribeProcessingPoint(), "");
 }
 
 void ReportTextStoreToNumber(int32_t id, const std::string& text) {
-  Report(FormatText(LookupMessage("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
+  ShowErrorOverlay(true, FormatText(LookupMessage("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
                     {FormatInt(id), text}),
          DescribeProcessingPoint(), "");
 }
@@ -221,7 +216,7 @@ int32_t VariableStore::GetNumber(int32_t id, Database* database) {
   }
   if (In(id, kVariableSet, 2999999)) return ReadSetValue(static_cast<uint32_t>(id - kVariableSet));
   if (In(id, kStringVariable, 3999999)) {
-    Report(FormatText(LookupMessage("「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), {FormatInt(id)}),
+    ShowErrorOverlay(true, FormatText(LookupMessage("「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), {FormatInt(id)}),
            DescribeProcessingPoint(), "");
     return -1;
   }
@@ -276,14 +271,14 @@ void VariableStore::SetNumber(int32_t id, int32_t value, Database* database) {
   if (id >= kUserDatabase) {
     DatabaseCell cell = DecodeDatabaseId(id, database);
     if (!cell.db) {
-      Report(FormatText(LookupMessage("格納先 %d 代入値 %d  変数処理:エラー、代入できません"),
+      ShowErrorOverlay(true, FormatText(LookupMessage("格納先 %d 代入値 %d  変数処理:エラー、代入できません"),
                         {FormatInt(id), FormatInt(value)}),
              DescribeProcessingPoint(), "");
       return;
     }
     GrowToData(cell);
     if (!cell.db->SetInt(cell.type, cell.data, cell.field, value))
-      Report(LookupMessage(RefusedWriteMessage(*cell.db, false)), DescribeProcessingPoint(),
+      ShowErrorOverlay(true, LookupMessage(RefusedWriteMessage(*cell.db, false)), DescribeProcessingPoint(),
              FormatText(LookupMessage("格納先 %d"), {FormatInt(id)}));
     return;
   }
@@ -304,7 +299,7 @@ void VariableStore::SetNumber(int32_t id, int32_t value, Database* database) {
     size_t common = static_cast<size_t>((id % 1000000) / 100);
     size_t slot = static_cast<size_t>(id % 100);
     if (slot >= 5 && slot <= 9) {
-      Report(LookupMessage("整数をコモンセルフの文字列域に代入しようとしました"), DescribeProcessingPoint(), FormatInt(id));
+      ShowErrorOverlay(true, LookupMessage("整数をコモンセルフの文字列域に代入しようとしました"), DescribeProcessingPoint(), FormatInt(id));
       return;
     }
     if (common < commonSelfInts.size() && slot < commonSelfInts[common].size()) commonSelfInts[common][slot] = value;
@@ -323,7 +318,7 @@ void VariableStore::SetNumber(int32_t id, int32_t value, Database* database) {
                               {FormatInt(needed)})
                  : FormatText(LookupMessage("エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
                               {FormatInt(set), FormatInt(needed)});
-    Report(DescribeProcessingPoint(), size, FormatInt(id));
+    ShowErrorOverlay(true, DescribeProcessingPoint(), size, FormatInt(id));
     return;
   }
   if (In(id, kSystemVariable, 9099999)) {
@@ -359,7 +354,7 @@ void VariableStore::SetString(int32_t id, std::string&& text) {
 void VariableStore::SetString(int32_t id, const std::string& text, Database* database) {
   mapOverride = -1;
   if (In(id, kOldCommonSelf, 1599999)) {
-    Report(LookupMessage("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"),
+    ShowErrorOverlay(true, LookupMessage("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"),
            DescribeProcessingPoint(), "");
     return;
   }
@@ -367,7 +362,7 @@ void VariableStore::SetString(int32_t id, const std::string& text, Database* dat
     size_t common = static_cast<size_t>((id % 1000000) / 100);
     size_t slot = static_cast<size_t>(id % 100);
     if (slot < 5 || slot > 9) {
-      Report(LookupMessage("文字列をコモンセルフの整数域に代入しようとしました"), DescribeProcessingPoint(),
+      ShowErrorOverlay(true, LookupMessage("文字列をコモンセルフの整数域に代入しようとしました"), DescribeProcessingPoint(),
              FormatText(LookupMessage("格納先 %d"), {FormatInt(id)}));
       return;
     }
@@ -395,7 +390,7 @@ void VariableStore::SetString(int32_t id, const std::string& text, Database* dat
     }
     GrowToData(cell);
     if (!cell.db->SetString(cell.type, cell.data, cell.field, text))
-      Report(LookupMessage(RefusedWriteMessage(*cell.db, true)), DescribeProcessingPoint(),
+      ShowErrorOverlay(true, LookupMessage(RefusedWriteMessage(*cell.db, true)), DescribeProcessingPoint(),
              FormatText(LookupMessage("格納先 %d"), {FormatInt(id)}));
     return;
   }

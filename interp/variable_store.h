@@ -31,6 +31,10 @@ constexpr int32_t kUserDatabase = 1000000000;   // .. 1099999999
 constexpr int32_t kChangeableDatabase = 1100000000;
 constexpr int32_t kSystemDatabase = 1300000000;
 }  // namespace VariableIds
+// Texts of each common event's self slots.
+constexpr size_t kCommonSelfTexts = 5;
+// An operand below this is a plain number (or a variable number by the command's own rule).
+constexpr int32_t kFirstVariableId = VariableIds::kMapSelf;
 
 // System variables 0..142 and system strings 1..67 (interp/system_variables.cpp).
 constexpr int kSystemVariableCount = 143;

@@ -25,16 +25,12 @@
 
 namespace {
 
-const std::vector<int>* EntryOf(int entry) {
-  if (entry < 0 || static_cast<size_t>(entry) >= gGraphicsCache.handles.size()) return nullptr;
-  return &gGraphicsCache.handles[static_cast<size_t>(entry)];
-}
 int CountOf(int entry) {
-  const std::vector<int>* e = EntryOf(entry);
+  const std::vector<int>* e = gGraphicsCache.HandlesAt(entry);
   return e ? static_cast<int>(e->size()) : 0;
 }
 int HandleOf(int entry, int element) {
-  const std::vector<int>* e = EntryOf(entry);
+  const std::vector<int>* e = gGraphicsCache.HandlesAt(entry);
   if (!e || element < 0 || element >= static_cast<int>(e->size())) return -1;
   return (*e)[static_cast<size_t>(element)];
 }

@@ -15,7 +15,6 @@
 namespace {
 
 int MoveDirections() { return gBasicData.Setting(2); }
-int DataVersion() { return gBasicData.Value(15); }
 
 int HorizontalOffset(int d) { return (d == 3 || d == 6 || d == 9) ? 1 : (d == 1 || d == 4 || d == 7) ? -1 : 0; }
 int VerticalOffset(int d) { return (d == 1 || d == 2 || d == 3) ? 1 : (d == 7 || d == 8 || d == 9) ? -1 : 0; }
@@ -229,7 +228,7 @@ uint8_t Game_Character::ApproachBy(int64_t dx, int64_t dy, bool away, bool touch
   const int64_t ax = std::llabs(dx);
   const int64_t ay = std::llabs(dy);
   const bool eight = MoveDirections() == 8;
-  if (eight && (!away || DataVersion() >= 220)) {
+  if (eight && (!away || gBasicData.DataVersion() >= 220)) {
     approachSlide = 1;
     if (dx == 0) return TakeStep(v, true, touch);
     if (dy == 0) return TakeStep(h, true, touch);
@@ -470,7 +469,7 @@ void Game_Character::FaceAwayFromPlayer() {
   const int64_t ay = std::llabs(dy);
   const int h = dx > 0 ? 6 : 4;
   const int v = dy > 0 ? 2 : 8;
-  if (MoveDirections() == 8 && DataVersion() >= 220 && dx != 0 && dy != 0 && 3 * ax >= ay && 3 * ay >= ax)
+  if (MoveDirections() == 8 && gBasicData.DataVersion() >= 220 && dx != 0 && dy != 0 && 3 * ax >= ay && 3 * ay >= ax)
     FaceDirection(Combine(h, v));
   else
     FaceDirection(ay < ax ? h : v);

@@ -27,12 +27,12 @@ constexpr int32_t kNoVariable = 9000113;
 // once its longest argument list has been seen.
 std::vector<int32_t> gBound;
 
-bool In(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+bool Between(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 
 int32_t BindArgument(const Game_Character& c, int32_t v, bool playerCheck) {
   const int64_t e = c.id;
   const bool noSelf = c.isPlayer || c.isFollower;
-  if (In(v, 1100000, 1199999)) {
+  if (Between(v, 1100000, 1199999)) {
     if (playerCheck && noSelf) {
       ShowErrorOverlay(false, LookupMessage("[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。"),
                        DescribeProcessingPoint(), "");
@@ -42,12 +42,12 @@ int32_t BindArgument(const Game_Character& c, int32_t v, bool playerCheck) {
     if (e < 0 || e > 9999) return kNoVariable;
     return static_cast<int32_t>(1000000 + 10 * e + v % 10);
   }
-  if (In(v, 9190000, 9199999)) {
+  if (Between(v, 9190000, 9199999)) {
     const int64_t bound = 9100000 + 10 * e + v % 10;
     // The player and the followers (negative ids) have no event fields.
-    return In(bound, 9100000, INT32_MAX) ? static_cast<int32_t>(bound) : kNoVariable;
+    return Between(bound, 9100000, INT32_MAX) ? static_cast<int32_t>(bound) : kNoVariable;
   }
-  if (In(v, 1600000, 1699999)) {
+  if (Between(v, 1600000, 1699999)) {
     ShowErrorOverlay(false, LookupMessage("[動作指定]ではコモンセルフ変数を利用できません。"),
                      DescribeProcessingPoint(), "");
     return 0;

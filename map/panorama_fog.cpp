@@ -50,7 +50,6 @@ Settings FogSettings() {
   return {true, &s.fogImage, &s.fogScrollX, &s.fogScrollY, &s.fogParallax, &s.fogFileName, &gScreen.fogChanged};
 }
 
-int64_t Wrap(int64_t a, int64_t b) { return b <= 0 ? 0 : WrapInto(a, b); }
 
 bool LoadImageEntry(const std::string& name, int* entry, int* w, int* h) {
   if (!LoadGraphicCached(1, 1, 0, name)) return false;

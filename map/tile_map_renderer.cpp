@@ -28,10 +28,8 @@ constexpr int kCellCount = TileMapRenderer::kCells * TileMapRenderer::kCells;
 
 // Remainder with the sign of the dividend; 0 for a zero divisor.
 int64_t Rem(int64_t a, int64_t b) { return b == 0 ? 0 : a % b; }
-// Remainder in 0..b-1; 0 for a divisor of 0 or less.
-int64_t Wrap(int64_t a, int64_t b) { return b <= 0 ? 0 : WrapInto(a, b); }
 
-int SaturateToInt(double v) {
+int SaturateDoubleToInt(double v) {
   if (!(v == v)) return 0;
   if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
   if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
@@ -45,14 +43,10 @@ float ClampCoordinate(double v) {
   return static_cast<float>(std::clamp(v, -kLimit, kLimit));
 }
 
-const std::vector<int>* EntryOf(int entry) {
-  if (entry < 0 || static_cast<size_t>(entry) >= gGraphicsCache.handles.size()) return nullptr;
-  return &gGraphicsCache.handles[static_cast<size_t>(entry)];
-}
 
 // Handle of element `element` of a cache entry, or -1 when the entry has no such element.
 int ElementOf(int entry, int64_t element) {
-  const std::vector<int>* handles = EntryOf(entry);
+  const std::vector<int>* handles = gGraphicsCache.HandlesAt(entry);
   if (!handles || element < 1 || element >= static_cast<int64_t>(handles->size())) return -1;
   return (*handles)[static_cast<size_t>(element)];
 }
@@ -130,7 +124,7 @@ void TileMapRenderer::LoadImages() {
   if (!baseImageName.empty()) {
     LoadGraphicCached(ts, ts, 1, baseImageName);
     baseImage = gGraphicsCache.Find(baseImageName);
-    const std::vector<int>* handles = EntryOf(baseImage);
+    const std::vector<int>* handles = gGraphicsCache.HandlesAt(baseImage);
     int w = 0, h = 0;
     if (handles && !handles->empty()) DxGetImageSize((*handles)[0], &w, &h);
     if (handles && w != 8 * ts) {
@@ -151,7 +145,7 @@ void TileMapRenderer::LoadImages() {
     autotileLoaded[i] = 1;
     LoadGraphicCached(std::max(ts / 2, 1), std::max(ts / 2, 1), 1, name);
     autotileImages[i] = gGraphicsCache.Find(name);
-    const std::vector<int>* handles = EntryOf(autotileImages[i]);
+    const std::vector<int>* handles = gGraphicsCache.HandlesAt(autotileImages[i]);
     int w = 0, h = 0;
     if (handles && !handles->empty()) DxGetImageSize((*handles)[0], &w, &h);
     autotileFrames[i] = w / ts;
@@ -254,7 +248,7 @@ void TileMapRenderer::DrawPiece(int handle, int x, int y, int w, int h, bool use
     b += s * zoom_ / 100.0 * 0.5;
     DxDrawImageStretchedF(ClampCoordinate(l), ClampCoordinate(t), ClampCoordinate(r), ClampCoordinate(b), handle, 1);
   } else {
-    DxDrawImageStretched(SaturateToInt(l), SaturateToInt(t), SaturateToInt(r), SaturateToInt(b), handle, 1);
+    DxDrawImageStretched(SaturateDoubleToInt(l), SaturateDoubleToInt(t), SaturateDoubleToInt(r), SaturateDoubleToInt(b), handle, 1);
   }
 }
 
@@ -318,7 +312,7 @@ void TileMapRenderer::DrawLayers(int pass, int row) {
   if (gGameMap.viewZoom <= 0) return;
   if (!mapData) mapData = &gGameMap.mapData;
   if (cellLayer.size() != static_cast<size_t>(kCellCount)) cellLayer.assign(kCellCount, -1);
-  const std::vector<int>* base = EntryOf(baseImage);
+  const std::vector<int>* base = gGraphicsCache.HandlesAt(baseImage);
   const int64_t chipCount = base && !base->empty() ? static_cast<int64_t>(base->size()) - 1 : 0;
   gCurrentTileMapRenderer = this;
 

@@ -54,8 +54,6 @@ struct TileMapRenderer {
   void DrawListFrame(int handle, int k, int x, int y);
   // The window and origin cell the skip table was built for; a new map or a moved origin rebuilds.
   int skipTableKey_[4] = {-1, -1, -1, -1};
-  int piecePixels_ = 0;  // per-frame facts shared by the piece drawing
-  double zoomFactor_ = 1.0;
   int scale_ = 1;
   int zoom_ = 100;
   int centreX_ = 0;

@@ -21,15 +21,15 @@ struct SoundTable {
   uint64_t startCounter = 0;
 };
 
-SoundTable& T() {
+SoundTable& Sounds() {
   static SoundTable* table = new SoundTable;
   return *table;
 }
 
 Voice* Find(int handle) {
   if (platform::KindOfHandle(handle) != platform::HandleKind::Sound) return nullptr;
-  auto it = T().voices.find(handle);
-  return it == T().voices.end() ? nullptr : it->second;
+  auto it = Sounds().voices.find(handle);
+  return it == Sounds().voices.end() ? nullptr : it->second;
 }
 
 bool MainPlaying(const Voice* v) {
@@ -39,7 +39,7 @@ bool MainPlaying(const Voice* v) {
 int DeleteSound(int handle) {
   Voice* v = Find(handle);
   if (!v) return -1;
-  T().voices.erase(handle);
+  Sounds().voices.erase(handle);
   platform::MixerRemoveVoice(v);
   return 0;
 }
@@ -50,7 +50,7 @@ int NewHandle(Voice* v) {
     platform::RegisterHandleDeleter(platform::HandleKind::Sound, DeleteSound);
     registered = true;
   }
-  SoundTable& t = T();
+  SoundTable& t = Sounds();
   int handle;
   do {
     handle = platform::MakeHandle(platform::HandleKind::Sound, t.nextSerial);
@@ -126,7 +126,7 @@ int64_t MsToFrames(int ms, int rate) { return static_cast<int64_t>(ms) * rate / 
 
 int DxSelectVolumeCurve(int curve) {
   platform::SetMixerVolumeCurve(curve);
-  for (auto& [handle, v] : T().voices) {
+  for (auto& [handle, v] : Sounds().voices) {
     v->want.gain = platform::GainForVolume(v->volume);
     platform::MixerMarkDirty(v);
   }
@@ -134,12 +134,12 @@ int DxSelectVolumeCurve(int curve) {
 }
 
 int DxSetSoundHoldMode(int mode) {
-  T().holdMode = mode;
+  Sounds().holdMode = mode;
   return 0;
 }
 
 int DxSetSoundLoadOption(int option) {
-  T().loadOption = option;
+  Sounds().loadOption = option;
   return 0;
 }
 
@@ -147,7 +147,7 @@ int DxLoadSound(const void* fileImage, int64_t size, int, int) {
   if (!fileImage || size <= 0) return -1;
   const auto* bytes = static_cast<const unsigned char*>(fileImage);
   auto image = std::make_shared<const std::vector<unsigned char>>(bytes, bytes + size);
-  return LoadImage(image, T().holdMode >= 2);
+  return LoadImage(image, Sounds().holdMode >= 2);
 }
 
 int DxLoadMusicStream(const char* path) {
@@ -191,7 +191,7 @@ int DxStartSound(int handle, int type, int fromTop) {
     // At most kMaxMixVoices play: a start beyond takes over the oldest once-played voice.
     int playing = 0;
     Voice* oldest = nullptr;
-    for (auto& [h, other] : T().voices) {
+    for (auto& [h, other] : Sounds().voices) {
       if (other == v || !MainPlaying(other)) continue;
       ++playing;
       if (!other->want.loop && (!oldest || other->startOrder < oldest->startOrder)) oldest = other;
@@ -206,7 +206,7 @@ int DxStartSound(int handle, int type, int fromTop) {
   v->want.loop = loop;
   v->want.playing = true;
   ++v->want.startSerial;
-  v->startOrder = ++T().startCounter;
+  v->startOrder = ++Sounds().startCounter;
   platform::MixerMarkDirty(v);
   return 0;
 }
@@ -298,7 +298,7 @@ int DxSetSoundLoopRange(int endSample, int handle) {
 }
 
 int DxDeleteAllSounds(int) {
-  SoundTable& t = T();
+  SoundTable& t = Sounds();
   for (auto& [handle, v] : t.voices) platform::MixerRemoveVoice(v);
   t.voices.clear();
   return 0;

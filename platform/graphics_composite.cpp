@@ -955,7 +955,7 @@ void RuleRow(uint8_t* c, const uint32_t* rule, int n, const uint8_t* table) {
 
 }  // namespace
 
-DrawState& State() { return gState; }
+DrawState& DrawingState() { return gState; }
 
 void CapVectorWidth(int level) { gVectorCap = std::clamp(level, 0, 2); }
 int VectorWidthCap() { return gVectorCap; }
@@ -1172,30 +1172,30 @@ void ClearTarget(int x0, int y0, int x1, int y1) {
 using namespace platform::gfx;
 
 int DxSetBlendMode(int mode, int param) {
-  State().mode = mode;
-  State().param = std::clamp(param, 0, 255);
+  DrawingState().mode = mode;
+  DrawingState().param = std::clamp(param, 0, 255);
   return 0;
 }
 
 int DxGetBlendMode(int* mode, int* param) {
-  if (mode) *mode = State().mode;
-  if (param) *param = State().param;
+  if (mode) *mode = DrawingState().mode;
+  if (param) *param = DrawingState().param;
   return 0;
 }
 
 int DxSetBrightness(int red, int green, int blue) {
-  State().bright[0] = std::clamp(red, 0, 510);
-  State().bright[1] = std::clamp(green, 0, 510);
-  State().bright[2] = std::clamp(blue, 0, 510);
+  DrawingState().bright[0] = std::clamp(red, 0, 510);
+  DrawingState().bright[1] = std::clamp(green, 0, 510);
+  DrawingState().bright[2] = std::clamp(blue, 0, 510);
   return 0;
 }
 
 int DxSetSamplingMode(int mode) {
-  State().sampling = mode > 0 ? 1 : 0;
+  DrawingState().sampling = mode > 0 ? 1 : 0;
   return 0;
 }
 
-int DxGetSamplingMode() { return State().sampling; }
+int DxGetSamplingMode() { return DrawingState().sampling; }
 
 unsigned DxColorValue(int red, int green, int blue) {
   return (static_cast<unsigned>(std::clamp(red, 0, 255)) << 16) |

@@ -80,7 +80,7 @@ struct DrawState {
   int sampling = 0;
   bool maskOn = false;
 };
-DrawState& State();
+DrawState& DrawingState();
 
 // A per-channel multiplier applied to the source colour (brightness x text colour), 255 = 1.
 struct ColourMul {

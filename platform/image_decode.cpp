@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include "platform/jpeg_error.h"
 #include <png.h>
 #include <tiffio.h>
 
@@ -65,12 +66,6 @@ std::shared_ptr<PixelStore> DecodePng(const uint8_t* data, size_t size, bool* ha
 }
 
 // --------------------------------------------------------------------------------------- JPEG
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-  bool damaged;
-};
-void JpegErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 // Warnings (level -1) mean corrupt or missing data, which libjpeg would paint grey: refuse.
 void JpegSilence(j_common_ptr info, int level) {
   if (level < 0) reinterpret_cast<JpegError*>(info->err)->damaged = true;

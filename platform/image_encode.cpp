@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include "platform/jpeg_error.h"
 #include <png.h>
 
 #include <csetjmp>
@@ -43,12 +44,6 @@ void Unpremultiply(const Surface& s, std::vector<uint8_t>* rgba, bool withAlpha)
     }
   }
 }
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-void JpegErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
 bool CompressJpeg(const uint8_t* rgb, int width, int height, int quality, bool sample2x1, unsigned char** out,
                   unsigned long* outSize) {

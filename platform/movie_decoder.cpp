@@ -23,6 +23,15 @@ extern "C" {
 
 namespace platform {
 
+// Where the container's bytes come from: an open file of the file layer or memory. Outside the
+// anonymous namespace: the decoder's state (external linkage) holds one.
+struct MovieByteSource {
+  int file = 0;
+  const uint8_t* data = nullptr;
+  int64_t size = 0;
+  int64_t position = 0;
+};
+
 namespace {
 
 constexpr int kIoBufferBytes = 32 * 1024;
@@ -37,16 +46,8 @@ constexpr int kMaxPacketsPerFrame = 4096;
 // shipped codecs and a few damaged packets, so that the work for one frame stays bounded.
 constexpr int kMaxVideoPacketsPerFrame = 64;
 
-// Where the container's bytes come from: an open file of the file layer or memory.
-struct ByteSource {
-  int file = 0;
-  const uint8_t* data = nullptr;
-  int64_t size = 0;
-  int64_t position = 0;
-};
-
 int ReadBytes(void* opaque, uint8_t* buffer, int size) {
-  auto* src = static_cast<ByteSource*>(opaque);
+  auto* src = static_cast<MovieByteSource*>(opaque);
   if (size <= 0) return AVERROR_EOF;
   int64_t n;
   if (src->file > 0) {
@@ -62,7 +63,7 @@ int ReadBytes(void* opaque, uint8_t* buffer, int size) {
 }
 
 int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
-  auto* src = static_cast<ByteSource*>(opaque);
+  auto* src = static_cast<MovieByteSource*>(opaque);
   if (whence & AVSEEK_SIZE) return src->size;
   whence &= ~AVSEEK_FORCE;
   int64_t to;
@@ -84,7 +85,7 @@ void QuietLibraries() {
 }  // namespace
 
 struct MovieDecoder::State {
-  ByteSource source;
+  MovieByteSource source;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;

@@ -106,7 +106,7 @@ int64_t gLastStepMicros = -1;
 std::atomic<int64_t> gFrameWaitMicros{kFrameWaitMicros};
 std::atomic<void (*)()> gBeforeDecode{nullptr};
 
-Movie* Find(int image) {
+Movie* FindMovie(int image) {
   auto& movies = Movies();
   auto it = movies.find(image);
   return it == movies.end() ? nullptr : it->second.get();
@@ -382,7 +382,7 @@ void SetMovieDecodeHookForTests(void (*hook)()) { gBeforeDecode.store(hook); }
 using platform::Movie;
 
 int DxPlayMovie(int image, int, int) {
-  Movie* mv = platform::Find(image);
+  Movie* mv = platform::FindMovie(image);
   if (mv == nullptr) return -1;
   mv->playing = !mv->broken;
   platform::UpdateSound(*mv);
@@ -390,7 +390,7 @@ int DxPlayMovie(int image, int, int) {
 }
 
 int DxPauseMovie(int image, int) {
-  Movie* mv = platform::Find(image);
+  Movie* mv = platform::FindMovie(image);
   if (mv == nullptr) return -1;
   mv->playing = false;
   platform::UpdateSound(*mv);
@@ -398,7 +398,7 @@ int DxPauseMovie(int image, int) {
 }
 
 int DxSeekMovie(int image, int milliseconds) {
-  Movie* mv = platform::Find(image);
+  Movie* mv = platform::FindMovie(image);
   if (mv == nullptr) return -1;
   if (mv->broken) return 0;
   mv->timeUs = int64_t{std::max(milliseconds, 0)} * 1000;
@@ -419,7 +419,7 @@ int DxSeekMovie(int image, int milliseconds) {
 }
 
 int DxSetMovieSpeed(int image, double speed) {
-  Movie* mv = platform::Find(image);
+  Movie* mv = platform::FindMovie(image);
   if (mv == nullptr) return -1;
   mv->speed = std::isfinite(speed) ? std::clamp(speed, 0.01, 100.0) : 1.0;
   if (mv->soundDecoder) {
@@ -431,28 +431,28 @@ int DxSetMovieSpeed(int image, double speed) {
 }
 
 int DxSetMovieVolume(int image, int volume) {
-  Movie* mv = platform::Find(image);
+  Movie* mv = platform::FindMovie(image);
   if (mv == nullptr) return -1;
   if (mv->sound) mv->sound->gain.store(static_cast<float>(std::clamp(volume, 0, 10000)) / 10000.0f);
   return 0;
 }
 
 int DxMovieTimeMs(int image) {
-  Movie* mv = platform::Find(image);
+  Movie* mv = platform::FindMovie(image);
   return mv == nullptr ? -1 : platform::Saturate(mv->timeUs / 1000);
 }
 
 int DxMovieState(int image) {
-  Movie* mv = platform::Find(image);
+  Movie* mv = platform::FindMovie(image);
   return mv == nullptr ? -1 : (mv->playing ? 1 : 0);
 }
 
 int DxMovieFrameCount(int image) {
-  Movie* mv = platform::Find(image);
+  Movie* mv = platform::FindMovie(image);
   return mv == nullptr ? -1 : platform::Saturate(mv->info.frameCount);
 }
 
 int DxMovieFrameTime(int image) {
-  Movie* mv = platform::Find(image);
+  Movie* mv = platform::FindMovie(image);
   return mv == nullptr ? -1 : platform::Saturate(mv->info.frameTimeUs);
 }

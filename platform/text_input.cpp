@@ -37,14 +37,14 @@ struct TextInputs {
   Colours colours;
 };
 
-TextInputs& T() {
+TextInputs& Inputs() {
   static TextInputs inputs;
   return inputs;
 }
 
-Field* Find(int handle) {
-  auto it = T().fields.find(handle);
-  return it == T().fields.end() ? nullptr : &it->second;
+Field* FindField(int handle) {
+  auto it = Inputs().fields.find(handle);
+  return it == Inputs().fields.end() ? nullptr : &it->second;
 }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -147,7 +147,7 @@ int DxNewTextInput(int maxBytes, int cancelAllowed, int, int, int, int) {
     platform::RegisterHandleDeleter(platform::HandleKind::TextInput, DeleteFieldHandle);
     registered = true;
   }
-  TextInputs& t = T();
+  TextInputs& t = Inputs();
   if (t.fields.size() >= static_cast<size_t>(platform::kHandleSerialMask)) return -1;
   int handle;
   do {
@@ -161,14 +161,14 @@ int DxNewTextInput(int maxBytes, int cancelAllowed, int, int, int, int) {
 }
 
 int DxActivateTextInput(int handle) {
-  if (!Find(handle)) return -1;
-  T().active = handle;
+  if (!FindField(handle)) return -1;
+  Inputs().active = handle;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
   return 0;
 }
 
 int DxSetTextInputString(int handle, const char* utf8) {
-  Field* f = Find(handle);
+  Field* f = FindField(handle);
   if (!f || !utf8) return -1;
   f->text = FittingText(utf8, f->maxBytes);
   f->cursor = f->text.size();
@@ -176,7 +176,7 @@ int DxSetTextInputString(int handle, const char* utf8) {
 }
 
 int DxGetTextInputString(int handle, std::string* out) {
-  Field* f = Find(handle);
+  Field* f = FindField(handle);
   if (out) out->clear();
   if (!f || !out) return -1;
   *out = f->text;
@@ -184,12 +184,12 @@ int DxGetTextInputString(int handle, std::string* out) {
 }
 
 int DxTextInputState(int handle) {
-  Field* f = Find(handle);
+  Field* f = FindField(handle);
   return f ? f->state : -1;
 }
 
 int DxDeleteTextInput(int handle) {
-  TextInputs& t = T();
+  TextInputs& t = Inputs();
   if (!t.fields.erase(handle)) return -1;
   if (t.active == handle) {
     t.active = 0;
@@ -199,16 +199,16 @@ int DxDeleteTextInput(int handle) {
 }
 
 int DxEnableIme(int on) {
-  T().imeOn = on != 0;
-  if (!T().imeOn)
-    for (auto& [handle, field] : T().fields) field.preedit.clear();
+  Inputs().imeOn = on != 0;
+  if (!Inputs().imeOn)
+    for (auto& [handle, field] : Inputs().fields) field.preedit.clear();
   return 0;
 }
 
 int DxSetTextInputColours(unsigned text, unsigned cursor, unsigned composingBack, unsigned composingCursor,
                           unsigned composingUnderline, unsigned, unsigned, unsigned textEdge, unsigned, unsigned,
                           int, int, int, int, int, int, int) {
-  Colours& c = T().colours;
+  Colours& c = Inputs().colours;
   c.text = text;
   c.cursor = cursor;
   c.composingBack = composingBack;
@@ -219,10 +219,10 @@ int DxSetTextInputColours(unsigned text, unsigned cursor, unsigned composingBack
 }
 
 int DxDrawTextInput(int x, int y, int handle, int visible) {
-  Field* f = Find(handle);
+  Field* f = FindField(handle);
   if (!f) return -1;
   if (!visible) return 0;
-  const Colours& c = T().colours;
+  const Colours& c = Inputs().colours;
   int height = std::max(1, DxGetDefaultFontSize());
   std::string before = f->text.substr(0, f->cursor);
   std::string after = f->text.substr(f->cursor);
@@ -248,8 +248,8 @@ int DxDrawTextInput(int x, int y, int handle, int visible) {
 namespace platform {
 
 void TextInputHandleEvent(const SDL_Event& event) {
-  TextInputs& t = T();
-  Field* f = t.active ? Find(t.active) : nullptr;
+  TextInputs& t = Inputs();
+  Field* f = t.active ? FindField(t.active) : nullptr;
   if (!f || f->state != kDxTextInputTyping) return;
   switch (event.type) {
     case SDL_TEXTINPUT:

@@ -10,6 +10,14 @@
 constexpr int32_t kWideResultBound = 2000000000;
 constexpr int32_t kSixDigitBound = 999999;
 
+// Pi to ten places, as the scripts' trigonometry and the picture rotation use it.
+constexpr double kPi = 3.1415926535;
+
+// A 64-bit sum or product brought back into int, saturated at the ends of its range.
+inline int SaturateInt(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
+}
+
 inline int32_t ClampWideResult(int64_t value) {
   if (value > kWideResultBound) return kWideResultBound;
   if (value < -kWideResultBound) return -kWideResultBound;

@@ -131,13 +131,13 @@ std::string NormalizeFolder(std::string path) {
   return path;
 }
 
+}  // namespace
+
 std::string LowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
-
-}  // namespace
 
 size_t ControlCodeLength(std::string_view text, size_t pos) {
   if (pos + 1 >= text.size()) return 0;

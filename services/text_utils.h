@@ -45,6 +45,12 @@ std::string StripControlCodes(std::string_view text);
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
 std::u16string ReplaceAllWide(std::u16string text, std::u16string_view from, std::u16string_view to);
 std::string FormatInt(int n);
+// A..Z lowered, every other byte kept.
+std::string LowerAscii(std::string s);
+// True when `text` begins with `prefix`.
+inline bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+// The UTF-8 byte-order mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Fills the placeholders %d, %i, %lld, %I64d and %s of a (looked-up) message in order with `args`;
 // "%%" gives "%". Missing arguments give "", extra ones are ignored.
 std::string FormatText(std::string_view format, std::initializer_list<std::string> args);

@@ -23,6 +23,11 @@ struct GraphicsCache {
   int Find(const std::string& name) const;
   // The entry's handles (whole image, then cells), or null when the name is not cached.
   const std::vector<int>* HandlesOf(const std::string& name) const;
+  // The handles of entry `entry`, or null for a position the cache does not hold.
+  const std::vector<int>* HandlesAt(int entry) const {
+    if (entry < 0 || static_cast<size_t>(entry) >= handles.size()) return nullptr;
+    return &handles[static_cast<size_t>(entry)];
+  }
 };
 
 extern GraphicsCache gGraphicsCache;

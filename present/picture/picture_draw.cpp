@@ -4,18 +4,18 @@
 #include <cmath>
 
 #include "services/startup_facts.h"
+#include "data/basic_data.h"
+#include "services/safe_arithmetic.h"
 #include "platform/dx_graphics.h"
 #include "present/picture/picture_internal.h"
 #include "present/picture/picture_math.h"
 #include "state/system_state.h"
 
 using namespace picture_detail;
-using picture_math::Saturate;
 using picture_math::TruncToInt;
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
 constexpr double kBias = 10000.0;
 
 // Anchor offsets of placement: above 6 acts as 5 for x and as 0 for y; below 0 as 0.
@@ -102,8 +102,8 @@ PicturePlacement PictureRecord::Place() {
   double zx = zoomX * fx.zoomXFactor + fx.zoomXAdd, zxf = zoomXFrom * fx.zoomXFactor + fx.zoomXAdd;
   double zy = zoomY * fx.zoomYFactor + fx.zoomYAdd, zyf = zoomYFrom * fx.zoomYFactor + fx.zoomYAdd;
   int64_t ang = static_cast<int64_t>(angle) + fx.angleAdd, angF = static_cast<int64_t>(angleFrom) + fx.angleAdd;
-  out.opacity = Saturate(static_cast<int64_t>(opacity) + fx.opacityAdd);
-  out.opacityFrom = Saturate(static_cast<int64_t>(opacityFrom) + fx.opacityAdd);
+  out.opacity = SaturateInt(static_cast<int64_t>(opacity) + fx.opacityAdd);
+  out.opacityFrom = SaturateInt(static_cast<int64_t>(opacityFrom) + fx.opacityAdd);
   int64_t angleNow = (angF - ang) * L / F + ang;
   out.angle = static_cast<double>(angleNow) * kPi / 1800;
   out.zoomX = (zxf - zx) * L / F + zx;
@@ -210,7 +210,7 @@ PicturePlacement PictureRecord::Place() {
       double mt = yt - PlaceOffsetY(anchor, hT) + hT / 2, ms = ys - PlaceOffsetY(anchorFrom, hS) + hS / 2;
       centreX = BiasedTimed(ct, cs, L, F) - scrollX;
       centreY = BiasedTimed(mt, ms, L, F) - scrollY;
-      if (DataVersion() < 230 && (anchor == 5 || anchor == 6)) {
+      if (gBasicData.DataVersion() < 230 && (anchor == 5 || anchor == 6)) {
         centreX += cellWidth * out.zoomX / 100 / 2;
         centreY -= cellHeight * out.zoomY / 100 / 2;
       }
@@ -287,20 +287,20 @@ void PictureRecord::Draw(int drawFlag) {
   SetPictureMask(maskMode);
   if (sharpScaling == 1) DxSetSamplingMode(0);
   int used = place.opacityNow;
-  if (erasing && !erased) used = Saturate(static_cast<int64_t>(opacity) * L / F);
+  if (erasing && !erased) used = SaturateInt(static_cast<int64_t>(opacity) * L / F);
   drawnOpacity = used;
   const int blend = BlendValue(blendMode);
 
   const int colour[3] = {colorR, colorG, colorB}, colourFrom[3] = {colorRFrom, colorGFrom, colorBFrom};
   int now[3], first[3], base[3] = {255, 255, 255};
   bool second = false;
-  if (number < 0 && DataVersion() >= 306)
+  if (number < 0 && gBasicData.DataVersion() >= 306)
     for (int c = 0; c < 3; ++c)
       if (gSystemState.toneCurrent[c] <= 0) base[c] = 255 + gSystemState.toneCurrent[c];
   for (int c = 0; c < 3; ++c) {
     now[c] = picture_math::TimedInt(colour[c], colourFrom[c], L, F);
     int64_t v = static_cast<int64_t>(now[c]) + 255 + fx.colourAdd[c];
-    first[c] = Saturate(std::min<int64_t>(v, 255) * base[c] / 255);
+    first[c] = SaturateInt(std::min<int64_t>(v, 255) * base[c] / 255);
     if (static_cast<int64_t>(colour[c]) + fx.colourAdd[c] >= 1 || static_cast<int64_t>(colourFrom[c]) + fx.colourAdd[c] >= 1)
       second = true;
   }
@@ -309,7 +309,7 @@ void PictureRecord::Draw(int drawFlag) {
   DrawPass(place, cell);
   if (second) {
     int add[3];
-    for (int c = 0; c < 3; ++c) add[c] = Saturate(std::max<int64_t>(0, static_cast<int64_t>(now[c]) + fx.colourAdd[c]));
+    for (int c = 0; c < 3; ++c) add[c] = SaturateInt(std::max<int64_t>(0, static_cast<int64_t>(now[c]) + fx.colourAdd[c]));
     DxSetBlendMode(2, used);
     DxSetBrightness(add[0], add[1], add[2]);
     DrawPass(place, cell);
@@ -345,7 +345,7 @@ void PictureRecord::DrawPass(const PicturePlacement& place, int cell) {
                     static_cast<float>(qx[2] * s), static_cast<float>(qy[2] * s), handle, 1);
   } else if (place.kind == 0) {
     DxDrawImageStretched(Scaled(place.x1), Scaled(place.y1), Scaled(place.x2), Scaled(place.y2), handle, 1);
-  } else if (DataVersion() >= 230) {
+  } else if (gBasicData.DataVersion() >= 230) {
     float fxs = static_cast<float>(c * s * place.zoomX * 0.01 / 100), fys = static_cast<float>(c * s * place.zoomY * 0.01 / 100);
     DxDrawImageRotatedFast(static_cast<float>(place.centreX * s), static_cast<float>(place.centreY * s),
                            static_cast<float>(cellWidth / 2), static_cast<float>(cellHeight / 2), fxs, fys,
@@ -411,8 +411,8 @@ void PictureRecord::DrawShapePass(const PicturePlacement& place) {
       DxDrawSegment(x1, y1, x2, y2, white, shapeFilled);
       break;
     case 2:
-      DxDrawEllipse(mid(x1, x2), mid(y1, y2), Saturate(std::llabs(static_cast<int64_t>(x2) - x1) / 2),
-                    Saturate(std::llabs(static_cast<int64_t>(y2) - y1) / 2), white, shapeFilled, 1);
+      DxDrawEllipse(mid(x1, x2), mid(y1, y2), SaturateInt(std::llabs(static_cast<int64_t>(x2) - x1) / 2),
+                    SaturateInt(std::llabs(static_cast<int64_t>(y2) - y1) / 2), white, shapeFilled, 1);
       break;
     case 3:
       if (shapeParam == 1) DxDrawTri(x1, y1, x2, y1, mid(x1, x2), y2, white, shapeFilled);
@@ -441,12 +441,12 @@ void PictureRecord::DrawShapePass(const PicturePlacement& place) {
         int rgb[3];
         for (int c = 0; c < 3; ++c) rgb[c] = static_cast<int>(startC[c] - i * (startC[c] - endC[c]) / n);
         unsigned colourValue = DxColorValue(rgb[0], rgb[1], rgb[2]);
-        int p = Saturate((a1 + i) * s);
-        if (horizontal) DxDrawRectangle(p, y1, Saturate(int64_t{p} + s), y2, colourValue, 1);
-        else DxDrawRectangle(x1, p, x2, Saturate(int64_t{p} + s), colourValue, 1);
+        int p = SaturateInt((a1 + i) * s);
+        if (horizontal) DxDrawRectangle(p, y1, SaturateInt(int64_t{p} + s), y2, colourValue, 1);
+        else DxDrawRectangle(x1, p, x2, SaturateInt(int64_t{p} + s), colourValue, 1);
       }
       unsigned endValue = DxColorValue(endC[0], endC[1], endC[2]);
-      int p = Saturate((a1 + std::max<int64_t>(n, 0)) * s);
+      int p = SaturateInt((a1 + std::max<int64_t>(n, 0)) * s);
       if (horizontal) DxDrawRectangle(p, y1, x2, y2, endValue, 1);
       else DxDrawRectangle(x1, p, x2, y2, endValue, 1);
       break;

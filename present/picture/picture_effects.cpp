@@ -11,7 +11,6 @@
 #include "services/startup_facts.h"
 #include "state/system_state.h"
 
-using picture_math::Saturate;
 using picture_math::TruncToInt;
 
 namespace picture_detail {
@@ -69,30 +68,30 @@ void StepAnimation(PictureRecord& p) {
         p.animInterval = 0;
       } else {
         p.animLeft = p.animInterval;
-        p.animCurrent = Saturate(cur + step);
+        p.animCurrent = SaturateInt(cur + step);
         p.pattern = p.animCurrent;
       }
       break;
     case 1:
       p.animLeft = p.animInterval;
-      p.animCurrent = atLast ? p.animFirst : Saturate(cur + step);
+      p.animCurrent = atLast ? p.animFirst : SaturateInt(cur + step);
       break;
     case 2:
       p.animLeft = p.animInterval;
       if (atLast) {
         p.animMode = -2;
-        p.animCurrent = Saturate(cur - step);
+        p.animCurrent = SaturateInt(cur - step);
       } else {
-        p.animCurrent = Saturate(cur + step);
+        p.animCurrent = SaturateInt(cur + step);
       }
       break;
     case -2:
       p.animLeft = p.animInterval;
       if (atFirst) {
         p.animMode = 2;
-        p.animCurrent = Saturate(cur + step);
+        p.animCurrent = SaturateInt(cur + step);
       } else {
-        p.animCurrent = Saturate(cur - step);
+        p.animCurrent = SaturateInt(cur - step);
       }
       break;
     default:
@@ -134,7 +133,7 @@ void PictureRecord::ApplyEffect(const PictureEffectArgs& args) {
       shakeY = b;
       shakeCount = c;
       shakeHalfPeriod = std::max(1, time);
-      shakeLeft = Saturate(2 * static_cast<int64_t>(shakeHalfPeriod));
+      shakeLeft = SaturateInt(2 * static_cast<int64_t>(shakeHalfPeriod));
       break;
     case 4: {
       const bool rest = wobbleLeft < 1;
@@ -162,7 +161,7 @@ void PictureRecord::ApplyEffect(const PictureEffectArgs& args) {
       waveY = b;
       wavePause = c;
       waveHalf = time;
-      waveCounter = Saturate(2 * static_cast<int64_t>(time));
+      waveCounter = SaturateInt(2 * static_cast<int64_t>(time));
       break;
     case 8:
     case 9:
@@ -262,12 +261,12 @@ void PictureRecord::StepEffects() {
   CountDown(toneLeft);
   CountDown(shiftLeft);
   if (shakeCount > 0) {
-    shakeLeft = Saturate(static_cast<int64_t>(shakeLeft) - 1);
+    shakeLeft = SaturateInt(static_cast<int64_t>(shakeLeft) - 1);
     if (shakeLeft <= 0) {
       if (shakeCount < 100000) --shakeCount;
       else if (shakeCount % 2 == 0) ++shakeCount;
       else --shakeCount;
-      shakeLeft = Saturate(2 * static_cast<int64_t>(shakeHalfPeriod));
+      shakeLeft = SaturateInt(2 * static_cast<int64_t>(shakeHalfPeriod));
     }
   }
   if (wobbleLeft > 0) {
@@ -279,11 +278,11 @@ void PictureRecord::StepEffects() {
     if (m > 0) cyclePhase = static_cast<int>((static_cast<int64_t>(cyclePhase) + 1) % m);
   }
   if (waveHalf > 0) {
-    waveCounter = Saturate(static_cast<int64_t>(waveCounter) - 1);
-    if (waveCounter <= -static_cast<int64_t>(wavePause)) waveCounter = Saturate(2 * static_cast<int64_t>(waveHalf));
+    waveCounter = SaturateInt(static_cast<int64_t>(waveCounter) - 1);
+    if (waveCounter <= -static_cast<int64_t>(wavePause)) waveCounter = SaturateInt(2 * static_cast<int64_t>(waveHalf));
   }
   if (animInterval > 0) {
-    animLeft = Saturate(static_cast<int64_t>(animLeft) - 1);
+    animLeft = SaturateInt(static_cast<int64_t>(animLeft) - 1);
     // A saved counter of 0 or less steps now instead of counting down into overflow.
     if (animLeft <= 0) StepAnimation(*this);
   }
@@ -346,8 +345,8 @@ PictureEffectTerms ComputeEffectTerms(const PictureRecord& p) {
   if (p.waveHalf != 0 && p.waveCounter >= 0) {
     // k stays within int range so that k x wave fits in 64 bits.
     int64_t k = std::clamp<int64_t>(p.waveHalf - Abs64(static_cast<int64_t>(p.waveCounter) - p.waveHalf), -INT32_MAX, INT32_MAX);
-    t.zoomXAdd = Saturate(static_cast<int64_t>(p.waveX) * k / p.waveHalf);
-    t.zoomYAdd = Saturate(static_cast<int64_t>(p.waveY) * k / p.waveHalf);
+    t.zoomXAdd = SaturateInt(static_cast<int64_t>(p.waveX) * k / p.waveHalf);
+    t.zoomYAdd = SaturateInt(static_cast<int64_t>(p.waveY) * k / p.waveHalf);
   }
   if (p.effectAngleActive) {
     t.angleAdd = Current(p.effectAngle, p.effectAngleFrom, p.effectAngleLeft, p.effectAngleFrames);
@@ -371,8 +370,8 @@ PictureEffectTerms ComputeEffectTerms(const PictureRecord& p) {
       sy += (p.shakeY - (left - h) * p.shakeY / h) * s;
     }
   }
-  t.shiftX = Saturate(sx);
-  t.shiftY = Saturate(sy);
+  t.shiftX = SaturateInt(sx);
+  t.shiftY = SaturateInt(sy);
   if (p.wobbleZoom != 100 || p.wobbleZoomFrom != p.wobbleZoom) {
     const bool rest = p.wobbleLeft < 1;
     t.pointX = rest ? p.wobbleA : Current(p.wobbleA, p.wobbleAFrom, p.wobbleLeft, p.wobbleFrames);
@@ -401,7 +400,7 @@ PictureEffectTerms ComputeEffectTerms(const PictureRecord& p) {
       double kk = static_cast<double>(p.cycleMode == 0 ? Abs64(phase - period) : period - phase);
       add += TruncToInt(2 * 2.55 * (Channel(p.cycleColor, k) - 100) * kk / static_cast<double>(period));
     }
-    t.colourAdd[k] = Saturate(add);
+    t.colourAdd[k] = SaturateInt(add);
   }
   return t;
 }

@@ -30,7 +30,7 @@ int HueShiftFor(int a) { return ((a % 360) + 180) % 360 - 180; }
 
 void BlurArguments(int a, int* width, int* strength) {
   *width = a <= 7 ? 8 : (a <= 11 ? 16 : 32);
-  *strength = picture_math::Saturate(static_cast<int64_t>(std::clamp(a, 0, 16)) * (static_cast<int64_t>(a) + 1) * 10);
+  *strength = SaturateInt(static_cast<int64_t>(std::clamp(a, 0, 16)) * (static_cast<int64_t>(a) + 1) * 10);
 }
 
 }  // namespace picture_detail

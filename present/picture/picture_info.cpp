@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "present/picture/picture_internal.h"
+#include "data/basic_data.h"
 #include "present/picture/picture_list.h"
 #include "present/picture/picture_math.h"
 #include "present/picture/picture_range.h"
 #include "services/input_state.h"
 
-using picture_math::Saturate;
 using picture_math::TimedInt;
 using picture_math::TruncToInt;
 
@@ -39,7 +39,7 @@ int MouseOver(PictureRecord& p) {
   int64_t effectNow = static_cast<int64_t>(p.effectAngle) -
                       (static_cast<int64_t>(p.effectAngle) - p.effectAngleFrom) * p.effectAngleLeft / std::max(1, p.effectAngleFrames);
   const double A = static_cast<double>(angleNow + effectNow) * 3.1415926535 / 1800;
-  if (picture_detail::DataVersion() >= 230 && !p.isWindow && (p.freeCorners || A != 0)) {
+  if (gBasicData.DataVersion() >= 230 && !p.isWindow && (p.freeCorners || A != 0)) {
     double vx[4], vy[4];
     if (p.freeCorners) {
       for (int k = 0; k < 4; ++k) {
@@ -79,7 +79,7 @@ int MouseOver(PictureRecord& p) {
 int MovieLengthMs(int graph) {
   int64_t frames = picture_detail::gPictureMovie.frameCount(graph);
   int64_t frameTime = std::max(1, picture_detail::gPictureMovie.frameTime(graph));
-  return Saturate(frames * frameTime / 1000);
+  return SaturateInt(frames * frameTime / 1000);
 }
 
 }  // namespace
@@ -94,12 +94,12 @@ int PictureRecord::GetInfo(int index) {
     const int64_t wrap = horizontal ? mapWrapX : mapWrapY, scroll = horizontal ? sx : sy;
     if (!freeCorners) {
       double now = picture_math::TimedDouble(horizontal ? x : y, horizontal ? xFrom : yFrom, L, F);
-      return Saturate(static_cast<int64_t>(TruncToInt(now - static_cast<double>(scroll) + static_cast<double>(wrap))));
+      return SaturateInt(static_cast<int64_t>(TruncToInt(now - static_cast<double>(scroll) + static_cast<double>(wrap))));
     }
     // The corners are summed one by one, each truncated, in 64 bits.
     int64_t sum = 0;
     for (int k = 0; k < 4; ++k) sum += TruncToInt(picture_math::TimedDouble(corners[k], from[k], L, F));
-    return Saturate(sum / 4 + wrap - scroll);
+    return SaturateInt(sum / 4 + wrap - scroll);
   };
   auto corner = [&](int k, bool horizontal) {
     if (!freeCorners) return -1;

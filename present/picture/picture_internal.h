@@ -25,8 +25,6 @@ int MapHeightTiles();
 int CurrentMapId();
 // The screen mask for the next drawing: 1 on, 0 and -1 off.
 void SetPictureMask(int value);
-// DataVersion of the basic data.
-int DataVersion();
 
 // Queues the command `args` on the picture to run after its delay, with the watch line of
 // `watchKind` in test play.

@@ -1,3 +1,4 @@
+#include "services/safe_arithmetic.h"
 // Arithmetic of timed picture values. Script values reach every field, so products are formed in
 // 64 bits or doubles and every conversion back to int saturates.
 #pragma once
@@ -6,12 +7,6 @@
 #include <cstdint>
 
 namespace picture_math {
-
-inline int Saturate(int64_t v) {
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
 
 // Truncation toward zero into int; NaN gives 0, out of range the nearest end.
 inline int TruncToInt(double v) {
@@ -34,7 +29,7 @@ inline int64_t Div(int64_t a, int64_t b) {
 // target + (from - target) x left / frames in integers, frames at least 1.
 inline int TimedInt(int target, int from, int left, int frames) {
   if (frames < 1) frames = 1;
-  return Saturate(static_cast<int64_t>(target) + (static_cast<int64_t>(from) - target) * left / frames);
+  return SaturateInt(static_cast<int64_t>(target) + (static_cast<int64_t>(from) - target) * left / frames);
 }
 
 inline double TimedDouble(double target, double from, int left, int frames) {

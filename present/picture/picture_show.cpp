@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "services/startup_facts.h"
+#include "data/basic_data.h"
 #include "services/error_report.h"
 #include "services/text_utils.h"
 #include "dict/message_dictionary.h"
@@ -17,12 +18,10 @@
 
 using namespace picture_detail;
 using picture_math::ColourOffsets;
-using picture_math::Saturate;
 using picture_math::TruncWhole;
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // Shared reset of both shows (step 2).
 void ResetForShow(PictureRecord& p, bool window) {
@@ -79,9 +78,9 @@ void ReadCutRectangle(PictureRecord& p, std::string* name) {
   int c = slashY == std::string::npos ? 0 : ParseLeadingInt(n, slashY + 2);
   int d = dash2 == std::string::npos ? 0 : ParseLeadingInt(n, dash2 + 1);
   p.cutX = a;
-  p.cutWidth = Saturate(static_cast<int64_t>(b) - a);
+  p.cutWidth = SaturateInt(static_cast<int64_t>(b) - a);
   p.cutY = c;
-  p.cutHeight = Saturate(static_cast<int64_t>(d) - c);
+  p.cutHeight = SaturateInt(static_cast<int64_t>(d) - c);
   p.cutOn = 1;
   if (close != std::string::npos) *name = n.substr(close + 1);
 }
@@ -371,7 +370,7 @@ void PictureRecord::ShowExtended(const PictureCornerShowArgs& args) {
   if (previousGraph != 0) ConvertAnchor(*this, args.anchor);
   if (args.pattern != kPictureKeep) pattern = args.pattern;
   if (args.opacity != kPictureKeep) opacity = args.opacity;
-  if (DataVersion() >= 312) {
+  if (gBasicData.DataVersion() >= 312) {
     angle = 0;
     zoomX = zoomY = 100;
   } else {

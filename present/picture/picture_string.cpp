@@ -97,8 +97,8 @@ void PictureRecord::MeasureStringSize() {
   // pictures keep every cell size in game pixels, which the placement zooms.
   const int64_t divisor = 2 * static_cast<int64_t>(std::max(1, gScreenFacts.drawScale));
   const int64_t scale = std::max(1, text.scaleDivisor);
-  cellWidth = picture_math::Saturate(static_cast<int64_t>(w) * scale / divisor);
-  cellHeight = picture_math::Saturate(static_cast<int64_t>(h) * scale / divisor);
+  cellWidth = SaturateInt(static_cast<int64_t>(w) * scale / divisor);
+  cellHeight = SaturateInt(static_cast<int64_t>(h) * scale / divisor);
 }
 
 void PictureRecord::RevealString() { text.Reveal(); }

@@ -67,7 +67,6 @@ int MapWidthTiles() { return ReadMapFacts().widthTiles; }
 int MapHeightTiles() { return ReadMapFacts().heightTiles; }
 int CurrentMapId() { return ReadMapFacts().mapId; }
 void SetPictureMask(int value) { gScreenMask.SetMaskEnabled(value); }
-int DataVersion() { return gBasicData.Value(15); }
 
 void QueueDelayed(PictureRecord& picture, PictureQueuedArgs args, int watchKind) {
   PictureDelayedCommand command;

@@ -71,7 +71,7 @@ void PictureRecord::Update() {
   for (size_t i = 0; i < delayed.size();) {
     int& frames = delayed[i].framesLeft;
     if (frames > 0) {
-      frames = picture_math::Saturate(static_cast<int64_t>(frames) - gScreenFacts.frameDivisor);
+      frames = SaturateInt(static_cast<int64_t>(frames) - gScreenFacts.frameDivisor);
       ++i;
       continue;
     }
@@ -84,7 +84,7 @@ void PictureRecord::Update() {
   StepEffects();
   StepMovie();
   if (erasing) {
-    moveLeft = picture_math::Saturate(static_cast<int64_t>(moveLeft) - gScreenFacts.frameDivisor);
+    moveLeft = SaturateInt(static_cast<int64_t>(moveLeft) - gScreenFacts.frameDivisor);
     if (moveLeft <= 0) ReleaseNow();
     return;
   }

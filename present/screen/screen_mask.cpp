@@ -1,4 +1,5 @@
 #include "present/screen/screen_mask.h"
+#include "services/safe_arithmetic.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,7 +13,6 @@
 #include "platform/dx_graphics.h"
 
 namespace {
-int SaturateToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 }  // namespace
 
 ScreenMask& ScreenMaskRecord() {
@@ -71,8 +71,8 @@ void ScreenMask::DrawMaskImage(const MaskStampArgs& args) {
     sx -= w / 2;
     sy -= h / 2;
   }
-  int x = SaturateToInt(std::max<int64_t>(sx, kLeftmostStamp));
-  int y = SaturateToInt(sy);
+  int x = SaturateInt(std::max<int64_t>(sx, kLeftmostStamp));
+  int y = SaturateInt(sy);
   if (args.mode != 0 && args.mode != 1) return;
   if (handle != -1) DxStampMask(x, y, handle, args.mode);
   RecordOperation(1, x, y, args.mode, args.file);

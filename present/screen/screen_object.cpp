@@ -1,4 +1,5 @@
 #include "present/screen/screen_object.h"
+#include "services/safe_arithmetic.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,11 +20,10 @@ std::set<int> gValueWatchIds;
 
 namespace {
 
-int SaturateToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 // The running transition's opacity: remaining x 255 / duration in 64 bits.
 int TransitionAlpha(int remaining, int duration) {
-  return SaturateToInt(int64_t{remaining} * 255 / duration);
+  return SaturateInt(int64_t{remaining} * 255 / duration);
 }
 
 // Copies what the current draw target holds into `image`: the back screen through the screen

@@ -1,4 +1,5 @@
 #include "present/sound/midi_adapter.h"
+#include "services/safe_arithmetic.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +11,6 @@ namespace {
 // The bound player, null until LoadMidiLibrary succeeds; never released (the mixer holds it).
 platform::MidiPlayer* gMidiPlayer = nullptr;
 
-int32_t ClampToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ void MidiGetPlayerStatus(MidiPlayerStatus* record) {
                   : s.state == platform::MidiSequencer::State::kPaused ? 2
                                                                         : 0;
   record->listNumber = s.list;
-  record->positionMs = ClampToInt32(s.positionMs);
+  record->positionMs = SaturateInt(s.positionMs);
   record->tempoPercent = static_cast<int32_t>(s.tempo * 100.0 + 0.5);
   record->shift = s.shift;
 }
@@ -79,9 +79,9 @@ int MidiGetSmfInformation(MidiSmfInformation* record, int listNumber) {
   if (song == nullptr) return kMidiUnavailable;
   *record = MidiSmfInformation{};
   record->format = song->format;
-  record->lengthMs = ClampToInt32(song->lengthUs / 1000);
+  record->lengthMs = SaturateInt(song->lengthUs / 1000);
   record->trackCount = song->trackCount;
   record->division = song->division;
-  record->eventCount = ClampToInt32(static_cast<int64_t>(song->events.size()));
+  record->eventCount = SaturateInt(static_cast<int64_t>(song->events.size()));
   return 0;
 }

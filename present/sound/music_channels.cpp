@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "services/text_utils.h"
+#include "services/error_report.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx.h"
 #include "present/sound/midi_adapter.h"
@@ -20,7 +21,7 @@ int MidiVolume(double value) { return MapVolumeForDataVersion(TruncateToInt32(va
 // The outgoing sound's level r counts before the fade's end (of L), and the incoming one's.
 int OutLevel(int r, int L, int from) { return TruncateToInt32(static_cast<double>(r) / L * from); }
 int InLevel(int r, int L, int level, int from) {
-  return TruncateToInt32(static_cast<double>(L - r) / L * level) + ClampToInt(static_cast<int64_t>(r) * from / L);
+  return TruncateToInt32(static_cast<double>(L - r) / L * level) + SaturateInt(static_cast<int64_t>(r) * from / L);
 }
 
 }  // namespace
@@ -209,7 +210,7 @@ void SoundManager::StartWaveRow(SoundKind kind, int id, int fade, int startPosit
   }
   if (LoadedHandle(kind, id) == 0) {
     if (kind == kBgm) {
-      Report(LookupMessage("サウンドデータを正常に読み込めませんでした"), RowName(kind, id), "");
+      ShowErrorOverlay(true, LookupMessage("サウンドデータを正常に読み込めませんでした"), RowName(kind, id), "");
       SilenceMusic(kind, fade, 0);
     } else {
       SilenceMusic(kind, fade, record.fileValues[0]);
@@ -339,7 +340,7 @@ void SoundManager::UpdateMusicFade(SoundKind kind) {
           MidiRestart();
         }
         MidiSetMasterVolume(MidiVolume((static_cast<double>(L - r) / L * channel.level +
-                                        ClampToInt(static_cast<int64_t>(r) * channel.fadeInFrom / L) - 110) *
+                                        SaturateInt(static_cast<int64_t>(r) * channel.fadeInFrom / L) - 110) *
                                        1.27));
       }
     } else if (channel.handle != 0) {

@@ -23,10 +23,6 @@ MusicSettings gMusicSettings;
 
 using namespace sound_rows;
 
-void sound_rows::Report(const std::string& line1, const std::string& line2, const std::string& line3) {
-  ShowErrorOverlay(true, line1, line2, line3);
-}
-
 namespace {
 
 constexpr const char* kLoadError = "音声ファイル読み込みエラー";
@@ -156,12 +152,12 @@ bool SoundManager::LoadSoundById(SoundKind kind, int id) {
   int file = IsSafeRelativePath(name, false) ? DxFileOpen(path.c_str(), 0) : 0;
   if (file <= 0) {
     if (name.empty()) {
-      Report(LookupMessage(kLoadError),
+      ShowErrorOverlay(true, LookupMessage(kLoadError),
              FormatText(LookupMessage("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。"),
                         {FormatInt(type), FormatInt(id)}),
              DescribeProcessingPoint());
     } else {
-      Report(LookupMessage(kLoadError),
+      ShowErrorOverlay(true, LookupMessage(kLoadError),
              FormatText(LookupMessage("ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), {FormatInt(type), FormatInt(id), path}),
              DescribeProcessingPoint());
     }
@@ -170,11 +166,11 @@ bool SoundManager::LoadSoundById(SoundKind kind, int id) {
   std::vector<unsigned char> image;
   if (!ReadOpenedFile(file, &image)) return false;
   if (kind == kBgs && (name.find(".mid") != std::string::npos || name.find(".MID") != std::string::npos)) {
-    Report(LookupMessage("音声ファイル読み込みエラー  BGSにMIDIが設定されています"), name, DescribeProcessingPoint());
+    ShowErrorOverlay(true, LookupMessage("音声ファイル読み込みエラー  BGSにMIDIが設定されています"), name, DescribeProcessingPoint());
     return false;
   }
   if (kind == kSe && (name.find(".mid") != std::string::npos || name.find(".MID") != std::string::npos)) {
-    Report(LookupMessage("音声ファイル読み込みエラー　SEにMIDIが設定されています"), name, DescribeProcessingPoint());
+    ShowErrorOverlay(true, LookupMessage("音声ファイル読み込みエラー　SEにMIDIが設定されています"), name, DescribeProcessingPoint());
     return false;
   }
   int handle = DxLoadSound(image.data(), static_cast<int64_t>(image.size()), 3, -1);
@@ -252,7 +248,7 @@ void SoundManager::PreloadMidiFiles() {
     if (static_cast<size_t>(i) >= midiFlag_.size()) midiFlag_.resize(static_cast<size_t>(i) + 1, 0);
     int file = IsSafeRelativePath(name, false) ? DxFileOpen((gStartup.dataRoot + name).c_str(), 0) : 0;
     if (file <= 0) {
-      Report(LookupMessage("MIDI読み込みエラー"),
+      ShowErrorOverlay(true, LookupMessage("MIDI読み込みエラー"),
              FormatText(LookupMessage("[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), {"1", FormatInt(i), name}),
              "");
       midiFlag_[static_cast<size_t>(i)] = -1;
@@ -425,7 +421,7 @@ void SoundManager::StopSe(int tag) {
 }
 
 void SoundManager::UpdateFades() {
-  volumeFactor_ = DataVersion() > 210 ? 2.5 : 1.0;
+  volumeFactor_ = gBasicData.DataVersion() > 210 ? 2.5 : 1.0;
   UpdateMusicFade(kBgm);
   UpdateMusicFade(kBgs);
   UpdateEffectQueue();
@@ -472,7 +468,7 @@ void SoundManager::UpdateEffectQueue() {
 }
 
 int MapVolumeForDataVersion(int v) {
-  if (DataVersion() > 210) return v < -110 ? v - (v + 110) / 2 : v;
+  if (gBasicData.DataVersion() > 210) return v < -110 ? v - (v + 110) / 2 : v;
   return v <= 0 ? v / 2 : v;
 }
 
@@ -513,7 +509,7 @@ void SoundManager::LoadSoundFile(SoundKind kind, int id, const std::string& name
   }
   for (const char* image : {".png", ".PNG", ".jpg", ".JPG"}) {
     if (path.find(image) == std::string::npos) continue;
-    Report(LookupMessage("音声ファイル読み込みエラー　強制終了の可能性があります"),
+    ShowErrorOverlay(true, LookupMessage("音声ファイル読み込みエラー　強制終了の可能性があります"),
            FormatText(LookupMessage("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), {path}), DescribeProcessingPoint());
     break;
   }
@@ -521,7 +517,7 @@ void SoundManager::LoadSoundFile(SoundKind kind, int id, const std::string& name
   int file = IsSafeRelativePath(name, false) ? DxFileOpen((gStartup.dataRoot + name).c_str(), 0) : 0;
   if (file <= 0) {
     if (!path.empty())
-      Report(LookupMessage(kLoadError), FormatText(LookupMessage("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), {path}), "");
+      ShowErrorOverlay(true, LookupMessage(kLoadError), FormatText(LookupMessage("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), {path}), "");
     return;
   }
   std::vector<unsigned char> image;
@@ -561,7 +557,7 @@ int ReadLineNumber(const std::string& line) {
     value = std::min<int64_t>(value * 10 + (line[i] - '0'), int64_t{INT_MAX} + 1);
     ++i;
   }
-  return ClampToInt(negative ? -value : value);
+  return SaturateInt(negative ? -value : value);
 }
 
 }  // namespace

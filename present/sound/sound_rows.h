@@ -22,9 +22,6 @@ using enum SoundKind;
 inline int Index(SoundKind kind) { return static_cast<int>(kind); }
 inline bool ValidKind(SoundKind kind) { return Index(kind) >= 0 && Index(kind) <= 2; }
 
-inline int DataVersion() { return static_cast<int16_t>(gBasicData.Value(15)); }
-
-inline int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 // Fade lengths in frames: a negative fade counts as 0; the count is fade + 1.
 inline int FadeCount(int fade) {
@@ -35,12 +32,12 @@ inline int FadeCount(int fade) {
 // baseFrequency x tempo / 100 in 64 bits; 0 or below asks for the sound's own rate (-1).
 inline int TempoFrequency(int base, int tempo) {
   int64_t f = static_cast<int64_t>(base) * tempo / 100;
-  return f <= 0 ? -1 : ClampToInt(f);
+  return f <= 0 ? -1 : SaturateInt(f);
 }
 
 // value x correction / 100 in 64 bits.
 inline int Corrected(int value, int correction) {
-  return ClampToInt(static_cast<int64_t>(value) * correction / 100);
+  return SaturateInt(static_cast<int64_t>(value) * correction / 100);
 }
 
 inline int SoundMode() { return gGameSettings.seAndBgm; }
@@ -66,6 +63,5 @@ inline MusicRecord RecordOf(SoundKind kind) {
   return {st.currentBgsId, st.bgsFileName, st.bgsFileValues, st.bgsVolume, gMusicSettings.bgsSetting};
 }
 
-void Report(const std::string& line1, const std::string& line2, const std::string& line3);
 
 }  // namespace sound_rows

@@ -32,7 +32,6 @@ constexpr int kLeftKeyCursor = 98;
 constexpr int kRightKeyCursor = 99;
 constexpr int kForcedCloseCursor = 100;
 
-int DataVersion() { return gBasicData.Value(15); }
 
 // Tile class of the older layouts: 3 for 48, 2 for 40, 1 for 32, 0 otherwise.
 int TileClass() { return gScreenFacts.tileSize == 48 ? 3 : gScreenFacts.tileSize == 40 ? 2 : gScreenFacts.tileSize == 32 ? 1 : 0; }
@@ -152,7 +151,7 @@ void ChoiceWindow::Layout() {
   int last = static_cast<int>(text.lineTops.size()) - 1;
   int64_t w = widest;
   int64_t h = int64_t{RowTop(last)} + RowHeight(last);
-  if (DataVersion() < 230) {
+  if (gBasicData.DataVersion() < 230) {
     w += 26;
     h += 26;
   }
@@ -172,7 +171,7 @@ void ChoiceWindow::UpdatePosition() {
   int64_t x = s.choiceX == -1 ? int64_t{10} * gScreenFacts.tileSize : s.choiceX;
   left = SaturateInt(x - width / 2);
   top = SaturateInt(s.choiceY != -1 ? int64_t{s.choiceY} : 170 / scale - height / 2);
-  if (DataVersion() >= 230) {
+  if (gBasicData.DataVersion() >= 230) {
     text.originX = static_cast<float>(left * scale);
     text.originY = static_cast<float>((int64_t{top} + s.choiceMarginY) * scale);
   } else {
@@ -186,7 +185,7 @@ void ChoiceWindow::UpdatePosition() {
 ChoiceWindow::Box ChoiceWindow::RowBox(int r) const {
   Box b;
   int64_t rowTop = RowTop(r), rowHeight = RowHeight(r);
-  if (DataVersion() >= 230) {
+  if (gBasicData.DataVersion() >= 230) {
     int64_t s = std::max(1, gScreenFacts.drawScale);
     int64_t p = std::min<int64_t>(gSystemState.choiceMarginX, 4) / s, q = 3 / s;
     int64_t marginY = gSystemState.choiceMarginY;
@@ -208,7 +207,7 @@ ChoiceWindow::Box ChoiceWindow::RowBox(int r) const {
 ChoiceWindow::Box ChoiceWindow::FrameBox() const {
   Box b;
   b.top = top;
-  if (DataVersion() >= 230) {
+  if (gBasicData.DataVersion() >= 230) {
     int64_t mx = gSystemState.choiceMarginX, my = gSystemState.choiceMarginY;
     b.left = left - mx;
     b.right = int64_t{left} + width + mx;
@@ -218,7 +217,7 @@ ChoiceWindow::Box ChoiceWindow::FrameBox() const {
   int t = TileClass();
   static constexpr int kRight[4] = {-8, 3, 13, 16};
   static constexpr int kBottom[4] = {-10, 2, 2, 12};
-  int version = DataVersion();
+  int version = gBasicData.DataVersion();
   int bottom = t == 2 && (version == 228 || version == 229) ? 8 : kBottom[t];
   b.left = t == 0 ? int64_t{left} - 1 : left;
   b.right = int64_t{left} + width + kRight[t];

@@ -78,7 +78,7 @@ int ReadNumberAt(const ReversedTail& tail, size_t k, size_t* end = nullptr) {
 // Variable ids are formed in 32 bits and wrap like unsigned numbers.
 int WrapId(int64_t id) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(id))); }
 
-void Report(std::string_view key, const std::string& line2, const std::string& line3) {
+void ReportMessage(std::string_view key, const std::string& line2, const std::string& line3) {
   ShowErrorOverlay(true, LookupMessage(key), line2, line3);
 }
 
@@ -158,7 +158,7 @@ struct Pass {
     if (tail.Size() + value.size() > kParsedTextLimit) {
       if (!*capReported) {
         *capReported = true;
-        Report("文字列の展開結果が64MBを超えたため、それ以上の文字は挿入されません。", "", DescribeProcessingPoint());
+        ReportMessage("文字列の展開結果が64MBを超えたため、それ以上の文字は挿入されません。", "", DescribeProcessingPoint());
       }
       return;
     }
@@ -233,7 +233,7 @@ struct Pass {
     switch (kind) {
       case kTokenColour:
         if (n > 9999) {
-          Report("エラー：\\cの[]内は9999以下までしか受け付けません",
+          ReportMessage("エラー：\\cの[]内は9999以下までしか受け付けません",
                  FormatText(LookupMessage("指定色 > %d"), {std::to_string(n)}), DescribeProcessingPoint());
         }
         code += "\x06\x02";
@@ -246,14 +246,14 @@ struct Pass {
         code += '\x01';
         break;
       case kTokenFont:
-        if (n < 0 || n > 3) Report("エラー：\\fontの[ ]内の値が0～3の範囲を超えています", "", "");
+        if (n < 0 || n > 3) ReportMessage("エラー：\\fontの[ ]内の値が0～3の範囲を超えています", "", "");
         code += "\x04\x11";
         code += static_cast<char>(static_cast<unsigned char>((static_cast<unsigned>(n) + 14u) % 256u));
         code += '\x01';
         break;
       case kTokenLetterSpacing:
         if ((n < -100 || n > 100) && gStartup.testPlay) {
-          Report("エラー：\\-の数値が-100～100の範囲を超えています", std::to_string(n), DescribeProcessingPoint());
+          ReportMessage("エラー：\\-の数値が-100～100の範囲を超えています", std::to_string(n), DescribeProcessingPoint());
         }
         code += "\x03\x07";
         code += static_cast<char>(std::clamp(n, -100, 100) + 120);
@@ -309,7 +309,7 @@ struct Pass {
     size_t close = tail.FirstClose();
     bool isDb = kind >= kTokenUserDb && kind <= kTokenSystemDb;
     if (close == std::string::npos) {
-      Report(MissingCloseKey(kind), DescribeProcessingPoint(), "");
+      ReportMessage(MissingCloseKey(kind), DescribeProcessingPoint(), "");
       if (isDb) return;
     }
     size_t replace = close == std::string::npos ? 2 : close + 1;
@@ -354,7 +354,7 @@ std::string ParseMessageCodes(const MessageParseArgs& args, std::string text) {
     } else {
       int number = 0;
       if (lf - 1 > 9) {
-        Report("＠後に数字だけでなく、文字が入っている可能性があります", "", "");
+        ReportMessage("＠後に数字だけでなく、文字が入っている可能性があります", "", "");
       } else {
         ReversedTail digits;
         digits.PushFront(std::string_view(text).substr(1, lf - 1));

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "present/text/text_object.h"
+#include "services/safe_arithmetic.h"
 
 class TextWalk {
  public:
@@ -63,7 +64,3 @@ class TextWalk {
   bool stopped_ = false;
 };
 
-// Saturating int sums for pen positions and sizes.
-inline int SaturateInt(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
-}

@@ -1,4 +1,5 @@
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/common_event_game_writer.h"
 
 #include "data/common_event.h"
@@ -34,11 +35,6 @@ EventCommand If(int i, int32_t value, int op, int indent = 0) {
 }
 EventCommand Report(const std::string& text, int indent = 0) {
   return Cmd({kDebugText}, indent, {"MessageBox:" + text});
-}
-
-std::vector<EventCommand> Script(std::vector<EventCommand> commands) {
-  commands.push_back(MakeEndCommand());
-  return commands;
 }
 
 // Starts by itself while variable 0 is 0: a counted loop, a branch with an else case, an unbounded

@@ -25,17 +25,9 @@ EventCommand Assign(int32_t target, int32_t value) {
 EventCommand SetImageListEntry(const std::string& text) { return Command({Code::kSystemOperation, 20}, {text}); }
 
 constexpr int32_t kTileOptionVariable = 9000121;  // system variable 121: 1 draws from the image list
-constexpr int32_t kThisEventSelf0 = 1100000;
-constexpr int32_t kAnchorCentre = 1 << 12;
-constexpr int32_t kAlphaBlend = 1 << 8;
-constexpr int kNeutralTone = 0x646464;
 // Both stand on the row the player walks east along from the start: the player passes over them
 // and presses the confirm key standing on one.
 constexpr uint8_t kPassThrough = 0x08;  // option bit of the page's move route
-
-uint32_t Rgb(int r, int g, int b) {
-  return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
-}
 
 // --- Images ------------------------------------------------------------------------------------
 

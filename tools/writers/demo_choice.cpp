@@ -5,18 +5,11 @@
 #include <vector>
 
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/media_writer.h"
 
 namespace {
-
-EventCommand Line(int indent, std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.indent = static_cast<int8_t>(indent);
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
 
 using CommandCode::kShowChoices;
 using CommandCode::kShowMessage;

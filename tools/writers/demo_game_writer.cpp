@@ -25,10 +25,6 @@ namespace Code = CommandCode;
 
 using Files = std::vector<ArchiveInputFile>;
 
-constexpr uint32_t Rgb(int r, int g, int b) {
-  return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
-
 void AddImage(Files& files, const std::string& path, const RgbaImage& image) {
   files.push_back({path, EncodePng(image)});
 }
@@ -381,12 +377,6 @@ EventCommand Message(const std::string& text) { return Command({Code::kShowMessa
 EventCommand Comment(const std::string& text) { return Command({Code::kComment}, {text}); }
 EventCommand Wait(int frames) { return Command({Code::kWait, frames}); }
 
-// The commands followed by the end command (terminating in place would turn the last one into it).
-std::vector<EventCommand> Script(std::vector<EventCommand> commands) {
-  commands.push_back(MakeEndCommand());
-  return commands;
-}
-
 // --- Common events --------------------------------------------------------------------------
 
 constexpr uint8_t kCalledOnly = 0x20;
@@ -461,14 +451,6 @@ MapEventRecord Event(int id, const std::string& name, int x, int y, std::vector<
   return e;
 }
 
-EventPage Page(uint8_t trigger, std::vector<EventCommand> commands) {
-  EventPage p;
-  p.conditions.triggerType = trigger;
-  p.commands = Script(std::move(commands));
-  p.commandCount = static_cast<int32_t>(p.commands.size());
-  return p;
-}
-
 constexpr uint8_t kActionButton = 0;
 constexpr uint8_t kParallel = 3;
 constexpr int32_t kNormalVariable0 = 2000000;
@@ -507,24 +489,24 @@ MapData FieldMap() {
   }
   for (int i = 0; i < 6; ++i) map.SetTile(1, 15 + i * 3, 4 + (i % 2) * 2, kChipRock);
 
-  EventPage sign = Page(kActionButton, DemoSignCommands());
+  EventPage sign = ScriptPage(kActionButton, DemoSignCommands());
   sign.tileGraphicId = kChipSign;
   MakeStandingObject(sign);
   AddDemoNameEntry(sign);
 
-  EventPage villagerFirst = Page(kActionButton, {Message("Good morning!"), Comment("Greeting: common event 0"), Wait(10)});
+  EventPage villagerFirst = ScriptPage(kActionButton, {Message("Good morning!"), Comment("Greeting: common event 0"), Wait(10)});
   villagerFirst.graphicFile = kVillagerSheet;
   MakeDemoVillagerWalk(villagerFirst);
-  EventPage villagerLater = Page(kActionButton, {Message("Nice to see you again.")});
+  EventPage villagerLater = ScriptPage(kActionButton, {Message("Nice to see you again.")});
   villagerLater.graphicFile = kVillagerSheet;
   villagerLater.conditions.operators[0] = 0x01 | (2 << 4);  // used, ==
   villagerLater.conditions.leftIds[0] = kNormalVariable0;
   villagerLater.conditions.rightOperands[0] = 1;
 
-  EventPage rock = Page(kActionButton, {Message("A heavy rock. Something glints beneath it."), Wait(20)});
+  EventPage rock = ScriptPage(kActionButton, {Message("A heavy rock. Something glints beneath it."), Wait(20)});
   rock.tileGraphicId = kChipRock;
 
-  EventPage ripples = Page(kParallel, {Comment("The lake ripples."), Wait(30)});
+  EventPage ripples = ScriptPage(kParallel, {Comment("The lake ripples."), Wait(30)});
 
   map.events = {
       Event(0, "Sign", kStartX + 1, kStartY - 1, {sign}),

@@ -13,6 +13,11 @@
 #include "data/map_data.h"
 #include "data/tile_set.h"
 
+// An opaque pixel of the demo's images.
+constexpr uint32_t Rgb(int r, int g, int b) {
+  return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+
 namespace demo {
 
 constexpr int kTileSize = 32;

@@ -18,15 +18,6 @@ namespace {
 
 namespace Code = CommandCode;
 
-EventPage ScriptPage(uint8_t trigger, std::vector<EventCommand> commands) {
-  EventPage page;
-  page.conditions.triggerType = trigger;
-  page.commands = std::move(commands);
-  page.commands.push_back(MakeEndCommand());
-  page.commandCount = static_cast<int32_t>(page.commands.size());
-  return page;
-}
-
 MapEventRecord Event(int id, const char* name, int x, int y, std::vector<EventPage> pages) {
   MapEventRecord e;
   e.id = id;
@@ -43,7 +34,6 @@ constexpr uint8_t kAutomatic = 1;
 constexpr int32_t kThisSelf0 = 1100000;
 
 constexpr int32_t kFogImage = 9000061;  // system variable 61: the fog's row, -1 none
-constexpr int32_t kLiteralOperands = 0x4 | 0x8;
 
 // Wipe through rule image 0, move the player (tiles) with the transition started at once, then
 // give the map its look: the fog `fog` makes (below) and the screen's tone.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace {
@@ -29,19 +30,6 @@ EventCommand Note(const std::string& text) {
 
 constexpr int32_t kLiterals = 0x4 | 0x8;
 
-std::vector<EventCommand> Script(std::vector<EventCommand> commands) {
-  commands.push_back(MakeEndCommand());
-  return commands;
-}
-
-EventPage Page(uint8_t trigger, std::vector<EventCommand> commands) {
-  EventPage page;
-  page.conditions.triggerType = trigger;
-  page.commands = Script(std::move(commands));
-  page.commandCount = static_cast<int32_t>(page.commands.size());
-  return page;
-}
-
 // An event at tile (x, y) that counts variable n up to `limit` with its second page, then shows its
 // first (plain) page.
 MapEventRecord Counter(int id, const std::string& name, int x, int y, uint8_t trigger, int n, int limit) {
@@ -51,11 +39,11 @@ MapEventRecord Counter(int id, const std::string& name, int x, int y, uint8_t tr
   event.name = name;
   event.x = x;
   event.y = y;
-  EventPage counting = Page(trigger, {Operation(kDemoVariable0 + n, 1, 0, 1, 0, kLiterals)});
+  EventPage counting = ScriptPage(trigger, {Operation(kDemoVariable0 + n, 1, 0, 1, 0, kLiterals)});
   counting.conditions.operators[0] = 0x01 | (4 << 4);  // used, <
   counting.conditions.leftIds[0] = kDemoVariable0 + n;
   counting.conditions.rightOperands[0] = limit;
-  event.pages = {Page(0, {}), counting};
+  event.pages = {ScriptPage(0, {}), counting};
   event.pageCount = 2;
   return event;
 }

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/map_data.h"
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 #include "tools/writers/smf_writer.h"
 
@@ -19,16 +20,9 @@ constexpr int32_t kBgmByName = 2 << 24;
 constexpr int32_t BgmRow(int row) { return (row & 0xFFFF) << 8; }
 constexpr int32_t kStopBgm = BgmRow(0xFFFF);
 
-EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
-
 // Command 140 by file name: fade, start position, volume, tempo (0 read as 100), loop start.
 EventCommand PlayByName(const std::string& name, int fade) {
-  return Make({Code::kSound, kBgmByName, fade, 0, 0, 100, 100, 0}, {name});
+  return Command({Code::kSound, kBgmByName, fade, 0, 0, 100, 100, 0}, {name});
 }
 
 }  // namespace
@@ -49,19 +43,19 @@ MapEventRecord MidiShowcaseEvent(int id) {
   showcase.commands = {
       ShowCaptionPicture(kPianoCaption, kCaptionX, kCaptionY, kPianoCaptionText),
       PlayByName(kMidiSong, 0),
-      Make({Code::kWait, kMidiPlayFrames}),
+      Command({Code::kWait, kMidiPlayFrames}),
       PlayByName(std::string(kMidiSong) + "\n0", 0),  // the same song at volume 0: it pauses
-      Make({Code::kWait, kMidiPauseFrames}),
+      Command({Code::kWait, kMidiPauseFrames}),
       PlayByName(std::string(kMidiSong) + "\n100", 0),  // and resumes where it was
-      Make({Code::kWait, kMidiPlayFrames}),
-      Make({Code::kSound, BgmRow(0), 0}),  // the wave theme
-      Make({Code::kWait, kMidiPauseFrames}),
-      Make({Code::kSound, BgmRow(kMidiSongRow), 0}),
-      Make({Code::kWait, kMidiPlayFrames}),
-      Make({Code::kSound, kStopBgm, kMidiFadeFrames}),
-      Make({Code::kWait, kMidiFadeFrames + 20}),
+      Command({Code::kWait, kMidiPlayFrames}),
+      Command({Code::kSound, BgmRow(0), 0}),  // the wave theme
+      Command({Code::kWait, kMidiPauseFrames}),
+      Command({Code::kSound, BgmRow(kMidiSongRow), 0}),
+      Command({Code::kWait, kMidiPlayFrames}),
+      Command({Code::kSound, kStopBgm, kMidiFadeFrames}),
+      Command({Code::kWait, kMidiFadeFrames + 20}),
       ErasePictures(kPianoCaption, kPianoCaption),
-      Make({Code::kSound, BgmRow(kFieldMusicRow), kFieldMusicFadeInFrames}),  // the field's tune again
+      Command({Code::kSound, BgmRow(kFieldMusicRow), kFieldMusicFadeInFrames}),  // the field's tune again
       MakeEndCommand(),
   };
   showcase.commandCount = static_cast<int32_t>(showcase.commands.size());

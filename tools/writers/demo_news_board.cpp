@@ -20,17 +20,9 @@ constexpr int kStatusSystemVariable = 51;
 constexpr int32_t kKeepInMemoryAndWait = 1 | 2;
 constexpr int32_t kTextIsUtf8 = 256;  // the demo's data is UTF-8: the text is taken as it comes
 
-EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}, int indent = 0) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  c.indent = static_cast<int8_t>(indent);
-  return c;
-}
-
 // target := the value of variable `source`.
 EventCommand Copy(int32_t target, int32_t source, int indent) {
-  return Make({Code::kVariableOperation, target, source, 0, 0}, {}, indent);
+  return Command({Code::kVariableOperation, target, source, 0, 0}, {}, indent);
 }
 
 }  // namespace
@@ -38,20 +30,20 @@ EventCommand Copy(int32_t target, int32_t source, int indent) {
 MapEventRecord NewsBoardEvent(const std::vector<MapEventRecord>& existing) {
   const std::string newsSlot = std::to_string(kNewsVariable - 3000000);
   std::vector<EventCommand> commands = {
-      Make({Code::kInternet, kKeepInMemoryAndWait, kNewsVariable, kTextIsUtf8}, {kNewsUrl, ""}),
+      Command({Code::kInternet, kKeepInMemoryAndWait, kNewsVariable, kTextIsUtf8}, {kNewsUrl, ""}),
       // 1 = the download finished; anything else failed.
-      Make({Code::kBranchOnVariables, 1, kSystemVariable0 + kResultSystemVariable, 1, 2 | 0x10}),
-      Make({Code::kCaseLabel, 1}),
-      Make({Code::kShowMessage}, {"News board:\n\\s[" + newsSlot + "]"}, 1),
-      Make({Code::kElseLabel, 0}),
+      Command({Code::kBranchOnVariables, 1, kSystemVariable0 + kResultSystemVariable, 1, 2 | 0x10}),
+      Command({Code::kCaseLabel, 1}),
+      Command({Code::kShowMessage}, {"News board:\n\\s[" + newsSlot + "]"}, 1),
+      Command({Code::kElseLabel, 0}),
       Copy(kNewsResultVariable, kSystemVariable0 + kResultSystemVariable, 1),
       Copy(kNewsStatusVariable, kSystemVariable0 + kStatusSystemVariable, 1),
-      Make({Code::kShowMessage},
+      Command({Code::kShowMessage},
            {"The news board is blank.\nResult \\v[" + std::to_string(kNewsResultVariable - 2000000) +
             "], HTTP status \\v[" + std::to_string(kNewsStatusVariable - 2000000) +
             "]\nStart tools/serve_folder on Data/News."},
            1),
-      Make({Code::kBranchEnd}),
+      Command({Code::kBranchEnd}),
       MakeEndCommand(),
   };
   return TalkedToChipEvent(existing, "News board", kNewsBoardX, kNewsBoardY, kChipSign, std::move(commands));

@@ -27,13 +27,10 @@ EventCommand Picture(int32_t word, int number, int time, int divX, int divY, int
                  {name});
 }
 
-constexpr int32_t kAnchorCentre = 1 << 12;
-constexpr int32_t kAlphaBlend = 1 << 8;
 constexpr int32_t kKeepBlend = 15 << 8;
 constexpr int32_t kShapeShow = 3 << 4;
 constexpr int32_t kStringShow = 2 << 4;
 constexpr int32_t kRangeBit = 1 << 24;
-constexpr int kNeutralTone = 0x646464;
 constexpr int kKeep = -1000000;
 
 }  // namespace

@@ -15,15 +15,6 @@ namespace {
 
 namespace Code = CommandCode;
 
-EventCommand Line(int indent, std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.indent = static_cast<int8_t>(indent);
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
-
-constexpr int32_t kLiteralOperands = 0x4 | 0x8;
 constexpr int32_t kAdd = 1 << 8;
 
 // The game shows nothing when it saves, so the stone says it did. A load starts the saved game

@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "data/database.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/demo_game_writer.h"
 
 namespace demo {
 namespace {
-
-constexpr uint32_t Rgb(int r, int g, int b) {
-  return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
 
 // A sky strip as wide as the screen and two tiles high: the sky cells lie in the map's top two
 // rows, which the view, held at the map's edge, always shows at the top of the screen. A small
@@ -46,12 +43,6 @@ RgbaImage WalkerSheet() {
       image.FillRect(x + 7, y + 3, 18, 4, Rgb(60, 120, 60));  // a green hat
     }
   return image;
-}
-
-MoveCommand Step(uint8_t code) {
-  MoveCommand c;
-  c.code = code;
-  return c;
 }
 
 }  // namespace

@@ -82,13 +82,6 @@ void AddShowcaseImages(std::vector<ArchiveInputFile>& files) {
 namespace demo {
 namespace {
 
-EventCommand Line(int indent, std::vector<int32_t> args) {
-  EventCommand c;
-  c.indent = static_cast<int8_t>(indent);
-  c.args = std::move(args);
-  return c;
-}
-
 }  // namespace
 
 void AddMessageBackdrop(std::vector<CommonEvent>& events) {

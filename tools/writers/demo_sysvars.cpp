@@ -13,16 +13,9 @@ namespace {
 
 namespace Code = CommandCode;
 
-EventCommand Make(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  EventCommand c;
-  c.args = std::move(args);
-  c.strings = std::move(strings);
-  return c;
-}
-
 // Command 121: system variable `index` := literal `value`.
 EventCommand SetSystemVariable(int index, int32_t value) {
-  return Make({Code::kVariableOperation, 9000000 + index, value, 0, 0x4 | 0x8});
+  return Command({Code::kVariableOperation, 9000000 + index, value, 0, 0x4 | 0x8});
 }
 
 // The fog is drawn once, not tiled: the image spans the whole 640 x 480 view.
@@ -55,7 +48,7 @@ MapEventRecord NoticeBoardEvent(int id, int x, int y) {
   page.commands = {
       SetSystemVariable(1, kNoticeTextX),
       SetSystemVariable(2, kNoticeTextY),
-      Make({Code::kShowMessage}, {kNoticeText}),
+      Command({Code::kShowMessage}, {kNoticeText}),
       SetSystemVariable(61, kMistFogRow),
       SetSystemVariable(64, 0),
       SetSystemVariable(65, kMistOpacity),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/event_command_code.h"
+#include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
 
 using namespace demo;
@@ -14,13 +15,6 @@ using namespace demo;
 namespace {
 
 namespace Code = CommandCode;
-
-MoveCommand Step(uint8_t code, std::vector<int32_t> args = {}) {
-  MoveCommand step;
-  step.code = code;
-  step.args = std::move(args);
-  return step;
-}
 
 // Codes of the route steps used here.
 constexpr uint8_t kStepLeft = 1, kStepRight = 2, kStepUp = 3;
@@ -31,16 +25,6 @@ EventCommand SetNumber(int32_t target, int32_t value, bool add) {
   EventCommand c;
   c.args = {Code::kVariableOperation, target, value, 0, 0x4 | 0x8 | (add ? 1 << 8 : 0)};
   return c;
-}
-
-// One page whose script is `commands` and the end command.
-EventPage ScriptPage(uint8_t trigger, std::vector<EventCommand> commands) {
-  EventPage page;
-  page.conditions.triggerType = trigger;
-  page.commands = std::move(commands);
-  page.commands.push_back(MakeEndCommand());
-  page.commandCount = static_cast<int32_t>(page.commands.size());
-  return page;
 }
 
 MapEventRecord Walker(int id, const char* name, int x, int y, EventPage page) {

@@ -19,6 +19,41 @@ inline EventCommand Command(std::vector<int32_t> args, std::vector<std::string> 
   return c;
 }
 
+// A command at an indent (inside a branch or a loop).
+inline EventCommand Line(int indent, std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+  return Command(std::move(args), std::move(strings), indent);
+}
+
+// The commands followed by the end command (terminating in place would turn the last one into it).
+inline std::vector<EventCommand> Script(std::vector<EventCommand> commands) {
+  commands.push_back(MakeEndCommand());
+  return commands;
+}
+
+// One page started by `trigger` whose script is `commands` and the end command.
+inline EventPage ScriptPage(uint8_t trigger, std::vector<EventCommand> commands) {
+  EventPage page;
+  page.conditions.triggerType = trigger;
+  page.commands = Script(std::move(commands));
+  page.commandCount = static_cast<int32_t>(page.commands.size());
+  return page;
+}
+
+// One move route command.
+inline MoveCommand Step(uint8_t code, std::vector<int32_t> args = {}) {
+  MoveCommand step;
+  step.code = code;
+  step.args = std::move(args);
+  return step;
+}
+
+// Show-picture argument bits the demo writers share.
+constexpr int32_t kAnchorCentre = 1 << 12;
+constexpr int32_t kAlphaBlend = 1 << 8;
+constexpr int kNeutralTone = 0x646464;  // red, green and blue at 100: the image unchanged
+// Variable operation: both operands literal numbers.
+constexpr int32_t kLiteralOperands = 0x4 | 0x8;
+
 // The page of an object that stands on the map and is talked to with the confirm key: with half-tile
 // steps an event holds only its own top row, so its box is made to reach the half row above (no one
 // stands half behind it) and its trigger area a half row up and down (it answers a player right

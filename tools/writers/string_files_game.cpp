@@ -12,12 +12,11 @@ namespace {
 
 namespace Code = CommandCode;
 
-constexpr int32_t kStringOperation = 122;
 constexpr int32_t kS = 3000000;  // string variable 0
 constexpr int32_t kAssign = 0x000, kRead = 0x500, kWrite = 0x600, kList = 0x700, kBase64 = 0xE00;
 
 EventCommand Text(int32_t op, int variable, const std::string& s, int32_t arg4 = -1) {
-  std::vector<int32_t> args{kStringOperation, kS + variable, op, 0};
+  std::vector<int32_t> args{Code::kStringOperation, kS + variable, op, 0};
   if (arg4 >= 0) args.push_back(arg4);
   return Command(std::move(args), {s});
 }
