@@ -1,5 +1,6 @@
 // Runs the built Game headless on generated game folders and checks what it leaves behind.
 #include "tests/e2e/game_run_fixture.h"
+#include "tests/support/demo_map_edit.h"
 #include "tools/writers/common_event_game_writer.h"
 
 namespace {
@@ -152,11 +153,10 @@ TEST_F(GameRun, SignalAtAnyMomentEndsInOrder) {
 // exit code is 1 and "Game.ini" is written as on every orderly end.
 TEST_F(GameRun, NegativeTileIdEndsTheRunWithExitCodeOne) {
   WriteFiles("Data", BuildDemoGameFiles());
-  const fs::path mapPath = root / "Data" / demo::kFieldMapFile;
-  MapData field;
-  ASSERT_TRUE(LoadMapFile(field, mapPath.string()));
-  field.SetTile(0, demo::kStartX, demo::kStartY, -5);
-  WriteBytes("Data/" + std::string(demo::kFieldMapFile), WriteMapFile(field));
+  ASSERT_TRUE(e2etest::EditDemoMap(root / "Data", [](MapData& field) {
+    field.SetTile(0, demo::kStartX, demo::kStartY, -5);
+    return true;
+  }));
   auto reported = [&] { return Read("Game_ErrorLog.txt").find("--------") != std::string::npos; };
   RunResult r = Run({}, 200, reported);
   EXPECT_FALSE(r.signalled) << r.stderrText;

@@ -278,10 +278,7 @@ TEST_F(MapFrames, DummyDriverFramesShowTilesWaterFramesAndTheVillagerWalkingFrom
 // The notice board's page, made automatic with a wait in place of its message, lays the mist:
 // every part of the view then shows the mist's colour over what was there before.
 TEST_F(MapFrames, TheMistCoversTheWholeView) {
-  {
-    const fs::path mapPath = root / "Data" / demo::kFieldMapFile;
-    MapData field;
-    ASSERT_TRUE(LoadMapFile(field, mapPath.string()));
+  ASSERT_TRUE(e2etest::EditDemoMap(root / "Data", [](MapData& field) {
     bool found = false;
     for (MapEventRecord& e : field.events) {
       if (e.id != demo::kNoticeBoardId) continue;
@@ -294,11 +291,8 @@ TEST_F(MapFrames, TheMistCoversTheWholeView) {
         }
       found = true;
     }
-    ASSERT_TRUE(found);
-    std::vector<uint8_t> bytes = WriteMapFile(field);
-    std::ofstream(mapPath, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+    return found;
+  }));
   auto blend = [](int under, int mist) { return under + (mist - under) * demo::kMistOpacity / 255; };
   const Rgb hedgeMisty{blend(kHedgeFill.r, demo::kMistRed), blend(kHedgeFill.g, demo::kMistGreen),
                        blend(kHedgeFill.b, demo::kMistBlue)};

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "data/save_stream.h"
+#include "map/game_map.h"
 #include "services/input_state.h"
 #include "tests/picture/picture_test_support.h"
 
@@ -16,7 +17,7 @@ class PictureSaveInfoTest : public PictureTest {
     stream_ = SaveStream();
   }
   void TearDown() override {
-    SetPictureMapSource(nullptr);
+    ConnectMapToPictures();  // the game map's source, as the test main connected it
     stream_ = SaveStream();
     PictureTest::TearDown();
   }
