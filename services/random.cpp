@@ -14,6 +14,13 @@ constexpr uint64_t kModulus = 2147483647u;  // 2^31 - 1
 constexpr uint64_t kMultiplier = 16807u;
 constexpr uint32_t kLargestResult = 2000000000u;
 
+// The generator stays at 0 once there (0 times anything), so a tick count of 0, as in the first
+// millisecond of a run, or a multiple of the modulus seeds 1 instead.
+uint32_t SeedFromTicks() {
+  const uint32_t ticks = gTickSource();
+  return ticks % kModulus == 0 ? 1 : ticks;
+}
+
 }  // namespace
 
 void SetRandomTickSource(RandomTickSource source) {
@@ -28,7 +35,7 @@ void RestoreRandomState(uint32_t state) {
 uint32_t GenerateRandom(int mode, uint32_t value) {
   if (!gRandomStarted) {
     gRandomStarted = true;
-    gRandomState = gTickSource();
+    gRandomState = SeedFromTicks();
   }
   if (mode == 0) {
     uint64_t x = static_cast<uint64_t>(gRandomState) * kMultiplier % kModulus;
@@ -39,6 +46,6 @@ uint32_t GenerateRandom(int mode, uint32_t value) {
   } else if (mode == 2) {
     gRandomState = value;
   }
-  if (gRandomState == 0) gRandomState = gTickSource();
+  if (gRandomState == 0) gRandomState = SeedFromTicks();
   return gRandomState;
 }

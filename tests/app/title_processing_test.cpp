@@ -71,6 +71,7 @@ class TitleProcessing : public testing::Test {
     gStartup.testPlay = false;
     gDownloadState = DownloadState();
     gSystemState = SystemState();
+    gBasicData = BasicData();  // the demo's basic data would give later tests its player graphic
     ResetMainInterpreter();
     fs::remove_all(root);
   }

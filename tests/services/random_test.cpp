@@ -46,6 +46,12 @@ TEST_F(RandomTest, ZeroStateBecomesTheTickCount) {
   gFakeTicks = 99;
   GenerateRandom(2, 2147483647u);
   EXPECT_EQ(GenerateRandom(0), 99u);
+  // A tick count of 0 (the run's first millisecond) would seed 0 again on every draw: the
+  // sequence starts from 1 instead and moves on.
+  gFakeTicks = 0;
+  EXPECT_EQ(GenerateRandom(2, 0), 1u);
+  EXPECT_EQ(GenerateRandom(0), 16807u);
+  EXPECT_EQ(GenerateRandom(0), 282475249u);
 }
 
 }  // namespace
