@@ -59,6 +59,7 @@ class FrameLoopTest : public ::testing::Test {
     gTransferRequest = TransferRequest();
     gScene.state = 1;
     gGameMap = GameMap();
+    gPlayer = Game_Player();
     gReplayPlaying = false;
     gReplayStopRequest = false;
   }

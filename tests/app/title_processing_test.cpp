@@ -71,7 +71,9 @@ class TitleProcessing : public testing::Test {
     gStartup.testPlay = false;
     gDownloadState = DownloadState();
     gSystemState = SystemState();
-    gBasicData = BasicData();  // the demo's basic data would give later tests its player graphic
+    // The demo's basic data and the player it made would give later tests the demo's graphic.
+    gBasicData = BasicData();
+    gPlayer = Game_Player();
     ResetMainInterpreter();
     fs::remove_all(root);
   }

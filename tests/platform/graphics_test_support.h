@@ -22,16 +22,21 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(platform::GraphicsStart(64, 64));
-    DxSetBlendMode(0, 255);
-    DxSetBrightness(255, 255, 255);
-    DxSetSamplingMode(0);
-    DxEnableMaskLayer(0);
+    DefaultDrawState();
   }
   void TearDown() override {
     DxDeleteAllImages();
     DxDeleteMaskLayer();
     DxDeleteAllMasks();
+    // The draw state outlives the shutdown: later tests of the program expect the defaults.
+    DefaultDrawState();
     platform::GraphicsShutdown();
+  }
+  static void DefaultDrawState() {
+    DxSetBlendMode(0, 255);
+    DxSetBrightness(255, 255, 255);
+    DxSetSamplingMode(0);
+    DxEnableMaskLayer(0);
   }
   static Rgba Pixel(int x, int y) {
     platform::SurfaceView s = platform::BackBuffer();
