@@ -26,6 +26,7 @@
 #include "map/game_map.h"
 #include "app/error_overlay.h"
 #include "platform/font_face.h"
+#include "tests/support/scene_records.h"
 
 namespace fs = std::filesystem;
 
@@ -57,10 +58,7 @@ class OverlayTest : public ::testing::Test {
     platform::SetTimeSourceForTests(FakeNow, FakeSleep);
     StartHeadlessWindow();
     ResetInputGlobals();
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScene.state = 1;
@@ -75,10 +73,7 @@ class OverlayTest : public ::testing::Test {
     DxShutdownLibrary();
     platform::SetTimeSourceForTests(nullptr, nullptr);
     ResetInputGlobals();
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gCommandsThisFrame = 0;

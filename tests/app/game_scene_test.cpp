@@ -21,6 +21,7 @@
 #include "tools/writers/database_writer.h"
 #include "tools/writers/map_writer.h"
 #include "present/text/window_hand_over.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ class FrameLoopTest : public ::testing::Test {
     gFrameState.measuredFps = 0;
     gFrameState.extraFrameWaitMs = 0;
     ResetInputGlobals();
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gScene.state = 1;
@@ -70,10 +68,7 @@ class FrameLoopTest : public ::testing::Test {
     DxShutdownLibrary();
     gPacingClock = &defaultClock;
     gScreenFacts.frameDivisor = 1;
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gGameMap = GameMap();

@@ -35,6 +35,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/save_writer.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -396,10 +397,7 @@ TEST_F(SaveFilesTest, APokeFlushedByAWarningInTheMiddleOfALoadLeavesBothWhole) {
   gSaveManager = SaveManager();
   EXPECT_TRUE(LoadGame(5, LoadMode::kCacheOnly, kSlotPrefix));
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
-  gScreen = ScreenObject();
-  gScene = Scene();
-  gMusicSettings = MusicSettings();
-  gClockSetting = ClockSetting();
+  ResetSceneRecords();
 }
 
 TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies) {
@@ -415,10 +413,7 @@ TEST_F(SaveFilesTest, APokeAfterTheLoadWasAskedForIsWrittenBeforeTheLoadApplies)
   gSaveManager = SaveManager();
   EXPECT_EQ(PeekSaveVariable(5, 2000003, kSlotPrefix), 41);
   EXPECT_EQ(PeekSaveVariable(5, 2000004, kSlotPrefix), 12);
-  gScreen = ScreenObject();
-  gScene = Scene();
-  gMusicSettings = MusicSettings();
-  gClockSetting = ClockSetting();
+  ResetSceneRecords();
 }
 
 TEST_F(SaveFilesTest, TheCacheKeepsAtMostSixtyFourCleanImages) {
@@ -501,10 +496,7 @@ TEST_F(SaveFilesTest, ALoadForReplayLeavesTheGameAndReturnsToTheTitle) {
   EXPECT_EQ(gVariables.GetNumber(2000004), 13);  // the running game is not touched
   EXPECT_EQ(PeekSaveVariable(3, 2000004, kSlotPrefix), 12);
   gReplayPlaying = false;
-  gScreen = ScreenObject();
-  gScene = Scene();
-  gMusicSettings = MusicSettings();
-  gClockSetting = ClockSetting();
+  ResetSceneRecords();
 }
 
 TEST_F(SaveFilesTest, WholeSavesOfEveryOlderVersionLoad) {

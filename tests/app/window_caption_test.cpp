@@ -21,6 +21,7 @@
 #include "state/system_state.h"
 #include "tests/support/headless_window.h"
 #include "map/game_map.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -95,10 +96,7 @@ class LiveCaption : public ::testing::Test {
     gCaptionState.lastCaptionMode = 0;
     gBasicData.SetDefaults();
     gBasicData.texts[0] = "Game";
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
   }
@@ -188,10 +186,7 @@ TEST(ErrorOverlay, SilentOutsideTheRunningScene) {
   gScreen.reloadPending = true;
   ShowErrorOverlay(false, "a", "b", "c");
   EXPECT_EQ(gScreen.lastErrorText, "");
-  gScreen = ScreenObject();
-  gScene = Scene();
-  gMusicSettings = MusicSettings();
-  gClockSetting = ClockSetting();
+  ResetSceneRecords();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
 }

@@ -14,6 +14,7 @@
 #include "services/path_utils.h"
 #include "state/system_state.h"
 #include "tests/fuzz/fuzz_game_folder.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // First byte: whether the list starts with an entry; the rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  gScreen = ScreenObject();
-  gScene = Scene();
-  gMusicSettings = MusicSettings();
-  gClockSetting = ClockSetting();
+  ResetSceneRecords();
   gScene.state = 0;  // reports are dropped outside a running scene
   TileImageList& list = gSystemState.tileImageList;
   list = TileImageList();

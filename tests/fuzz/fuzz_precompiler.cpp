@@ -23,6 +23,7 @@
 #include "tests/fuzz/fuzz_game_folder.h"
 #include "tools/writers/database_writer.h"
 #include "tools/writers/map_writer.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -108,10 +109,7 @@ void PrepareWorld() {
   gVariables = VariableStore();
   gSystemState = SystemState();
   ResetMainInterpreter();
-  gScreen = ScreenObject();
-  gScene = Scene();
-  gMusicSettings = MusicSettings();
-  gClockSetting = ClockSetting();
+  ResetSceneRecords();
   gWindowHandOver = WindowHandOver();
   gTransferRequest = TransferRequest();
   gScene.state = 0;  // overlays return at once outside a running scene

@@ -14,6 +14,7 @@
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ class InterpreterLinks : public testing::Test {
   void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
   static void Clear() {
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gDownloadState = DownloadState();

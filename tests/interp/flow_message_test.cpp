@@ -13,6 +13,7 @@
 #include "tests/interp/flow_test_support.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
+#include "tests/support/scene_records.h"
 
 namespace flow_test {
 namespace {
@@ -101,10 +102,7 @@ TEST_F(Messages, AMessageFollowedByChoicesOpensBothAndGoesOnAfterTheChoice) {
 TEST_F(Messages, ChoicesThatAreAllEmptyTakeTheCancelCaseAtOnce) {
   for (int cancelSetting : {0, 1, 3}) {
     SCOPED_TRACE(cancelSetting);
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScene.state = 1;

@@ -33,6 +33,7 @@
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
 #include "app/error_overlay.h"
+#include "tests/support/scene_records.h"
 
 namespace interptest {
 
@@ -71,10 +72,7 @@ class InterpTest : public ::testing::Test {
     PushFocusGained();
     PushKey(SDL_SCANCODE_F12, true);
     DxPumpMessages();
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScene.state = 1;
@@ -114,10 +112,7 @@ class InterpTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     DxShutdownLibrary();

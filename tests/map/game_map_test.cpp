@@ -17,6 +17,7 @@
 #include "interp/event_interpreter.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
+#include "tests/support/scene_records.h"
 
 namespace maptest {
 namespace {
@@ -98,10 +99,7 @@ TEST_F(GameMapTest, PanoramaFromTheMapSettings) {
   for (const Case& c : cases) {
     gSystemState = SystemState();
     ResetMainInterpreter();
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();

@@ -26,6 +26,7 @@
 #include "tests/support/demo_colours.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/media_writer.h"
+#include "tests/support/scene_records.h"
 
 namespace mapdraw {
 
@@ -58,10 +59,7 @@ class MapDrawTest : public ::testing::Test {
     gBasicData.SetDefaults();
     gSystemState = SystemState();
     ResetMainInterpreter();
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gGameMap = GameMap();
@@ -76,10 +74,7 @@ class MapDrawTest : public ::testing::Test {
     gGameMap = GameMap();
     gSystemState = SystemState();
     ResetMainInterpreter();
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gVisibleTileRange = VisibleTileRange();

@@ -26,6 +26,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/writers/smf_writer.h"
 #include "tools/writers/sound_writer.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -79,10 +80,7 @@ class MidiManagerTest : public ::testing::Test {
     Write("BGM/organ.mid", OrganSong());
     Write("BGM/wave.wav", EncodeAudio(AudioFormat::Wav, std::vector<float>(kRate, 0.5f), 1, kRate));
     SetBgmRows({"BGM/organ.mid", "BGM/wave.wav", "BGM/missing.mid"});
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gWindowHandOver = WindowHandOver();
     gSystemState = SystemState();
     ResetMainInterpreter();

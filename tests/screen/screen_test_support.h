@@ -20,6 +20,7 @@
 #include "tests/platform/graphics_test_support.h"
 #include "tests/support/headless_window.h"
 #include "map/game_map.h"
+#include "tests/support/scene_records.h"
 
 class ScreenRecordTest : public ::testing::Test {
  protected:
@@ -29,10 +30,7 @@ class ScreenRecordTest : public ::testing::Test {
     gScreenFacts.drawScale = 1;
     gScreenFacts.width = 640;
     gScreenFacts.height = 480;
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreenMask = ScreenMask();
@@ -41,10 +39,7 @@ class ScreenRecordTest : public ::testing::Test {
     DxSetBrightness(255, 255, 255);
   }
   void TearDown() override {
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreenMask = ScreenMask();

@@ -10,6 +10,7 @@
 #include "tests/screen/screen_test_support.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -70,10 +71,7 @@ TEST_F(Transition, ZeroFramesEndAtOnceUnlessOnlyTheTransitionIsDrawn) {
   };
   for (Case c : {Case{false, 1}, Case{true, 2}}) {
     SCOPED_TRACE(c.only);
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.CreateCaptureGraphs();
@@ -121,10 +119,7 @@ TEST_F(Transition, ExtremeDurationsStayInRange) {
   };
   for (Case c : {Case{INT_MAX, 1}, Case{INT_MAX, 60}, Case{INT_MIN, 1}, Case{INT_MIN + 1, 60}, Case{8421505, 1}}) {
     SCOPED_TRACE(c.duration);
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gTransferRequest = TransferRequest();
     gWindowHandOver = WindowHandOver();
     gScreen.CreateCaptureGraphs();

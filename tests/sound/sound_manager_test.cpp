@@ -24,6 +24,7 @@
 #include "tests/support/headless_window.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/sound_writer.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -81,10 +82,7 @@ class SoundManagerTest : public soundtest::MixerFixture {
     SetSoundType(1, {{"BGM/a.wav", 100}, {"BGM/b.wav", 100}, {"BGM/missing.wav", 100}, {""}});
     SetSoundType(2, {{"BGS/w.wav", 100}});
     SetSoundType(3, {{"SE/s.wav", 100}, {"SE/s.wav", 1}, {"SE/x.wav", 0}});
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gWindowHandOver = WindowHandOver();
     gSystemState = SystemState();
     ResetMainInterpreter();
@@ -556,10 +554,7 @@ class SoundReportTest : public SoundManagerTest {
   }
   void TearDown() override {
     DxShutdownLibrary();
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gWindowHandOver = WindowHandOver();
     SoundManagerTest::TearDown();
   }

@@ -34,6 +34,7 @@
 #include "tools/writers/map_writer.h"
 #include "interp/event_interpreter.h"
 #include "present/text/window_hand_over.h"
+#include "tests/support/scene_records.h"
 
 namespace testsupport {
 
@@ -206,10 +207,7 @@ class DemoRun {
     gBasicData.SetDefaults();
     gSystemState = SystemState();
     ResetMainInterpreter();
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gWindowHandOver = WindowHandOver();
     gTransferRequest = TransferRequest();
     gCommonEventSlots.clear();

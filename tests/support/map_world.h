@@ -13,6 +13,7 @@
 #include "services/shell_requests.h"
 #include "services/startup_facts.h"
 #include "state/system_state.h"
+#include "tests/support/scene_records.h"
 
 namespace testsupport {
 
@@ -32,10 +33,7 @@ inline void ResetMapWorld() {
   gBasicData.SetDefaults();
   gSystemState = SystemState();
   ResetMainInterpreter();
-  gScreen = ScreenObject();
-  gScene = Scene();
-  gMusicSettings = MusicSettings();
-  gClockSetting = ClockSetting();
+  ResetSceneRecords();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
   gCommonEventSlots.clear();

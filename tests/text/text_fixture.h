@@ -25,6 +25,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/text/text_test_support.h"
 #include "tools/writers/media_writer.h"
+#include "tests/support/scene_records.h"
 
 struct Rgb3 {
   int r, g, b;
@@ -62,10 +63,7 @@ class TextFixture : public ::testing::Test {
     gSystemState = SystemState();
     ResetMainInterpreter();
     gSystemState.textFontSize = 24;
-    gScreen = ScreenObject();
-    gScene = Scene();
-    gMusicSettings = MusicSettings();
-    gClockSetting = ClockSetting();
+    ResetSceneRecords();
     gWindowHandOver = WindowHandOver();
     gSystemDatabase = Database();
     SetColours({{255, 255, 255}, {255, 0, 0}, {0, 255, 0}});

@@ -104,6 +104,7 @@ TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
 #include "present/sound/sound_manager.h"
 #include "present/text/window_hand_over.h"
 #include "map/game_map.h"
+#include "tests/support/scene_records.h"
 
 namespace {
 
@@ -113,10 +114,7 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   ASSERT_TRUE(LoadCommonEvents("BasicData/CommonEvent.dat"));
   RebuildCommonEventNameIndex();
   gVariables = VariableStore();
-  gScreen = ScreenObject();
-  gScene = Scene();
-  gMusicSettings = MusicSettings();
-  gClockSetting = ClockSetting();
+  ResetSceneRecords();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
   gScene.state = 1;
@@ -139,10 +137,7 @@ TEST_F(DemoGame, StartUpGreetsByNameOnce) {
   interpreter.RunFrame();
   EXPECT_FALSE(interpreter.IsRunning());
   EXPECT_FALSE(holds());
-  gScreen = ScreenObject();
-  gScene = Scene();
-  gMusicSettings = MusicSettings();
-  gClockSetting = ClockSetting();
+  ResetSceneRecords();
   gTransferRequest = TransferRequest();
   gWindowHandOver = WindowHandOver();
 }
