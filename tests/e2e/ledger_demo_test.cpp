@@ -52,7 +52,7 @@ TEST(LedgerDemoTest, TheBoardReshapesTheLedgerAndRoundTripsItThroughCsv) {
   EXPECT_EQ(done, 11u) << "stuck at " << gPlayer.x << "," << gPlayer.y << " idle " << gMainInterpreter.IsIdle()
                        << " window " << int(gWindowHandOver.windowOpen) << "\n" << err;
   EXPECT_EQ(gPlayer.x, 2 * demo::kLedgerX);
-  EXPECT_GE(gPlayer.y, 2 * demo::kLedgerY + 1);  // below the board (a half step up at most)
+  EXPECT_EQ(gPlayer.y, 2 * (demo::kLedgerY + 1));  // a whole tile below the board: the step up was refused
 
   std::vector<std::string> shown;
   std::istringstream lines(err);

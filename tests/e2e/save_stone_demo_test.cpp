@@ -83,8 +83,8 @@ TEST(SaveStoneDemoTest, WalkSaveWalkOnLoadBringsTheSavedGameBack) {
   EXPECT_EQ(shownBeforeLoad, 1);  // read out of slot 1 by the stone: one save so far
   EXPECT_EQ(gPlayer.x, 2 * demo::kSaveStoneX);
   EXPECT_EQ(gPlayer.x, savedX);
-  EXPECT_EQ(gPlayer.y, savedY);  // below the stone (a half step up at most)
-  EXPECT_GE(savedY, 2 * demo::kSaveStoneY + 1);
+  EXPECT_EQ(gPlayer.y, savedY);
+  EXPECT_EQ(savedY, 2 * (demo::kSaveStoneY + 1));  // a whole tile below the stone: the step up was refused
   EXPECT_EQ(gVariables.GetNumber(demo::kSaveStoneCountVariable), 1);
   EXPECT_EQ(picturesAfterLoad, std::vector<int>{demo::kBackdropPicture});
   EXPECT_TRUE(transitionAfterLoad);

@@ -48,11 +48,10 @@ TEST(DemoPositionSign, PrintsWhereThePlayerStands) {
       }),
   }, 1500);
   ASSERT_EQ(done, 17u) << "the walk got stuck at " << gPlayer.x << ", " << gPlayer.y;
-  // Walking up against the sign takes the player half a tile on (steps are half tiles), so the
-  // numbers are those of where it stands now, right below the sign.
+  // The step up against the sign is refused: the numbers are those of the tile right below it.
   const int x = gPlayer.x, y = gPlayer.y;
   EXPECT_EQ(x, 2 * demo::kPositionSignX);
-  EXPECT_TRUE(y == 2 * demo::kPositionSignY + 1 || y == 2 * demo::kPositionSignY + 2) << y;
+  EXPECT_EQ(y, 2 * (demo::kPositionSignY + 1));
   EXPECT_EQ(gVariables.GetNumber(demo::kPositionTileXVariable), x / 2);
   EXPECT_EQ(gVariables.GetNumber(demo::kPositionTileYVariable), y / 2);
   EXPECT_EQ(gVariables.GetNumber(demo::kPositionHalfXVariable), x);

@@ -462,7 +462,7 @@ TEST(NoticeBoardDemoTest, MovesTheMessageAndLaysTheMist) {
   });
   ASSERT_EQ(done, 14u) << "player at " << gPlayer.x << "," << gPlayer.y;
   EXPECT_EQ(gPlayer.x, 2 * demo::kNoticeBoardX);
-  EXPECT_GE(gPlayer.y, 2 * demo::kNoticeBoardY + 1);  // below the board (a half step up at most)
+  EXPECT_EQ(gPlayer.y, 2 * (demo::kNoticeBoardY + 1));  // a whole tile below the board: the step up was refused
   EXPECT_TRUE(iconAtOrigin);
   EXPECT_FALSE(iconAtDefault);
   auto sum = [](uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); };

@@ -52,7 +52,7 @@ void Frame(RgbaImage& image, int x, int y, int w, int h, int thickness, uint32_t
 // The base tile set: 8 chips per row, chip 0 left transparent.
 RgbaImage TileSetImage() {
   const int t = kTileSize;
-  RgbaImage image(8 * t, kChipCount / 8 * t, 0);
+  RgbaImage image(8 * t, (kChipCount + 7) / 8 * t, 0);
   auto chip = [&](int c, auto draw) { draw(c % 8 * t, c / 8 * t); };
   auto grass = [&](int x, int y) {
     image.FillRect(x, y, t, t, Rgb(86, 160, 72));
@@ -531,6 +531,7 @@ MapData FieldMap() {
   AddCameraLantern(map);
   map.events.push_back(NewsBoardEvent(map.events));
   AddShowcaseSigns(map.events);
+  AddStandingObjectFronts(map);
   map.header.eventCount = static_cast<int32_t>(map.events.size());
   return map;
 }

@@ -109,13 +109,17 @@ constexpr int kChoiceCursorFrames = 2;
 // reads a chip's draw priority from the flags two chips on, so chips 3 and 7 stay free: 7 carries
 // the tree top's "above the characters" for the night, and no chip reads the tree top's own flags.
 enum Chip { kChipEmpty = 0, kChipGrass = 1, kChipPath = 2, kChipRock = 4, kChipTreeTop = 5, kChipTreeTrunk = 6,
-            kChipFlowers = 13, kChipSign = 14, kChipCount = 16 };
+            kChipFlowers = 13, kChipSign = 14, kChipCount = 17 };
 // Autotile numbers (slot n - 1 of the tile set's images; 1 is the empty tile).
 constexpr int kWater = 2;
 constexpr int kHedge = 3;
 // Walking features (demo_map.cpp): chips of the tile set's second row, the hedge column that
 // crosses the start row west of the start, and the path cell straight above the lake.
-enum MapChip { kChipFence = 8, kChipQuarterStone = 9, kChipCounter = 10, kChipPier = 11, kChipTallGrass = 12 };
+// kChipObjectFront (third row) draws nothing and blocks the upper half of its tile: it lies under
+// the tile below each standing object, so that a player coming up from below stops a whole tile
+// short of the object (an event's box never reaches the half row below it).
+enum MapChip { kChipFence = 8, kChipQuarterStone = 9, kChipCounter = 10, kChipPier = 11, kChipTallGrass = 12,
+               kChipObjectFront = 16 };
 constexpr int kHedgeColumn = 9;
 constexpr int kLakeNorthX = 31;
 constexpr int kLakeNorthY = 14;
@@ -156,6 +160,9 @@ inline const std::vector<int32_t> kAutoPageDoneVariables = {
 void DrawDemoMapChips(RgbaImage& image);
 void AddDemoTileFlags(TileSet& field);
 void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge);
+// Lays kChipObjectFront on the tile below every standing object of `map` (an event whose page
+// holds the half row above it), on the lowest free layer above the ground.
+void AddStandingObjectFronts(MapData& map);
 // Appends the start-up common event that greets the player (demo_flow.cpp).
 void AddDemoStartUp(std::vector<CommonEvent>& events);
 // The variable work of demo_interp.cpp: the start-values common event, and the field's counting

@@ -1,6 +1,6 @@
 // The demo field's walking features: a hedge across the start row, a path above the lake, and
 // tiles that show the passage rules (a one-way fence, a quarter-blocked stone, a counter, a pier
-// over the shore and tall grass).
+// over the shore and tall grass), and the half-blocked tiles in front of the standing objects.
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +33,8 @@ void AddDemoTileFlags(TileSet& field) {
   field.flags[32 + kChipCounter] = 0x80 | 0xF;   // talked across, not walked through
   field.flags[32 + kChipPier] = 0x200;           // the ground below decides
   field.flags[32 + kChipTallGrass] = 0x40;       // feet fade into it
+  // Both upper quarters blocked; the layers below still decide the rest of the tile.
+  field.flags[32 + kChipObjectFront] = 0x200 | 0x20 | 0x8 | 0x4;
 }
 
 void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge) {
@@ -45,4 +47,20 @@ void AddDemoMapFeatures(MapData& map, std::vector<std::vector<bool>>& hedge) {
   for (int x = 20; x <= 22; ++x) map.SetTile(1, x, 24, kChipCounter);
   for (int x = 14; x <= 17; ++x)
     for (int y = 12; y <= 13; ++y) map.SetTile(1, x, y, kChipTallGrass);
+}
+
+void AddStandingObjectFronts(MapData& map) {
+  for (const MapEventRecord& e : map.events) {
+    if (e.pages.empty()) continue;
+    const EventPage& page = e.pages.front();
+    const bool shown = !page.graphicFile.empty() || page.tileGraphicId >= 0;
+    if (!page.moveRoute.HalfTileShift() || page.moveRoute.PassThrough() || !shown) continue;
+    const int32_t y = e.y + 1;
+    if (!map.InBounds(e.x, y)) continue;
+    for (int layer = 1; layer <= 2; ++layer) {
+      if (map.GetTile(layer, e.x, y) != kEmptyTileId) continue;
+      map.SetTile(layer, e.x, y, kChipObjectFront);
+      break;
+    }
+  }
 }

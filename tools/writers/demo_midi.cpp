@@ -40,6 +40,7 @@ MapEventRecord MidiShowcaseEvent(int id) {
   EventPage showcase;
   showcase.conditions.triggerType = 0;  // the confirm key, facing it
   showcase.graphicFile = kPianoGraphic;
+  MakeStandingObject(showcase);
   showcase.commands = {
       ShowCaptionPicture(kPianoCaption, kCaptionX, kCaptionY, kPianoCaptionText),
       PlayByName(kMidiSong, 0),

@@ -68,6 +68,7 @@ MapEventRecord SoundShowcaseEvent(int id) {
   EventPage showcase;
   showcase.conditions.triggerType = 0;  // the confirm key, facing it
   showcase.graphicFile = kMusicBoxGraphic;
+  MakeStandingObject(showcase);
   showcase.commands = {
       ShowCaptionPicture(kMusicBoxCaption, kCaptionX, kCaptionY, kMusicBoxCaptionText),
       Command({Code::kSound, SoundBits(0, 0, 0, 0), 0}),                         // BGM 0

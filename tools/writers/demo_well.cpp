@@ -37,6 +37,7 @@ MapEventRecord demo::WellEvent(const std::vector<MapEventRecord>& existing) {
   EventPage page;
   page.conditions.triggerType = 0;  // the confirm key, facing it
   page.graphicFile = kWellGraphic;
+  MakeStandingObject(page);
   page.commands = {
       Command({Code::kFreezeScreen}),      // freeze the map display
       Command({Code::kWait, kWellFreezeFrames}),

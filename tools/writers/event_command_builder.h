@@ -57,7 +57,8 @@ constexpr int32_t kLiteralOperands = 0x4 | 0x8;
 // The page of an object that stands on the map and is talked to with the confirm key: with half-tile
 // steps an event holds only its own top row, so its box is made to reach the half row above (no one
 // stands half behind it) and its trigger area a half row up and down (it answers a player right
-// below it, or half a step off, as well as one standing exactly in front of it).
+// below it, or half a step off, as well as one standing exactly in front of it). The demo's field
+// blocks the half row below it through the map (AddStandingObjectFronts, demo_map.cpp).
 inline void MakeStandingObject(EventPage& page) {
   page.moveRoute.bytes[4] |= 0x20;  // the half-tile shift: the box one half row taller upward
   if (page.triggerBytes.size() < 3) page.triggerBytes.resize(3, 0);
