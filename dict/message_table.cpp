@@ -760,6 +760,8 @@ constexpr MessageEntry kMessageTable[] = {
      "The expanded text exceeded 64 MB; nothing more is inserted into it."},
     {"【文字列操作】結果の文字列が256MBを超えるため、格納しませんでした。",
      "[String manipulation] The resulting text exceeds 256 MB; nothing was stored."},
+    {"【DB操作】CSV読込：データ %d から %d 行はタイプの上限 %d 件を超えるため、読み込みませんでした。",
+     "[DB operation] CSV import: from data %d, %d rows would pass a type's limit of %d entries; nothing was read."},
 };
 
 }  // namespace

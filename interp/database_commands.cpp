@@ -311,9 +311,11 @@ bool EventInterpreter::CmdDatabaseCsv() {
       const int32_t rows = ImportDatabaseCsv(db, path, type, first, count, false);
       // No rows (a missing file was reported already): nothing to grow or store.
       if (rows <= 0) return true;
-      // A script grows a type to at most 10000 entries this way, as by inserting.
-      if (int64_t{first} + rows > kMaxScriptDataEntries) {
-        ReportNegativeData(first);
+      // The rows are bounded by the file, but first is the script's: a forged first number near
+      // 2^31 would ask for that many entries. Refuse past what a type can hold, type unchanged.
+      if (int64_t{first} + rows > kMaxDataEntries) {
+        Report(Message("【DB操作】CSV読込：データ %d から %d 行はタイプの上限 %d 件を超えるため、読み込みませんでした。",
+                       {FormatInt(first), FormatInt(rows), FormatInt(kMaxDataEntries)}));
         return true;
       }
       if (int64_t{first} + rows >= dataCount) db.ResizeType(type, first + rows);

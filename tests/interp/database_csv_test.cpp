@@ -213,7 +213,7 @@ TEST_F(DatabaseCsv, CommandExportsTheRunThatExists) {
   EXPECT_FALSE(fs::exists(gStartup.exeFolder + "x.csv"));
 }
 
-TEST_F(DatabaseCsv, CommandImportGrowsTheTypeWithinTenThousand) {
+TEST_F(DatabaseCsv, CommandImportGrowsTheType) {
   WriteFile("in.csv", std::string(kHeader) + "1,\"a\",\r\n2,\"b\",\r\n3,\"c\",\r\n4,\"d\",\r\n5,\"e\",\r\n");
   Csv(0, 0, 2, 4, "in.csv");
   EXPECT_EQ(gChangeableDatabase.GetDataCount(0), 6) << "grown to first + rows, at most count";
@@ -225,13 +225,22 @@ TEST_F(DatabaseCsv, CommandImportGrowsTheTypeWithinTenThousand) {
   Csv(0, 0, 0, 2, "in.csv");
   EXPECT_EQ(gChangeableDatabase.GetDataCount(0), 6);
   EXPECT_EQ(HP(0, 1), 2);
-  // Past 10,000 entries: refused with the data message, the type as it was.
-  Csv(0, 0, 9999, 5, "in.csv");
-  EXPECT_EQ(gChangeableDatabase.GetDataCount(0), 6);
-  EXPECT_TRUE(Logged(TakeLog(), "データ 9999"));
-  Csv(0, 0, 9995, 5, "in.csv");
-  EXPECT_EQ(gChangeableDatabase.GetDataCount(0), 10000);
-  EXPECT_EQ(HP(0, 9999), 5);
+  // A forged first number would ask for billions of entries: refused with a message that says
+  // so (not the negative-number one), the type as it was.
+  for (int32_t first : {2000000000, kMaxDataEntries - 4}) {
+    gVariables.SetNumber(Var(0), first);
+    Csv(0, 0, Var(0), 5, "in.csv");
+    EXPECT_EQ(gChangeableDatabase.GetDataCount(0), 6) << first;
+    const std::string log = TakeLog();
+    EXPECT_TRUE(Logged(log, "CSV読込")) << log;
+    EXPECT_FALSE(Logged(log, "マイナス")) << log;
+  }
+  gVariables.SetNumber(Var(0), kMaxDataEntries - 5);
+  Csv(0, 0, Var(0), 5, "in.csv");
+  EXPECT_EQ(gChangeableDatabase.GetDataCount(0), kMaxDataEntries);
+  EXPECT_EQ(HP(0, kMaxDataEntries - 1), 5);
+  EXPECT_EQ(TakeOverlayCount(), 0);
+  gChangeableDatabase.ResizeType(0, 6);
   // A missing file is reported once and changes nothing.
   Csv(0, 1, 50, 3, "missing.csv");
   EXPECT_EQ(TakeOverlayCount(), 1);
@@ -239,6 +248,24 @@ TEST_F(DatabaseCsv, CommandImportGrowsTheTypeWithinTenThousand) {
   // The user database takes imports too.
   Csv(0, 1, 0, 1, "in.csv", 2);
   EXPECT_EQ(gUserDatabase.GetInt(1, 0, 0), 1);
+}
+
+// Past the 10,000 entries that inserting stops at: 100,000 rows come in whole and read back.
+TEST_F(DatabaseCsv, CommandImportsAHundredThousandRows) {
+  constexpr int32_t kRows = 100000;
+  std::string text(kHeader);
+  for (int32_t i = 0; i < kRows; ++i) text += std::to_string(i * 3) + ",\"n" + std::to_string(i) + "\",\r\n";
+  WriteFile("big.csv", text);
+  Csv(0, 1, 0, kRows, "big.csv");
+  EXPECT_EQ(TakeOverlayCount(), 0);
+  ASSERT_EQ(gChangeableDatabase.GetDataCount(1), kRows);
+  for (int32_t i : {0, 1, 9999, 10000, 54321, kRows - 1}) {
+    EXPECT_EQ(HP(1, i), i * 3) << i;
+    EXPECT_EQ(Name(1, i), "n" + std::to_string(i)) << i;
+  }
+  // The same rows export back byte for byte.
+  Csv(1, 1, 0, kRows, "back.csv");
+  EXPECT_EQ(ReadFile("back.csv"), text);
 }
 
 }  // namespace
