@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -517,26 +518,23 @@ bool DeleteFile(const std::string& path) {
 }
 
 bool CreateDirectories(const std::string& path) {
-  std::string target = ResolvePath(path);
+  std::string target = NormalizePath(path);
   while (target.size() > 1 && target.back() == '/') target.pop_back();
-  std::error_code error;
-  std::filesystem::create_directories(target, error);
-  // Every folder along the way may have gained an entry.
-  for (std::string folder = target; folder.size() > 1; folder = FolderOf(folder)) {
-    InvalidateFolderIndex(folder);
-  }
-  InvalidateFolderIndex("/");
-  return DirectoryExists(target);
+  // Through open folders a path longer than the system takes could be made, then never named.
+  if (target.size() >= PATH_MAX) return false;
+  std::string resolved;
+  size_t madeFrom;
+  bool whole = WalkPath(target, true, &resolved, &madeFrom);
+  // Only the folder that gained the first new one changed: the new folders had no listing.
+  if (madeFrom != std::string::npos) InvalidateFolderIndex(madeFrom == 0 ? std::string("/") : resolved.substr(0, madeFrom));
+  return whole;
 }
 
 bool CreateParentDirectories(const std::string& path) {
   // Split on "/" only: every byte of a UTF-8 sequence is 0x80 or above, so none is a separator.
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    std::string folder = path.substr(0, slash);
-    if (folder.empty() || folder.back() == '/' || DirectoryExists(folder)) continue;
-    if (!CreateDirectories(folder)) return false;
-  }
-  return true;
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  return CreateDirectories(path.substr(0, slash));
 }
 
 bool DeleteDirectoryTree(const std::string& path) {

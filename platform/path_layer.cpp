@@ -1,6 +1,7 @@
 #include "platform/path_layer.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,9 +75,15 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool BuildIndex(const std::string& folder, const struct stat& info, FolderIndex* index) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
+// Reads the folder open as `folderFd` (which stays open).
+bool BuildIndex(int folderFd, const struct stat& info, FolderIndex* index) {
+  int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return false;
+  DIR* dir = fdopendir(listFd);
+  if (!dir) {
+    close(listFd);
+    return false;
+  }
   index->device = info.st_dev;
   index->inode = info.st_ino;
   index->modified = info.st_mtim;
@@ -101,10 +108,10 @@ bool BuildIndex(const std::string& folder, const struct stat& info, FolderIndex*
   return true;
 }
 
-// The on-disk name of `name` in `folder`, matched case-insensitively.
-bool FindInFolder(const std::string& folder, const std::string& name, std::string* actual) {
+// The on-disk name of `name` in `folder` (open as `folderFd`), matched case-insensitively.
+bool FindInFolder(const std::string& folder, int folderFd, const std::string& name, std::string* actual) {
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (fstat(folderFd, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   FolderCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   auto it = cache.folders.find(folder);
@@ -118,7 +125,7 @@ bool FindInFolder(const std::string& folder, const std::string& name, std::strin
       if (cache.folders.size() >= kMaxCachedFolders) cache.folders.clear();
       it = cache.folders.emplace(folder, FolderIndex{}).first;
     }
-    if (!BuildIndex(folder, info, &it->second)) {
+    if (!BuildIndex(folderFd, info, &it->second)) {
       cache.folders.erase(it);
       return false;
     }
@@ -126,7 +133,7 @@ bool FindInFolder(const std::string& folder, const std::string& name, std::strin
   std::string key = FoldNameCase(name);
   auto match = it->second.byFoldedName.find(key);
   if (match == it->second.byFoldedName.end() && fresh && it->second.racy) {
-    if (!BuildIndex(folder, info, &it->second)) {
+    if (!BuildIndex(folderFd, info, &it->second)) {
       cache.folders.erase(it);
       return false;
     }
@@ -276,30 +283,57 @@ void InvalidateFolderTree(const std::string& folder) {
   }
 }
 
+// One lookup a component in its own folder: a lookup by the whole path would walk every folder
+// above it again, and a deep path would cost the square of its depth.
+bool WalkPath(const std::string& normalized, bool make, std::string* resolved, size_t* madeFrom) {
+  resolved->clear();
+  *madeFrom = std::string::npos;
+  int folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  bool whole = folder >= 0;
+  size_t start = 1;
+  while (start < normalized.size()) {
+    size_t slash = normalized.find('/', start);
+    if (slash == std::string::npos) slash = normalized.size();
+    const std::string part = normalized.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty()) continue;
+    const bool last = start >= normalized.size();
+    const size_t parentLength = resolved->size();
+    resolved->push_back('/');
+    if (folder < 0) {  // the path so far is missing, or not a folder
+      *resolved += part;
+      whole = false;
+      continue;
+    }
+    std::string actual = part;
+    struct stat info;
+    // A folder this walk made is empty: nothing in it needs looking up.
+    bool exists = fstatat(folder, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
+                  (*madeFrom == std::string::npos &&
+                   FindInFolder(parentLength == 0 ? std::string("/") : resolved->substr(0, parentLength), folder,
+                                part, &actual));
+    if (!exists && make) {
+      exists = mkdirat(folder, part.c_str(), 0777) == 0 || errno == EEXIST;
+      if (exists && *madeFrom == std::string::npos) *madeFrom = parentLength;
+    }
+    *resolved += actual;
+    int next = -1;
+    if (exists && (make || !last)) next = openat(folder, actual.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    folder = next;
+    if (!exists || (make && folder < 0)) whole = false;
+  }
+  if (folder >= 0) close(folder);
+  return whole;
+}
+
 std::string ResolvePath(const std::string& path) {
   std::string normalized = NormalizePath(path);
   if (EntryExists(normalized)) return normalized;
   bool trailing = normalized.size() > 1 && normalized.back() == '/';
   std::string resolved;
-  bool missing = false;
-  size_t start = 1;
-  while (start < normalized.size()) {
-    size_t slash = normalized.find('/', start);
-    if (slash == std::string::npos) slash = normalized.size();
-    std::string part = normalized.substr(start, slash - start);
-    start = slash + 1;
-    if (part.empty()) continue;
-    std::string candidate = resolved + "/" + part;
-    if (!missing && !EntryExists(candidate)) {
-      std::string actual;
-      if (FindInFolder(resolved.empty() ? std::string("/") : resolved, part, &actual)) {
-        candidate = resolved + "/" + actual;
-      } else {
-        missing = true;  // the rest is kept as given
-      }
-    }
-    resolved = std::move(candidate);
-  }
+  size_t madeFrom;
+  WalkPath(normalized, false, &resolved, &madeFrom);
   if (resolved.empty()) return "/";
   if (trailing) resolved += '/';
   return resolved;

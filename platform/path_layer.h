@@ -34,6 +34,14 @@ void InvalidateFolderIndex(const std::string& folder);
 // Forgets every cached folder at or below `folder`.
 void InvalidateFolderTree(const std::string& folder);
 
+// Walks an absolute, normalized path down through open folders, each component matched as
+// ResolvePath matches it, so that the walk costs one lookup a component however deep the path
+// is. `*resolved` is the path as on disk, kept as given from the first miss; with `make`, each
+// missing component is made as a folder (named as given) and the walk goes on into it, and
+// `*madeFrom` is the length of the part that existed (npos when nothing was made). True when
+// every component exists afterwards (and is a folder, with `make`). No cached listing is dropped.
+bool WalkPath(const std::string& normalized, bool make, std::string* resolved, size_t* madeFrom);
+
 // Writes all `size` bytes to the descriptor, going on after interruptions; false on an error.
 bool WriteAll(int fd, const void* data, size_t size);
 

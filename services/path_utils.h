@@ -29,16 +29,21 @@ struct PathRule {
   size_t maxLength = SIZE_MAX;
 };
 
+// The longest path the system names (its 4,096-byte limit holds the closing NUL): a longer one
+// can never be opened, and making its folders one by one only wastes time.
+inline constexpr size_t kLongestSystemPath = 4095;
 // Paths the scripts and game data name below the game folder (files, folders, a download's folder).
 inline constexpr PathRule kScriptPathRule{.noPercent = true,
                                           .doubleDots = PathRule::DoubleDots::kAfterFirstChar,
-                                          .noDotBeforeSeparator = true};
+                                          .noDotBeforeSeparator = true,
+                                          .maxLength = kLongestSystemPath};
 // A save file's name: a script path that names a file.
 inline constexpr PathRule kSaveFileRule{.nonEmpty = true,
                                         .noTrailingSeparator = true,
                                         .noPercent = true,
                                         .doubleDots = PathRule::DoubleDots::kAfterFirstChar,
-                                        .noDotBeforeSeparator = true};
+                                        .noDotBeforeSeparator = true,
+                                        .maxLength = kLongestSystemPath};
 // An archive entry's name once decoded (a trailing "/" marks a folder entry).
 inline constexpr PathRule kArchiveEntryRule{.nonEmpty = true,
                                             .noDotComponents = true,

@@ -518,16 +518,16 @@ std::string CreateDirectoryPath(const std::string& relativePath, const std::stri
   std::string base = ReplaceAll(baseFolder, "//", "/");
   if (!base.empty() && base.back() != '/') base.push_back('/');
   if (relative.size() < 2) return relative;
+  // The folders are made in one call: the file layer then resolves the path once and makes each
+  // missing folder once, where a call per folder cost the cube of the depth.
+  std::string folders = base;
   size_t partStart = 0;
   size_t slash;
   while ((slash = relative.find('/', partStart)) != std::string::npos) {
-    std::string part = relative.substr(partStart, slash - partStart);
-    if (!part.empty()) {
-      base += part + "/";
-      platform::CreateDirectories(base);
-    }
+    if (slash > partStart) folders.append(relative, partStart, slash - partStart + 1);
     partStart = slash + 1;
   }
+  if (folders.size() > base.size()) platform::CreateDirectories(folders);
   size_t last = relative.rfind('/');
   return last == std::string::npos ? relative : relative.substr(last + 1);
 }

@@ -1,11 +1,13 @@
 // The string operation: the text operators at their edges, the queries, files and folders kept
 // inside the game folder, and the text input with the frame runner's decision table.
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 
 #include "services/text_utils.h"
 #include "data/basic_data.h"
+#include "interp/script_text.h"
 #include "interp/string_operation_internal.h"
 #include "map/game_event.h"
 #include "platform/text_input.h"
@@ -281,6 +283,34 @@ TEST_F(StringOperationTest, FileWritesKeepLineEndsAndRefuseGameData) {
   EXPECT_TRUE(Logged(TakeLog(), "ファイルを出力できませんでした"));
   EXPECT_TRUE(std::filesystem::is_directory(Path("Save/folder")));
   EXPECT_EQ(FileBytes("Save/folder/inside.txt"), "kept");
+}
+
+// A write makes every folder of its path, however deep, reusing folders that exist in another
+// letter case; a path longer than the system can name is refused as an unsafe one is.
+TEST_F(StringOperationTest, FileWritesMakeDeepPathsAndRefuseOverlongOnes) {
+  std::string deep;
+  for (int i = 0; i < 1000; ++i) deep += "d/";
+  gVariables.SetString(kTarget, "deep");
+  EXPECT_TRUE(Run({0x600, 0, {deep + "deep.txt"}}));
+  EXPECT_EQ(TakeLog(), "");
+  EXPECT_EQ(FileBytes(deep + "deep.txt"), "deep");
+
+  std::filesystem::create_directories(Path("Save/Mid/Inner"));
+  EXPECT_TRUE(Run({0x600, 0, {"SAVE/mid\\INNER/New/x.txt"}}));
+  EXPECT_EQ(FileBytes("Save/Mid/Inner/New/x.txt"), "deep");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("Save")))
+    names.push_back(std::filesystem::relative(entry.path(), Path("Save")).generic_string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Mid", "Mid/Inner", "Mid/Inner/New", "Mid/Inner/New/x.txt"}));
+
+  std::string overlong;
+  while (overlong.size() < 4096) overlong += "e/";
+  overlong += "x.txt";
+  EXPECT_TRUE(Run({0x600, 0, {overlong}}));
+  const std::string refused = TakeLog();
+  EXPECT_TRUE(Logged(refused, kOutsideMessage)) << refused.substr(0, 200);
+  EXPECT_FALSE(std::filesystem::exists(Path("e"))) << "no folder made for a refused write";
 }
 
 TEST_F(StringOperationTest, FolderLists) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,42 @@ TEST_F(PathLayerTest, SeesEntriesCreatedAfterTheFolderWasIndexed) {
   EXPECT_EQ(platform::ResolvePath(root_ + "/data/third.TXT"), root_ + "/Data/Third.txt");
   ASSERT_TRUE(platform::DeleteFile(root_ + "/data/third.TXT"));
   EXPECT_FALSE(platform::FileExists(root_ + "/data/third.TXT"));
+}
+
+// Folders are made in one walk down the path: existing ones are joined in any letter case (and
+// through links), only the missing ones are made, and a path the system could not name is refused.
+TEST_F(PathLayerTest, MakesEveryMissingFolderOfADeepPath) {
+  Touch("Top/Mid/keep.txt");
+  fs::create_directories(root_ + "/Real");
+  ASSERT_EQ(symlink((root_ + "/Real").c_str(), (root_ + "/Link").c_str()), 0);
+  // The listing of Top/Mid is cached before the folders are made.
+  EXPECT_EQ(platform::ResolvePath(root_ + "/top/mid/N"), root_ + "/Top/Mid/N");
+
+  std::string deep;
+  for (int i = 0; i < 1000; ++i) deep += "/n";
+  ASSERT_TRUE(platform::CreateDirectories(root_ + "/TOP/mid" + deep + "/"));
+  EXPECT_TRUE(fs::is_directory(root_ + "/Top/Mid" + deep));
+  std::string upper = deep;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c == 'n' ? 'N' : c; });
+  EXPECT_EQ(platform::ResolvePath(root_ + "/top/MID" + upper + "/f.txt"), root_ + "/Top/Mid" + deep + "/f.txt");
+  EXPECT_TRUE(platform::CreateDirectories(root_ + "\\top\\MID" + upper));  // all there already
+  EXPECT_TRUE(platform::CreateDirectories(root_ + "/link/Sub/"));
+  EXPECT_TRUE(platform::CreateParentDirectories(root_ + "/top/Other/x/file.txt"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root_ + "/Top/Mid")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"keep.txt", "n"}));
+  EXPECT_TRUE(fs::is_directory(root_ + "/Real/Sub"));
+  EXPECT_TRUE(fs::is_directory(root_ + "/Top/Other/x"));
+  EXPECT_FALSE(fs::exists(root_ + "/Top/Other/x/file.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 3);  // Top, Real, Link
+
+  EXPECT_FALSE(platform::CreateDirectories(root_ + "/top/mid/KEEP.txt/sub"));  // a file in the way
+  EXPECT_FALSE(fs::exists(root_ + "/Top/Mid/keep.txt/sub"));
+  std::string overlong = root_ + "/Long";
+  while (overlong.size() < 4096) overlong += "/x";
+  EXPECT_FALSE(platform::CreateDirectories(overlong));
+  EXPECT_FALSE(fs::exists(root_ + "/Long"));
 }
 
 TEST_F(PathLayerTest, ListsFoldersInCaseInsensitiveOrder) {

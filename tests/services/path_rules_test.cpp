@@ -68,6 +68,9 @@ TEST(PathRule, EachKindOfPathKeepsWhatItAccepts) {
       {"file.zip",               true,  true,  true,  true},
       {std::string(2559, 'a'),   true,  true,  true,  true},
       {std::string(2560, 'a'),   true,  true,  true,  false},
+      // The system names no path longer than 4,095 bytes.
+      {std::string(4095, 'a'),   true,  true,  true,  false},
+      {std::string(4096, 'a'),   false, false, true,  false},
       // A NUL cuts the path where the system reads it: "..\0x" names the folder above.
       {"..\0x"s,                 false, false, false, false},
       {"..\0/a.sav"s,            false, false, false, false},
