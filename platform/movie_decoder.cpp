@@ -45,6 +45,10 @@ constexpr int kMaxPacketsPerFrame = 4096;
 // Video packets handed to the decoder for one frame: enough for the deepest reordering of the
 // shipped codecs and a few damaged packets, so that the work for one frame stays bounded.
 constexpr int kMaxVideoPacketsPerFrame = 64;
+// libswscale writes whole groups of 16 pixels a row (the last row too) and its vector code may
+// store a little past that: converted frames go to rows padded to the group, with slack after.
+constexpr int kScalePixelGroup = 16;
+constexpr size_t kScaleTailBytes = 256;
 
 int ReadBytes(void* opaque, uint8_t* buffer, int size) {
   auto* src = static_cast<MovieByteSource*>(opaque);
@@ -95,6 +99,8 @@ struct MovieDecoder::State {
   int64_t videoStart = 0;  // stream time base
   AVRational videoBase{1, 1};
   SwsContext* scaler = nullptr;
+  uint8_t* converted = nullptr;  // the scaler's output, made at the first frame (av_malloc)
+  int convertedStride = 0;
   SwrContext* resampler = nullptr;
   int resamplerRate = 0;
   int resamplerInRate = 0;
@@ -117,6 +123,7 @@ struct MovieDecoder::State {
   ~State() {
     swr_free(&resampler);
     sws_freeContext(scaler);
+    av_freep(&converted);
     av_frame_free(&frame);
     av_frame_free(&audioFrame);
     av_packet_free(&packet);
@@ -285,12 +292,24 @@ bool MovieDecoder::State::Convert(const AVFrame* in, uint32_t* pixels) {
                                 info.width, info.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                 nullptr);
   if (scaler == nullptr) return false;
-  uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
-  int dstStride[4] = {info.width * 4, 0, 0, 0};
+  // Every frame has the track's size: the buffer is made once.
+  if (converted == nullptr) {
+    const int groups = (info.width + kScalePixelGroup - 1) / kScalePixelGroup;
+    convertedStride = groups * kScalePixelGroup * 4;
+    converted = static_cast<uint8_t*>(
+        av_malloc(static_cast<size_t>(convertedStride) * static_cast<size_t>(info.height) + kScaleTailBytes));
+    if (converted == nullptr) return false;
+  }
+  uint8_t* dst[4] = {converted, nullptr, nullptr, nullptr};
+  int dstStride[4] = {convertedStride, 0, 0, 0};
   if (sws_scale(scaler, in->data, in->linesize, 0, in->height, dst, dstStride) <= 0) return false;
   // Movies are opaque whatever the source's alpha says.
-  const size_t n = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
-  for (size_t i = 0; i < n; ++i) pixels[i] |= 0xFF000000u;
+  const size_t width = static_cast<size_t>(info.width);
+  for (int y = 0; y < info.height; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(converted + static_cast<size_t>(y) * convertedStride);
+    uint32_t* to = pixels + static_cast<size_t>(y) * width;
+    for (size_t x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
+  }
   return true;
 }
 
