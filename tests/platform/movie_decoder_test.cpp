@@ -1,5 +1,6 @@
 // The movie decoder alone, over every codec and container the writers make: converted frames stay
-// inside the caller's frame at any width.
+// inside the caller's frame at any width, and the first frame shown (at open and after seeking
+// back to the start) is frame 0 with the file's own frame count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,6 +100,74 @@ TEST(MovieDecoderTest, ConvertedFramesStayInsideTheCallersFrame) {
         ++decoded;
       }
       EXPECT_EQ(decoded, spec.frames);
+    }
+  }
+}
+
+// One movie: every frame from the start in order, at open and again after a seek to 0; then
+// seeks to other frames land at or before them and decoding on reaches them.
+void CheckStartAndSeeks(MovieCodec codec, int width, int height, int frames) {
+  MovieSpec spec;
+  spec.codec = codec;
+  spec.width = width;
+  spec.height = height;
+  spec.frames = frames;
+  spec.withSound = codec == MovieCodec::Mpeg1;
+  const std::vector<uint8_t> bytes = EncodeMovie(spec);
+  ASSERT_FALSE(bytes.empty());
+  auto decoder = platform::MovieDecoder::OpenMemory(bytes.data(), bytes.size());
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(decoder->Info().frameCount, frames);
+  const int64_t frameUs = decoder->Info().frameTimeUs;
+  GuardedFrame frame(width, height);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "at open" : "after seek to 0");
+    if (pass == 1) ASSERT_TRUE(decoder->Seek(0));
+    std::vector<int> shown;
+    int64_t pts = -1, firstPts = -1;
+    while (shown.size() <= static_cast<size_t>(frames) && decoder->NextFrame(frame.data(), &pts)) {
+      if (shown.empty()) firstPts = pts;
+      shown.push_back(FrameNumber(frame, width, height, frames));
+    }
+    EXPECT_EQ(firstPts, 0);
+    EXPECT_EQ(shown.size(), static_cast<size_t>(frames));
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], static_cast<int>(i)) << i;
+  }
+  for (int target : {frames / 2, frames - 1, 1, 0}) {
+    SCOPED_TRACE("seek to frame " + std::to_string(target));
+    // The middle of the frame: containers that keep whole milliseconds round its start.
+    const int64_t at = target * frameUs + frameUs / 2;
+    ASSERT_TRUE(decoder->Seek(at));
+    int64_t pts = -1;
+    int got = -1;
+    bool first = true;
+    while (decoder->NextFrame(frame.data(), &pts)) {
+      if (first) EXPECT_LE(pts, at);
+      first = false;
+      if (pts + frameUs > at) {
+        got = FrameNumber(frame, width, height, frames);
+        break;
+      }
+    }
+    EXPECT_EQ(got, target);
+  }
+}
+
+TEST(MovieDecoderTest, OpenAndSeekToTheStartShowFrameZeroAndCountEveryFrame) {
+  const struct {
+    int width, height;
+  } sizes[] = {{160, 120}, {320, 240}, {640, 480}};
+  for (const DecoderKind& kind : kDecoderKinds) {
+    if (!HasMovieEncoder(kind.codec)) continue;
+    for (const auto& size : sizes) {
+      // Program streams are sought by the time stamps of their packs, so where a seek lands
+      // depends on how many packs a frame takes; the other containers index their key frames.
+      if (size.width > 320 && kind.codec != MovieCodec::Mpeg1) continue;
+      for (int frames : {10, 30}) {
+        SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                     " " + std::to_string(frames) + " frames");
+        CheckStartAndSeeks(kind.codec, size.width, size.height, frames);
+      }
     }
   }
 }
