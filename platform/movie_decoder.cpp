@@ -138,7 +138,7 @@ struct MovieDecoder::State {
 
   bool Open();
   void CountFrames();
-  bool HoldStartPacket(int stream);
+  bool HoldStartPacket(int stream, bool keyOnly);
   bool SeekTo(int64_t us);
   int ReadPacket();
   int64_t PacketMicros(const AVPacket* p) const;
@@ -271,13 +271,13 @@ void MovieDecoder::State::CountFrames() {
   SeekTo(0);
 }
 
-// Reads on to the first packet of `stream` that decoding can start from (a key frame of the
-// frames; any sound packet) and holds it for the next read. False at the end, or when none comes
-// within a bounded number of packets.
-bool MovieDecoder::State::HoldStartPacket(int stream) {
+// Reads on to the first packet of `stream` that decoding can start from (with `keyOnly`, a key
+// frame of the frames; any sound packet) and holds it for the next read. False at the end, or
+// when none comes within a bounded number of packets.
+bool MovieDecoder::State::HoldStartPacket(int stream, bool keyOnly) {
   for (int packets = 0; packets < kMaxPacketsPerFrame; ++packets) {
     if (av_read_frame(format, held) < 0) return false;
-    if (held->stream_index == stream && (soundOnly || (held->flags & AV_PKT_FLAG_KEY) != 0)) {
+    if (held->stream_index == stream && (soundOnly || !keyOnly || (held->flags & AV_PKT_FLAG_KEY) != 0)) {
       holding = true;
       return true;
     }
@@ -299,7 +299,7 @@ bool MovieDecoder::State::SeekTo(int64_t us) {
   int64_t at = us;
   for (int tries = 0; tries < 6; ++tries) {
     const int64_t ts = av_rescale_q(at, AVRational{1, 1000000}, st->time_base) + start;
-    if (av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD) < 0 || !HoldStartPacket(stream)) break;
+    if (av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD) < 0 || !HoldStartPacket(stream, true)) break;
     if (soundOnly || PacketMicros(held) <= us) return true;
     av_packet_unref(held);
     holding = false;
@@ -308,12 +308,14 @@ bool MovieDecoder::State::SeekTo(int64_t us) {
   }
   // Program streams search by the time stamps of their packs, which can land inside the first
   // frame and so past its key frame: the stream's first byte is the start.
-  if (av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0 && HoldStartPacket(stream)) return true;
+  if (av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0 && HoldStartPacket(stream, true)) return true;
   av_packet_unref(held);
   holding = false;
-  // A container that cannot go back by bytes: its own start by time, wherever that lands.
-  const bool back = av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD) >= 0;
-  return back && HoldStartPacket(stream);
+  // A container that cannot go back by bytes, or whose packets mark no key frame: its start by
+  // time (else by bytes), from the first packet there.
+  const bool back = av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                    av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+  return back && HoldStartPacket(stream, false);
 }
 
 int MovieDecoder::State::ReadPacket() {

@@ -122,7 +122,9 @@ void CheckStartAndSeeks(MovieCodec codec, int width, int height, int frames) {
   GuardedFrame frame(width, height);
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "at open" : "after seek to 0");
-    if (pass == 1) ASSERT_TRUE(decoder->Seek(0));
+    if (pass == 1) {
+      ASSERT_TRUE(decoder->Seek(0));
+    }
     std::vector<int> shown;
     int64_t pts = -1, firstPts = -1;
     while (shown.size() <= static_cast<size_t>(frames) && decoder->NextFrame(frame.data(), &pts)) {
@@ -142,7 +144,9 @@ void CheckStartAndSeeks(MovieCodec codec, int width, int height, int frames) {
     int got = -1;
     bool first = true;
     while (decoder->NextFrame(frame.data(), &pts)) {
-      if (first) EXPECT_LE(pts, at);
+      if (first) {
+        EXPECT_LE(pts, at);
+      }
       first = false;
       if (pts + frameUs > at) {
         got = FrameNumber(frame, width, height, frames);
