@@ -1,6 +1,7 @@
 // Movies shown through image handles: DxLoadImage opens a movie file as an image that always holds
 // the movie's current frame. Every call on an image that is not a movie gives -1.
 #pragma once
+#include <string_view>
 
 // Starts (or resumes) the movie of `image`; playType 1 plays it in the background.
 int DxPlayMovie(int image, int playType, int flag);
@@ -18,3 +19,9 @@ int DxMovieState(int image);
 int DxMovieFrameCount(int image);
 // Microseconds per frame.
 int DxMovieFrameTime(int image);
+
+namespace platform {
+// True when the name ends in a movie extension (any case): the one list of movie files, which
+// DxLoadImage opens as movies and the game treats as movies.
+bool IsMovieFileExtension(std::string_view name);
+}  // namespace platform

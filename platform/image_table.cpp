@@ -11,6 +11,7 @@
 #include "platform/back_buffer.h"
 #include "platform/dx_file.h"
 #include "platform/dx_graphics.h"
+#include "platform/dx_movie.h"
 #include "platform/graphics_internal.h"
 #include "platform/handle_kinds.h"
 #include "platform/movie_playback.h"
@@ -371,7 +372,7 @@ int DxRefillImageFromMemory(const void* data, int64_t size, int image, const voi
 
 int DxLoadImage(const char* path, int) {
   // Movies are streamed from their file, never read whole.
-  if (IsMovieFileExtension(path)) return OpenMovieImage(path);
+  if (path != nullptr && IsMovieFileExtension(path)) return OpenMovieImage(path);
   std::vector<uint8_t> bytes;
   if (!ReadWholeFileThroughLayer(path, &bytes)) return -1;
   return DxImageFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));

@@ -45,6 +45,10 @@ constexpr int kMaxPacketsPerFrame = 4096;
 // Video packets handed to the decoder for one frame: enough for the deepest reordering of the
 // shipped codecs and a few damaged packets, so that the work for one frame stays bounded.
 constexpr int kMaxVideoPacketsPerFrame = 64;
+// libswscale writes whole groups of 16 pixels a row (the last row too) and its vector code may
+// store a little past that: converted frames go to rows padded to the group, with slack after.
+constexpr int kScalePixelGroup = 16;
+constexpr size_t kScaleTailBytes = 256;
 
 int ReadBytes(void* opaque, uint8_t* buffer, int size) {
   auto* src = static_cast<MovieByteSource*>(opaque);
@@ -95,6 +99,8 @@ struct MovieDecoder::State {
   int64_t videoStart = 0;  // stream time base
   AVRational videoBase{1, 1};
   SwsContext* scaler = nullptr;
+  uint8_t* converted = nullptr;  // the scaler's output, made at the first frame (av_malloc)
+  int convertedStride = 0;
   SwrContext* resampler = nullptr;
   int resamplerRate = 0;
   int resamplerInRate = 0;
@@ -117,6 +123,7 @@ struct MovieDecoder::State {
   ~State() {
     swr_free(&resampler);
     sws_freeContext(scaler);
+    av_freep(&converted);
     av_frame_free(&frame);
     av_frame_free(&audioFrame);
     av_packet_free(&packet);
@@ -131,6 +138,8 @@ struct MovieDecoder::State {
 
   bool Open();
   void CountFrames();
+  bool HoldStartPacket(int stream, bool keyOnly);
+  bool SeekTo(int64_t us);
   int ReadPacket();
   int64_t PacketMicros(const AVPacket* p) const;
   bool OpenCodec(int index, AVCodecContext** out);
@@ -259,9 +268,54 @@ void MovieDecoder::State::CountFrames() {
     info.frameCount = frames;
     info.durationUs = std::min<int64_t>(frames * info.frameTimeUs, int64_t{1} << 45);
   }
-  // Back to the start by time where the container can (a byte seek loses Matroska's and ASF's place).
-  if (av_seek_frame(format, videoIndex, videoStart, AVSEEK_FLAG_BACKWARD) < 0)
-    av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
+  SeekTo(0);
+}
+
+// Reads on to the first packet of `stream` that decoding can start from (with `keyOnly`, a key
+// frame of the frames; any sound packet) and holds it for the next read. False at the end, or
+// when none comes within a bounded number of packets.
+bool MovieDecoder::State::HoldStartPacket(int stream, bool keyOnly) {
+  for (int packets = 0; packets < kMaxPacketsPerFrame; ++packets) {
+    if (av_read_frame(format, held) < 0) return false;
+    if (held->stream_index == stream && (soundOnly || !keyOnly || (held->flags & AV_PKT_FLAG_KEY) != 0)) {
+      holding = true;
+      return true;
+    }
+    av_packet_unref(held);
+  }
+  return false;
+}
+
+// Puts the reader on the key frame at or before `us` (the held packet). The decoders are left
+// to the caller.
+bool MovieDecoder::State::SeekTo(int64_t us) {
+  const int stream = soundOnly ? audioIndex : videoIndex;
+  const AVStream* st = format->streams[stream];
+  const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+  av_packet_unref(held);
+  holding = false;
+  // By time where the container can (a byte seek loses Matroska's and ASF's place). A search by
+  // time stamps may land after the target: step back until the key frame there is not later.
+  int64_t at = us;
+  for (int tries = 0; tries < 6; ++tries) {
+    const int64_t ts = av_rescale_q(at, AVRational{1, 1000000}, st->time_base) + start;
+    if (av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD) < 0 || !HoldStartPacket(stream, true)) break;
+    if (soundOnly || PacketMicros(held) <= us) return true;
+    av_packet_unref(held);
+    holding = false;
+    if (at == 0) break;
+    at = std::max<int64_t>(0, at - (int64_t{500000} << tries));
+  }
+  // Program streams search by the time stamps of their packs, which can land inside the first
+  // frame and so past its key frame: the stream's first byte is the start.
+  if (av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0 && HoldStartPacket(stream, true)) return true;
+  av_packet_unref(held);
+  holding = false;
+  // A container that cannot go back by bytes, or whose packets mark no key frame: its start by
+  // time (else by bytes), from the first packet there.
+  const bool back = av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                    av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+  return back && HoldStartPacket(stream, false);
 }
 
 int MovieDecoder::State::ReadPacket() {
@@ -285,12 +339,24 @@ bool MovieDecoder::State::Convert(const AVFrame* in, uint32_t* pixels) {
                                 info.width, info.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                 nullptr);
   if (scaler == nullptr) return false;
-  uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
-  int dstStride[4] = {info.width * 4, 0, 0, 0};
+  // Every frame has the track's size: the buffer is made once.
+  if (converted == nullptr) {
+    const int groups = (info.width + kScalePixelGroup - 1) / kScalePixelGroup;
+    convertedStride = groups * kScalePixelGroup * 4;
+    converted = static_cast<uint8_t*>(
+        av_malloc(static_cast<size_t>(convertedStride) * static_cast<size_t>(info.height) + kScaleTailBytes));
+    if (converted == nullptr) return false;
+  }
+  uint8_t* dst[4] = {converted, nullptr, nullptr, nullptr};
+  int dstStride[4] = {convertedStride, 0, 0, 0};
   if (sws_scale(scaler, in->data, in->linesize, 0, in->height, dst, dstStride) <= 0) return false;
   // Movies are opaque whatever the source's alpha says.
-  const size_t n = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
-  for (size_t i = 0; i < n; ++i) pixels[i] |= 0xFF000000u;
+  const size_t width = static_cast<size_t>(info.width);
+  for (int y = 0; y < info.height; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(converted + static_cast<size_t>(y) * convertedStride);
+    uint32_t* to = pixels + static_cast<size_t>(y) * width;
+    for (size_t x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
+  }
   return true;
 }
 
@@ -437,37 +503,7 @@ bool MovieDecoder::NextSound() {
 
 bool MovieDecoder::Seek(int64_t us) {
   State& s = *s_;
-  us = std::clamp<int64_t>(us, 0, int64_t{1} << 45);
-  const int stream = s.soundOnly ? s.audioIndex : s.videoIndex;
-  const AVRational base = s.format->streams[stream]->time_base;
-  const int64_t start = s.format->streams[stream]->start_time != AV_NOPTS_VALUE ? s.format->streams[stream]->start_time : 0;
-  av_packet_unref(s.held);
-  s.holding = false;
-  bool ok = false;
-  // Containers that search by time stamps may land after the target: step back until the first
-  // packet there is not later than the target, and from the first byte at last.
-  int64_t at = us;
-  for (int tries = 0; tries < 6 && !ok; ++tries) {
-    const int64_t ts = av_rescale_q(at, AVRational{1, 1000000}, base) + start;
-    if (av_seek_frame(s.format, stream, ts, AVSEEK_FLAG_BACKWARD) < 0) break;
-    int r;
-    while ((r = av_read_frame(s.format, s.held)) >= 0 && s.held->stream_index != stream) av_packet_unref(s.held);
-    if (r < 0) break;
-    const int64_t first = s.soundOnly ? 0 : s.PacketMicros(s.held);
-    s.holding = true;
-    if (first <= us || at == 0) {
-      ok = true;
-    } else {
-      av_packet_unref(s.held);
-      s.holding = false;
-      at = std::max<int64_t>(0, at - (int64_t{500000} << tries));
-    }
-  }
-  if (!ok) {
-    av_packet_unref(s.held);
-    s.holding = false;
-    ok = av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
-  }
+  const bool ok = s.SeekTo(std::clamp<int64_t>(us, 0, int64_t{1} << 45));
   if (s.decoded) {
     av_frame_unref(s.frame);
     s.decoded = false;

@@ -284,16 +284,20 @@ int Saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN
 
 }  // namespace
 
-bool IsMovieFileExtension(const char* path) {
-  if (path == nullptr) return false;
-  const char* dot = std::strrchr(path, '.');
-  if (dot == nullptr || std::strlen(dot) > 6) return false;
-  char ext[8] = {};
-  for (int i = 0; dot[i] != '\0'; ++i) ext[i] = static_cast<char>(dot[i] >= 'A' && dot[i] <= 'Z' ? dot[i] + 32 : dot[i]);
-  static const char* const kExtensions[] = {".avi", ".mp4", ".m4v", ".mpg", ".mpeg", ".m1v", ".m2v",
-                                            ".ogv", ".wmv", ".asf", ".webm", ".mkv", ".mov"};
-  for (const char* e : kExtensions) {
-    if (std::strcmp(ext, e) == 0) return true;
+bool IsMovieFileExtension(std::string_view name) {
+  static constexpr std::string_view kExtensions[] = {".avi", ".mp4", ".m4v", ".mpg", ".mpeg", ".m1v", ".m2v",
+                                                     ".ogv", ".wmv", ".asf", ".webm", ".mkv", ".mov"};
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view ext = name.substr(dot);
+  for (std::string_view e : kExtensions) {
+    if (e.size() != ext.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < e.size() && same; ++i) {
+      const char c = ext[i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == e[i];
+    }
+    if (same) return true;
   }
   return false;
 }

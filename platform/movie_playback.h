@@ -5,8 +5,6 @@
 
 namespace platform {
 
-// True when the name ends in one of the movie extensions the loader tries first.
-bool IsMovieFileExtension(const char* path);
 // A new image handle showing the movie's first frame, or -1 when no decoder opens the file.
 int OpenMovieImage(const char* path);
 // The image was deleted: its movie stops and is freed. Harmless for any other handle.

@@ -9,6 +9,7 @@
 #include "services/error_report.h"
 #include "dict/message_dictionary.h"
 #include "platform/dx_file.h"
+#include "platform/dx_movie.h"
 #include "platform/system_services.h"
 #include "platform/text_codec.h"
 
@@ -480,11 +481,7 @@ int CountDisplayColumns(std::string_view utf8) {
   return columns;
 }
 
-bool IsMovieFileName(std::string_view name) {
-  if (name.size() <= 3 || name[name.size() - 4] != '.') return false;
-  std::string ext = LowerAscii(std::string(name.substr(name.size() - 3)));
-  return ext == "avi" || ext == "mp4" || ext == "mpg" || ext == "ogv";
-}
+bool IsMovieFileName(std::string_view name) { return platform::IsMovieFileExtension(name); }
 
 int ConvertChipNumber(int n) {
   if (n >= 0 && n <= 7) return n;

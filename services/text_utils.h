@@ -58,6 +58,7 @@ std::string EncodeBase64(const void* bytes, size_t count);
 std::string EncodeUrl(std::string_view text);
 bool IsValidUtf8(std::string_view text);
 int CountDisplayColumns(std::string_view utf8);
+// The platform's list of movie extensions (the files DxLoadImage plays as movies).
 bool IsMovieFileName(std::string_view name);
 // Chip number of a character sheet: 0..7 stay, 8 and up +24, -34..-11 map to 8..31; other values
 // are reported on the error overlay and give 0.

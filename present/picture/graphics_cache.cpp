@@ -28,13 +28,6 @@ const std::vector<int>* GraphicsCache::HandlesOf(const std::string& name) const 
 
 namespace {
 
-bool EndsWithMovieExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
-  return tail == ".MP4" || tail == ".OGV" || tail == ".MPG" || tail == ".AVI";
-}
-
 void ReportMissingGraphic(const std::string& path) {
   ShowErrorOverlay(true, LookupMessage("■LoadGraphic error:以下のファイルが見つかりません"),
                    FormatText(LookupMessage("■エラー:「%s」が見つかりません\n"), {path}),
@@ -94,7 +87,7 @@ bool LoadGraphicCached(int a, int b, int mode, const std::string& name) {
   bytes.clear();
   bytes.shrink_to_fit();
   if (image == -1) {
-    if (EndsWithMovieExtension(name)) {
+    if (IsMovieFileName(name)) {
       ShowErrorOverlay(true, LookupMessage("■LoadGraphic error:動画ファイルは読み込めません"), name, "");
     } else {
       ShowErrorOverlay(true, LookupMessage("【アクセスエラー】ファイルにアクセスできませんでした。 "),

@@ -2,7 +2,8 @@
 // in-memory reader, decoded for a few frames (with its sound resampled), sought back to the
 // start and decoded again. A damaged file must be refused or decode within its bounds: no frame
 // of another size than the track's comes out (the codec is never let to allocate what a stream
-// claims beyond the frame bound).
+// claims beyond the frame bound), and nothing is written past the frame (guard words follow it:
+// FFmpeg is not instrumented, so the sanitizers would not see such a write).
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,14 @@ void WriteSeed(const std::string& dir, const char* name, const std::vector<uint8
 
 void CountSound(const float*, int, void* user) { ++*static_cast<int*>(user); }
 
+constexpr size_t kGuardWords = 64;
+constexpr uint32_t kGuard = 0x5AC3E1F0u;
+
+void CheckGuard(const std::vector<uint32_t>& frame, size_t pixels) {
+  for (size_t i = pixels; i < frame.size(); ++i)
+    if (frame[i] != kGuard) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -32,6 +41,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   small.height = 24;
   small.frames = 6;
   WriteSeed(dir, "mpeg1_mp2.mpg", EncodeMovie(small));
+  // A width that is no whole number of 16-pixel groups: the colour conversion's rows are wider.
+  small.width = 7;
+  small.withSound = false;
+  WriteSeed(dir, "mpeg1_width_7.mpg", EncodeMovie(small));
+  small.width = 32;
+  small.withSound = true;
   small.codec = MovieCodec::Mpeg4;
   WriteSeed(dir, "mpeg4.mkv", EncodeMovie(small));
   if (HasMovieEncoder(MovieCodec::H264)) {
@@ -58,12 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (info.width <= 0 || info.height <= 0 || info.frameTimeUs < 1) std::abort();
   int soundCalls = 0;
   decoder->SetAudioOutput(22050, CountSound, &soundCalls);
-  std::vector<uint32_t> pixels(static_cast<size_t>(info.width) * static_cast<size_t>(info.height));
+  const size_t count = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
+  std::vector<uint32_t> pixels(count + kGuardWords, kGuard);
   int64_t pts = 0;
   for (int i = 0; i < 4 && decoder->NextFrame(pixels.data(), &pts); ++i) {
     if (pts < 0) std::abort();
+    CheckGuard(pixels, count);
   }
   decoder->Seek(0);
   decoder->NextFrame(pixels.data(), &pts);
+  CheckGuard(pixels, count);
   return 0;
 }

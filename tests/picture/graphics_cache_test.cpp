@@ -2,6 +2,8 @@
 // that reloads and releases keep the handles straight.
 #include "present/picture/graphics_cache.h"
 
+#include "dict/message_dictionary.h"
+#include "services/error_report.h"
 #include "tests/picture/picture_test_support.h"
 
 namespace {
@@ -104,6 +106,40 @@ TEST_F(GraphicsCacheTest, EmptyCachedAndFailedNames) {
   // Lookups never add a name.
   EXPECT_EQ(gGraphicsCache.HandlesOf("never.png"), nullptr);
   EXPECT_EQ(gGraphicsCache.index.size(), 2u);
+}
+
+std::vector<std::string> gCacheReportFirstLines;
+
+TEST_F(GraphicsCacheTest, MovieNamesAreReportedAsMoviesStillImagesLoad) {
+  ErrorReportHooks hooks;
+  hooks.mayShow = [] { return true; };
+  hooks.present = [](const std::string& line1, const std::string&, const std::string&) {
+    gCacheReportFirstLines.push_back(line1);
+  };
+  SetErrorReportHooks(hooks);
+  const std::string savedExeFolder = gStartup.exeFolder;
+  gStartup.exeFolder = folder_.path() + "/";  // the error log goes to the test's folder
+  WriteGradientPng("still.png", 8, 8);
+  const std::string movieMessage = LookupMessage("■LoadGraphic error:動画ファイルは読み込めません");
+  const struct {
+    const char* name;
+    bool movie;
+  } cases[] = {{"clip.webm", true}, {"clip.M4V", true}, {"clip.mp4", true}, {"clip.AVI", true},
+               {"clip.mpg", true},  {"clip.ogv", true}, {"still.png", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gCacheReportFirstLines.clear();
+    if (c.movie) WriteFile(c.name, {0x1A, 0x45, 0xDF, 0xA3, 0, 0, 0, 0});
+    EXPECT_EQ(LoadGraphicCached(1, 1, 0, c.name), !c.movie);
+    if (c.movie) {
+      ASSERT_EQ(gCacheReportFirstLines.size(), 1u);
+      EXPECT_EQ(gCacheReportFirstLines[0], movieMessage);
+    } else {
+      EXPECT_TRUE(gCacheReportFirstLines.empty());
+    }
+  }
+  SetErrorReportHooks(ErrorReportHooks());
+  gStartup.exeFolder = savedExeFolder;
 }
 
 TEST_F(GraphicsCacheTest, ReleaseDeletesEveryHandle) {

@@ -1,5 +1,7 @@
 // The picture image cache and registry: cutting, sharing, giving files up and loading them again.
+#include "platform/dx_movie.h"
 #include "tests/picture/picture_test_support.h"
+#include "tools/writers/movie_writer.h"
 
 namespace {
 
@@ -148,6 +150,41 @@ TEST_F(PictureImageTest, FileNamesByNumber) {
   p.ReleaseImages();
   EXPECT_EQ(p.graph, before.graph);
   EXPECT_EQ(p.pieces, before.pieces);
+}
+
+TEST_F(PictureImageTest, EveryMovieExtensionLoadsAsAMovieInNormalAndTestPlay) {
+  // Files are told by their bytes: one small movie serves under every name.
+  MovieSpec spec;
+  spec.width = 32;
+  spec.height = 32;
+  spec.frames = 2;
+  spec.withSound = false;
+  const std::vector<uint8_t> movie = EncodeMovie(spec);
+  ASSERT_FALSE(movie.empty());
+  WriteGradientPng("still.png", 8, 8);
+  WriteFile("still.bmp", EncodeBmp(RgbaImage(8, 8, 0xFF102030u)));
+  const struct {
+    const char* name;
+    bool movie;
+  } cases[] = {{"clip.webm", true}, {"clip.MKV", true},  {"clip.mpeg", true},  {"clip.avi", true},
+               {"clip.mp4", true},  {"clip.MPG", true},  {"clip.ogv", true},   {"still.png", false},
+               {"still.bmp", false}};
+  for (const auto& c : cases) {
+    if (c.movie) WriteFile(c.name, movie);
+  }
+  for (bool testPlay : {false, true}) {
+    gStartup.testPlay = testPlay;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (testPlay ? " in test play" : ""));
+      PictureRecord p;
+      ASSERT_TRUE(p.LoadImage(1, 1, c.name));
+      EXPECT_EQ(p.isMovie, c.movie ? 1 : 0);
+      EXPECT_EQ(DxMovieState(p.graph) >= 0, c.movie);
+      EXPECT_EQ(SizeOf(p.graph), c.movie ? std::make_pair(32, 32) : std::make_pair(8, 8));
+    }
+    ResetPictures();
+  }
+  gStartup.testPlay = false;
 }
 
 }  // namespace

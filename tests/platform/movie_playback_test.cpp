@@ -223,6 +223,38 @@ TEST_F(MovieTest, EveryShippedKindOfMovieOpensStepsAndEnds) {
   }
 }
 
+TEST_F(MovieTest, ProgramStreamsOfEverySizeShowFrameZeroAtOpenAndAfterSeekingToTheStart) {
+  const struct {
+    int width, height, frames;
+  } cases[] = {{160, 120, 30}, {320, 240, 10}, {320, 240, 30}, {640, 480, 10}, {640, 480, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.frames));
+    MovieSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.frames = c.frames;
+    const int image = DxLoadImage(Write("start.mpg", EncodeMovie(spec)).c_str());
+    ASSERT_GT(image, 0);
+    EXPECT_EQ(DxMovieFrameCount(image), c.frames);
+    EXPECT_EQ(FrameShown(image, c.frames), 0);
+    for (int round = 0; round < 2; ++round) {
+      // The looping picture's restart: every frame from 0 to the last, then the end.
+      DxSeekMovie(image, 0);
+      DxPlayMovie(image, 1, 0);
+      Step(1);
+      EXPECT_EQ(FrameShown(image, c.frames), 0);
+      int last = 0;
+      for (int i = 0; i < c.frames + 5 && DxMovieState(image) == 1; ++i) {
+        Step(kFrameMicros + 1);
+        last = FrameShown(image, c.frames);
+      }
+      EXPECT_EQ(DxMovieState(image), 0);
+      EXPECT_EQ(last, c.frames - 1);
+    }
+    DxDeleteImage(image);
+  }
+}
+
 TEST_F(MovieTest, SoundReachesTheMixerAtItsVolumeAndOnlyWhilePlaying) {
   int image = DxLoadImage(Write("tone.mpg", EncodeMovie(MovieSpec{})).c_str());
   ASSERT_GT(image, 0);

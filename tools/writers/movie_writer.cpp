@@ -112,6 +112,9 @@ struct Encoder {
       int r = avcodec_receive_packet(ctx, packet);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return false;
+      // A frame lasts one tick: without it MP4's edit list ends where the last frame starts, and
+      // players drop that frame.
+      if (ctx == video && packet->duration <= 0) packet->duration = 1;
       av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
       if (ctx == video && keyFrameWidth > 0 && keyFrameHeight > 0 && av_packet_make_writable(packet) >= 0)
         PatchVp8KeyFrameSize(packet, keyFrameWidth, keyFrameHeight);
