@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/error_overlay.h"
 #include "app/settings_file.h"
+#include "app/window_caption.h"
 #include "data/basic_data.h"
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
@@ -426,7 +427,7 @@ void HandleDebugKeys(int requestedKey) {
   if (in.functionPressed[9]) {
     if (gScreen.mouseClipSecond != 0) {
       gScreen.ClipMouseCursor(1 - gScreen.mouseClipOption);
-      gFrameState.captionMode = -10;
+      RefreshCaption();
     }
     if (gStartup.testPlay) {
       ShowVariableList(true);

@@ -12,6 +12,7 @@
 
 #include "app/http_download.h"
 #include "app/settings_file.h"
+#include "app/window_caption.h"
 #include "data/data_file_cursor.h"
 #include "data/database.h"
 #include "interp/variable_store.h"
@@ -108,6 +109,45 @@ TEST_F(DebugKeysTest, PendingCaptionRefreshTurnsIntoMinusOne) {
   HandleDebugKeys();
   EXPECT_EQ(gFrameState.captionMode, 0);
   gInput = InputState();
+}
+
+// F9 in a game that offers the mouse lock refreshes the caption; leaving its variable list with
+// Escape, the caption is still the one the player chose with F8.
+TEST_F(DebugKeysTest, F9AndEscapeKeepTheCaptionModeChosenWithF8) {
+  const int savedMode = gFrameState.captionMode;
+  gScreen.mouseClipSecond = 1;
+  testsupport::ScopedKeyScript script;
+  const std::string title = BuildTitleCaption(false);
+  auto caption = [] { return std::string(SDL_GetWindowTitle(static_cast<SDL_Window*>(DxMainWindowHandle()))); };
+  struct Seen {
+    int mode;
+    std::string caption;
+  };
+  std::vector<Seen> before, after;
+  std::vector<DemoSession::Step> steps{DemoSession::Do([&] { script.Install(); })};
+  for (int chosen : {1, 0}) {
+    steps.push_back(DemoSession::Do([chosen] { gFrameState.captionMode = chosen; }));
+    steps.push_back(DemoSession::Wait(12));
+    steps.push_back(DemoSession::Do([&] {
+      before.push_back({gFrameState.captionMode, caption()});
+      script->Taps({SDL_SCANCODE_ESCAPE});  // taken by the list's own wait
+    }));
+    steps.push_back(DemoSession::Tap(SDL_SCANCODE_F9));
+    steps.push_back(DemoSession::Do([&] { script->Flush(); }));  // Escape's release
+    steps.push_back(DemoSession::Wait(12));
+    steps.push_back(DemoSession::Do([&] { after.push_back({gFrameState.captionMode, caption()}); }));
+  }
+  ASSERT_EQ(session.RunSteps(steps), steps.size());
+  EXPECT_EQ(script->pressesTaken, 2);
+  ASSERT_EQ(after.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(before[i].mode);
+    EXPECT_EQ(after[i].mode, before[i].mode);
+    EXPECT_EQ(after[i].caption == title, before[i].caption == title) << after[i].caption;
+  }
+  EXPECT_NE(before[0].caption, title);  // the information line
+  EXPECT_EQ(before[1].caption, title);
+  gFrameState.captionMode = savedMode;
 }
 
 TEST_F(DebugKeysTest, WindowsKeyRestoresTheFullScreenDisplayOnTheNextActiveFrame) {
