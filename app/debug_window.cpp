@@ -465,7 +465,7 @@ void CreateDebugWindow() {
   // Headless, or where no second window opens, the log still grows and goes to stderr.
   DxOpenSecondWindow("デバッグウィンドウ", x, y, kDebugW, kDebugH, DebugWindowProc);
   DxFocusMainWindow();
-  gDebugLog.text.clear();
+  // The log outlives the window: opened again, it shows the lines written before.
   View().echoedBytes = gDebugLog.appendedBytes;
   gDebugLog.windowDirty = true;
   gDebugLog.windowShown = true;

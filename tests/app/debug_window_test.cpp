@@ -544,12 +544,26 @@ TEST_F(DebugLogTest, HeadlessEachRefreshWritesOnlyTheNewLinesToStderr) {
   RefreshDebugWindow();
   RefreshDebugWindow();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "first \xe3\x81\x82\nsecond\n");
-  // Closing keeps the log; opening again starts a new one.
+  // Closing keeps the log.
   DestroyDebugWindow();
   EXPECT_FALSE(DebugWindowIsOpen());
   EXPECT_EQ(gDebugLog.text, "first \x82\xa0\r\nsecond\r\n");
+}
+
+// Opened again, the window shows the lines written before; stderr gets only the new ones.
+TEST_F(DebugLogTest, ReopenedWindowShowsTheLinesWrittenBefore) {
+  testing::internal::CaptureStderr();
+  AppendDebugLog("before\r\n");
+  RefreshDebugWindow();
+  DestroyDebugWindow();
   CreateDebugWindow();
-  EXPECT_TRUE(gDebugLog.text.empty());
+  EXPECT_TRUE(gDebugLog.windowDirty);
+  RefreshDebugWindow();
+  EXPECT_EQ(DebugWindowShownText(), "before\n");
+  AppendDebugLog("after\r\n");
+  RefreshDebugWindow();
+  EXPECT_EQ(DebugWindowShownText(), "before\nafter\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "before\nafter\n");
 }
 
 TEST_F(DebugLogTest, SavedLogLandsBesideTheProgramWithLfLineEnds) {
