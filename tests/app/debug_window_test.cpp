@@ -25,6 +25,7 @@
 #include "services/frame_state.h"
 #include "services/game_settings.h"
 #include "services/shell_requests.h"
+#include "services/text_utils.h"
 #include "services/window_mode.h"
 #include "tests/app/scripted_keys.h"
 #include "tests/support/demo_session.h"
@@ -564,6 +565,45 @@ TEST_F(DebugLogTest, ReopenedWindowShowsTheLinesWrittenBefore) {
   RefreshDebugWindow();
   EXPECT_EQ(DebugWindowShownText(), "before\nafter\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "before\nafter\n");
+}
+
+// Rows no wider than the log, each ending where the next character would not fit, never inside
+// a character; a character wider than the row stands alone.
+TEST_F(DebugLogTest, LongLinesWrapAtTheDrawnWidth) {
+  const int font = DxNewFont("Meiryo", 12, -1, kDxFontPlain);
+  ASSERT_GE(font, 0);
+  const std::string kana = "\xe3\x81\x82";  // U+3042
+  std::string longLine;
+  for (int i = 0; i < 40; ++i) longLine += i % 3 == 0 ? kana : std::string(1, static_cast<char>('a' + i % 26));
+  const std::string text = "short\n" + longLine + "\n\nend";
+  auto width = [font](std::string_view s) { return DxTextWidthWithFont(std::string(s).c_str(), -1, font); };
+  for (int room : {60, 196, 1}) {
+    SCOPED_TRACE(room);
+    const std::vector<std::string_view> rows = WrapLogRows(text, font, room);
+    // Rows are views of the text: a row that starts where the last one ended continues its line.
+    auto continues = [&rows](size_t i) { return i > 0 && rows[i].data() == rows[i - 1].data() + rows[i - 1].size(); };
+    std::string joined;
+    size_t lineEnds = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const std::string_view row = rows[i];
+      if (i > 0 && !continues(i)) joined += '\n';
+      joined += row;
+      ASSERT_FALSE(!row.empty() && (static_cast<unsigned char>(row[0]) & 0xC0) == 0x80) << i;
+      if (row.size() > Utf8CharLength(row, 0)) {
+        EXPECT_LE(width(row), room) << row;
+      }
+      if (i + 1 < rows.size() && continues(i + 1)) {
+        EXPECT_GT(width(row) + width(rows[i + 1].substr(0, Utf8CharLength(rows[i + 1], 0))), room) << row;
+      } else {
+        ++lineEnds;
+      }
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(lineEnds, 4u);
+    EXPECT_GT(rows.size(), 4u);
+  }
+  EXPECT_EQ(WrapLogRows(text, font, 1).size(), 5 + 40 + 1 + 3u);  // a character a row
+  DxDeleteFont(font);
 }
 
 TEST_F(DebugLogTest, SavedLogLandsBesideTheProgramWithLfLineEnds) {
