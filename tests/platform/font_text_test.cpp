@@ -248,7 +248,7 @@ TEST_F(ScreenTest, GreyBitmapFontsOfEachDepthDrawTheSameCoverage) {
       std::vector<uint8_t> bytes((5 * bits + 7) / 8, 0);
       for (int x = 0; x < 5; ++x) {
         const int bit = x * bits;
-        bytes[bit / 8] |= static_cast<uint8_t>(row[x] * top / 3 << (8 - bits - bit % 8));
+        bytes[bit / 8] |= static_cast<uint8_t>((row[x] * top / 3) << (8 - bits - bit % 8));
       }
       for (uint8_t b : bytes) {
         std::snprintf(hex, sizeof hex, "%02X", b);
