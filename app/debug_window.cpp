@@ -115,12 +115,12 @@ void DrawDebugWindow(const std::string& text) {
   if (v.font >= 0) {
     const int lineH = std::max(DxFontLineHeight(v.font), 1);
     // The last rows that fit, the newest at the bottom.
-    const std::vector<std::string_view> lines = WrapLogRows(text, v.font, kDebugW - 2 * kLogMargin);
+    const std::vector<std::string_view> wrapped = WrapLogRows(text, v.font, kDebugW - 2 * kLogMargin);
     const size_t rows = static_cast<size_t>(std::max(kLogH / lineH, 1));
-    size_t first = lines.size() > rows ? lines.size() - rows : 0;
+    size_t first = wrapped.size() > rows ? wrapped.size() - rows : 0;
     int y = 0;
-    for (size_t i = first; i < lines.size(); ++i, y += lineH)
-      DxDrawTextWithFont(kLogMargin, y, std::string(lines[i]).c_str(), black, v.font);
+    for (size_t i = first; i < wrapped.size(); ++i, y += lineH)
+      DxDrawTextWithFont(kLogMargin, y, std::string(wrapped[i]).c_str(), black, v.font);
     DxDrawRectangle(0, kLogH + 4, kButtonX1 - 1, kDebugH - 6, DxColorValue(160, 160, 160), 0);
     DxDrawTextWithFont(2, kLogH + 10, kKeyLabel, black, v.labelFont >= 0 ? v.labelFont : v.font);
     DxDrawRectangle(kButtonX1, kButtonY1, kButtonX2, kButtonY2, DxColorValue(225, 225, 225), 1);

@@ -402,6 +402,7 @@ TEST_F(DebugKeysTest, TestPlayRoundTrip) {
   EXPECT_TRUE(shot);
   EXPECT_TRUE(elsewhere.Empty());
   DestroyDebugWindow();
+  gDebugLog.text.clear();  // the log outlives the window
   SetFrameSkipMode(0);
   gTitleReturnMode = 0;
 }
