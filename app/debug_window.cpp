@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/error_overlay.h"
 #include "app/settings_file.h"
+#include "app/window_caption.h"
 #include "data/basic_data.h"
 #include "data/data_file_cursor.h"
 #include "dict/message_dictionary.h"
@@ -45,7 +46,7 @@ namespace {
 constexpr int kScrollLock = 0x46, kPrintScreen = 0xB7, kPause = 0xC5, kLeftWindows = 0xDB, kRightWindows = 0xDC;
 
 // The debug window: its size in pixels and the "ログ保存" button's rectangle.
-constexpr int kDebugW = 200, kDebugH = 480, kLogH = 438;
+constexpr int kDebugW = 200, kDebugH = 480, kLogH = 438, kLogMargin = 2;
 constexpr int kButtonX1 = 141, kButtonY1 = 445, kButtonX2 = 197, kButtonY2 = 474;
 // The window shows at most this much of the end of the log.
 constexpr size_t kShownLogBytes = 2000;
@@ -113,19 +114,13 @@ void DrawDebugWindow(const std::string& text) {
   const unsigned black = DxColorValue(0, 0, 0);
   if (v.font >= 0) {
     const int lineH = std::max(DxFontLineHeight(v.font), 1);
-    // The last lines that fit, the newest at the bottom.
-    std::vector<std::string_view> lines;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-      size_t end = rest.find('\n');
-      lines.push_back(rest.substr(0, end));
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
+    // The last rows that fit, the newest at the bottom.
+    const std::vector<std::string_view> wrapped = WrapLogRows(text, v.font, kDebugW - 2 * kLogMargin);
     const size_t rows = static_cast<size_t>(std::max(kLogH / lineH, 1));
-    size_t first = lines.size() > rows ? lines.size() - rows : 0;
+    size_t first = wrapped.size() > rows ? wrapped.size() - rows : 0;
     int y = 0;
-    for (size_t i = first; i < lines.size(); ++i, y += lineH)
-      DxDrawTextWithFont(2, y, std::string(lines[i]).c_str(), black, v.font);
+    for (size_t i = first; i < wrapped.size(); ++i, y += lineH)
+      DxDrawTextWithFont(kLogMargin, y, std::string(wrapped[i]).c_str(), black, v.font);
     DxDrawRectangle(0, kLogH + 4, kButtonX1 - 1, kDebugH - 6, DxColorValue(160, 160, 160), 0);
     DxDrawTextWithFont(2, kLogH + 10, kKeyLabel, black, v.labelFont >= 0 ? v.labelFont : v.font);
     DxDrawRectangle(kButtonX1, kButtonY1, kButtonX2, kButtonY2, DxColorValue(225, 225, 225), 1);
@@ -372,6 +367,34 @@ std::string RemoveCarriageReturns(std::string_view text) {
   return out;
 }
 
+std::vector<std::string_view> WrapLogRows(std::string_view text, int font, int width) {
+  std::vector<std::string_view> rows;
+  char one[8];
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    size_t start = 0, pos = 0;
+    int used = 0;
+    while (pos < line.size()) {
+      const size_t n = Utf8CharLength(line, pos);
+      line.copy(one, n, pos);
+      one[n] = 0;
+      const int w = std::max(DxTextWidthWithFont(one, -1, font), 0);
+      // A row holds at least one character, however wide.
+      if (pos > start && used + w > width) {
+        rows.push_back(line.substr(start, pos - start));
+        start = pos;
+        used = 0;
+      }
+      used += w;
+      pos += n;
+    }
+    rows.push_back(line.substr(start));
+  }
+  return rows;
+}
+
 std::string ScreenshotFileName(const DxDateTime& t) {
   auto two = [](int v) {
     std::string digits = std::to_string(v);
@@ -426,7 +449,7 @@ void HandleDebugKeys(int requestedKey) {
   if (in.functionPressed[9]) {
     if (gScreen.mouseClipSecond != 0) {
       gScreen.ClipMouseCursor(1 - gScreen.mouseClipOption);
-      gFrameState.captionMode = -10;
+      RefreshCaption();
     }
     if (gStartup.testPlay) {
       ShowVariableList(true);
@@ -464,7 +487,7 @@ void CreateDebugWindow() {
   // Headless, or where no second window opens, the log still grows and goes to stderr.
   DxOpenSecondWindow("デバッグウィンドウ", x, y, kDebugW, kDebugH, DebugWindowProc);
   DxFocusMainWindow();
-  gDebugLog.text.clear();
+  // The log outlives the window: opened again, it shows the lines written before.
   View().echoedBytes = gDebugLog.appendedBytes;
   gDebugLog.windowDirty = true;
   gDebugLog.windowShown = true;

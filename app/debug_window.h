@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/dx_system.h"
 #include "services/debug_log.h"
@@ -49,6 +50,9 @@ size_t LegacyCharLength(std::string_view text, size_t pos, int codePage);
 std::string_view TextTail(std::string_view text, size_t maxBytes, int codePage);
 // The start of `text` of at most `maxBytes` bytes, ending at a character boundary.
 std::string_view TextHead(std::string_view text, size_t maxBytes, int codePage);
+// The debug window's rows of a UTF-8 log: each line wrapped where the next character's drawn
+// width in `font` would pass `width` pixels (a row holds at least one character).
+std::vector<std::string_view> WrapLogRows(std::string_view text, int font, int width);
 // Every run of CR right before an LF removed, in one pass.
 std::string RemoveCarriageReturns(std::string_view text);
 // "ScreenShot_2024_0309_15_04_05.png" for 15:04:05 on 9 March 2024.

@@ -151,6 +151,14 @@ std::string BuildStartupCaption(int stage) {
   return caption;
 }
 
+void RefreshCaption() {
+  if (gFrameState.captionMode == 1) {
+    gCounter.shownInnerFps = -1;  // differs from any measured rate: the line is built again
+  } else {
+    gFrameState.captionMode = -10;
+  }
+}
+
 void UpdateWindowCaption(int stage) {
   if (stage < 0) {
     DxSetWindowCaption(BuildTitleCaption(true).c_str());

@@ -17,6 +17,9 @@ extern CaptionState gCaptionState;
 int CountFrame(bool counted);
 // Once per drawn frame: the caption by gFrameState.captionMode and the replay clock.
 void UpdateWindowTitle();
+// Something the caption shows changed: the next update shows it anew in the mode the player
+// chose with F8 (the information line stays the information line).
+void RefreshCaption();
 // Stage -1: the play caption; 0..4: the start-up gauge with that many filled squares.
 void UpdateWindowCaption(int stage);
 

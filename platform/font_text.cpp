@@ -150,17 +150,36 @@ FT_Face FaceWithGlyph(Font& font, uint32_t cp, FT_UInt* index) {
   return nullptr;
 }
 
+// Bits a pixel of the bitmap's mode takes; 0 for the modes glyphs are not drawn from.
+int BitsPerPixel(unsigned char pixelMode) {
+  switch (pixelMode) {
+    case FT_PIXEL_MODE_MONO: return 1;
+    case FT_PIXEL_MODE_GRAY2: return 2;
+    case FT_PIXEL_MODE_GRAY4: return 4;
+    case FT_PIXEL_MODE_GRAY: return 8;
+    default: return 0;
+  }
+}
+
 void MakeGlyphImages(Font& font, const FT_Bitmap& bitmap, Glyph* g) {
   int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
-  if (w <= 0 || h <= 0) return;
+  const int bits = BitsPerPixel(bitmap.pixel_mode);
+  if (w <= 0 || h <= 0 || bits == 0 || bitmap.buffer == nullptr) return;
+  // Rows hold w * bits / 8 bytes rounded up, packed from the high bits; the top level of each
+  // depth becomes full coverage (1 -> 255, 3 -> 255, 15 -> 255).
+  const int levels = (1 << bits) - 1, scale = 255 / levels;
+  // With a negative pitch the rows run upwards from the end of the block.
+  const unsigned char* top = bitmap.buffer;
+  if (bitmap.pitch < 0) top -= static_cast<ptrdiff_t>(bitmap.pitch) * (h - 1);
   int pad = font.edge;
   int W = w + 2 * pad, H = h + 2 * pad;
   std::vector<uint8_t> cov(static_cast<size_t>(W) * H, 0);
   for (int y = 0; y < h; ++y) {
-    const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+    const unsigned char* row = top + static_cast<ptrdiff_t>(y) * bitmap.pitch;
     for (int x = 0; x < w; ++x) {
-      uint8_t v = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) : row[x];
-      cov[static_cast<size_t>(y + pad) * W + x + pad] = v;
+      const size_t bit = static_cast<size_t>(x) * bits;
+      const int level = (row[bit >> 3] >> (8 - bits - (bit & 7))) & levels;
+      cov[static_cast<size_t>(y + pad) * W + x + pad] = static_cast<uint8_t>(level * scale);
     }
   }
   auto toImage = [&](const std::vector<uint8_t>& c, Image* out) {

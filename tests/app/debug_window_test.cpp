@@ -12,6 +12,7 @@
 
 #include "app/http_download.h"
 #include "app/settings_file.h"
+#include "app/window_caption.h"
 #include "data/data_file_cursor.h"
 #include "data/database.h"
 #include "interp/variable_store.h"
@@ -24,6 +25,7 @@
 #include "services/frame_state.h"
 #include "services/game_settings.h"
 #include "services/shell_requests.h"
+#include "services/text_utils.h"
 #include "services/window_mode.h"
 #include "tests/app/scripted_keys.h"
 #include "tests/support/demo_session.h"
@@ -108,6 +110,45 @@ TEST_F(DebugKeysTest, PendingCaptionRefreshTurnsIntoMinusOne) {
   HandleDebugKeys();
   EXPECT_EQ(gFrameState.captionMode, 0);
   gInput = InputState();
+}
+
+// F9 in a game that offers the mouse lock refreshes the caption; leaving its variable list with
+// Escape, the caption is still the one the player chose with F8.
+TEST_F(DebugKeysTest, F9AndEscapeKeepTheCaptionModeChosenWithF8) {
+  const int savedMode = gFrameState.captionMode;
+  gScreen.mouseClipSecond = 1;
+  testsupport::ScopedKeyScript script;
+  const std::string title = BuildTitleCaption(false);
+  auto caption = [] { return std::string(SDL_GetWindowTitle(static_cast<SDL_Window*>(DxMainWindowHandle()))); };
+  struct Seen {
+    int mode;
+    std::string caption;
+  };
+  std::vector<Seen> before, after;
+  std::vector<DemoSession::Step> steps{DemoSession::Do([&] { script.Install(); })};
+  for (int chosen : {1, 0}) {
+    steps.push_back(DemoSession::Do([chosen] { gFrameState.captionMode = chosen; }));
+    steps.push_back(DemoSession::Wait(12));
+    steps.push_back(DemoSession::Do([&] {
+      before.push_back({gFrameState.captionMode, caption()});
+      script->Taps({SDL_SCANCODE_ESCAPE});  // taken by the list's own wait
+    }));
+    steps.push_back(DemoSession::Tap(SDL_SCANCODE_F9));
+    steps.push_back(DemoSession::Do([&] { script->Flush(); }));  // Escape's release
+    steps.push_back(DemoSession::Wait(12));
+    steps.push_back(DemoSession::Do([&] { after.push_back({gFrameState.captionMode, caption()}); }));
+  }
+  ASSERT_EQ(session.RunSteps(steps), steps.size());
+  EXPECT_EQ(script->pressesTaken, 2);
+  ASSERT_EQ(after.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(before[i].mode);
+    EXPECT_EQ(after[i].mode, before[i].mode);
+    EXPECT_EQ(after[i].caption == title, before[i].caption == title) << after[i].caption;
+  }
+  EXPECT_NE(before[0].caption, title);  // the information line
+  EXPECT_EQ(before[1].caption, title);
+  gFrameState.captionMode = savedMode;
 }
 
 TEST_F(DebugKeysTest, WindowsKeyRestoresTheFullScreenDisplayOnTheNextActiveFrame) {
@@ -361,6 +402,7 @@ TEST_F(DebugKeysTest, TestPlayRoundTrip) {
   EXPECT_TRUE(shot);
   EXPECT_TRUE(elsewhere.Empty());
   DestroyDebugWindow();
+  gDebugLog.text.clear();  // the log outlives the window
   SetFrameSkipMode(0);
   gTitleReturnMode = 0;
 }
@@ -504,12 +546,65 @@ TEST_F(DebugLogTest, HeadlessEachRefreshWritesOnlyTheNewLinesToStderr) {
   RefreshDebugWindow();
   RefreshDebugWindow();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "first \xe3\x81\x82\nsecond\n");
-  // Closing keeps the log; opening again starts a new one.
+  // Closing keeps the log.
   DestroyDebugWindow();
   EXPECT_FALSE(DebugWindowIsOpen());
   EXPECT_EQ(gDebugLog.text, "first \x82\xa0\r\nsecond\r\n");
+}
+
+// Opened again, the window shows the lines written before; stderr gets only the new ones.
+TEST_F(DebugLogTest, ReopenedWindowShowsTheLinesWrittenBefore) {
+  testing::internal::CaptureStderr();
+  AppendDebugLog("before\r\n");
+  RefreshDebugWindow();
+  DestroyDebugWindow();
   CreateDebugWindow();
-  EXPECT_TRUE(gDebugLog.text.empty());
+  EXPECT_TRUE(gDebugLog.windowDirty);
+  RefreshDebugWindow();
+  EXPECT_EQ(DebugWindowShownText(), "before\n");
+  AppendDebugLog("after\r\n");
+  RefreshDebugWindow();
+  EXPECT_EQ(DebugWindowShownText(), "before\nafter\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "before\nafter\n");
+}
+
+// Rows no wider than the log, each ending where the next character would not fit, never inside
+// a character; a character wider than the row stands alone.
+TEST_F(DebugLogTest, LongLinesWrapAtTheDrawnWidth) {
+  const int font = DxNewFont("Meiryo", 12, -1, kDxFontPlain);
+  ASSERT_GE(font, 0);
+  const std::string kana = "\xe3\x81\x82";  // U+3042
+  std::string longLine;
+  for (int i = 0; i < 40; ++i) longLine += i % 3 == 0 ? kana : std::string(1, static_cast<char>('a' + i % 26));
+  const std::string text = "short\n" + longLine + "\n\nend";
+  auto width = [font](std::string_view s) { return DxTextWidthWithFont(std::string(s).c_str(), -1, font); };
+  for (int room : {60, 196, 1}) {
+    SCOPED_TRACE(room);
+    const std::vector<std::string_view> rows = WrapLogRows(text, font, room);
+    // Rows are views of the text: a row that starts where the last one ended continues its line.
+    auto continues = [&rows](size_t i) { return i > 0 && rows[i].data() == rows[i - 1].data() + rows[i - 1].size(); };
+    std::string joined;
+    size_t lineEnds = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const std::string_view row = rows[i];
+      if (i > 0 && !continues(i)) joined += '\n';
+      joined += row;
+      ASSERT_FALSE(!row.empty() && (static_cast<unsigned char>(row[0]) & 0xC0) == 0x80) << i;
+      if (row.size() > Utf8CharLength(row, 0)) {
+        EXPECT_LE(width(row), room) << row;
+      }
+      if (i + 1 < rows.size() && continues(i + 1)) {
+        EXPECT_GT(width(row) + width(rows[i + 1].substr(0, Utf8CharLength(rows[i + 1], 0))), room) << row;
+      } else {
+        ++lineEnds;
+      }
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(lineEnds, 4u);
+    EXPECT_GT(rows.size(), 4u);
+  }
+  EXPECT_EQ(WrapLogRows(text, font, 1).size(), 5 + 40 + 1 + 3u);  // a character a row
+  DxDeleteFont(font);
 }
 
 TEST_F(DebugLogTest, SavedLogLandsBesideTheProgramWithLfLineEnds) {

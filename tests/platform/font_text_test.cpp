@@ -1,11 +1,14 @@
 // Fonts: installed-face checks through the alias table, text drawing with an edge, widths,
-// per-glyph fallback and the UTF-8 character length.
+// per-glyph fallback, grey bitmap fonts of a game and the UTF-8 character length.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "platform/font_builtin.h"
 #include "platform/font_face.h"
@@ -224,6 +227,82 @@ TEST_F(ScreenTest, GameFolderFontIsUsableByItsFamilyName) {
   platform::RemovePrivateFonts();
   EXPECT_EQ(DxCountFontFaces("Grux Tstfnt", -1), 0);
   std::remove(path.c_str());
+}
+
+// A game's own bitmap font with 2- or 4-bit grey pixels draws the coverage of its 8-bit twin:
+// rows are unpacked by their bit depth and pitch (5 pixels take 2, 3 or 5 bytes), and the top
+// level of each depth is full coverage.
+TEST_F(ScreenTest, GreyBitmapFontsOfEachDepthDrawTheSameCoverage) {
+  // The glyph's levels in quarters of full coverage: exactly 85 x level at every depth.
+  const int kLevels[6][5] = {{0, 1, 2, 3, 3}, {3, 2, 1, 0, 1}, {1, 1, 3, 3, 0},
+                             {2, 0, 2, 0, 3}, {3, 3, 3, 3, 3}, {0, 2, 0, 2, 0}};
+  auto writeFont = [&](int bits, const std::string& family, const std::string& path) {
+    char hex[4];
+    std::string bdf = "STARTFONT 2.1\nFONT -grux-" + family + "-medium-r-normal--8-80-75-75-c-60-iso10646-1\n";
+    bdf += "SIZE 8 75 75 " + std::to_string(bits) + "\nFONTBOUNDINGBOX 5 8 0 0\nSTARTPROPERTIES 6\n";
+    bdf += "FAMILY_NAME \"" + family + "\"\nPIXEL_SIZE 8\nFONT_ASCENT 8\nFONT_DESCENT 0\n";
+    bdf += "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 1\n";
+    bdf += "STARTCHAR A\nENCODING 65\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 5 6 0 2\nBITMAP\n";
+    const int top = (1 << bits) - 1;
+    for (const auto& row : kLevels) {
+      std::vector<uint8_t> bytes((5 * bits + 7) / 8, 0);
+      for (int x = 0; x < 5; ++x) {
+        const int bit = x * bits;
+        bytes[bit / 8] |= static_cast<uint8_t>((row[x] * top / 3) << (8 - bits - bit % 8));
+      }
+      for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        bdf += hex;
+      }
+      bdf += "\n";
+    }
+    bdf += "ENDCHAR\nENDFONT\n";
+    std::ofstream(path, std::ios::binary) << bdf;
+  };
+  struct Depth {
+    int bits;
+    unsigned char mode;
+    int pitch;
+  } depths[] = {{2, FT_PIXEL_MODE_GRAY2, 2}, {4, FT_PIXEL_MODE_GRAY4, 3}, {8, FT_PIXEL_MODE_GRAY, 5}};
+  struct PrivateFonts {
+    ~PrivateFonts() { platform::RemovePrivateFonts(); }
+  } privateFonts;
+  std::vector<std::vector<int>> drawn;
+  for (const Depth& d : depths) {
+    SCOPED_TRACE(d.bits);
+    const std::string family = "Grux Grey" + std::to_string(d.bits);
+    const std::string path = std::string(GRUX_BINARY_DIR) + "/grey" + std::to_string(d.bits) + ".bdf";
+    writeFont(d.bits, family, path);
+    // The font's bitmap really is of the depth meant.
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(platform::fonts::Library(), path.c_str(), 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 8), 0);
+    ASSERT_EQ(FT_Load_Char(face, 'A', FT_LOAD_DEFAULT), 0);
+    EXPECT_EQ(face->glyph->bitmap.pixel_mode, d.mode);
+    EXPECT_EQ(face->glyph->bitmap.pitch, d.pitch);
+    FT_Done_Face(face);
+
+    ASSERT_TRUE(platform::AddPrivateFontFile(path.c_str()));
+    const int font = DxNewFont(family.c_str(), 8, -1, kDxFontAntialias);
+    ASSERT_GT(font, 0);
+    EXPECT_EQ(DxTextWidthWithFont("AA", -1, font), 12);
+    Background(0, 0, 0);
+    ASSERT_EQ(DxDrawTextWithFont(2, 2, "AA", DxColorValue(255, 255, 255), font), 0);
+    std::vector<int> pixels;
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 18; ++x) pixels.push_back(Pixel(x, y).g);
+    }
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 5; ++x) EXPECT_NEAR(Pixel(2 + x, 2 + y).g, 85 * kLevels[y][x], 1) << x << "," << y;
+    }
+    drawn.push_back(pixels);
+    DxDeleteFont(font);
+    platform::RemovePrivateFonts();
+    std::remove(path.c_str());
+  }
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0], drawn[2]);
+  EXPECT_EQ(drawn[1], drawn[2]);
 }
 
 TEST(CharByteCountTest, Utf8AndLegacyLeadBytes) {
