@@ -28,17 +28,22 @@ inline const char* const kGameFileNames[] = {
 // Names near them that stay writable.
 inline const char* const kOrdinaryNames[] = {"Game.txt", "Save/game.dat", "Save/Data.grux.txt"};
 
+// What the stand-ins hold: each longer than the smallest save, so that a load by its name would
+// go on to read it (and set aside what it cannot read as a save).
+inline const std::string kExecutableBytes = "\x7F" "ELF: the runtime's own executable";
+inline const std::string kGameDatBytes = "the basic data of the game, Game.dat";
+
 class GameFilesInFolder {
  public:
   // `exeFolder` ends in "/"; gStartup's executable and archive extension point into it.
   explicit GameFilesInFolder(const std::string& exeFolder)
       : folder_(exeFolder), savedExePath_(gStartup.exePath), savedExtension_(gStartup.archiveExtension) {
     for (const auto& [name, bytes] : std::map<std::string, std::string>{
-             {"Game", "\x7F" "ELF the runtime"},
-             {"Data.grux", "an archive"},
-             {"Data/BasicData/Game.dat", "basic data"},
-             {"Data/BasicData/CommonEvent.dat", "common events"},
-             {"Data/BasicData/Game.project", "project"}}) {
+             {"Game", kExecutableBytes},
+             {"Data.grux", "an archive of the game's data folder"},
+             {"Data/BasicData/Game.dat", kGameDatBytes},
+             {"Data/BasicData/CommonEvent.dat", "the common events of the game"},
+             {"Data/BasicData/Game.project", "the project file of the basic data"}}) {
       std::filesystem::create_directories(std::filesystem::path(folder_ + name).parent_path());
       std::ofstream(folder_ + name, std::ios::binary) << bytes;
     }
