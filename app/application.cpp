@@ -123,12 +123,12 @@ int ProbeDataArchive(const std::string& path) {
 
 DataLocation LocateGameData() {
   DataLocation result;
-  std::string key = LocateArchiveKeyFile(-1, &gArchiveExtension);
+  std::string key = LocateArchiveKeyFile(-1, &gStartup.archiveExtension);
   if (key.size() > kMaxKeyText) key.resize(kMaxKeyText);
   result.keyText = key;
 
   std::string folder = gStartup.gameFolder.empty() ? std::string() : gStartup.gameFolder.substr(0, gStartup.gameFolder.size() - 1);
-  std::string archivePath = gStartup.exeFolder + folder + gArchiveExtension;
+  std::string archivePath = gStartup.exeFolder + folder + gStartup.archiveExtension;
   int probe = ProbeDataArchive(archivePath);
   std::string shownPath = archivePath;
   if (probe == -1) {
@@ -144,13 +144,13 @@ DataLocation LocateGameData() {
   }
   int kind = probe;
   if (probe == 0) {
-    LocateArchiveKeyFile(0, &gArchiveExtension);  // folder mode: only the extension counts
+    LocateArchiveKeyFile(0, &gStartup.archiveExtension);  // folder mode: only the extension counts
     kind = 0;
     std::string remembered;
     int rememberedKind = 0;
     // Folders list in the platform's sorted order, so the outcome does not depend on the disk.
     for (const DxFindData& entry : platform::ListDirectory(gStartup.dataRoot)) {
-      if (entry.isDirectory || !EndsWithNoCase(entry.name, gArchiveExtension)) continue;
+      if (entry.isDirectory || !EndsWithNoCase(entry.name, gStartup.archiveExtension)) continue;
       int r = ProbeDataArchive(gStartup.dataRoot + entry.name);
       if (r >= 10 && r <= 12) {
         if (rememberedKind != 0 && rememberedKind != r) {
@@ -370,6 +370,7 @@ int RunApplication(const std::string& commandLine) {
   DxUseHardwareDrawing(1);
 
   gStartup.exeFolder = GetExeFolder();
+  gStartup.exePath = platform::ExecutablePath();
   gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
   if (gStartup.testPlay && platform::FileExists(gStartup.exeFolder + "Game_PosErrorStop.txt")) gStartup.positionErrorStop = true;
   InitArchiveManager();
@@ -382,7 +383,8 @@ int RunApplication(const std::string& commandLine) {
     StartupMessage(location.message);
     return -1;
   }
-  SetArchiveFileExtension(gArchiveExtension.size() > 1 ? gArchiveExtension.substr(1) : gArchiveExtension);
+  const std::string& extension = gStartup.archiveExtension;
+  SetArchiveFileExtension(extension.size() > 1 ? extension.substr(1) : extension);
   SetArchiveKeyText(location.keyText.c_str());
   SetArchiveLookupOrder(0);
   location.keyText.assign(location.keyText.size(), '\0');

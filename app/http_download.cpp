@@ -274,8 +274,8 @@ bool StartDownload(const DownloadRequest& request) {
   w.game.busy = true;
   gDownloadState.waitFlag = request.waitFlag;
   if (request.waitFlag) *request.waitFlag = 1;
-  std::string folder;
-  if (request.folderText.size() > kFieldLimit || !DownloadFolderFromText(request.folderText, &folder)) {
+  // A refused place to write is reported in test play only.
+  auto refuse = [] {
     if (gStartup.testPlay)
       FinishDownload(Message("[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                      Message("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
@@ -283,13 +283,19 @@ bool StartDownload(const DownloadRequest& request) {
     else
       FinishDownload();
     return true;
-  }
+  };
+  std::string folder;
+  if (request.folderText.size() > kFieldLimit || !DownloadFolderFromText(request.folderText, &folder)) return refuse();
   std::string fileName = DownloadFileName(request.url);
   if (fileName.empty()) {
     FinishDownload(Message("URLにファイル名が指定されていません"),
                    FormatText("URL : %s", {request.url.substr(0, kFieldLimit)}));
     return true;
   }
+  // The file a plain download replaces (a folder text without a trailing "/" names the file);
+  // an archive's entries are checked one by one as they are extracted.
+  const std::string destination = folder.empty() || folder.back() == '/' ? folder + fileName : folder;
+  if (!request.memoryOnly && !IsZipTarget(request.target) && IsGameFile(destination)) return refuse();
   DownloadJob job;
   job.url = request.url;
   job.fileName = fileName;

@@ -16,13 +16,15 @@ namespace {
 
 constexpr size_t kMaxZipName = 511;  // longest stored entry name taken
 
-// A zip entry name as a path below the destination: "/" separated, UTF-8; "" for a link, a
-// name that could leave the destination or one that cannot be a file name here.
-std::string SafeEntryPath(const platform::ZipEntryInfo& entry, const std::string& legacyLocale) {
+// A zip entry name as a path below the destination `prefix`: "/" separated, UTF-8; "" for a
+// link, a name that could leave the destination, one that cannot be a file name here, or one
+// that would land on one of the game's own files.
+std::string SafeEntryPath(const platform::ZipEntryInfo& entry, const std::string& prefix, const std::string& legacyLocale) {
   if (entry.isLink || entry.name.empty() || entry.name.size() > kMaxZipName) return "";
   std::string name = entry.utf8Name ? entry.name : ConvertLegacyToUtf8(legacyLocale, entry.name);
   if (!IsSafeRelativePath(name, kArchiveEntryRule)) return "";
   std::replace(name.begin(), name.end(), '\\', '/');
+  if (IsGameFile(prefix + name)) return "";
   return name;
 }
 
@@ -79,13 +81,14 @@ bool ExtractEntry(platform::ZipReader& zip, const std::string& target, uint64_t 
 
 // The sum of the stated sizes of the entries an extraction writes (saturating); false for a
 // damaged directory.
-bool StatedExtractionSize(platform::ZipReader& zip, const std::string& legacyLocale, uint64_t* total) {
+bool StatedExtractionSize(platform::ZipReader& zip, const std::string& prefix, const std::string& legacyLocale,
+                          uint64_t* total) {
   *total = 0;
   int step = zip.First();
   for (; step == 1; step = zip.Next()) {
     platform::ZipEntryInfo entry;
     if (!zip.Current(&entry)) return false;
-    std::string name = SafeEntryPath(entry, legacyLocale);
+    std::string name = SafeEntryPath(entry, prefix, legacyLocale);
     if (name.empty() || name.back() == '/') continue;
     *total = entry.size > UINT64_MAX - *total ? UINT64_MAX : *total + entry.size;
   }
@@ -97,7 +100,7 @@ bool ExtractEntries(platform::ZipReader& zip, const std::string& prefix, const s
   // An archive whose entries would leave the disk without room for saves is refused whole,
   // before anything is written (a small archive can state gigabytes).
   uint64_t stated = 0;
-  if (!StatedExtractionSize(zip, legacyLocale, &stated)) return false;
+  if (!StatedExtractionSize(zip, prefix, legacyLocale, &stated)) return false;
   const int64_t free = platform::FreeDiskBytes(prefix);
   if (free >= 0 && stated > 0 &&
       (free < kDiskReserveForSaves || stated > static_cast<uint64_t>(free - kDiskReserveForSaves)))
@@ -110,7 +113,7 @@ bool ExtractEntries(platform::ZipReader& zip, const std::string& prefix, const s
     if (CancelRequested(cancel)) return false;
     platform::ZipEntryInfo entry;
     if (!zip.Current(&entry)) return false;
-    std::string name = SafeEntryPath(entry, legacyLocale);
+    std::string name = SafeEntryPath(entry, prefix, legacyLocale);
     if (!name.empty()) {
       std::string path = prefix + name;
       if (!platform::CreateParentDirectories(path)) return false;

@@ -11,7 +11,6 @@
 #include "platform/path_layer.h"
 #include "platform/system_services.h"
 
-std::string gArchiveExtension = ".grux";
 std::vector<std::string> gPreloadedArchives;
 
 namespace {

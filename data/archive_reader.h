@@ -117,7 +117,5 @@ int64_t ArchiveHookSize(const char* path);
 bool ArchiveHookLoad(const char* path, std::vector<unsigned char>* out);
 bool ArchiveHookFind(const char* pattern, std::vector<DxFindData>* out);
 
-// The game's archive extension with its dot (".grux" unless the key file chooses another) and
-// the archives preloaded at start-up.
-extern std::string gArchiveExtension;
+// The archives preloaded at start-up (their extension is gStartup.archiveExtension).
 extern std::vector<std::string> gPreloadedArchives;

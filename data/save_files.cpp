@@ -17,7 +17,8 @@ bool BuildSavePath(int slot, const std::string& prefixOrName, std::string* relat
     if (number.size() < 2) number = "0" + number;
     path += number + ".sav";
   }
-  if (!IsSafeRelativePath(path, kSaveFileRule)) return false;
+  // A load refuses them as well: a file it cannot read as a save is renamed aside.
+  if (!IsSafeRelativePath(path, kSaveFileRule) || IsGameFile(path)) return false;
   *relative = path;
   return true;
 }

@@ -20,8 +20,8 @@ inline constexpr const char* kSaveFolder = "Save/";
 
 // The file a save names, relative to the executable folder: slot 1 and above the prefix with
 // the number (at least two digits) and ".sav", slot 0 the name itself. False (and `relative`
-// untouched) for a negative slot, an empty name, a name ending in a separator, or any name that
-// could leave the game folder.
+// untouched) for a negative slot, an empty name, a name ending in a separator, any name that
+// could leave the game folder, or one of the game's own files (IsGameFile).
 bool BuildSavePath(int slot, const std::string& prefixOrName, std::string* relative);
 
 // Removes the temporary files that saves and the settings file of a killed process left in the

@@ -294,7 +294,8 @@ bool EventInterpreter::CmdDatabaseCsv() {
   int32_t count = ReadVariable(command.Arg(5));
   if (count <= 0) return true;
   const std::string path = ConvertCodesToEscapes(ExpandScriptText(*this, command.String(0)));
-  if (!IsSafeRelativePath(path, true)) {
+  // An export never writes over the game's own files; reading one stays allowed.
+  if (!IsSafeRelativePath(path, true) || (flags.direction == 1 && IsGameFile(path))) {
     Report(LookupMessage("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), path);
     return true;
   }

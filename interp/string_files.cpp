@@ -58,47 +58,6 @@ bool ReadWholeGameFile(const std::string& path, std::string* out) {
   return ok;
 }
 
-// Upper case with full-width Latin letters and signs taken as their ASCII forms, as a name test
-// sees a path that a case-insensitive file system might match.
-std::string FoldForNameTest(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 == 0xEF && i + 2 < text.size()) {
-      auto b1 = static_cast<unsigned char>(text[i + 1]);
-      auto b2 = static_cast<unsigned char>(text[i + 2]);
-      unsigned cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
-      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 && cp >= 0xFF01 && cp <= 0xFF5E) {
-        char ascii = static_cast<char>(cp - 0xFEE0);
-        out.push_back(ascii >= 'a' && ascii <= 'z' ? static_cast<char>(ascii - 'a' + 'A') : ascii);
-        i += 2;
-        continue;
-      }
-    }
-    char c = text[i];
-    out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  }
-  return out;
-}
-
-bool NamesGameDataFile(std::string_view path) {
-  std::string folded = FoldForNameTest(path);
-  bool inBasicData = folded.find("BASICDATA\\") != std::string::npos || folded.find("BASICDATA/") != std::string::npos;
-  return inBasicData && (folded.find(".DAT") != std::string::npos || folded.find(".PROJECT") != std::string::npos);
-}
-
-// The game's data files may not be overwritten by a script: the path as written and the path
-// the file layer would write (whose folders match in any letter case) are both tested.
-bool WouldWriteGameData(const std::string& path) {
-  if (NamesGameDataFile(path)) return true;
-  std::string resolved = platform::ResolvePath(gStartup.exeFolder + path);
-  std::string base = platform::ResolvePath(gStartup.exeFolder);
-  std::string_view tail = resolved;
-  if (tail.compare(0, base.size(), base) == 0) tail.remove_prefix(base.size());
-  return NamesGameDataFile(tail);
-}
-
 // --- Queries ---------------------------------------------------------------------------------
 
 std::string SoundTime(const std::string& path) {
@@ -238,10 +197,15 @@ void WriteTextToFile(const EventCommand& command, const std::string& s, const st
     return;
   }
   // Refused before any folder is made, so that a refused write leaves no trace.
-  if (WouldWriteGameData(path)) {
+  const GameFile gameFile = GameFileAt(path);
+  if (gameFile == GameFile::kBasicData) {
     ShowErrorOverlay(true,
                      LookupMessage("【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
                      path, DescribeProcessingPoint());
+    return;
+  }
+  if (gameFile != GameFile::kNone) {
+    ShowErrorOverlay(true, LookupMessage(kOutsideMessage), path, DescribeProcessingPoint());
     return;
   }
   CreateDirectoryPath(path, gStartup.exeFolder);

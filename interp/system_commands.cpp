@@ -1,5 +1,6 @@
 // File operation, restart, abort of the main run and system operation. Every path a
-// script names stays inside the game folder; copies never destroy the file they would replace.
+// script names stays inside the game folder, and no write, copy or deletion reaches the game's
+// own files; copies never destroy the file they would replace.
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -170,6 +171,10 @@ bool EventInterpreter::CmdFileOperation() {
   switch (operation) {
     case 0:
     case 4: {
+      if (IsGameFile(name)) {
+        ReportOutside(name);
+        break;
+      }
       const std::string path = gStartup.exeFolder + name;
       int result = operation == 0 ? DxSaveScreenJpeg(0, 0, gScreenFacts.width, gScreenFacts.height, path.c_str(), 85, 1)
                                   : DxSaveScreenPng(0, 0, gScreenFacts.width, gScreenFacts.height, path.c_str(), 6);
@@ -185,7 +190,7 @@ bool EventInterpreter::CmdFileOperation() {
       break;
     case 2: {
       const std::string destination = ExpandFileText(*this, c.String(1));
-      if (!IsSafeRelativePath(destination, true)) {
+      if (!IsSafeRelativePath(destination, true) || IsGameFile(destination)) {
         ReportOutside(destination);
         break;
       }
@@ -200,6 +205,10 @@ bool EventInterpreter::CmdFileOperation() {
     case 3:
       if (InGameFolder(name)) {
         ShowErrorOverlay(true, LookupMessage(kDataFolderMessage), name, DescribeProcessingPoint());
+        break;
+      }
+      if (IsGameFile(name)) {
+        ReportOutside(name);
         break;
       }
       platform::DeleteFile(gStartup.exeFolder + name);
@@ -217,10 +226,11 @@ bool EventInterpreter::CmdAbortMainEvent() {
 
 bool EventInterpreter::CmdSystemOperation() {
   const EventCommand& c = *currentCommand;
-  // The folder, screenshot and copy operations keep to the game folder too; a refusal is
-  // reported in test play and passes silently otherwise, as their failures do.
-  auto refused = [](const std::string& path) {
-    if (IsSafeRelativePath(path, true)) return false;
+  // The folder, screenshot and copy operations keep to the game folder too, and what they write
+  // is none of the game's own files; a refusal is reported in test play and passes silently
+  // otherwise, as their failures do.
+  auto refused = [](const std::string& path, bool written) {
+    if (IsSafeRelativePath(path, true) && !(written && IsGameFile(path))) return false;
     if (gStartup.testPlay) ReportOutside(path);
     return true;
   };
@@ -228,11 +238,11 @@ bool EventInterpreter::CmdSystemOperation() {
     case 14:
       RestartGame();
     case 16:
-      if (!refused(c.String(0))) CreateOneFolder(c.String(0));
+      if (!refused(c.String(0), false)) CreateOneFolder(c.String(0));
       break;
     case 17: {
       const std::string name = ExpandFileText(*this, c.String(0));
-      if (!refused(name)) DxSaveScreenJpeg(0, 0, gScreenFacts.width, gScreenFacts.height, (gStartup.exeFolder + name).c_str(), 95, 1);
+      if (!refused(name, true)) DxSaveScreenJpeg(0, 0, gScreenFacts.width, gScreenFacts.height, (gStartup.exeFolder + name).c_str(), 95, 1);
       break;
     }
     case 18: {
@@ -244,7 +254,7 @@ bool EventInterpreter::CmdSystemOperation() {
       }
       const std::string source = text.substr(0, split);
       const std::string destination = text.substr(split + 2);
-      if (refused(source) || refused(destination) || SameFile(source, destination)) break;
+      if (refused(source, false) || refused(destination, true) || SameFile(source, destination)) break;
       platform::CopyFile(gStartup.exeFolder + source, gStartup.exeFolder + destination, true);
       break;
     }

@@ -98,5 +98,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool overwrite);
 std::vector<DxFindData> ListDirectory(const std::string& path);
 // The executable's folder, absolute, "/" separators and a trailing "/".
 const std::string& ExecutableFolder();
+// The running executable, absolute; "" when the system does not say.
+const std::string& ExecutablePath();
 
 }  // namespace platform

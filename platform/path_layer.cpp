@@ -341,7 +341,7 @@ std::string ResolvePath(const std::string& path) {
 
 const std::string& ExecutableFolder() {
   static const std::string* folder = [] {
-    std::string exe = ReadSymbolicLink("/proc/self/exe");
+    const std::string& exe = ExecutablePath();
     size_t slash = exe.rfind('/');
     if (exe.empty() || slash == std::string::npos) {
       // Without /proc there is no better anchor than the folder the program was started in.
@@ -353,6 +353,11 @@ const std::string& ExecutableFolder() {
     return new std::string(exe.substr(0, slash + 1));
   }();
   return *folder;
+}
+
+const std::string& ExecutablePath() {
+  static const std::string* path = new std::string(ReadSymbolicLink("/proc/self/exe"));
+  return *path;
 }
 
 }  // namespace platform

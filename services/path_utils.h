@@ -67,3 +67,16 @@ bool IsSafeRelativePath(const std::string& path, bool strict);
 // to the executable folder. False (and `folder` untouched) for a text that could leave it; the
 // command checks with a null `folder` before it asks for the download.
 bool DownloadFolderFromText(const std::string& text, std::string* folder = nullptr);
+
+// The game's own files, which no script may write, replace, move or delete by a name it gives:
+// the running executable, the basic data (".dat" and ".project" files in a "BasicData" folder)
+// and the packed archives (every name with the archive extension: the file layer reads any
+// "<folder><extension>" below the executable folder in place of that folder, so a new one
+// replaces game data as surely as an old one). Reading them stays allowed.
+enum class GameFile : uint8_t { kNone, kExecutable, kBasicData, kArchive };
+// Which of them `path` names: relative to the executable folder (or absolute), tested as written
+// and as the file layer would resolve it, names in any letter case with full-width letters as
+// their ASCII forms. Reads the start-up facts (the executable folder, its path, the archive
+// extension), which are fixed before any download thread runs.
+GameFile GameFileAt(const std::string& path);
+inline bool IsGameFile(const std::string& path) { return GameFileAt(path) != GameFile::kNone; }

@@ -8,6 +8,8 @@ struct StartupFacts {
   std::string exeFolder;            // executable folder, "/" separators, trailing "/"
   std::string gameFolder = "Data/"; // data folder relative to it
   std::string dataRoot;             // exeFolder + gameFolder: the prefix of data paths
+  std::string exePath;              // the running executable, absolute; "" when the system does not say
+  std::string archiveExtension = ".grux";  // of the game's archives, with its dot (a key file may choose another)
   bool testPlay = false;            // "Test_Of_Main" on the command line
   bool positionErrorStop = false;   // "Game_PosErrorStop.txt" seen in test play
   std::string startClipboardText;

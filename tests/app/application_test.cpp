@@ -107,7 +107,7 @@ class DataLocationTest : public ::testing::Test {
     gStartup.exeFolder = root.string() + "/";
     gStartup.gameFolder = "Data/";
     gStartup.dataRoot = gStartup.exeFolder + gStartup.gameFolder;
-    gArchiveExtension = ".grux";
+    gStartup.archiveExtension = ".grux";
     gLanguage = 1;
   }
   void TearDown() override {

@@ -26,6 +26,7 @@
 #include "services/game_settings.h"
 #include "services/startup_facts.h"
 #include "services/text_utils.h"
+#include "tests/support/game_files.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/temp_folder.h"
@@ -363,6 +364,38 @@ TEST_F(Download, RefusedStartsEndAtOnce) {
     EXPECT_EQ(waitFlag, 0);
   }
   EXPECT_FALSE(fs::exists(Path("x")));
+}
+
+TEST_F(Download, NeitherAFileNorAnArchiveEntryLandsOnTheGamesOwnFiles) {
+  testsupport::GameFilesInFolder files(gStartup.exeFolder);
+  auto expected = files.Snapshot();
+  TestServer server([&](const Request& request, int fd) {
+    if (request.path != "/pack.zip") return Send(fd, Response("200 OK", "downloaded"));
+    std::vector<ZipEntrySpec> entries;
+    for (const char* name : testsupport::kGameFileNames) entries.push_back({name, "from the archive", true});
+    for (const char* name : testsupport::kOrdinaryNames) entries.push_back({name, "from the archive", true});
+    Send(fd, Response("200 OK", WriteStoredZip(entries)));
+  });
+  // The folder text names the file itself, or the address gives its name.
+  for (const char* name : testsupport::kGameFileNames) {
+    SCOPED_TRACE(name);
+    for (const DownloadRequest& request : {Get(server.Url("/remote.txt"), name),
+                                           Get(server.Url("/" + fs::path(name).filename().string()),
+                                               fs::path(name).parent_path().string() + "/")}) {
+      if (request.folderText == "/") continue;  // no folder: the first request covers it
+      EXPECT_TRUE(StartDownload(request));
+      EXPECT_FALSE(gDownloadWorker.game.busy) << "refused at once";
+      EXPECT_EQ(gDownloadState.publishedResult, -1);
+    }
+  }
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(files.Snapshot(), expected);
+  // An archive's entries: the game's own names are skipped like entries that would leave.
+  ASSERT_TRUE(StartDownload(Get(server.Url("/pack.zip"), "", -5)));
+  WaitForEnd();
+  EXPECT_EQ(gDownloadState.publishedResult, 1);
+  for (const char* name : testsupport::kOrdinaryNames) expected[name] = "from the archive";
+  EXPECT_EQ(files.Snapshot(), expected);
 }
 
 TEST_F(Download, AllTemporaryNamesTakenGivesMinusOne) {

@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "data/database_csv.h"
 #include "tests/interp/flow_test_support.h"
+#include "tests/support/game_files.h"
 #include "tools/writers/database_writer.h"
 
 namespace {
@@ -187,6 +188,25 @@ TEST_F(DatabaseCsv, ExportAndImportFiles) {
   EXPECT_EQ(HP(1, 0), 0);
   const std::string log = TakeLog();
   EXPECT_TRUE(Logged(log, "データファイル out.csv がありません")) << log;
+}
+
+TEST_F(DatabaseCsv, CommandNeverExportsOverTheGamesOwnFiles) {
+  testsupport::GameFilesInFolder files(gStartup.exeFolder);
+  const auto before = files.Snapshot();
+  for (const char* name : testsupport::kGameFileNames) {
+    Csv(1, 1, 0, 3, name);
+    EXPECT_TRUE(Logged(TakeLog(), "ゲームフォルダ外部")) << name;
+    EXPECT_EQ(files.Snapshot(), before) << name;
+  }
+  for (const char* name : testsupport::kOrdinaryNames) {
+    Csv(1, 1, 0, 1, name);
+    EXPECT_EQ(ReadFile(name), std::string(kHeader) + "0,\"\",\r\n") << name;
+  }
+  // An import only reads.
+  WriteFile("Data.grux", std::string(kHeader) + "7,\"g\",\r\n");
+  Csv(0, 1, 0, 1, "Data.grux");
+  EXPECT_EQ(HP(1, 0), 7);
+  EXPECT_EQ(TakeLog(), "");
 }
 
 TEST_F(DatabaseCsv, CommandExportsTheRunThatExists) {

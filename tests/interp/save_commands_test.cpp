@@ -10,6 +10,7 @@
 #include "app/save_image.h"
 #include "data/basic_data.h"
 #include "tests/interp/flow_test_support.h"
+#include "tests/support/game_files.h"
 #include "tools/writers/database_writer.h"
 
 namespace {
@@ -85,6 +86,30 @@ TEST_F(SaveCommandsTest, FileNamesFromStringsStayInTheGameFolder) {
     }
   }
   EXPECT_FALSE(fs::exists(folder.path() + "/../Game3.sav"));
+}
+
+TEST_F(SaveCommandsTest, TheGamesOwnFilesAreNeverSavedOverLoadedOrPokedInto) {
+  testsupport::GameFilesInFolder files(gStartup.exeFolder);
+  const auto before = files.Snapshot();
+  gStartup.testPlay = true;  // a refused save name is reported in test play
+  for (const char* name : testsupport::kGameFileNames) {
+    SCOPED_TRACE(name);
+    gVariables.SetString(3000001, name);
+    TakeLog();
+    Run(Script({Cmd({220, 0, 3000001})}));
+    EXPECT_TRUE(Logged(TakeLog(), "ゲームフォルダ外部"));
+    // A load sets aside a file it cannot read as a save: it must not get to one of these.
+    Run(Script({Cmd({220, 1, 3000001}), Cmd({222, Var(1), 3000001, Var(7)}), Cmd({221, Var(2), 3000001, Var(7)})}));
+    FlushPendingSaves();
+    EXPECT_FALSE(LoadPending());
+    EXPECT_EQ(files.Snapshot(), before);
+  }
+  for (const char* name : testsupport::kOrdinaryNames) {
+    gVariables.SetString(3000001, name);
+    Run(Script({Cmd({220, 0, 3000001})}));
+    EXPECT_GT(fs::file_size(gStartup.exeFolder + name), 24u) << name;
+  }
+  EXPECT_EQ(TakeLog(), "");
 }
 
 TEST_F(SaveCommandsTest, LoadsWaitForTheReloadPointAndNeverRunInParallel) {

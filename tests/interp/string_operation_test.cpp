@@ -12,6 +12,7 @@
 #include "map/game_event.h"
 #include "platform/text_input.h"
 #include "tests/interp/interp_fixture.h"
+#include "tests/support/game_files.h"
 
 namespace interptest {
 namespace {
@@ -334,6 +335,29 @@ TEST_F(StringOperationTest, FolderLists) {
   }
   EXPECT_TRUE(Run({0x700, 0, {""}}));
   EXPECT_NE(gVariables.GetString(kTarget).find("Save"), std::string::npos) << "the game folder itself";
+}
+
+TEST_F(StringOperationTest, FileWritesNeverReachTheGamesOwnFiles) {
+  testsupport::GameFilesInFolder files(gStartup.exeFolder);
+  const auto before = files.Snapshot();
+  gVariables.SetString(kTarget, "save data");
+  for (const char* name : testsupport::kGameFileNames) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Run({0x600, 0, {name}}));
+    std::string log = TakeLog();
+    // The basic data keep their own message; the others are refused as a path outside.
+    EXPECT_TRUE(Logged(log, "Basicdata") || Logged(log, "ゲームフォルダ外部")) << log;
+    EXPECT_EQ(files.Snapshot(), before);
+  }
+  // Reading them stays allowed.
+  EXPECT_TRUE(Run({0x500, 0, {"Game"}}));
+  EXPECT_EQ(gVariables.GetString(kTarget), testsupport::kExecutableBytes);
+  gVariables.SetString(kTarget, "text");
+  for (const char* name : testsupport::kOrdinaryNames) {
+    EXPECT_TRUE(Run({0x600, 0, {name}}));
+    EXPECT_EQ(FileBytes(name), "text") << name;
+  }
+  EXPECT_EQ(TakeLog(), "");
 }
 
 TEST_F(StringOperationTest, OversizedResultsAreRefused) {

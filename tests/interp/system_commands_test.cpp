@@ -17,6 +17,7 @@
 #include "present/picture/picture_image_cache.h"
 #include "services/frame_state.h"
 #include "tests/interp/interp_fixture.h"
+#include "tests/support/game_files.h"
 #include "tools/writers/database_writer.h"
 
 namespace interptest {
@@ -146,6 +147,44 @@ TEST_F(SystemCommandsTest, DeleteKeepsOutOfTheDataFolderInAnySpelling) {
   RunFile(3, "Save");  // a folder is not a file: nothing happens, silently
   EXPECT_TRUE(Exists("Save/keep.txt"));
   RunFile(3, "Save/missing.txt");
+  EXPECT_EQ(TakeLog(), "");
+}
+
+TEST_F(SystemCommandsTest, NoWriteCopyOrDeletionReachesTheGamesOwnFiles) {
+  testsupport::GameFilesInFolder files(gStartup.exeFolder);
+  Write("Save/a.txt", "a");
+  for (const char* name : testsupport::kGameFileNames) {
+    SCOPED_TRACE(name);
+    const auto before = files.Snapshot();
+    // Screenshots (JPEG, PNG), a copy onto it, a deletion: each refused as the command refuses
+    // any path it may not touch (a deletion inside the data folder has its own message).
+    for (int operation : {0, 4, 2, 3}) {
+      SCOPED_TRACE(operation);
+      if (operation == 2) RunFile(2, "Save/a.txt", name);
+      else RunFile(operation, name);
+      std::string log = TakeLog();
+      EXPECT_TRUE(Logged(log, kOutside) || (operation == 3 && Logged(log, "within the Data folder"))) << log;
+    }
+    for (const std::string& text : {std::string(name), "Save/a.txt>>" + std::string(name)}) {
+      RunSystem(text == name ? 17 : 18, text);  // screenshot, copy onto it
+      EXPECT_TRUE(Logged(TakeLog(), kOutside)) << text;
+    }
+    EXPECT_EQ(files.Snapshot(), before);
+  }
+  // Copying one of them elsewhere only reads it.
+  RunFile(2, "Game", "Save/copy");
+  RunSystem(18, "Data/BasicData/Game.dat>>Save/copy.dat");
+  EXPECT_EQ(Read("Save/copy"), testsupport::kExecutableBytes);
+  EXPECT_EQ(Read("Save/copy.dat"), testsupport::kGameDatBytes);
+  for (const char* name : testsupport::kOrdinaryNames) {
+    SCOPED_TRACE(name);
+    RunFile(2, "Save/a.txt", name);
+    EXPECT_EQ(Read(name), "a");
+    RunFile(3, name);
+    EXPECT_FALSE(Exists(name));
+    RunSystem(17, name);
+    EXPECT_TRUE(Exists(name));
+  }
   EXPECT_EQ(TakeLog(), "");
 }
 
