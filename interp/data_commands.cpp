@@ -24,7 +24,8 @@ std::string CleanFileName(const std::string& text) {
 }  // namespace
 
 // Slot and path of a save command: a slot number with the slot prefix, or slot 0 and a file name
-// from a string variable. False (after the report) for a name that would leave the game folder.
+// from a string variable. False (after the report) for a name that would leave the game folder
+// or name one of the game's own files (a save over the executable would end the game for good).
 static bool SaveTarget(EventInterpreter& interpreter, int32_t arg, bool byNumber, int* slot, std::string* path) {
   if (byNumber) {
     *slot = interpreter.ReadVariable(arg);
@@ -33,7 +34,7 @@ static bool SaveTarget(EventInterpreter& interpreter, int32_t arg, bool byNumber
   }
   *slot = 0;
   *path = CleanFileName(interpreter.ReadString(arg));
-  if (!IsSafeRelativePath(*path, true)) {
+  if (!IsSafeRelativePath(*path, true) || IsGameFile(*path)) {
     ShowErrorOverlay(true, LookupMessage("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                      *path, DescribeProcessingPoint());
     return false;

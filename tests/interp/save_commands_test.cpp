@@ -91,7 +91,6 @@ TEST_F(SaveCommandsTest, FileNamesFromStringsStayInTheGameFolder) {
 TEST_F(SaveCommandsTest, TheGamesOwnFilesAreNeverSavedOverLoadedOrPokedInto) {
   testsupport::GameFilesInFolder files(gStartup.exeFolder);
   const auto before = files.Snapshot();
-  gStartup.testPlay = true;  // a refused save name is reported in test play
   for (const char* name : testsupport::kGameFileNames) {
     SCOPED_TRACE(name);
     gVariables.SetString(3000001, name);
@@ -102,6 +101,7 @@ TEST_F(SaveCommandsTest, TheGamesOwnFilesAreNeverSavedOverLoadedOrPokedInto) {
     Run(Script({Cmd({220, 1, 3000001}), Cmd({222, Var(1), 3000001, Var(7)}), Cmd({221, Var(2), 3000001, Var(7)})}));
     FlushPendingSaves();
     EXPECT_FALSE(LoadPending());
+    EXPECT_EQ(TakeOverlayCount(), 3);
     EXPECT_EQ(files.Snapshot(), before);
   }
   for (const char* name : testsupport::kOrdinaryNames) {
