@@ -490,6 +490,8 @@ class DebugLogTest : public ::testing::Test {
     savedExe_ = gStartup.exeFolder;
     gStartup.exeFolder = folder.path() + "/";
     gLegacyLocaleIndex = 1;
+    // The log outlives the window: lines an earlier test wrote would show in this one's.
+    gDebugLog.text.clear();
     CreateDebugWindow();
   }
   void TearDown() override {

@@ -121,6 +121,14 @@ class PictureTest : public PictureFolderTest {
     gPictureImageCache.ReleaseAll();
     gPictureImageCache.releaseCandidates.clear();
     gPictureImageCache.givenUpBy.clear();
+    // A screenshot a test took would stand in for the next test's screen.
+    gSystemState.Destroy();
+    for (int* image : {&gSystemState.mapShotImage, &gSystemState.fullShotImage}) {
+      if (*image != -1) DxDeleteImage(*image);
+      *image = -1;
+    }
+    gSystemState.mapShotRequest = gSystemState.fullShotRequest = 0;
+    gSystemState.mapShotTaken = gSystemState.fullShotTaken = 0;
   }
   static void SetDataVersion(int version) {
     if (gBasicData.values.size() < 16) gBasicData.values.resize(16);
