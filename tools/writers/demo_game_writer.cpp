@@ -204,7 +204,9 @@ void AddImages(Files& files) {
   AddDemoPictureImages(files);
   AddDemoWellImage(files);
   AddDemoPartyImages(files);
-  files.push_back({kDemoLoopMovie, EncodeMovie(MovieSpec{})});
+  MovieSpec loop;
+  loop.soundPeak = kShowcaseMovieTonePeak;
+  files.push_back({kDemoLoopMovie, EncodeMovie(loop)});
   AddPicturesShowcaseFiles(files);
 }
 
