@@ -121,4 +121,33 @@ TEST(CatDemoTest, ThePlayerTalksToTheCatFromEverySideAndWalksAwayBeforeAndAfterI
   }
 }
 
+// The position sign stands on the path's far side above the cat's row: reading it (facing it, the
+// message read to its end) leaves the cat where it sits.
+TEST(CatDemoTest, ReadingThePositionSignLeavesTheCatAlone) {
+  testsupport::TempFolder folder{"grux_demo_cat"};
+  DemoSession session;
+  ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
+  bool read = false;
+  const size_t done = session.RunSteps(
+      {
+          DemoSession::Until(CatPlayerFree),
+          DemoSession::Do([] { gPlayer.PlaceAt(2 * demo::kPositionSignX, 2 * (demo::kPositionSignY + 1), true); }),
+          DemoSession::Tap(SDL_SCANCODE_UP),
+          DemoSession::Until(CatPlayerFree),
+          DemoSession::Tap(SDL_SCANCODE_RETURN),
+          DemoSession::Until([&] { return read = gWindowHandOver.windowOpen; }),
+          // Confirms until the message has closed and nothing runs.
+          [](int elapsed) {
+            if (elapsed % 8 == 0) DemoSession::Press(SDL_SCANCODE_RETURN);
+            if (elapsed % 8 == 3) DemoSession::Release(SDL_SCANCODE_RETURN);
+            return elapsed % 8 == 4 && CatPlayerFree();
+          },
+      },
+      1500);
+  EXPECT_EQ(done, 7u) << "stuck at " << gPlayer.x << ", " << gPlayer.y;
+  EXPECT_TRUE(read) << "the sign did not answer";
+  EXPECT_EQ(gVariables.GetNumber(demo::kCatFollowsVariable), 0) << "the cat joined the party";
+  EXPECT_TRUE(gPlayer.followers.empty() || gPlayer.followers[0].graphicName.empty());
+}
+
 }  // namespace

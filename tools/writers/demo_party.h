@@ -16,7 +16,9 @@ namespace demo {
 
 inline constexpr const char* kCatGraphic = "CharaChip/demo_cat$.png";
 inline constexpr const char* kBasketGraphic = "CharaChip/demo_basket$.png";
-constexpr int kCatX = 5, kCatY = 11;  // tiles
+// Tiles. Not below the position sign (5, 9): a standing object answers a player on the tile above
+// it whichever way the player faces, so one between the two would wake the cat reading the sign.
+constexpr int kCatX = 4, kCatY = 11;
 // The rug: layer 3 (over the chip that stops a player below the cat), autotile 4, x 3..7, y 12..13.
 // Its tiles leave passage to the layers below.
 constexpr int kRugLayer = 3;
