@@ -21,23 +21,23 @@ namespace {
 
 using testsupport::DemoSession;
 using CatStep = DemoSession::Step;
-using Cell = std::pair<int, int>;  // half tiles
+using CatCell = std::pair<int, int>;  // (x, y)
 
 // One way to the cat: from `start`, first along a leg (when `leg` is a key) to `legEnd`, then
 // toward the cat until the player is refused the step into it; away from it leads back to `start`.
 struct CatApproach {
   const char* name;
-  Cell start;  // tiles
+  CatCell start;  // tiles
   SDL_Scancode leg;
-  Cell legEnd;  // tiles
+  CatCell legEnd;  // tiles
   SDL_Scancode toward;
-  int facing;  // the direction toward the cat
-  Cell stop;   // tiles: where the player stands to talk to it
+  int facing;    // the direction toward the cat
+  CatCell stop;  // tiles: where the player stands to talk to it
   SDL_Scancode away;
 };
 
-Cell PlayerCell() { return {gPlayer.x, gPlayer.y}; }
-Cell Half(Cell tiles) { return {2 * tiles.first, 2 * tiles.second}; }
+CatCell CatPlayerCell() { return {gPlayer.x, gPlayer.y}; }  // half tiles
+CatCell CatHalf(CatCell tiles) { return {2 * tiles.first, 2 * tiles.second}; }
 bool CatPlayerFree() {
   return gPlayer.realX == gPlayer.TargetRealX() && gPlayer.realY == gPlayer.TargetRealY() && gMainInterpreter.IsIdle() &&
          !gWindowHandOver.windowOpen;
@@ -46,10 +46,10 @@ bool CatPlayerFree() {
 // Walks from the start along the leg, then holds the key toward the cat until the player has
 // stood still facing it a while (it was refused the step into the cat), lets go and keeps where it
 // stands.
-void ApproachCat(std::vector<CatStep>& steps, const CatApproach& a, Cell& stoodAt) {
+void ApproachCat(std::vector<CatStep>& steps, const CatApproach& a, CatCell& stoodAt) {
   if (a.leg != SDL_SCANCODE_UNKNOWN) {
     steps.push_back(DemoSession::Do([a] { DemoSession::Press(a.leg); }));
-    steps.push_back(DemoSession::Until([a] { return PlayerCell() == Half(a.legEnd); }));
+    steps.push_back(DemoSession::Until([a] { return CatPlayerCell() == CatHalf(a.legEnd); }));
     steps.push_back(DemoSession::Do([a] { DemoSession::Release(a.leg); }));
     steps.push_back(DemoSession::Until(CatPlayerFree));
   }
@@ -60,7 +60,7 @@ void ApproachCat(std::vector<CatStep>& steps, const CatApproach& a, Cell& stoodA
   }));
   steps.push_back(DemoSession::Do([a, &stoodAt] {
     DemoSession::Release(a.toward);
-    stoodAt = PlayerCell();
+    stoodAt = CatPlayerCell();
   }));
 }
 
@@ -74,7 +74,7 @@ void ConfirmCat(std::vector<CatStep>& steps, int follows) {
 // Holds the key away from the cat until the player is back at the start.
 void WalkAway(std::vector<CatStep>& steps, const CatApproach& a) {
   steps.push_back(DemoSession::Do([a] { DemoSession::Press(a.away); }));
-  steps.push_back(DemoSession::Until([a] { return PlayerCell() == Half(a.start); }));
+  steps.push_back(DemoSession::Until([a] { return CatPlayerCell() == CatHalf(a.start); }));
   steps.push_back(DemoSession::Do([a] { DemoSession::Release(a.away); }));
   steps.push_back(DemoSession::Until(CatPlayerFree));
 }
@@ -95,7 +95,7 @@ TEST(CatDemoTest, ThePlayerTalksToTheCatFromEverySideAndWalksAwayBeforeAndAfterI
     testsupport::TempFolder folder{"grux_demo_cat"};
     DemoSession session;
     ASSERT_NO_FATAL_FAILURE(session.Start(folder.path()));
-    Cell first{-1, -1}, second{-1, -1};
+    CatCell first{-1, -1}, second{-1, -1};
     bool rugLaid = false;
     std::vector<CatStep> steps;
     steps.push_back(DemoSession::Until(CatPlayerFree));
@@ -113,10 +113,10 @@ TEST(CatDemoTest, ThePlayerTalksToTheCatFromEverySideAndWalksAwayBeforeAndAfterI
     const size_t all = steps.size();
     const size_t done = session.RunSteps(std::move(steps), 3000);
     EXPECT_EQ(done, all) << "stuck at " << gPlayer.x << ", " << gPlayer.y << " facing " << gPlayer.direction;
-    EXPECT_EQ(first, Half(a.stop)) << "where the player talked to the cat";
-    EXPECT_EQ(second, Half(a.stop)) << "where the player talked to the basket";
+    EXPECT_EQ(first, CatHalf(a.stop)) << "where the player talked to the cat";
+    EXPECT_EQ(second, CatHalf(a.stop)) << "where the player talked to the basket";
     EXPECT_TRUE(rugLaid);
-    EXPECT_EQ(PlayerCell(), Half(a.start));
+    EXPECT_EQ(CatPlayerCell(), CatHalf(a.start));
     session.Stop();
   }
 }
