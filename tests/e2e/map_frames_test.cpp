@@ -786,7 +786,7 @@ TEST_F(WindowedGame, APlayerWalksToEachShowcaseAndConfirmsIt) {
         << "never day again";
   }
   {
-    // West, round the hedge by row 13: the cat joins (its basket stays, its fur follows the player),
+    // West, round the showcases and the hedge by row 13: the cat joins (its basket stays, its fur follows the player),
     // the position sign speaks, and at the basket the cat leaves.
     SCOPED_TRACE("cat");
     const int catX = demo::kCatX, catY = demo::kCatY;
@@ -796,7 +796,7 @@ TEST_F(WindowedGame, APlayerWalksToEachShowcaseAndConfirmsIt) {
                                   {catX + 1, demo::kShowcaseSignY + 1},
                                   {catX + 1, catY}}));
     ASSERT_NO_FATAL_FAILURE(Tap("Left", 250));
-    // The rug the cat rolls out: the water autotile's fill over its cells.
+    // The rug the cat rolls out: its fill (the water's blue) over its cells.
     const Shows rug = [&](const Image& shot) {
       std::optional<std::pair<int, int>> origin = ViewOrigin(shot);
       if (!origin) return false;

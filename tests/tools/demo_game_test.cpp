@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "services/startup_facts.h"
@@ -13,7 +16,12 @@
 #include "data/database.h"
 #include "data/map_data.h"
 #include "data/tile_set.h"
+#include "platform/audio_decoder.h"
+#include "platform/audio_voice.h"
+#include "platform/movie_decoder.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_folder.h"
+#include "tools/writers/movie_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +101,62 @@ TEST_F(DemoGame, ReadsBackAndAgreesWithItself) {
       if (!file.empty()) named.push_back(file);
     }
   for (const std::string& name : named) EXPECT_TRUE(files.count(name)) << name;
+}
+
+// The level a player hears a sound at: the RMS of its samples from `from` to `to`, times the gain
+// it plays at.
+double HeardLevel(const std::vector<float>& samples, size_t from, size_t to, double gain) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double(samples[i]) * samples[i];
+  return to > from ? gain * std::sqrt(sum / double(to - from)) : 0;
+}
+
+void KeepMovieSound(const float* stereo, int frames, void* user) {
+  auto* kept = static_cast<std::vector<float>*>(user);
+  kept->insert(kept->end(), stereo, stereo + static_cast<size_t>(frames) * 2);
+}
+
+// The movie at the second easel plays at full volume; the theme (the music box) at its BGM row's
+// volume, which the sound layer hands the mixer as 2.5 times the percentage (the demo's data
+// version), on the mixer's default curve. The tone is heard within a few dB of the theme, not far
+// above everything else the demo plays.
+TEST_F(DemoGame, TheMoviesToneIsHeardNearTheThemesLevel) {
+  Database system;
+  ASSERT_TRUE(LoadDatabaseFiles(system, "BasicData/SysDataBase"));
+  const std::string themeFile = testsupport::ReadWholeFile(root / "Data" / system.GetString(1, 0, 0));
+  const int themeVolume = system.GetInt(1, 0, 1);
+  ASSERT_FALSE(themeFile.empty());
+  std::unique_ptr<platform::AudioDecoder> theme =
+      platform::OpenAudioDecoder(std::make_shared<const std::vector<unsigned char>>(themeFile.begin(), themeFile.end()));
+  ASSERT_TRUE(theme);
+  // The intro and the looped body: the tail behind the loop is never heard.
+  std::vector<float> themeSamples(static_cast<size_t>(demo::kThemeIntroFrames + demo::kThemeBodyFrames) *
+                                  static_cast<size_t>(theme->channels()));
+  size_t read = 0;
+  while (read < themeSamples.size()) {
+    const int want = static_cast<int>((themeSamples.size() - read) / static_cast<size_t>(theme->channels()));
+    const int frames = theme->Read(themeSamples.data() + read, want);
+    if (frames <= 0) break;
+    read += static_cast<size_t>(frames) * static_cast<size_t>(theme->channels());
+  }
+  ASSERT_EQ(read, themeSamples.size());
+
+  const std::string movieFile = testsupport::ReadWholeFile(root / "Data" / kDemoLoopMovie);
+  std::unique_ptr<platform::MovieDecoder> movie = platform::MovieDecoder::OpenMemory(
+      reinterpret_cast<const uint8_t*>(movieFile.data()), movieFile.size(), true);
+  ASSERT_TRUE(movie);
+  std::vector<float> tone;
+  movie->SetAudioOutput(44100, KeepMovieSound, &tone);
+  while (movie->NextSound()) {}
+  ASSERT_GT(tone.size(), 44100u);  // over half a second of stereo sound
+
+  const double themeLevel = HeardLevel(themeSamples, 0, themeSamples.size(), platform::GainForVolume(themeVolume * 5 / 2));
+  // The middle of the tone: the encoder's silent start and its last packet left out.
+  const double toneLevel = HeardLevel(tone, tone.size() / 10, tone.size() * 9 / 10, 1.0);
+  std::printf("heard RMS: theme %.3f (file %.3f at volume %d), movie tone %.3f\n", themeLevel,
+              HeardLevel(themeSamples, 0, themeSamples.size(), 1.0), themeVolume, toneLevel);
+  ASSERT_GT(themeLevel, 0.01);
+  EXPECT_NEAR(20 * std::log10(toneLevel / themeLevel), 0.0, 2.0) << "dB of the tone over the theme";
 }
 
 }  // namespace

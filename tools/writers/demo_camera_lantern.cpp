@@ -9,6 +9,7 @@
 #include "data/map_data.h"
 #include "tools/writers/event_command_builder.h"
 #include "tools/writers/demo_game_writer.h"
+#include "tools/writers/demo_party.h"
 #include "tools/writers/media_writer.h"
 
 using namespace demo;
@@ -101,6 +102,7 @@ std::vector<NightImage> NightImages() {
   auto add = [&](const char* file, int number, RgbaImage image) { images.push_back({file, number, std::move(image)}); };
   add("MapChip/Night/water.png", kWater - 1, NightChip(Rgb(18, 32, 84)));
   add("MapChip/Night/hedge.png", kHedge - 1, NightChip(Rgb(14, 48, 28)));
+  add("MapChip/Night/rug.png", kRugAutotile - 1, NightChip(Rgb(30, 44, 96)));
   add("MapChip/Night/grass.png", kChipGrass + 32, NightGrass());
   add("MapChip/Night/path.png", kChipPath + 32, std::move(path));
   add("MapChip/Night/flowers.png", kChipFlowers + 32, std::move(flowers));

@@ -192,6 +192,8 @@ void AddImages(Files& files) {
   AddImage(files, kTileSetImage, TileSetImage());
   AddImage(files, kWaterAutotile, AutotileImage(3, Rgb(56, 110, 200), Rgb(220, 230, 250), Rgb(200, 230, 255)));
   AddImage(files, kHedgeAutotile, AutotileImage(1, Rgb(52, 120, 60), Rgb(30, 80, 36), Rgb(90, 160, 90)));
+  // The cat's rug: the water's blue and pale edge, but still.
+  AddImage(files, kRugImage, AutotileImage(1, Rgb(56, 110, 200), Rgb(220, 230, 250), Rgb(40, 80, 160)));
   AddImage(files, kPlayerSheet, CharacterSheet(Rgb(60, 90, 200), Rgb(250, 210, 170)));
   AddImage(files, kVillagerSheet, CharacterSheet(Rgb(170, 60, 60), Rgb(240, 200, 160)));
   AddImage(files, kShadowSheet, ShadowSheet());
@@ -204,7 +206,9 @@ void AddImages(Files& files) {
   AddDemoPictureImages(files);
   AddDemoWellImage(files);
   AddDemoPartyImages(files);
-  files.push_back({kDemoLoopMovie, EncodeMovie(MovieSpec{})});
+  MovieSpec loop;
+  loop.soundPeak = kShowcaseMovieTonePeak;
+  files.push_back({kDemoLoopMovie, EncodeMovie(loop)});
   AddPicturesShowcaseFiles(files);
 }
 
@@ -405,12 +409,14 @@ void AddTileSets(Files& files) {
   field.images[0] = kTileSetImage;
   field.images[kWater - 1] = kWaterAutotile;
   field.images[kHedge - 1] = kHedgeAutotile;
+  field.images[kRugAutotile - 1] = kRugImage;
   // Setting index: autotile n at n - 1, chip c at c + 32.
   const size_t entries = 32 + kChipCount;
   field.terrainTags.assign(entries, 0);
   field.flags.assign(entries, 0);
   field.flags[kWater - 1] = 0xF;   // water and hedges are walls
   field.flags[kHedge - 1] = 0xF;
+  field.flags[kRugAutotile - 1] = 0x200;  // a rug: the layers below decide
   field.terrainTags[kWater - 1] = 1;
   field.flags[32 + kChipRock] = 0xF;
   field.flags[32 + kChipTreeTrunk] = 0xF;

@@ -292,6 +292,9 @@ constexpr int kShowcaseMovieX = 480, kShowcaseMovieY = 418;  // the movie's cent
 constexpr int kShowcaseMoviePlayFrames = 60;   // each of the two plays
 constexpr int kShowcaseMoviePauseFrames = 30;  // paused before the seek, and after it
 constexpr int kShowcaseMovieSeekMs = 500;
+// The peak of the movie's 440 Hz tone (RMS 0.13): the level the theme is heard at (its BGM row
+// plays it at 80 %), so that the movie does not drown the demo's music.
+constexpr int kShowcaseMovieTonePeak = 6000;
 MapEventRecord PicturesShowcaseEvent(const std::vector<MapEventRecord>& existing);
 }  // namespace demo
 void AddPicturesShowcaseFiles(std::vector<ArchiveInputFile>& files);

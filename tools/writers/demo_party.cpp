@@ -26,6 +26,7 @@ EventPage CatPage(const char* graphic, std::vector<EventCommand> commands) {
   EventPage page;
   page.conditions.triggerType = 0;  // the confirm key, facing it
   page.graphicFile = graphic;
+  MakeStandingObject(page);
   page.commands = std::move(commands);
   page.commands.push_back(MakeEndCommand());
   page.commandCount = static_cast<int32_t>(page.commands.size());

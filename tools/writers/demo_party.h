@@ -1,7 +1,9 @@
 // The demo's cat (demo_party.cpp), on the grass below the path west of the start (reached along
-// row 11, south of the hedge that closes the path): talked to, it
-// joins the party as the first follower and rolls out a rug, laid as a water-blue autotile whose
-// edges take their shapes around it. Its basket stays behind; talked to, the cat leaves the party.
+// row 13, south of the showcases and the hedge that closes the path): talked to, it joins the party
+// as the first follower and rolls out a rug, laid as a blue autotile whose edges take their shapes
+// around it. Its basket stays behind; talked to, the cat leaves the party. Cat and basket stand as
+// the other objects do (a player stops a whole tile short and is answered from every side), and the
+// rug is walked on: it is laid where the player may stand.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,11 +16,15 @@ namespace demo {
 
 inline constexpr const char* kCatGraphic = "CharaChip/demo_cat$.png";
 inline constexpr const char* kBasketGraphic = "CharaChip/demo_basket$.png";
-constexpr int kCatX = 5, kCatY = 11;  // tiles; the player talks to it from the east
-// The rug: layer 2, autotile 2 (the water image), x 3..7, y 12..13.
-constexpr int kRugLayer = 2;
+// Tiles. Not below the position sign (5, 9): a standing object answers a player on the tile above
+// it whichever way the player faces, so one between the two would wake the cat reading the sign.
+constexpr int kCatX = 4, kCatY = 11;
+// The rug: layer 3 (over the chip that stops a player below the cat), autotile 4, x 3..7, y 12..13.
+// Its tiles leave passage to the layers below.
+constexpr int kRugLayer = 3;
 constexpr int kRugX = 3, kRugY = 12, kRugWidth = 5, kRugHeight = 2;
-constexpr int kRugAutotile = 2;
+constexpr int kRugAutotile = 4;
+inline constexpr const char* kRugImage = "MapChip/demo_rug.png";
 // Normal variable 160: 1 while the cat follows.
 constexpr int32_t kCatFollowsVariable = 2000160;
 

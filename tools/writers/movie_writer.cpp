@@ -197,7 +197,7 @@ bool WriteSound(Encoder& e, const MovieSpec& spec) {
     auto* s = reinterpret_cast<int16_t*>(f->data[0]);
     for (int i = 0; i < step; ++i) {
       double t = static_cast<double>(at + i) / spec.soundRate;
-      auto v = static_cast<int16_t>(at + i < total ? 12000.0 * std::sin(2 * M_PI * spec.soundFrequency * t) : 0);
+      auto v = static_cast<int16_t>(at + i < total ? spec.soundPeak * std::sin(2 * M_PI * spec.soundFrequency * t) : 0);
       s[2 * i] = v;
       s[2 * i + 1] = v;
     }

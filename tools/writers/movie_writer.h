@@ -22,6 +22,7 @@ struct MovieSpec {
   bool withSound = true;
   int soundRate = 44100;
   double soundFrequency = 440.0;
+  int soundPeak = 12000;  // the sine's peak in 16-bit sample units
   int64_t bitRate = 0;  // 0: the encoder's choice for the size
   // VP8 only, for damaged files: the size written into every key frame's header in place of the
   // real one (the container keeps stating width x height). 0: the real size.
