@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StandingObject{"ledger board", demo::kLedgerX, demo::kLedgerY, demo::kStartY + 1},
                       StandingObject{"notice board", demo::kNoticeBoardX, demo::kNoticeBoardY, demo::kStartY + 1},
                       StandingObject{"save stone", demo::kSaveStoneX, demo::kSaveStoneY, demo::kStartY + 1},
-                      // The cat sits two tiles below the position sign: the walk begins next to it.
+                      // The cat sits at (4, 11), below and west of the position sign: the walk begins next to it.
                       StandingObject{"position sign", demo::kPositionSignX, demo::kPositionSignY, demo::kPositionSignY + 1},
                       StandingObject{"well", demo::kWellX, demo::kWellY, demo::kWellY + 2},
                       StandingObject{"piano's sign", demo::kPianoX, demo::kShowcaseSignY, demo::kShowcaseSignY + 2}),
