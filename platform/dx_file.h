@@ -59,6 +59,9 @@ namespace platform {
 std::string ResolvePath(const std::string& path);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// True when both paths exist and are one file on disk (links followed): another spelling of a
+// file, through a linked folder or a hard link, is still that file.
+bool SameFileOnDisk(const std::string& a, const std::string& b);
 // Whole file into `out`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* out);
 // Size of a plain file; -1 when it is missing or not a regular file.

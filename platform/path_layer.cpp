@@ -355,6 +355,12 @@ const std::string& ExecutableFolder() {
   return *folder;
 }
 
+bool SameFileOnDisk(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 const std::string& ExecutablePath() {
   static const std::string* path = new std::string(ReadSymbolicLink("/proc/self/exe"));
   return *path;

@@ -111,7 +111,9 @@ GameFile GameFileAt(const std::string& path) {
   // The file layer matches each folder and name in any letter case: the file a write would
   // reach decides as well ("game" is the executable "Game" where no "game" exists).
   const std::string resolved = platform::ResolvePath(full);
-  if (!gStartup.exePath.empty() && resolved == platform::ResolvePath(gStartup.exePath)) return GameFile::kExecutable;
+  if (!gStartup.exePath.empty() &&
+      (resolved == platform::ResolvePath(gStartup.exePath) || platform::SameFileOnDisk(resolved, gStartup.exePath)))
+    return GameFile::kExecutable;
   const std::string base = platform::ResolvePath(gStartup.exeFolder);
   std::string_view tail = resolved;
   if (tail.compare(0, base.size(), base) == 0) tail.remove_prefix(base.size());

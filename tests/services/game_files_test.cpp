@@ -71,6 +71,13 @@ TEST_F(GameFileTest, TheFileOnDiskDecidesNotTheText) {
   std::ofstream(gStartup.exeFolder + "game") << "a player's file";
   EXPECT_EQ(GameFileAt("game"), GameFile::kNone);
   EXPECT_EQ(GameFileAt("Game"), GameFile::kExecutable);
+  // A linked folder or a hard link is another way to the same file.
+  std::filesystem::create_directory_symlink(".", gStartup.exeFolder + "Here");
+  std::filesystem::create_hard_link(gStartup.exePath, gStartup.exeFolder + "Twin");
+  EXPECT_EQ(GameFileAt("Here/Game"), GameFile::kExecutable);
+  EXPECT_EQ(GameFileAt("Here/Here/Game"), GameFile::kExecutable);
+  EXPECT_EQ(GameFileAt("Twin"), GameFile::kExecutable);
+  EXPECT_EQ(GameFileAt("Here/game.txt"), GameFile::kNone);
   // Without a known executable only the name tests remain.
   gStartup.exePath.clear();
   EXPECT_EQ(GameFileAt("Game"), GameFile::kNone);
